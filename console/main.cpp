@@ -32,6 +32,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -223,6 +224,11 @@ int main(int argc, char** argv) {
     }
     // The exit runs its own loops (the disconnection) to their end.
     if (g_stopRepeater) g_stopRepeater->stop();
+    // Qt's image conversions and scalings run on its global thread pool,
+    // whose idle threads would otherwise be ended only by the pool's static
+    // destructor at the very end, still finishing while the exit's checks
+    // run: they end now, while the rest of the exit takes its time.
+    QThreadPool::globalInstance()->waitForDone(2000);
     theApp.ExitInstance();
     radurad::RemoveProgramServices();
     return rc;

@@ -32,6 +32,8 @@ public:
     virtual void OnPlayRecordNotification(int32_t code) {}
     virtual void EndRealtimeTrace() {}
     virtual void OnRealtimeTraceText(const char* text) {}
+    // The real-time trace's texts that wait for the window: shown and logged.
+    virtual void TakeRealtimeTraceTexts() {}
     virtual void StopRealtimeTrace() {}
     virtual void CloseRealtimeTraceWindow() {}
     virtual bool HasRealtimeTraceWindow() { return false; }

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <unistd.h>
 
 namespace radurad {
@@ -128,6 +129,9 @@ CRaduradDoc::CRaduradDoc(DocumentServices services, std::string title)
 }
 
 CRaduradDoc::~CRaduradDoc() {
+    // A trace window left open (the program ends by a signal) must not reach
+    // this document once it is gone.
+    if (IRealtimeTraceWindow* window = std::exchange(m_unitData->realtimeWindow, nullptr)) window->DocumentGone();
     // Closing: the report schedules are kept for the next start.
     if (m_reportSchedulesStarted) SaveReportSchedules();
     EndWork();

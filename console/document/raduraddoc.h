@@ -448,6 +448,7 @@ public:
     void OnRealtimeTraceText(const char* text) override {
         CTraceOperations(*this).OnRealtimeTraceText(text ? text : "");
     }
+    void TakeRealtimeTraceTexts() override { CTraceOperations(*this).TakeRealtimeTraceTexts(); }
     void StopRealtimeTrace() override { CTraceOperations(*this).StopRealtimeTrace(); }
     void CloseRealtimeTraceWindow() override { CTraceOperations(*this).CloseRealtimeTraceWindow(); }
     bool HasRealtimeTraceWindow() override {

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace radurad {
 
@@ -121,6 +122,20 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
     }
     data.traceLog.write(text.data(), static_cast<std::streamsize>(text.size()));
     data.traceLog.flush();
+}
+
+void CTraceOperations::TakeRealtimeTraceTexts() {
+    SPtr<CSystemTraceEngine> engine = workitem::TraceEngine(m_doc);
+    if (!engine) return;
+    const std::vector<std::string> texts = engine->TakeTraceTexts();
+    if (texts.empty()) return;
+    // Each text brings its own line ends: one append and one write for all.
+    size_t size = 0;
+    for (const std::string& t : texts) size += t.size();
+    std::string joined;
+    joined.reserve(size);
+    for (const std::string& t : texts) joined += t;
+    OnRealtimeTraceText(joined);
 }
 
 void CTraceOperations::CloseRealtimeTraceWindow() {

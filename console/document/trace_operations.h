@@ -41,6 +41,8 @@ public:
     bool StopRealtimeTrace();
     // One trace text: to the trace window and appended to the log file.
     void OnRealtimeTraceText(const std::string& text);
+    // The texts the trace engine holds for the window, shown and logged at once.
+    void TakeRealtimeTraceTexts();
     void CloseRealtimeTraceWindow();
     // Stops a running real-time trace and writes the settings.
     void EndRealtimeTrace();

@@ -77,6 +77,9 @@ public:
     virtual void AppendTraceText(const std::string& text) = 0;
     // Closes the window (its frame), which unregisters itself.
     virtual void CloseWindow() = 0;
+    // The document is being destroyed: the window lets go of it and closes
+    // without a word to the unit (the document's end has stopped the trace).
+    virtual void DocumentGone() {}
 };
 
 // The system trace settings the console edits: the codec's record of both

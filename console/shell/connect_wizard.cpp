@@ -406,7 +406,9 @@ intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t lparam) {
 }
 
 void CWizConFinishPage::OnTransferNotification(int code, uint32_t data) {
-    if (code != 3 || m_counter.GetTotal() == 0) return;
+    // The core posts its transfer notices on a path of their own: one that
+    // comes after "Connected" is stale and must not cover it.
+    if (m_connected || code != 3 || m_counter.GetTotal() == 0) return;
     m_counter.SetDone(data);
     m_percent = m_counter.GetPercent();
     m_status = m_counter.FormatStatus(T("IDWizConFinishPage.ProgressRecvADMI"));

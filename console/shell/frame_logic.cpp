@@ -166,7 +166,11 @@ intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam) {
     FrameDocumentLink* doc = m_ui.ActiveDocument();
     if (!doc) return 0;
     if (wparam == 1) {
-        if (lparam) doc->OnRealtimeTraceText(reinterpret_cast<const char*>(lparam));
+        // Texts wait in the trace engine (lparam 0) or come with the message.
+        if (lparam)
+            doc->OnRealtimeTraceText(reinterpret_cast<const char*>(lparam));
+        else
+            doc->TakeRealtimeTraceTexts();
     } else if (wparam == 0) {
         doc->StopRealtimeTrace();
         doc->CloseRealtimeTraceWindow();

@@ -1,14 +1,15 @@
-#pragma once
 // The real-time trace: while it runs, a thread takes every trace packet the
 // unit sends, acknowledges it and hands its text to the client's window.
 //
-// Messages to the window (the message id given to StartRealtimeTrace):
-//   wParam 1, lParam = pointer to a zero-terminated text valid during the
-//   call, sent (the thread waits for the window): one trace packet's text;
-//   wParam 0, lParam 0, posted: the connection is being closed and the
-//   trace thread has ended.
-// The window must not wait for the core (a disconnect, for instance) on the
-// thread that handles these messages while a trace runs.
+// Messages to the window (the message id given to StartRealtimeTrace), all
+// posted, so the thread never waits for the window:
+//   wParam 1, lParam 0: trace texts are waiting; the window takes them with
+//   TakeTraceTexts. One such notice is posted until they are taken. While
+//   kMaxQueuedTexts wait, the thread takes no further packet from the unit
+//   until the window has taken them (or the trace stops).
+//   wParam 0, lParam 0: the connection is being closed and the trace thread
+//   has ended.
+#pragma once
 
 #include "core/foundation/ostrell.h"
 #include "core/foundation/vmsync.h"
@@ -19,6 +20,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace platform {
 class MessageTarget;
@@ -36,6 +39,11 @@ class CSystemTraceEngine : public COstrellModule {
 public:
     // Text bytes a trace message carries at most (with its terminating zero).
     static constexpr unsigned int kTextBufferSize = 512;
+    // Texts that wait for the window at most.
+    static constexpr size_t kMaxQueuedTexts = 2048;
+    // How long a stop waits for the thread; one that has not ended by then
+    // ends by itself (it holds what it uses).
+    static constexpr uint32_t kStopWaitMs = 400;
 
     CSystemTraceEngine() = default;
     ~CSystemTraceEngine() override;
@@ -50,13 +58,16 @@ public:
     int IsRealtimeTraceStarted() const;
     long SendNotifyMessageA(unsigned int wParam, long lParam);
     long PostNotifyMessage(unsigned int wParam, long lParam);
+    // The texts that arrived since the last call, oldest first (the
+    // window's thread, on the notice wParam 1). None once the trace stopped.
+    std::vector<std::string> TakeTraceTexts();
 
     void OnOstrellShutdown() override;
 
     struct State;
 
 protected:
-    // Hands one trace packet's text to the window.
+    // Queues one trace packet's text for the window.
     void DisplayTraceData(CDataPacket* packet);
 
 private:

@@ -39,3 +39,16 @@ bool VMThread::Stop(unsigned long exitCode, uint32_t ms) {
     m_thread.reset();
     return true;
 }
+
+bool VMThread::StopOrLetGo(uint32_t ms) {
+    if (!m_thread) return true;
+    if (m_thread->id() == std::this_thread::get_id()) return Stop(0, ms);
+    m_thread->requestStop();
+    const bool ended = m_thread->join(ms);
+    if (!ended) {
+        g_log.Log("Thread: did not end within %u ms; it ends by itself.\n", static_cast<unsigned>(ms));
+        m_thread->detach();
+    }
+    m_thread.reset();
+    return ended;
+}

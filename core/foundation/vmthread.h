@@ -4,7 +4,8 @@
 // left running on its own while its owner, whose members it uses, may be
 // freed: the owner first unblocks it (its stop events, a socket shut down, a
 // wait cancelled), then stops it. Only a thread that stops itself is let go,
-// to end when its procedure returns.
+// to end when its procedure returns, and one that holds all it uses itself
+// (StopOrLetGo) is let go when it has not ended in time.
 
 #include "platform/thread.h"
 
@@ -33,6 +34,12 @@ public:
     // then ends when its procedure returns) and returns false; otherwise
     // true once the thread has ended (or when none was recorded).
     bool Stop(unsigned long exitCode, uint32_t ms);
+    // For a thread that holds all it uses itself (a shared state, counted
+    // references), so it may outlive this object: sets the stop event and
+    // waits up to ms; one that has not ended by then is written to the log
+    // and let go, to end by itself once its current call returns. True when
+    // the thread ended within ms (or none was recorded).
+    bool StopOrLetGo(uint32_t ms);
 
     bool IsStarted() const { return m_thread != nullptr; }
     bool IsRunning() const { return m_thread && m_thread->running(); }

@@ -37,6 +37,8 @@ namespace {
 // using the engine after it is freed.
 constexpr uint32_t kThreadStopMs = platform::kInfinite;
 constexpr int kSpinMicroseconds = 40;
+// How long a disconnection waits for the holders of its disconnect event.
+constexpr uint32_t kDisconnectSyncMs = 2000;
 // How often a keep-alive pause or resume looks whether its connection is still there.
 constexpr uint32_t kKeepAliveAckSliceMs = 50;
 // The longest a caller reads the link itself before it looks at its events.
@@ -402,7 +404,19 @@ void CTransportEngine::GiveBackHolds(int count) {
 }
 
 void CTransportEngine::WaitDisconnectSync() {
-    while (!m_disconnectComplete.load()) platform::Thread::sleep(10);
+    // The holders (the trace reader, the play and record thread) end on the
+    // disconnect event within moments. One that does not is not waited for
+    // beyond the bound: it holds a reference to the engine of its own, and
+    // its late release only lowers the count.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDisconnectSyncMs);
+    while (!m_disconnectComplete.load()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            g_log.Log("*** A reader of the link did not let it go within %u ms; the disconnection goes on.\n",
+                      static_cast<unsigned>(kDisconnectSyncMs));
+            return;
+        }
+        platform::Thread::sleep(10);
+    }
 }
 
 void CTransportEngine::LogSession(const char* format) {

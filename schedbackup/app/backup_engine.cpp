@@ -32,7 +32,6 @@ public:
 
     void ScheduleThread(platform::Event& stop) override {
         if (stop.isSet()) return;
-        m_scheduleStop = &stop;
         if (m_loop.Run() == ScheduleLoop::Outcome::kEndProgram && !stop.isSet()) m_program.EndFromScheduleThread();
     }
 
@@ -105,14 +104,12 @@ private:
             std::fprintf(stderr, "tressavel: %s\n", text.c_str());
             m_program.Tray().ShowNotice(text);
             // The program's end (a logout, a signal) closes the window.
-            if (!m_program.TrayShown()) m_program.ShowMessage(text, m_scheduleStop);
+            if (!m_program.TrayShown()) m_program.ShowMessage(text);
         };
         return h;
     }
 
     Quenbrook& m_program;
-    // The schedule thread's stop, while it runs the loop.
-    platform::Event* m_scheduleStop = nullptr;
     DataFolder m_folder;
     ScheduleLoop m_loop;
 };

@@ -2,6 +2,11 @@
 
 #include "schedbackup/text/language_start.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 namespace tressavel {
 
 ITrayIcon::~ITrayIcon() = default;
@@ -36,7 +41,11 @@ Quenbrook::Quenbrook(ITrayIcon& tray, IMessageBoxes& boxes, IWindowHost& host, E
       m_windowThread(std::this_thread::get_id()) {}
 
 Quenbrook::~Quenbrook() {
-    Teardown();
+    if (Teardown()) return;
+    // A thread that did not end still uses this object and its engine, and
+    // there is no forced end of a thread: the process ends here, unfreed.
+    std::fprintf(stderr, "tressavel: a thread did not end in time; the program ends without it\n");
+    std::_Exit(1);
 }
 
 std::string Quenbrook::Text(const std::string& key) const {
@@ -47,13 +56,16 @@ std::string Quenbrook::Text(const std::string& section, const std::string& key) 
     return m_text ? m_text(section, key) : GetSectionText(section, key);
 }
 
-void Quenbrook::ShowMessage(const std::string& text, platform::Event* abandon) {
-    m_boxes.Show(text, kProgramName, abandon);
+void Quenbrook::ShowMessage(const std::string& text) {
+    // Shown by the schedule thread as well: the program's end does not wait
+    // for the user to close it.
+    m_boxes.Show(text, kProgramName, &m_ending);
 }
 
 bool Quenbrook::OnInitDialog(const std::function<bool()>& coreStart) {
     m_windowThread = std::this_thread::get_id();
     m_exitRequested = false;
+    m_ending.reset();
     if (m_engineFactory) m_engine = m_engineFactory(*this);
     if (m_engine) {
         m_engine->WriteStartStatus();
@@ -105,6 +117,7 @@ void Quenbrook::OnCancelBackup() {
 }
 
 void Quenbrook::requestStops() {
+    m_ending.set();
     m_schedule.requestStop();
     if (m_engine) m_engine->StopSchedules();
     m_listenForDisconnect.requestStop();
@@ -213,7 +226,7 @@ void Quenbrook::stopAll() {
     stopThread(m_keepMemoryOpen, kLongStopMs);
 }
 
-void Quenbrook::Teardown() {
+bool Quenbrook::Teardown(uint32_t ms) {
     std::lock_guard lk(m_teardownLock);
     m_resultMessages.requestStop();
     m_worker.requestStop();
@@ -223,9 +236,14 @@ void Quenbrook::Teardown() {
         late = late || t->running();
     // A worker still in a transfer is unblocked by ending the connection.
     if (late && m_engine) m_engine->Disconnect();
-    for (platform::Thread* t : {&m_resultMessages, &m_worker, &m_schedule, &m_listenForDisconnect, &m_keepMemoryOpen})
-        t->join(platform::kInfinite);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (platform::Thread* t :
+         {&m_resultMessages, &m_worker, &m_schedule, &m_listenForDisconnect, &m_keepMemoryOpen}) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (!t->join(static_cast<uint32_t>(std::max<int64_t>(0, left.count())))) return false;
+    }
     m_engine.reset();
+    return true;
 }
 
 bool Quenbrook::ThreadsRunning() const {

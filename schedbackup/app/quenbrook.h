@@ -136,8 +136,10 @@ public:
     void EndFromScheduleThread();
 
     // After the modal loop: every thread that still runs is stopped and
-    // joined. Idempotent.
-    void Teardown();
+    // joined, all of them within ms. False when one has not ended by then
+    // (it still uses this object: the process must end without freeing it).
+    // Idempotent.
+    bool Teardown(uint32_t ms = kTeardownMs);
 
     // Shared with the engine.
     ResultQueue& Results() { return m_results; }
@@ -147,8 +149,7 @@ public:
     bool ExitPending() const { return m_exitPending.load(); }
     std::atomic<int>& CurrentModel() { return m_currentModel; }
     // A message box of the engine's own (a profile that cannot be used).
-    // A box with OK; abandon (when given) closes it once set.
-    void ShowMessage(const std::string& text, platform::Event* abandon = nullptr);
+    void ShowMessage(const std::string& text);
     std::string Text(const std::string& key) const;
     std::string Text(const std::string& section, const std::string& key) const;
     IBackupEngine* Engine() { return m_engine.get(); }
@@ -164,6 +165,10 @@ public:
     // The waits of the stops, as the program always gave them.
     static constexpr uint32_t kShortStopMs = 400;
     static constexpr uint32_t kLongStopMs = 50000;
+    // Every wait of a thread ends with the program's end (its stop event, the
+    // ending event a box of a thread is abandoned on, the link closed): the
+    // joins after the modal loop take no longer than this.
+    static constexpr uint32_t kTeardownMs = 4000;
 
 private:
     void keepMemoryOpenThread(platform::Event& stop);
@@ -186,6 +191,8 @@ private:
 
     ResultQueue m_results;
     platform::Event m_cancelEvent{false, false};
+    // Set once the program ends: a box a thread shows closes, and the thread goes on.
+    platform::Event m_ending{true, false};
     std::atomic<bool> m_exitRequested{false};
     std::atomic<bool> m_exitPending{false};
     std::atomic<bool> m_exitNoticeShown{false};

@@ -16,7 +16,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tressavel {
 
@@ -48,10 +50,28 @@ std::vector<QtMessageBoxes::Shown> QtMessageBoxes::ShownBoxes() const {
     return m_shown;
 }
 
+QMessageBox* QtMessageBoxes::make(const std::string& text, const std::string& caption) {
+    std::erase_if(m_open, [](const QPointer<QMessageBox>& b) { return b.isNull(); });
+    QMessageBox* box = makeBox(text, caption);
+    m_open.emplace_back(box);
+    return box;
+}
+
+void QtMessageBoxes::CloseAll() {
+    for (const QPointer<QMessageBox>& box : std::exchange(m_open, {}))
+        if (box) box->close();
+}
+
+int QtMessageBoxes::OpenBoxes() const {
+    int n = 0;
+    for (const QPointer<QMessageBox>& box : m_open) n += box && box->isVisible();
+    return n;
+}
+
 void QtMessageBoxes::Show(const std::string& text, const std::string& caption, platform::Event* abandon) {
     record(text, caption);
     if (QThread::currentThread() == thread()) {
-        QPointer<QMessageBox> box = makeBox(text, caption);
+        QPointer<QMessageBox> box = make(text, caption);
         QTimer poll;
         if (abandon) {
             QObject::connect(&poll, &QTimer::timeout, box, [box, abandon]() {
@@ -68,8 +88,8 @@ void QtMessageBoxes::Show(const std::string& text, const std::string& caption, p
     auto handle = std::make_shared<QPointer<QMessageBox>>();
     QMetaObject::invokeMethod(
         this,
-        [text, caption, closed, handle]() {
-            QMessageBox* box = makeBox(text, caption);
+        [this, text, caption, closed, handle]() {
+            QMessageBox* box = make(text, caption);
             *handle = box;
             QObject::connect(box, &QObject::destroyed, [closed]() { closed->set(); });
             box->show();
@@ -159,11 +179,15 @@ void QuenbrookWindow::OnRequest(const QByteArray& request) {
         ++m_secondInstances;
     } else if (request == kRequestShutdown) {
         m_logic->ShutdownScheduler();
+        m_boxes->CloseAll();
     }
 }
 
 void QuenbrookWindow::OnEndSession() {
     if (!m_endRequested) m_logic->OnEndSession();
+    // A box left on screen (the exit notice, a thread's notice) would keep
+    // its loop, and so the program, running.
+    m_boxes->CloseAll();
 }
 
 void QuenbrookWindow::OnCommand(int command) {
@@ -190,7 +214,12 @@ void QuenbrookWindow::RunModal() {
     }
     if (!m_endRequested) m_loop.exec();
     m_coreTarget->close();
-    m_logic->Teardown();
+    m_boxes->CloseAll();
+    if (!m_logic->Teardown()) {
+        // A thread that did not end still uses the program's objects.
+        std::fprintf(stderr, "tressavel: a thread did not end in time; the program ends without it\n");
+        std::_Exit(1);
+    }
 }
 
 // --- the application ---------------------------------------------------------

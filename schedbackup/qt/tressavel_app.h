@@ -9,6 +9,7 @@
 #include "schedbackup/qt/system_tray.h"
 
 #include <QEventLoop>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -19,7 +20,6 @@
 #include <vector>
 
 class QLocalServer;
-class QMessageBox;
 
 namespace radurad {
 class QtMessageTarget;
@@ -39,11 +39,17 @@ public:
 
     void Show(const std::string& text, const std::string& caption, platform::Event* abandon) override;
     std::vector<Shown> ShownBoxes() const;
+    // Closes every box still on screen (the program ends); the window's thread.
+    void CloseAll();
+    // Boxes on screen now (the window's thread).
+    int OpenBoxes() const;
 
 private:
     void record(const std::string& text, const std::string& caption);
+    QMessageBox* make(const std::string& text, const std::string& caption);
     mutable std::mutex m_lock;
     std::vector<Shown> m_shown;
+    std::vector<QPointer<QMessageBox>> m_open;  // the window's thread only
 };
 
 // Requests over the per-user local socket beside the single-instance lock.

@@ -1,9 +1,12 @@
 #include "console/controls/qt/param_tree_view.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -23,6 +26,18 @@ namespace {
 // The space the style leaves between a cell's edge and its text.
 int TextMargin(const QStyle* style, const QStyleOptionViewItem& opt) {
     return style->pixelMetric(QStyle::PM_FocusFrameHMargin, &opt, opt.widget) + 1;
+}
+
+// The style's picture of a node, made once per kind of style: a style makes a
+// new icon at every call, and each new icon fills the pixmap cache anew.
+// Made and kept on the user-interface thread for the life of the process.
+QIcon NodeIcon(const QStyle* style, QStyle::StandardPixmap which) {
+    static auto* const icons = new std::map<std::pair<QString, int>, QIcon>;
+    const std::pair<QString, int> key{QString::fromLatin1(style->metaObject()->className()) + u'/' + style->name(),
+                                      static_cast<int>(which)};
+    auto it = icons->find(key);
+    if (it == icons->end()) it = icons->emplace(key, style->standardIcon(which)).first;
+    return it->second;
 }
 
 // Column 0 shows the item's picture: option buttons and check boxes (drawn as
@@ -61,10 +76,9 @@ public:
         QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
         if (index.column() == 0 && !radio && !(opt.features & QStyleOptionViewItem::HasCheckIndicator)) {
             opt.features |= QStyleOptionViewItem::HasDecoration;
-            opt.icon =
-                style->standardIcon(image == CParametersTreeModel::kImageFolder   ? QStyle::SP_DirIcon
-                                    : image == CParametersTreeModel::kImagePencil ? QStyle::SP_FileDialogDetailedView
-                                                                                  : QStyle::SP_FileIcon);
+            opt.icon = NodeIcon(style, image == CParametersTreeModel::kImageFolder   ? QStyle::SP_DirIcon
+                                       : image == CParametersTreeModel::kImagePencil ? QStyle::SP_FileDialogDetailedView
+                                                                                     : QStyle::SP_FileIcon);
             opt.decorationSize = QSize(12, 12);
         }
         if (!radio) {

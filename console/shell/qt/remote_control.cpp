@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -120,6 +121,28 @@ private:
             return "ok";
         }
         if (verb == "select") return Select(arg);
+        if (verb == "check") {
+            // "check NAME 0|1": a check box of the dialog in front.
+            QWidget* modal = QApplication::activeModalWidget();
+            const size_t space = arg.find(' ');
+            auto* box = modal && space != std::string::npos
+                            ? modal->findChild<QCheckBox*>(QString::fromStdString(arg.substr(0, space)))
+                            : nullptr;
+            if (!box) return "error no such check box";
+            box->setChecked(arg.substr(space + 1) == "1");
+            return "ok";
+        }
+        if (verb == "window" || verb == "close") {
+            // A modeless window by its name: "1" when it shows, "0" when not;
+            // close closes it as its Close button does.
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QString::fromStdString(arg) && w->isVisible()) {
+                    if (verb == "window") return "1";
+                    QTimer::singleShot(0, w, [w] { w->close(); });
+                    return "ok";
+                }
+            return verb == "window" ? "0" : "error no such window";
+        }
         if (verb == "type") return Type(arg);
         if (verb == "texts") {
             // The labels of the dialog in front, in creation order.

@@ -15,6 +15,9 @@
 //   title                 the text of the menu bar's first menu
 //   dialog                the resource name of the modal dialog in front, or "-"
 //   choose TEXT           picks TEXT in the list of the dialog in front and accepts it
+//   check NAME 0|1        clears or ticks the named check box of the dialog in front
+//   window NAME           "1" while the modeless window of that name shows, else "0"
+//   close NAME            closes that window as its Close button does
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 

@@ -5,6 +5,7 @@
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/text_format.h"
 #include "console/trace/realtime_trace.h"
 
 #include <QDialogButtonBox>
@@ -43,7 +44,15 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     mono.setStyleHint(QFont::TypeWriter);
     m_view->setFont(mono);
     m_view->setStyleSheet("QPlainTextEdit { background: black; color: white; }");
+    // A flood of texts must not fill the memory: the newest lines stay.
+    m_view->setMaximumBlockCount(kMaxLines);
     layout->addWidget(m_view, 1);
+    auto* kept = new QLabel(RealtimeQ(text::FormatText("IDS_RealTimeTraceLogSheet_cpp_Lines",
+                                                       T("IDS_RealTimeTraceLogSheet_cpp_Lines"), {kMaxLines})),
+                            this);
+    kept->setObjectName("keptLines");
+    kept->setWordWrap(true);
+    layout->addWidget(kept);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName("closeButton");
@@ -73,6 +82,13 @@ void RealtimeTraceWindow::AppendTraceText(const std::string& text) {
 
 void RealtimeTraceWindow::CloseWindow() {
     close();
+}
+
+void RealtimeTraceWindow::DocumentGone() {
+    m_registered = false;
+    // Deleted from the event loop, or with its parent when none runs any more.
+    hide();
+    deleteLater();
 }
 
 QString RealtimeTraceWindow::Text() const {

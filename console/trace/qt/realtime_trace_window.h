@@ -1,5 +1,6 @@
-// The real-time trace window: modeless, it shows every trace text the unit
-// sends while the trace runs, white on black in a fixed-pitch font. It
+// The real-time trace window: modeless, it shows the trace texts the unit
+// sends while the trace runs, white on black in a fixed-pitch font, the
+// newest kMaxLines lines of them (the trace log file keeps every one). It
 // registers itself with the document when it opens; when it closes the
 // trace stops on the unit (while the link stands) and the log file closes.
 #pragma once
@@ -19,12 +20,16 @@ namespace radurad::trace {
 class RealtimeTraceWindow : public QDialog, public IRealtimeTraceWindow {
     Q_OBJECT
 public:
+    // The lines the window keeps; older ones leave from the top.
+    static constexpr int kMaxLines = 5000;
+
     RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent);
     ~RealtimeTraceWindow() override;
 
     bool WindowExists() const override { return true; }
     void AppendTraceText(const std::string& text) override;
     void CloseWindow() override;
+    void DocumentGone() override;
 
     QString Text() const;
 

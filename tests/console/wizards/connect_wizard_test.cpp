@@ -361,6 +361,14 @@ TEST_F(console_wizards_Connect, ProgressFollowsTheAdministrationTable) {
     w.Finish().OnConnectProgress(4, 0);
     w.Finish().OnConnectProgress(9, 0);
     EXPECT_EQ(w.Finish().Status(), status) << "code 4 and unknown codes change nothing";
+    // A transfer notice that arrives after "Connected" is stale: the page
+    // keeps saying "Connected" with the whole table read.
+    w.Finish().OnConnectProgress(connect_code::kConnected, 0);
+    const std::string connected = w.Finish().Status();
+    EXPECT_EQ(connected, T("IDWizConFinishPage.Connected"));
+    w.Finish().OnConnectProgress(connect_code::kTransferProgress, connect_code::PackProgress(3, 7600));
+    EXPECT_EQ(w.Finish().Status(), connected);
+    EXPECT_EQ(w.Finish().ProgressPercent(), 100u);
 }
 
 // The wizard's window, offscreen: through the pages to a connected console.

@@ -230,11 +230,27 @@ protected:
         trace.Reset();
         EngineTest::TearDown();
     }
-    std::vector<std::string> texts() {
-        std::vector<std::string> out;
-        for (auto& e : window.entries())
-            if (e.sent && e.wparam == 1) out.push_back(e.text);
-        return out;
+    // The texts the window took on the notices that reached it, until n came.
+    std::vector<std::string> takeTexts(size_t n, std::chrono::milliseconds timeout = 2000ms) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (m_taken.size() < n && std::chrono::steady_clock::now() < end) {
+            if (notices() > m_noticesSeen) {
+                m_noticesSeen = notices();
+                for (std::string& t : trace->TakeTraceTexts()) m_taken.push_back(std::move(t));
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return m_taken;
+    }
+    size_t notices() {
+        size_t n = 0;
+        for (auto& e : window.entries()) n += !e.sent && e.wparam == 1 && e.lparam == 0;
+        return n;
+    }
+    size_t sends() {
+        size_t n = 0;
+        for (auto& e : window.entries()) n += e.sent;
+        return n;
     }
     size_t endNotices() {
         size_t n = 0;
@@ -243,6 +259,8 @@ protected:
     }
     SPtr<CSystemTraceEngine> trace;
     RecordingWindow window;
+    std::vector<std::string> m_taken;
+    size_t m_noticesSeen = 0;
 };
 
 TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged) {
@@ -252,9 +270,10 @@ TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged) {
     EXPECT_TRUE(trace->IsRealtimeTraceStarted());
     sim.sendTrace("port 1 off hook");
     sim.sendTrace("port 1 dtmf 5");
-    ASSERT_TRUE(window.waitFor(2, 2000ms));
-    EXPECT_EQ(texts(), (std::vector<std::string>{"port 1 off hook", "port 1 dtmf 5"}));
+    EXPECT_EQ(takeTexts(2), (std::vector<std::string>{"port 1 off hook", "port 1 dtmf 5"}));
     EXPECT_EQ(window.entries()[0].msg, 0x401u);
+    // Posted, never sent: the thread does not wait for the window.
+    EXPECT_EQ(sends(), 0u);
     // One acknowledgement (type 3) per text.
     auto acks = [&] {
         size_t n = 0;
@@ -270,8 +289,45 @@ TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged) {
 TEST_F(enginesTrace, LongTextIsCutToTheBuffer) {
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
     sim.sendTrace(std::string(600, 'x'));
-    ASSERT_TRUE(window.waitFor(1, 2000ms));
-    EXPECT_EQ(texts().front(), std::string(CSystemTraceEngine::kTextBufferSize - 1, 'x'));
+    ASSERT_EQ(takeTexts(1).size(), 1u);
+    EXPECT_EQ(m_taken.front(), std::string(CSystemTraceEngine::kTextBufferSize - 1, 'x'));
+}
+
+// A window that takes nothing (its thread busy, or gone): one notice waits
+// for it, the thread holds at most kMaxQueuedTexts and waits for room, and a
+// stop still ends it at once.
+TEST_F(enginesTrace, AWindowThatTakesNothingHoldsNeitherTheThreadNorMemory) {
+    ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
+    const size_t sent = CSystemTraceEngine::kMaxQueuedTexts + 20;
+    for (size_t i = 0; i < sent; ++i) sim.sendTrace("line " + std::to_string(i));
+    auto acks = [&] {
+        size_t n = 0;
+        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
+        return n;
+    };
+    // The text after the last one that fits is acknowledged; then the thread waits.
+    ASSERT_TRUE(eventually([&] { return acks() == CSystemTraceEngine::kMaxQueuedTexts + 1; }, 20000ms)) << acks();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(acks(), CSystemTraceEngine::kMaxQueuedTexts + 1);
+    EXPECT_EQ(notices(), 1u);
+    // Taking them makes room: the rest arrive, with a second notice.
+    const std::vector<std::string> first = trace->TakeTraceTexts();
+    ASSERT_EQ(first.size(), CSystemTraceEngine::kMaxQueuedTexts);
+    EXPECT_EQ(first.front(), "line 0");
+    ASSERT_TRUE(eventually([&] { return acks() == sent; }, 20000ms)) << acks();
+    ASSERT_TRUE(eventually([&] { return notices() == 2; }));
+    const std::vector<std::string> rest = trace->TakeTraceTexts();
+    ASSERT_EQ(rest.size(), sent - first.size());
+    EXPECT_EQ(rest.back(), "line " + std::to_string(sent - 1));
+    // Full again and never taken: the stop does not wait for the window.
+    for (size_t i = 0; i < sent; ++i) sim.sendTrace("again");
+    ASSERT_TRUE(eventually([&] { return acks() == sent + CSystemTraceEngine::kMaxQueuedTexts + 1; }, 20000ms))
+        << acks();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(trace->StopRealtimeTrace(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(CSystemTraceEngine::kStopWaitMs));
+    EXPECT_TRUE(trace->TakeTraceTexts().empty()) << "a stopped trace keeps no texts";
+    EXPECT_EQ(sends(), 0u);
 }
 
 TEST_F(enginesTrace, ClosingTheConnectionEndsTheTraceOnce) {
@@ -310,8 +366,9 @@ TEST_F(enginesTrace, RestartKeepsOneReader) {
     ASSERT_EQ(trace->StartRealtimeTrace(&second, 0x403), 0);
     sim.sendTrace("one");
     ASSERT_TRUE(second.waitFor(1, 2000ms));
-    EXPECT_EQ(second.entries()[0].text, "one");
-    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(second.entries()[0].wparam, 1u);
+    EXPECT_EQ(trace->TakeTraceTexts(), std::vector<std::string>{"one"});
+    EXPECT_TRUE(window.entries().empty());
     trace->StopRealtimeTrace();  // before the window goes: the thread may still be in its call
 }
 

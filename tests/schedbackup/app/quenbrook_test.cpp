@@ -102,6 +102,8 @@ public:
             if (endNow.exchange(false)) {
                 program.EndFromScheduleThread();
             }
+            // A damaged schedule file is said in a box this thread waits on.
+            if (noticeNow.exchange(false)) program.ShowMessage("damaged schedule file");
         }
     }
     void ListenForDisconnectThread(platform::Event& stop) override { stop.wait(platform::kInfinite); }
@@ -120,7 +122,7 @@ public:
 
     Quenbrook& program;
     std::atomic<int> startStatus{0}, resets{0}, exitHistory{0}, disconnects{0};
-    std::atomic<bool> awaiting{false}, replyArrives{false}, endNow{false};
+    std::atomic<bool> awaiting{false}, replyArrives{false}, endNow{false}, noticeNow{false};
 };
 
 class QuenbrookTest : public ::testing::Test {
@@ -306,6 +308,34 @@ TEST_F(QuenbrookTest, AFailedCoreStartEndsTheDialogBeforeAnythingRuns) {
     EXPECT_EQ(host.ended, 1);
     EXPECT_FALSE(tray.visible);
     EXPECT_FALSE(program->ThreadsRunning());
+}
+
+}  // namespace
+
+namespace {
+
+// The schedule thread's notice left on screen: every end (the session's, the
+// shutdown request) closes it and ends within moments, without the user.
+TEST_F(QuenbrookTest, EveryEndClosesTheScheduleThreadsNoticeAndEndsAtOnce) {
+    const std::vector<std::pair<const char*, std::function<void(Quenbrook&)>>> ends = {
+        {"end of session", [](Quenbrook& q) { q.OnEndSession(); }},
+        {"shutdown request", [](Quenbrook& q) { q.ShutdownScheduler(); }},
+    };
+    for (size_t i = 0; i < ends.size(); ++i) {
+        SCOPED_TRACE(ends[i].first);
+        if (i) SetUp();
+        start();
+        boxes.autoClose = false;
+        engine->noticeNow = true;
+        ASSERT_TRUE(waitUntil([&] { return boxes.open.load(); }));
+        const auto begin = std::chrono::steady_clock::now();
+        ends[i].second(*program);
+        EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
+        EXPECT_FALSE(boxes.open) << "the notice is still up";
+        EXPECT_TRUE(program->Teardown(1000));
+        EXPECT_FALSE(program->ThreadsRunning());
+        boxes.autoClose = true;
+    }
 }
 
 }  // namespace

@@ -66,6 +66,20 @@ Quenbrook::EngineFactory idleEngine() {
     return [](Quenbrook&) { return std::make_unique<IdleEngine>(); };
 }
 
+// Its schedule thread says that a schedule file is damaged, in a box it
+// waits on, then waits for its stop.
+class NoticeEngine : public IdleEngine {
+public:
+    explicit NoticeEngine(Quenbrook& program) : m_program(program) {}
+    void ScheduleThread(platform::Event& stop) override {
+        m_program.ShowMessage("The schedule file is damaged.");
+        stop.wait(platform::kInfinite);
+    }
+
+private:
+    Quenbrook& m_program;
+};
+
 std::string runValue() {
     platform::RegKey key;
     if (platform::RegKey::open(platform::RegRoot::CurrentUser, kRunKey, key) != platform::RegResult::Ok) return "";
@@ -208,6 +222,39 @@ TEST_F(TressavelProgramTest, AnotherProcessCanAskTheProgramToShutDown) {
     EXPECT_EQ(IdleEngine::resets, 1);
     // The shutdown keeps the autostart value.
     EXPECT_EQ(runValue(), "/opt/vp/bin/tressavel");
+}
+
+// The schedule thread's notice is up when the session ends (SIGTERM's
+// handler) or another process asks for the shutdown: the program ends at
+// once and closes the notice, without the user.
+TEST_F(TressavelProgramTest, TheEndClosesTheScheduleThreadsNoticeAndComesAtOnce) {
+    for (const bool request : {false, true}) {
+        SCOPED_TRACE(request ? "shutdown request" : "end of session");
+        TressavelApp app("tressavel");
+        ASSERT_TRUE(app.IsFirstInstance());
+        std::thread asker;
+        QElapsedTimer sinceNotice;
+        bool noticeSeen = false;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (noticeSeen || !openBox()) return;
+            noticeSeen = true;
+            sinceNotice.start();
+            if (request)
+                asker = std::thread([] { EXPECT_TRUE(SendInstanceRequest(kRequestShutdown)); });
+            else
+                app.Window()->OnEndSession();
+        });
+        poll.start();
+        EXPECT_EQ(app.InitInstance([](Quenbrook& q) { return std::make_unique<NoticeEngine>(q); }, "/opt/vp/bin"), 0);
+        poll.stop();
+        if (asker.joinable()) asker.join();
+        ASSERT_TRUE(noticeSeen);
+        EXPECT_LT(sinceNotice.elapsed(), 3000);
+        EXPECT_EQ(openBox(), nullptr) << "the notice is left on screen";
+        EXPECT_FALSE(app.Window()->Logic().ThreadsRunning());
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "console/controls/qt/quick_search_edit.h"
 #include "console/controls/qt/window_utils.h"
@@ -75,8 +76,13 @@ constexpr const char* kKindKeys[] = {"IDMessageTabCustomServicePage_02", "IDMess
                                      "IDMessageTabCustomServicePage_06"};
 
 // The kind's icon, as the canvas draws it in the node's header.
+// Made once: a new icon at every call would put new images into the pixmap
+// cache each time a page shows. Kept for the life of the process.
 QIcon KindIcon(int kind) {
-    return QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)));
+    static auto* const icons = new std::map<int, QIcon>;
+    auto it = icons->find(kind);
+    if (it == icons->end()) it = icons->emplace(kind, QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)))).first;
+    return it->second;
 }
 
 // The service developers' switch: Settings\EnableCustomServiceDebug = 1 shows

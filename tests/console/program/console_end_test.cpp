@@ -1,0 +1,189 @@
+// The console program under load and at its end, against a simulated unit on
+// loopback that floods it with trace texts and notifications: the real-time
+// trace window closed under the flood, again and again, answers at once and
+// switches the unit's trace off; SIGTERM with the window open (flood or not)
+// ends the console within five seconds, cleanly (a sanitizer report would
+// change its exit code).
+//
+// Driven over the console's remote control, as console_road_test does.
+#include "tests/console/program/default_image.h"
+#include "tests/console/program/remote_client.h"
+#include "console/document/imagefile.h"
+#include "tools/seedconn/console_launch.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/simulator.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+using consoletest::Control;
+using Clock = std::chrono::steady_clock;
+
+const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kRealtimeTrace = 32913;
+constexpr uint32_t kTraceRecordKey = 30;
+constexpr auto kEndBound = std::chrono::seconds(5);
+
+class console_endProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/" + info->name();
+        fs::remove_all(m_root);
+        m_home = std::make_unique<cl::PrivateHome>(m_root + "/home");
+        m_env = m_home->env();
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        m_env["VP_LANG_DIR"] = CONSOLE_RUN_LANG_DIR;
+        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        if (!fs::exists(defaults)) {
+            fs::create_directories(kBinDir + "/PBXDefaults");
+            const std::vector<uint8_t> image = defaultImageFromSimulator();
+            const std::string part = defaults + "." + std::to_string(::getpid());
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            fs::rename(part, defaults);
+        }
+
+        unitsim::Config config;
+        config.layout = 10;
+        config.countryValues[0] = 3;
+        config.maxTableSize = radurad::imagefile::kFileSize;
+        m_unit = std::make_unique<unitsim::Simulator>(config);
+        ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
+        ASSERT_TRUE(m_unit->start());
+        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, m_unit->port()));
+
+        m_console = std::make_unique<cl::Process>();
+        m_control = std::make_unique<Control>();
+        const int fd = m_control->open();
+        ASSERT_GE(fd, 0);
+        cl::Env env = m_env;
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(m_console->start(kBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+        m_control->handedOver();
+        ASSERT_TRUE(m_control->waitForState("state", "0")) << "not on line";
+        ASSERT_TRUE(m_control->waitFor([&] { return m_control->state()["modal"] == "-"; }));
+    }
+
+    void TearDown() override {
+        flood(false);
+        if (m_console && m_console->running()) m_console->stop(SIGKILL, 5000);
+        if (m_unit) m_unit->stop();
+        m_unit.reset();
+    }
+
+    void flood(bool on, bool notifications = true) {
+        if (!m_unit) return;
+        unitsim::Faults f = m_unit->faults();
+        f.floodTraces = on;
+        f.floodNotifications = on && notifications;
+        m_unit->setFaults(f);
+    }
+
+    // The unit's real-time trace switch (the trace record's first byte).
+    int unitTraceSwitch() {
+        const std::optional<unitsim::Bytes> record = m_unit->table(0, kTraceRecordKey);
+        return record && !record->empty() ? (*record)[0] : -1;
+    }
+
+    // The trace command, its options with the real-time trace on, OK: the
+    // window shows and the unit's trace is on.
+    void openTraceWindow() {
+        Control& c = *m_control;
+        ASSERT_EQ(c.ask("command " + std::to_string(kRealtimeTrace)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("dialog") == "IDD_SYSTEM_TRACE"; })) << c.ask("dialog");
+        ASSERT_EQ(c.ask("check check1348 1"), "ok");
+        ASSERT_EQ(c.ask("accept"), "ok");
+        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "1"));
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+        ASSERT_TRUE(c.waitFor([&] { return unitTraceSwitch() == 1; })) << "the unit's trace is not on";
+    }
+
+    // SIGTERM: the console ends within the bound, with status 0.
+    void endsOnSigterm() {
+        const auto start = Clock::now();
+        const std::optional<int> exit = m_console->stop(SIGTERM, 15000);
+        const auto took = Clock::now() - start;
+        ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+        EXPECT_EQ(*exit, 0);
+        EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+
+    std::string m_root;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+    std::unique_ptr<unitsim::Simulator> m_unit;
+    std::unique_ptr<Control> m_control;
+    std::unique_ptr<cl::Process> m_console;
+};
+
+TEST_F(console_endProgram, TraceWindowClosedUnderAFloodAnswersAndSwitchesTheUnitsTraceOff) {
+    Control& c = *m_control;
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        openTraceWindow();
+        flood(true, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        ASSERT_EQ(c.ask("close realtimeTraceWindow"), "ok");
+        // The window's thread answers within a second while the trace stops.
+        for (int i = 0; i < 5; ++i) {
+            const auto asked = Clock::now();
+            EXPECT_NE(c.ask("state"), "");
+            EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1)) << "the console did not answer in time";
+        }
+        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "0")) << c.ask("state") << "; box: " << c.ask("box");
+        ASSERT_TRUE(c.waitFor([&] { return unitTraceSwitch() == 0; })) << "the unit's trace is still on";
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+        flood(false);
+        m_unit->clearTranscript();
+    }
+    EXPECT_EQ(c.state()["state"], "0") << "the link went under the flood";
+    // The end's time is the next test's; here it must only be clean.
+    const std::optional<int> exit = m_console->stop(SIGTERM, 15000);
+    ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*exit, 0);
+}
+
+// Ended by SIGTERM at the moments of that road: trace window open or not,
+// under a flood or not.
+TEST_F(console_endProgram, SigtermEndsTheConsoleWithinFiveSeconds) {
+    struct Moment {
+        const char* name;
+        bool window;
+        bool flooding;
+    };
+    const Moment moments[] = {
+        {"trace window open under a flood", true, true},
+        {"trace window open", true, false},
+        {"under a flood", false, true},
+    };
+    for (size_t i = 0; i < std::size(moments); ++i) {
+        const Moment& m = moments[i];
+        SCOPED_TRACE(m.name);
+        if (i) {
+            TearDown();
+            SetUp();
+        }
+        if (m.window) openTraceWindow();
+        if (m.flooding) {
+            flood(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        endsOnSigterm();
+    }
+}
+
+}  // namespace
