@@ -24,7 +24,9 @@
 #include "console/shell/qt/remote_control.h"
 #include "console/shell/qt/status_file_link.h"
 #include "console/shell/qt/style_icon.h"
+#include "platform/files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -44,6 +46,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -100,17 +103,12 @@ long residentKb() {
     return kb;
 }
 
-// Writes to a temporary name and renames, so a watcher never sees half a file.
+// Writes to a fresh temporary file beside the target and renames it, so a
+// watcher never sees half a file and a link planted there is not followed.
 bool writeAtomically(const QString& path, const QByteArray& bytes) {
-    const QString tmp = path + ".part";
-    QFile f(tmp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
-        f.remove();
-        return false;
-    }
-    f.close();
-    QFile::remove(path);
-    return QFile::rename(tmp, path);
+    return platform::writeFileAtomic(
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+        platform::newFileMode(), nullptr, platform::FlushToDisk::No);
 }
 
 QImage grabScreen(radurad::MainWindow& w) {
@@ -145,12 +143,10 @@ void watchForReady(radurad::MainWindow& w, bool online) {
             // Paint the last state changes now, without running other events.
             w.repaint();
             const QImage image = grabScreen(w);
-            const QString tmp = shotPath + ".part.png";
-            bool saved = image.save(tmp, "PNG");
-            if (saved) {
-                QFile::remove(shotPath);
-                saved = QFile::rename(tmp, shotPath);
-            }
+            QByteArray png;
+            QBuffer buffer(&png);
+            bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+            saved = saved && writeAtomically(shotPath, png);
             if (!saved) std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(shotPath));
         }
         if (!textPath.isEmpty()) {

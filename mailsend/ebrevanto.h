@@ -43,7 +43,8 @@ public:
     virtual HRESULT put_To(const std::string& addr) = 0;
     virtual HRESULT get_SenderName(std::string* name) = 0;
     virtual HRESULT put_SenderName(const std::string& name) = 0;
-    // "host", "host:port", "[v6 address]:port"; the port defaults to the Port setting.
+    // "host", "host:port", "[v6 address]:port"; the port defaults to the Port
+    // setting. "smtps://" before it: TLS from the first byte (default port 465).
     virtual HRESULT get_ServerName(std::string* name) = 0;
     virtual HRESULT put_ServerName(const std::string& name) = 0;
     virtual HRESULT get_FromName(std::string* name) = 0;
@@ -77,6 +78,11 @@ public:
     // "Error: sending e-mail/...: <reason>"), empty after a successful one. It
     // never holds the password.
     virtual HRESULT get_LastError(std::string* text) = 0;
+    // Whether the account and password may go to a server that offers no
+    // encryption (no STARTTLS). Off (the default): Send refuses such a server
+    // before the login and says why. On port 465 TLS starts at once either way.
+    virtual HRESULT get_ClearLogin(bool* allowed) = 0;
+    virtual HRESULT put_ClearLogin(bool allowed) = 0;
 };
 
 }  // namespace brevanto

@@ -4,10 +4,14 @@
 #include "mailsend/smtp_send.h"
 
 #include "platform/registry.h"
+#include "platform/wipe.h"
+
+#include <strings.h>
 
 #include <atomic>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brevanto {
@@ -86,7 +90,10 @@ public:
     HRESULT get_Account(std::string* v) override { return copyOut(m_account, v); }
     HRESULT put_Account(const std::string& v) override { return set(m_account, v); }
     HRESULT get_Password(std::string* v) override { return copyOut(m_password, v); }
-    HRESULT put_Password(const std::string& v) override { return set(m_password, v); }
+    HRESULT put_Password(const std::string& v) override {
+        platform::WipeSecret(m_password);
+        return set(m_password, v);
+    }
     HRESULT AddAttachment(const std::string& v) override { return add(m_mail.attachments, v); }
     HRESULT get_Organization(std::string* v) override { return copyOut(m_mail.organization, v); }
     HRESULT put_Organization(const std::string& v) override { return set(m_mail.organization, v); }
@@ -103,16 +110,35 @@ public:
         return S_OK;
     }
     HRESULT get_LastError(std::string* v) override { return copyOut(m_lastError, v); }
+    HRESULT get_ClearLogin(bool* v) override {
+        if (!v) return E_POINTER;
+        *v = m_clearLogin;
+        return S_OK;
+    }
+    HRESULT put_ClearLogin(bool v) override {
+        m_clearLogin = v;
+        return S_OK;
+    }
 
     HRESULT Send() override {
         SmtpServer server = serverSettings();
-        if (!ParseServerName(m_serverName, server.port, server.host, server.port)) {
+        // "smtps://" before the name asks for TLS from the first byte.
+        std::string_view name = m_serverName;
+        constexpr std::string_view kSmtps = "smtps://";
+        if (name.size() >= kSmtps.size() && ::strncasecmp(name.data(), kSmtps.data(), kSmtps.size()) == 0) {
+            name.remove_prefix(kSmtps.size());
+            server.implicitTls = true;
+            server.port = kImplicitTlsPort;
+        }
+        if (!ParseServerName(name, server.port, server.host, server.port)) {
             m_lastError = "Error: initialize SMTP server";
             return com::E_INVALIDARG;
         }
         server.account = m_account;
         server.password = m_password;
+        server.allowClearLogin = m_clearLogin;
         const SendOutcome outcome = SendMail(m_mail, server);
+        platform::WipeSecret(server.password);
         m_lastError = outcome.error;
         return outcome.result;
     }
@@ -147,7 +173,10 @@ private:
         std::atomic<uint32_t> m_refs{0};
     };
 
-    ~CEBrevanto() override { ComponentModule().unlock(); }
+    ~CEBrevanto() override {
+        platform::WipeSecret(m_password);
+        ComponentModule().unlock();
+    }
 
     static HRESULT set(std::string& member, const std::string& v) {
         member = v;
@@ -170,6 +199,7 @@ private:
     std::string m_account;
     std::string m_password;
     std::string m_lastError;
+    bool m_clearLogin = false;
 };
 
 }  // namespace

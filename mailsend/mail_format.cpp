@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace brevanto {
 
@@ -80,6 +81,31 @@ bool parsePort(std::string_view text, uint32_t& port) {
 
 bool IsHeaderSafe(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool IsMailAddress(std::string_view text) {
+    if (text.empty() || text.size() > 254) return false;
+    const size_t at = text.find('@');
+    if (at == std::string_view::npos || at == 0 || text.find('@', at + 1) != std::string_view::npos) return false;
+    const std::string_view local = text.substr(0, at), domain = text.substr(at + 1);
+    if (local.size() > 64 || domain.empty()) return false;
+    // Bytes of UTF-8 text (0x80 and up) are letters here.
+    const auto plain = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x80 || (u > 0x20 && u < 0x7F && std::strchr("<>,;:\"\\()[]", c) == nullptr);
+    };
+    if (!std::all_of(local.begin(), local.end(), plain) || local.front() == '.' || local.back() == '.' ||
+        local.find("..") != std::string_view::npos)
+        return false;
+    if (domain.front() == '[') {
+        if (domain.size() < 3 || domain.back() != ']') return false;
+        std::string_view literal = domain.substr(1, domain.size() - 2);
+        if (literal.substr(0, 5) == "IPv6:") literal.remove_prefix(5);
+        return std::all_of(literal.begin(), literal.end(), isV6Char);
+    }
+    const auto label = [](char c) { return static_cast<unsigned char>(c) >= 0x80 || isHostChar(c); };
+    return std::all_of(domain.begin(), domain.end(), label) && domain.front() != '.' && domain.back() != '.' &&
+           domain.find("..") == std::string_view::npos;
 }
 
 bool IsAscii(std::string_view text) {

@@ -15,6 +15,12 @@ namespace brevanto {
 // field and start another.
 bool IsHeaderSafe(std::string_view text);
 bool IsAscii(std::string_view text);
+// True for a plain mail address as an SMTP envelope takes it: local part '@'
+// domain, one '@', no blanks, control characters, angle brackets, commas,
+// semicolons, quotes, backslashes or parentheses, and a domain of labels (or an
+// address literal in brackets). Anything else could add parameters or
+// recipients to the "MAIL FROM:<...>" and "RCPT TO:<...>" lines.
+bool IsMailAddress(std::string_view text);
 
 // A display name as a header phrase: a quoted string for ASCII names, encoded
 // words (UTF-8, base64) otherwise; empty for an empty name.

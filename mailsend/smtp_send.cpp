@@ -34,6 +34,12 @@ bool readableFile(const std::string& path) {
     return ok;
 }
 
+// A send refused before the login: the server (or someone on the way)
+// offers no STARTTLS, and the password would have gone out readable.
+constexpr char kNoEncryptionText[] =
+    "Error: sending e-mail/Access denied: the server offers no encryption (STARTTLS), so the password was not "
+    "sent; allow a clear login in the mail server settings only for a server that cannot encrypt";
+
 std::string messageId(const std::string& from) {
     static std::atomic<uint64_t> counter{0};
     std::random_device rd;
@@ -93,18 +99,22 @@ bool append(std::unique_ptr<curl_slist, CurlDeleter>& list, const std::string& l
 }  // namespace
 
 SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
-    // Composition: every value that goes into a header is checked first.
-    if (!IsHeaderSafe(mail.sender) || !IsHeaderSafe(mail.senderName))
+    // Composition: every value that goes into a header is checked first, and
+    // every address as an address: the envelope lines carry them as they are.
+    const auto address = [](const std::string& a, bool required) {
+        return a.empty() ? !required : IsMailAddress(a);
+    };
+    if (!address(mail.sender, false) || !IsHeaderSafe(mail.senderName))
         return failure(com::E_INVALIDARG, "Error: Sender address");
-    if (mail.from.empty() || !IsHeaderSafe(mail.from) || !IsHeaderSafe(mail.fromName))
+    if (!address(mail.from, true) || !IsHeaderSafe(mail.fromName))
         return failure(com::E_INVALIDARG, "Error: From address");
     if (!IsHeaderSafe(mail.organization)) return failure(com::E_INVALIDARG, "Error: Initialize the organization name");
     if (!IsHeaderSafe(mail.subject)) return failure(com::E_INVALIDARG, "Error: Initialize the subject email");
     for (const std::string& a : mail.cc)
-        if (!IsHeaderSafe(a)) return failure(com::E_INVALIDARG, "Error: add a CC address");
+        if (!address(a, false)) return failure(com::E_INVALIDARG, "Error: add a CC address");
     for (const std::string& a : mail.bcc)
-        if (!IsHeaderSafe(a)) return failure(com::E_INVALIDARG, "Error: add a BCC address");
-    if (mail.to.empty() || !IsHeaderSafe(mail.to)) return failure(com::E_INVALIDARG, "Error: add a TO address");
+        if (!address(a, false)) return failure(com::E_INVALIDARG, "Error: add a BCC address");
+    if (!address(mail.to, true)) return failure(com::E_INVALIDARG, "Error: add a TO address");
     for (const std::string& path : mail.attachments)
         if (!readableFile(path)) return failure(com::E_INVALIDARG, "Error: add an attachment to the e-mail: " + path);
     if (server.host.empty()) return failure(com::E_INVALIDARG, "Error: initialize SMTP server");
@@ -158,18 +168,24 @@ SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
     }
     if (!ok) return failure(com::E_OUTOFMEMORY, sendFailureText(com::E_OUTOFMEMORY));
 
-    const std::string url = "smtp://" + server.host + ":" + std::to_string(server.port);
+    // TLS from the first byte ("smtps", port 465) or STARTTLS. A password
+    // goes out only inside TLS unless a clear login is allowed for a server
+    // that cannot encrypt; the certificate and the host name are checked always.
+    const bool implicitTls = server.implicitTls || server.port == kImplicitTlsPort;
+    const bool login = !server.account.empty();
+    const std::string url = (implicitTls ? "smtps://" : "smtp://") + server.host + ":" + std::to_string(server.port);
     const std::string envelopeFrom = "<" + (mail.sender.empty() ? mail.from : mail.sender) + ">";
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_USE_SSL,
+                     static_cast<long>(login && !server.allowClearLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!server.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server.caFile.c_str());
-    if (!server.account.empty()) {
+    if (login) {
         curl_easy_setopt(c, CURLOPT_USERNAME, server.account.c_str());
         curl_easy_setopt(c, CURLOPT_PASSWORD, server.password.c_str());
     }
@@ -182,6 +198,7 @@ SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
 
     const CURLcode code = curl_easy_perform(c);
     if (code == CURLE_OK) return {};
+    if (code == CURLE_USE_SSL_FAILED && login && !implicitTls) return failure(com::E_ACCESSDENIED, kNoEncryptionText);
     const com::HRESULT hr = resultOf(code);
     std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();

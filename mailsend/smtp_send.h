@@ -1,6 +1,7 @@
 // One mail sent over SMTP with libcurl: STARTTLS whenever the server offers
-// it (with the certificate checked), login when an account is given, the
-// HTML body and the attachments as one MIME multipart.
+// it, TLS from the start on port 465 (the certificate and host name checked
+// always), login when an account is given and only inside TLS unless a clear
+// login is allowed, the HTML body and the attachments as one MIME multipart.
 #pragma once
 
 #include "platform/com/com.h"
@@ -22,12 +23,20 @@ struct OutgoingMail {
     std::vector<std::string> attachments;  // file paths
 };
 
+// The port of SMTP over TLS from the first byte ("smtps").
+inline constexpr uint32_t kImplicitTlsPort = 465;
+
 struct SmtpServer {
     std::string host;  // a name, an IPv4 address or "[IPv6]"
     uint32_t port = 25;
     std::string account;  // empty: no login
     std::string password;
     std::string caFile;  // empty: the system's certificates
+    // Whether the account and password may go to a server that offers no
+    // STARTTLS; off: such a send is refused before the login.
+    bool allowClearLogin = false;
+    // TLS from the first byte ("smtps"), as on port 465, instead of STARTTLS.
+    bool implicitTls = false;
     uint32_t timeoutSeconds = 120;
 };
 
@@ -36,8 +45,8 @@ struct SendOutcome {
     std::string error;  // the fixed English text and the reason; never the password
 };
 
-// Checks the header values (no CR, LF or NUL), the recipients and the
-// attachments, then sends. Nothing is sent when a check fails.
+// Checks the header values (no CR, LF or NUL), the addresses (each a plain
+// address), the recipients and the attachments, then sends. Nothing is sent when a check fails.
 SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server);
 
 }  // namespace brevanto

@@ -24,6 +24,9 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
                      std::string* error = nullptr, FlushToDisk flush = FlushToDisk::Yes);
 bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr,
                      FlushToDisk flush = FlushToDisk::Yes);
+// The mode a new file of this process gets (0666 less the umask): for the
+// files written for the user, which writeFileAtomic would otherwise give 0644.
+mode_t newFileMode();
 // Refuses files larger than maxBytes.
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error = nullptr);

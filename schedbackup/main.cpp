@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     tressavel::SetFailureSink([](const std::string& text) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tressavel"), QString::fromLocal8Bit(text),
                         QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);  // file and unit names shown as written
         box.exec();
     });
     int rc = 0;

@@ -164,8 +164,13 @@ std::string CHistoryDatabase::FormatRecord(const BackupHistoryRecord& r) {
 }
 
 bool CHistoryDatabase::AppendLocked(const std::string& line) {
-    std::FILE* f = std::fopen(m_path.c_str(), "ab");
-    if (!f) return false;
+    // A link planted in the database's place is not followed.
+    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
     // A file left off the grid (a torn write, another program's line) is
     // padded to the next record boundary, so this record can be found.
     struct stat st {};

@@ -10,6 +10,7 @@
 #include "core/protocol/commands.h"
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
+#include "platform/wipe.h"
 
 #include <algorithm>
 #include <fcntl.h>
@@ -34,8 +35,7 @@ void Pause(uint32_t ms) {
 
 // Overwrites a secret before its memory goes.
 void Wipe(std::string& s) {
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
+    platform::WipeSecret(s);
 }
 
 struct FileCloser {
@@ -241,7 +241,7 @@ long RestoreEngine::PasswordExchange(CDataPacket& first) {
         Wipe(digits);
         packet->SetPayloadSize(8);
         rc = m_transport->SendPacket(packet.get());
-        std::memset(packet->GetPayload(), 0, 8);  // the password's BCD form goes too
+        platform::WipeSecret(packet->GetPayload(), 8);  // the password's BCD form goes too
         if (rc) return rc;
         if (m_transport->WaitReturnOK(nullptr, &refusal, Timeout()) == 0) {
             rc = m_transport->SendDataPacket(&first);

@@ -9,6 +9,8 @@
 
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
+#include "platform/ras/ras.h"
+#include "platform/wipe.h"
 
 #include <algorithm>
 #include <array>
@@ -59,6 +61,18 @@ std::string CheckPasswordLength(const std::string& password) {
     if (password.size() <= conwiz::kMaxPassword) return {};
     return text::FormatText("AFX_IDP_PARSE_STRING_SIZE", TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"),
                             {static_cast<int>(conwiz::kMaxPassword)});
+}
+
+std::string CheckPhoneNumber(const std::string& number) {
+    if (platform::ras::IsDialableNumber(number)) return {};
+    return text::FormatText("IDMsgConnectPhoneInvalid", T("IDMsgConnectPhoneInvalid"),
+                            {FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD23", "1346"))});
+}
+
+std::string CheckInitString(const std::string& init) {
+    if (init.size() <= conwiz::kMaxInitString && platform::ras::IsSafeModemCommand(init)) return {};
+    return text::FormatText("IDMsgConnectInitInvalid", T("IDMsgConnectInitInvalid"),
+                            {FieldName(TS("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"))});
 }
 
 // ---------------------------------------------------------------- mode page
@@ -231,7 +245,7 @@ bool CWizConRS232Page::OnKillActive() {
 
 bool CWizConRS232Page::SetInitString(const std::string& text) {
     if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) return false;
-    if (text.size() > conwiz::kMaxInitString) return false;
+    if (!CheckInitString(text).empty()) return false;
     m_rows[static_cast<size_t>(m_selected)].device->initString = text.c_str();
     return true;
 }
@@ -247,6 +261,13 @@ int CWizConRS232Page::OnWizardNext() {
     if (message.empty()) message = CheckPasswordLength(m_password);
     if (!message.empty()) {
         Box(m_services, message, mb::kOk | mb::kIconWarning);
+        return wizard::kStay;
+    }
+    // A number the dial script could not carry is named before anything else.
+    if (!m_phoneNumber.empty()) message = CheckPhoneNumber(m_phoneNumber);
+    if (!message.empty()) {
+        Box(m_services, message, mb::kOk | mb::kIconWarning);
+        m_focusPhone = true;
         return wizard::kStay;
     }
     if (m_selected < 0 || m_selected >= static_cast<int>(m_rows.size())) {
@@ -321,9 +342,9 @@ _VMConnectParams* CWizConFinishPage::BuildConnectRecord() {
 void CWizConFinishPage::StartConnect() {
     ConnectParamsPtr record(BuildConnectRecord());
     // The typed password has been taken into the record: the pages forget it.
-    if (auto* lan = dynamic_cast<CWizConTCPIPPage*>(ConnectionPage())) lan->m_password.clear();
-    if (auto* usb = dynamic_cast<CWizConUSBPage*>(ConnectionPage())) usb->m_password.clear();
-    if (auto* modem = dynamic_cast<CWizConRS232Page*>(ConnectionPage())) modem->m_password.clear();
+    if (auto* lan = dynamic_cast<CWizConTCPIPPage*>(ConnectionPage())) platform::WipeSecret(lan->m_password);
+    if (auto* usb = dynamic_cast<CWizConUSBPage*>(ConnectionPage())) platform::WipeSecret(usb->m_password);
+    if (auto* modem = dynamic_cast<CWizConRS232Page*>(ConnectionPage())) platform::WipeSecret(modem->m_password);
     if (!record) {
         OnConnectProgress(2, 0);
         return;

@@ -56,6 +56,12 @@ std::string FieldName(const std::string& label);
 std::string CheckPort(uint32_t port);
 std::string CheckAddress(const std::string& address);
 std::string CheckPasswordLength(const std::string& password);
+// The telephone number the modem dials and the modem's initialisation
+// string: only what the dial script can carry inside its quotes (digits,
+// spaces and dial characters; printable characters without quotes,
+// backslashes or ^).
+std::string CheckPhoneNumber(const std::string& number);
+std::string CheckInitString(const std::string& init);
 // A unit's address: four dotted numbers of 0 to 255.
 bool IsCompleteAddress(const std::string& address);
 

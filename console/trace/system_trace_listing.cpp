@@ -2,6 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/common/shell_text.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -121,28 +122,12 @@ void CSystemTraceListing::WalkTraceView(
     }
 }
 
-// The listing goes to a temporary name beside the file and is renamed into
+// The listing goes to a fresh temporary file beside the file (made
+// exclusively: a link planted there is never followed) and is renamed into
 // place, so a failed write leaves an older listing whole.
 bool CSystemTraceListing::WriteFile(const std::string& path, const std::string& text, const char* failureKey) {
-    const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-    bool written = false;
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(text.data(), static_cast<std::streamsize>(text.size()));
-            file.close();
-            written = !file.fail();
-        }
-    }
-    std::error_code error;
-    if (written) {
-        std::filesystem::rename(temporary, path, error);
-        written = !error;
-    }
-    if (!written) {
-        std::filesystem::remove(temporary, error);
-        m_services.Warn(m_text(failureKey) + path);
-    }
+    const bool written = platform::writeFileAtomic(path, text, platform::newFileMode());
+    if (!written) m_services.Warn(m_text(failureKey) + path);
     return written;
 }
 

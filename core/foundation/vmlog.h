@@ -82,5 +82,8 @@ private:
     std::atomic<bool> m_maskNextSentData{false};
 };
 
-// The process's log.
-extern CVMLog g_log;
+// The process's log. Its symbol has a name of its own: a variable at the
+// global scope is exported by its bare name, and "g_log" is also GLib's
+// logging function, which a program that loads GLib (the desktop's secret
+// store does) would otherwise find in the library's place of the log.
+extern CVMLog g_log __asm__("ostrell_process_log");

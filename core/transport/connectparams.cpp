@@ -1,6 +1,7 @@
 #include "core/transport/connectparams.h"
 
 #include "core/foundation/ostrellconfig.h"
+#include "platform/wipe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -175,8 +176,8 @@ bool ParseConnectParams(const uint8_t* bytes, size_t size, _VMConnectParams& rec
     record.kind = kind;
     std::memcpy(record.password, password, sizeof record.password);
     std::memcpy(record.loginCode, login, sizeof record.loginCode);
-    std::memset(password, 0, sizeof password);
-    std::memset(login, 0, sizeof login);
+    platform::WipeSecret(password, sizeof password);
+    platform::WipeSecret(login, sizeof login);
     record.block = block;
     return true;
 }

@@ -4,6 +4,7 @@
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "core/transport/transportengine.h"
+#include "platform/wipe.h"
 
 #include <chrono>
 #include <cstdio>
@@ -118,7 +119,7 @@ long CRS232Layer::Connect(const void* parameters) {
             if (auto context = weak.lock()) OnDialNotify(context, state, error);
         },
         &handle);
-    request.password.assign(request.password.size(), '\0');
+    platform::WipeSecret(request.password);
     if (dialed != platform::ras::kOk || !handle) {
         m_context->state = 0;
         g_log.Log("Modem Layer: Cannot start the dial (%d).\n", dialed);

@@ -58,6 +58,7 @@ int CVarnholtApp::ExitInstance() {
 
 int CVarnholtApp::DoMessageBox(const QString& prompt, QMessageBox::StandardButtons buttons) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("varnholt"), prompt, buttons);
+    box.setTextFormat(Qt::PlainText);  // device names and paths shown as written
     return box.exec();
 }
 

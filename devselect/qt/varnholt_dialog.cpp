@@ -101,6 +101,7 @@ void VarnholtDialog::showMessage(const QString& text) {
         return;
     }
     QMessageBox box(QMessageBox::Warning, Text("GENERIC", "APPNAME"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);  // device names and paths shown as written
     box.button(QMessageBox::Ok)->setText(Text("DIALOGS.MessageBox", "IDOK"));
     box.exec();
 }

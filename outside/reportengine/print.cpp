@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTemporaryFile>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,20 +25,25 @@ bool Report::PrintOut(int copies, bool collated, int firstPage, int lastPage) {
 
 bool Report::PrintToPdf(const std::string& path, int copies, bool collated, int firstPage, int lastPage) {
     if (path.empty()) return false;
-    const std::string part = path + ".part" + std::to_string(::getpid());
+    // The pages go to a fresh file beside the target, made exclusively under
+    // a name nobody can foresee (a link planted there is never followed),
+    // and renamed into place once whole.
+    QTemporaryFile part(QString::fromStdString(path) + QStringLiteral(".XXXXXX"));
+    if (!part.open()) return false;  // the printer opens it again by its name
     bool ok = false;
     {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(part));
+        printer.setOutputFileName(part.fileName());
         ok = PrintOut(printer, copies, collated, firstPage, lastPage);
     }
-    std::error_code ec;
-    if (ok) std::filesystem::rename(part, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(part, ec);
-        return false;
-    }
+    // A new file gets the user's usual mode, not the temporary's 0600.
+    ok = ok && part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::ReadOther);
+    // rename(2) replaces whatever stands at the name, a link included, and
+    // never writes through it.
+    if (!ok || std::rename(part.fileName().toStdString().c_str(), path.c_str()) != 0) return false;
+    part.setAutoRemove(false);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/wipe.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,8 +40,9 @@ std::shared_ptr<Dialer> GetDialer() {
 
 bool IsDialableNumber(const std::string& number) {
     if (number.empty() || number.size() > 64) return false;
-    return std::all_of(number.begin(), number.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || std::strchr("*#,+-() WwPpTt", c) != nullptr; });
+    return std::all_of(number.begin(), number.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c != '\0' && std::strchr("*#,+PTWptw!@ ", c) != nullptr);
+    });
 }
 
 bool IsSafeModemCommand(const std::string& command) {
@@ -50,6 +52,9 @@ bool IsSafeModemCommand(const std::string& command) {
 }
 
 std::string BuildChatScript(const DialRequest& request) {
+    // The last guard: the number and the init string stand in quotes, where
+    // a quote, a backslash or a line break would end them or add lines.
+    if (!IsDialableNumber(request.phoneNumber) || !IsSafeModemCommand(request.initString)) return {};
     std::string s;
     for (const char* abort : {"NO CARRIER", "BUSY", "NO DIALTONE", "NO ANSWER", "ERROR"})
         s += std::string("ABORT \"") + abort + "\"\n";
@@ -123,7 +128,7 @@ int LoopbackDialer::Dial(const DialRequest& request, Notify notify, ConnectionId
     const ConnectionId cid = m_next++;
     if (m_next == 0) m_next = 1;
     m_last = request;
-    m_last.password.clear();
+    platform::WipeSecret(m_last.password);
     m_links[cid] = Link{notify, false};
     *id = cid;
     switch (m_mode.load()) {
@@ -261,9 +266,10 @@ int PppDialer::Dial(const DialRequest& request, Notify notify, ConnectionId* id)
     call->notify = std::move(notify);
     call->script = makeTempFile(runtimeDir(), "chat-");  // mode 0600
     if (call->script.empty() || !quotable(call->script)) return kCannotStart;
-    if (!writeFileAtomic(call->script, BuildChatScript(request), 0600)) {
+    const std::string chat = BuildChatScript(request);
+    if (chat.empty() || !writeFileAtomic(call->script, chat, 0600)) {
         removeFile(call->script);
-        return kCannotStart;
+        return chat.empty() ? kBadRequest : kCannotStart;
     }
 
     int out[2] = {-1, -1};

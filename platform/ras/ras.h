@@ -52,7 +52,7 @@ using Notify = std::function<void(ConnectionId, DialState, int error)>;
 struct DialRequest {
     std::string entryName;    // shown in logs only
     std::string device;       // device name as EnumDevices lists it
-    std::string phoneNumber;  // digits and dial characters only
+    std::string phoneNumber;  // digits, spaces and dial characters only (IsDialableNumber)
     std::string initString;   // extra modem command sent before dialling; may be empty
     std::string user;
     std::string password;  // never logged, never on a command line
@@ -88,12 +88,14 @@ public:
 void SetDialer(std::shared_ptr<Dialer> dialer);
 std::shared_ptr<Dialer> GetDialer();
 
-// True when the text can stand in a chat script as a number to dial.
+// True when the text can stand in a chat script as a number to dial: 1 to 64
+// digits, spaces and the dial characters * # , + P T W ! @ (p t w too).
 bool IsDialableNumber(const std::string& number);
 // True when the text can go to the modem as a command (printable ASCII,
 // no quotes or backslashes).
 bool IsSafeModemCommand(const std::string& command);
-// The chat script that initialises the modem and dials the number.
+// The chat script that initialises the modem and dials the number; empty
+// when the number or the init string is refused (see above).
 std::string BuildChatScript(const DialRequest& request);
 
 class LoopbackDialer : public Dialer {

@@ -32,6 +32,7 @@ QString qs(const std::string& s) {
 
 QMessageBox* makeBox(const std::string& text, const std::string& caption) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText);  // file and unit names shown as written
     box->setAttribute(Qt::WA_DeleteOnClose);
     return box;
 }

@@ -185,6 +185,20 @@ TEST_F(EBrevantoTest, RefusedMailsReturnAFailureAndItsText) {
          "Error: Initialize the organization name"},
         {"recipient with a line feed", &IEBrevanto::put_To, "to@example.com\nRCPT TO:<x@y>", "Error: add a TO address"},
         {"no recipient", &IEBrevanto::put_To, "", "Error: add a TO address"},
+        // Addresses that would add SMTP parameters or recipients to the envelope.
+        {"recipient with parameters", &IEBrevanto::put_To, "a@x.com> ORCPT=rfc822;b@y.com, <c@z.com",
+         "Error: add a TO address"},
+        {"recipient in angle brackets", &IEBrevanto::put_To, "<a@x.com>", "Error: add a TO address"},
+        {"two recipients", &IEBrevanto::put_To, "a@x.com,b@y.com", "Error: add a TO address"},
+        {"recipient with a blank", &IEBrevanto::put_To, "a b@x.com", "Error: add a TO address"},
+        {"recipient without a domain", &IEBrevanto::put_To, "a@", "Error: add a TO address"},
+        {"recipient without a local part", &IEBrevanto::put_To, "@x.com", "Error: add a TO address"},
+        {"recipient with two @", &IEBrevanto::put_To, "a@b@x.com", "Error: add a TO address"},
+        {"recipient with a tab", &IEBrevanto::put_To, "a@x.com\tSIZE=1", "Error: add a TO address"},
+        {"from with parameters", &IEBrevanto::put_From, "r@x.com> SIZE=1", "Error: From address"},
+        {"from with a semicolon", &IEBrevanto::put_From, "r@x.com;b@y.com", "Error: From address"},
+        {"sender with a quote", &IEBrevanto::put_Sender, "\"a>\"@x.com", "Error: Sender address"},
+        {"sender not an address", &IEBrevanto::put_Sender, "unit", "Error: Sender address"},
         {"no From address", &IEBrevanto::put_From, "", "Error: From address"},
         {"no server", &IEBrevanto::put_ServerName, "", "Error: initialize SMTP server"},
         {"server with a path", &IEBrevanto::put_ServerName, "host/evil", "Error: initialize SMTP server"},
@@ -215,6 +229,18 @@ TEST_F(EBrevantoTest, RefusedMailsReturnAFailureAndItsText) {
     std::string text;
     cc->get_LastError(&text);
     EXPECT_EQ(text, "Error: add a CC address");
+    for (const char* bad : {"a@x.com> NOTIFY=NEVER", "<b@y.com>"}) {
+        for (bool blind : {false, true}) {
+            ComPtr<IEBrevanto> copy = create();
+            copy->put_From("from@example.com");
+            copy->put_To("to@example.com");
+            copy->put_ServerName("127.0.0.1:9");
+            blind ? copy->AddBCC(bad) : copy->AddCC(bad);
+            EXPECT_EQ(copy->Send(), com::E_INVALIDARG) << bad;
+            copy->get_LastError(&text);
+            EXPECT_EQ(text, blind ? "Error: add a BCC address" : "Error: add a CC address") << bad;
+        }
+    }
 
     ComPtr<IEBrevanto> att = create();
     att->put_From("from@example.com");

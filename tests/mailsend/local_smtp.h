@@ -79,6 +79,7 @@ inline std::string FromHex(const std::string& hex) {
 struct ServerOptions {
     std::string certFile, keyFile;  // both set: STARTTLS offered
     std::string user, password;     // user set: login required
+    bool implicitTls = false;       // with the certificate: TLS from the first byte
 };
 
 class LocalSmtpServer {
@@ -91,6 +92,7 @@ public:
         std::vector<std::string> args = {SMTP_SERVER_SCRIPT, "--dir", m_dir};
         if (!options.certFile.empty()) args.insert(args.end(), {"--cert", options.certFile, "--key", options.keyFile});
         if (!options.user.empty()) args.insert(args.end(), {"--user", options.user, "--password", options.password});
+        if (options.implicitTls) args.push_back("--implicit-tls");
         if (!platform::startProcess(PythonWithAiosmtpd(), args, &m_pid)) {
             ADD_FAILURE() << "the SMTP server could not be started";
             return false;
@@ -120,6 +122,8 @@ public:
     }
 
     int port() const { return m_port; }
+    // The logins the server was given, one a line: "tls" or "clear".
+    std::string logins() const { return ReadAll(m_dir + "/logins"); }
     std::string address() const { return "127.0.0.1:" + std::to_string(m_port); }
 
     // The n-th mail received (from 1); waits for it a while.

@@ -13,6 +13,25 @@ TEST(MailFormatTest, HeaderValuesWithLineBreaksOrNulAreUnsafe) {
         EXPECT_FALSE(IsHeaderSafe(bad));
 }
 
+// An address stands alone in "RCPT TO:<...>": nothing in it may close the
+// brackets, start a parameter or name a second mailbox.
+TEST(MailFormatTest, OnlyPlainAddressesAreMailAddresses) {
+    for (const char* good : {"boss@example.com", "first.last+tag@sub.example.co.uk", "o'neil@example.com",
+                             "user@[127.0.0.1]", "user@[IPv6:::1]", "jörg@müller.de", "x_y-z@host_1"})
+        EXPECT_TRUE(brevanto::IsMailAddress(good)) << good;
+    const std::string tooLong = std::string(65, 'a') + "@example.com";
+    for (const std::string& bad :
+         {std::string(), std::string("boss"), std::string("@example.com"), std::string("boss@"),
+          std::string("a@b@example.com"), std::string("<boss@example.com>"), std::string("boss@example.com>"),
+          std::string("a@x.com> ORCPT=rfc822;b@y.com, <c@z.com"), std::string("a@x.com,b@y.com"),
+          std::string("a@x.com;b@y.com"), std::string("a b@x.com"), std::string("a@x.com SIZE=1"),
+          std::string("a@x.com\tSIZE=1"), std::string("a@x.com\r\nRCPT TO:<b@y.com>"), std::string("a\0@x.com", 9),
+          std::string("\"a b\"@x.com"), std::string("a\\b@x.com"), std::string("a(c)@x.com"), std::string(".a@x.com"),
+          std::string("a..b@x.com"), std::string("a@.x.com"), std::string("a@x..com"), std::string("a@x.com."),
+          std::string("a@[1.2.3.4"), std::string("a@[1.2.3.4]x"), std::string("a@x:25"), tooLong})
+        EXPECT_FALSE(brevanto::IsMailAddress(bad)) << bad;
+}
+
 TEST(MailFormatTest, DisplayNamesAreQuotedOrEncoded) {
     struct Case {
         std::string name, addr, expected;

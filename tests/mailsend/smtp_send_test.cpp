@@ -143,7 +143,60 @@ TEST_F(SmtpSendTest, StartTlsIsUsedWhenOfferedAndTheLoginTravelsInsideIt) {
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(received->one("tls"), "1");
     EXPECT_EQ(received->one("auth_user"), "reporter");
+    EXPECT_EQ(server.logins(), "tls\n");
     expectReportMail(*received);
+}
+
+// A server that offers no STARTTLS (or a STARTTLS stripped on the way) never
+// sees the password unless a clear login was allowed for it.
+TEST_F(SmtpSendTest, APasswordGoesToAServerWithoutEncryptionOnlyWhenAClearLoginIsAllowed) {
+    SKIP_WITHOUT_AIOSMTPD();
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start({"", "", "reporter", "pa55 word"}));
+
+    com::ComPtr<IEBrevanto> mail = reportMail(server.address());
+    mail->put_Account("reporter");
+    mail->put_Password("pa55 word");
+    bool allowed = true;
+    ASSERT_EQ(mail->get_ClearLogin(&allowed), com::S_OK);
+    EXPECT_FALSE(allowed) << "off unless asked for";
+    EXPECT_EQ(mail->Send(), com::E_ACCESSDENIED);
+    std::string error;
+    mail->get_LastError(&error);
+    EXPECT_NE(error.find("no encryption"), std::string::npos) << error;
+    EXPECT_NE(error.find("clear login"), std::string::npos) << "the way out is named: " << error;
+    EXPECT_EQ(error.find("pa55"), std::string::npos);
+    EXPECT_EQ(server.logins(), "") << "no login reached the server";
+    EXPECT_FALSE(server.mail(1, 300).has_value());
+
+    mail->put_ClearLogin(true);
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("tls"), "0");
+    EXPECT_EQ(received->one("auth_user"), "reporter");
+    EXPECT_EQ(server.logins(), "clear\n");
+}
+
+TEST_F(SmtpSendTest, AnSmtpsServerNameSpeaksTlsFromTheFirstByte) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    trustCertificate(cert);
+    mail_test::ServerOptions options{cert, key, "reporter", "pa55 word"};
+    options.implicitTls = true;
+    LocalSmtpServer server;
+    ASSERT_TRUE(server.start(options));
+
+    com::ComPtr<IEBrevanto> mail = reportMail("smtps://" + server.address());
+    mail->put_Account("reporter");
+    mail->put_Password("pa55 word");
+    ASSERT_EQ(mail->Send(), com::S_OK);
+    const auto received = server.mail(1);
+    ASSERT_TRUE(received.has_value());
+    EXPECT_EQ(received->one("tls"), "1");
+    EXPECT_EQ(received->one("auth_user"), "reporter");
+    EXPECT_EQ(server.logins(), "tls\n");
 }
 
 TEST_F(SmtpSendTest, AWrongPasswordIsRefusedAndNotRepeatedInTheError) {
@@ -178,6 +231,7 @@ TEST_F(SmtpSendTest, AnUntrustedCertificateStopsTheMailBeforeTheLogin) {
     const com::HRESULT hr = mail->Send();
     EXPECT_TRUE(com::Failed(hr));
     EXPECT_FALSE(server.mail(1, 300).has_value());
+    EXPECT_EQ(server.logins(), "");
 }
 
 TEST_F(SmtpSendTest, AHeaderWithALineBreakNeverReachesTheServer) {

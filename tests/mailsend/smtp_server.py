@@ -3,7 +3,8 @@
 
 Each mail received is parsed and written to <dir>/mail-<n>.txt, one field a
 line as "name<TAB>hex of the UTF-8 value" (a name may repeat). The port taken
-is written to <dir>/port once the server listens. The server ends on SIGTERM
+is written to <dir>/port once the server listens. Each login the server is
+given (its password seen) adds a line to <dir>/logins: "tls" or "clear". The server ends on SIGTERM
 or when the process that started it is gone.
 """
 import argparse
@@ -35,6 +36,12 @@ def write_atomically(path, text):
     os.replace(tmp, path)
 
 
+def encrypted(server, session):
+    """Whether the session runs inside TLS: after STARTTLS or from the start."""
+    transport = getattr(server, "transport", None)
+    return bool(session.ssl) or (transport is not None and transport.get_extra_info("ssl_object") is not None)
+
+
 class Handler:
     def __init__(self, out):
         self.out = out
@@ -54,7 +61,7 @@ class Handler:
         add("envelope_from", envelope.mail_from or "")
         for r in envelope.rcpt_tos:
             add("rcpt", r)
-        add("tls", "1" if session.ssl else "0")
+        add("tls", "1" if encrypted(server, session) else "0")
         user = session.auth_data if isinstance(session.auth_data, bytes) else b""
         add("auth_user", user)
         for name in ("From", "Sender", "To", "Cc", "Bcc", "Subject", "Organization", "Message-ID", "Date"):
@@ -78,27 +85,36 @@ def main():
     ap.add_argument("--key")
     ap.add_argument("--user")
     ap.add_argument("--password")
+    ap.add_argument("--implicit-tls", action="store_true", help="TLS from the first byte instead of STARTTLS")
     args = ap.parse_args()
 
     kwargs = {}
+    controller_kwargs = {}
     if args.cert:
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         ctx.load_cert_chain(args.cert, args.key)
-        kwargs["tls_context"] = ctx
+        if args.implicit_tls:
+            controller_kwargs["ssl_context"] = ctx
+        else:
+            kwargs["tls_context"] = ctx
     if args.user is not None:
         expected = (args.user.encode(), (args.password or "").encode())
 
         def authenticator(server, session, envelope, mechanism, auth_data):
+            with open(os.path.join(args.dir, "logins"), "a", encoding="ascii") as f:
+                f.write(("tls" if encrypted(server, session) else "clear") + "\n")
             if isinstance(auth_data, LoginPassword) and (auth_data.login, auth_data.password) == expected:
                 return AuthResult(success=True, auth_data=auth_data.login)
             return AuthResult(success=False, handled=False)
 
         kwargs["authenticator"] = authenticator
         kwargs["auth_required"] = True
-        kwargs["auth_require_tls"] = bool(args.cert)
+        # A server that encrypts takes a login only inside TLS; one that does
+        # not takes it in the clear (what the client must refuse to give).
+        kwargs["auth_require_tls"] = bool(args.cert) and not args.implicit_tls
 
     port = free_port()
-    controller = Controller(Handler(args.dir), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Handler(args.dir), hostname="127.0.0.1", port=port, **controller_kwargs, **kwargs)
     controller.start()
     write_atomically(os.path.join(args.dir, "port"), str(port))
 

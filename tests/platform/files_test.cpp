@@ -1,5 +1,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/wipe.h"
 
 #include "test_util.h"
 
@@ -181,4 +182,28 @@ TEST(platformPaths, JoinsPathsAndFindsTheExecutable) {
         EXPECT_EQ(joinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;
     std::string exe = fs::canonical("/proc/self/exe").parent_path();
     EXPECT_EQ(executableDir(), exe);
+}
+
+// A wiped secret leaves zeros in its whole buffer, also where a longer value
+// stood before, and the string empty.
+TEST(WipeSecret, ZeroesTheWholeBufferOfAStringAndOfBytes) {
+    std::string secret(40, 'x');
+    secret = "short pw";  // the buffer keeps the longer value's tail
+    const char* buffer = secret.data();
+    const size_t room = secret.capacity();
+    platform::WipeSecret(secret);
+    EXPECT_TRUE(secret.empty());
+    ASSERT_EQ(secret.data(), buffer) << "wiped where it lay, not moved";
+    for (size_t i = 0; i < room; ++i) ASSERT_EQ(buffer[i], '\0') << i;
+
+    std::vector<uint8_t> bytes(16, 0xAB);
+    bytes.resize(4);
+    const uint8_t* data = bytes.data();
+    platform::WipeSecret(bytes);
+    EXPECT_TRUE(bytes.empty());
+    for (size_t i = 0; i < 16; ++i) ASSERT_EQ(data[i], 0) << i;
+
+    char block[8] = {'1', '2', '3', '4', '5', '6', '7', '8'};
+    platform::WipeSecret(block, sizeof block);
+    for (char c : block) EXPECT_EQ(c, '\0');
 }

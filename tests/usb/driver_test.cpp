@@ -173,6 +173,23 @@ TEST_F(UsbDriver, ControlCodesAnswerStringsDescriptorsAndPipes) {
     }
 }
 
+// A device whose configuration descriptor says more at its second read than
+// at its first: the driver keeps what it made room for, and hands out no more.
+TEST_F(UsbDriver, AConfigurationDescriptorThatGrowsBetweenReadsIsKeptAtItsFirstLength) {
+    SimDevice growing;
+    growing.configGrow = 200;
+    Devices({growing});
+    HANDLE h = CreateFile(Path(), false);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> config(1024), none;
+    uint32_t returned = 0;
+    ASSERT_TRUE(Control(h, hmxusb::IOCTL_HMXUSB_GET_DESCRIPTORS, none, config, &returned));
+    EXPECT_EQ(returned, 32u) << "the length the block was made with";
+    EXPECT_EQ(config[1], 2);
+    EXPECT_EQ(config[4], 1) << "one interface";
+    CloseHandle(h);
+}
+
 TEST_F(UsbDriver, AFailedResetIsNotReportedAndDoesNotRefuseAnOpen) {
     SimDevice d;
     d.resetsFail = true;

@@ -21,12 +21,14 @@ struct SimDevice {
     unsigned packet = 64;
     unsigned transfer = 0;
     bool resetsFail = false;
+    unsigned configGrow = 0;  // the configuration descriptor grows between its two reads
 };
 
 inline std::string Describe(uint16_t port, const SimDevice& d) {
     return "port=" + std::to_string(port) + ",pid=" + d.pid + ",serial=" + d.serial + ",product=" + d.product +
            ",manufacturer=" + d.manufacturer + ",packet=" + std::to_string(d.packet) +
-           ",transfer=" + std::to_string(d.transfer) + (d.resetsFail ? ",resets=fail" : "");
+           ",transfer=" + std::to_string(d.transfer) + (d.resetsFail ? ",resets=fail" : "") +
+           (d.configGrow ? ",configgrow=" + std::to_string(d.configGrow) : "");
 }
 
 // Tests run side by side: each gets a runtime folder of its own for the

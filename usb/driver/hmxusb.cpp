@@ -40,7 +40,11 @@ static_assert(sizeof(PIPE_STATUS) == hmxusb::kPipeStatusSize);
 struct DEVICE_EXTENSION {
     DeviceObject* pdo = nullptr;
     uint32_t configurationHandle = 0;
-    uint8_t* configurationDescriptor = nullptr;  // wTotalLength bytes from a start until the stop
+    uint8_t* configurationDescriptor = nullptr;  // configurationLength bytes from a start until the stop
+    // The length the block was made with: the wTotalLength of the first read.
+    // The copy in the block says what the second read said, which a device may
+    // have changed in between.
+    uint32_t configurationLength = 0;
     uint32_t numberOfInterfaces = 0;
     PIPE_STATUS pipeStatus{};  // number of pipes and the pipe table, answered as one block
     uint32_t openPipeHandles = 0;
@@ -309,6 +313,7 @@ NTSTATUS HMXUSB_StartDevice(DeviceObject* fdo, void*, void*) {
     {
         std::lock_guard<std::mutex> lock(pdx->configurationLock);
         pdx->configurationDescriptor = block;
+        pdx->configurationLength = total;
     }
     delete urb;
     return STATUS_SUCCESS;
@@ -324,6 +329,7 @@ void HMXUSB_StopDevice(DeviceObject* fdo, bool started) {
     std::lock_guard<std::mutex> lock(pdx->configurationLock);
     delete[] pdx->configurationDescriptor;
     pdx->configurationDescriptor = nullptr;
+    pdx->configurationLength = 0;
 }
 
 void HMXUSB_RemoveDevice(DeviceObject* fdo) {
@@ -579,7 +585,7 @@ NTSTATUS HMXUSB_DispatchControl(DeviceObject* fdo, Irp* irp) {
             } else {
                 std::lock_guard<std::mutex> lock(pdx->configurationLock);
                 const uint8_t* block = pdx->configurationDescriptor;
-                const uint32_t total = block ? static_cast<uint32_t>(block[2] | block[3] << 8) : 0;
+                const uint32_t total = block ? pdx->configurationLength : 0;
                 if (!block)
                     status = STATUS_DEVICE_DATA_ERROR;
                 else if (outLength < total || !buffer)

@@ -264,7 +264,16 @@ CDialogSkin* CDialogSkin::Instance() {
 }
 
 bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
+    // Labels and boxes show file names, mailbox names and the unit's texts:
+    // as plain text, so that markup in them is shown as typed and never
+    // rendered (a label meant to hold markup says so with kRichTextProperty).
+    if (event->type() == QEvent::Polish) {
+        if (auto* label = qobject_cast<QLabel*>(watched); label && !label->property(kRichTextProperty).toBool())
+            label->setTextFormat(Qt::PlainText);
+    }
     if (event->type() == QEvent::Show) {
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && !box->property(kRichTextProperty).toBool())
+            box->setTextFormat(Qt::PlainText);
         auto* dialog = qobject_cast<QDialog*>(watched);
         // Boxes and wizards raised without the console's translation get its
         // caption and button texts when they show.

@@ -23,6 +23,10 @@ namespace radurad::controls {
 void TranslateMessageBoxWindow(QMessageBox* box);
 // Back, Next, Finish, Cancel and Help of a wizard from "DIALOGS.WizardButtons".
 void TranslateWizardButtons(QWizard* wizard);
+// Every label and message box of the application shows its text as plain
+// text (file names, mailbox names and the unit's texts are never read as
+// markup); a label or box whose own text is markup sets this property true.
+inline constexpr const char* kRichTextProperty = "raduradRichText";
 
 // What the skin made of a control (the widget property "raduradSkin").
 enum class SkinKind { None, SkinButton, PageButton, FlatButton, FlatEdit, FlatCombo, BoldStatic };

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "console/editors/services/callflow_canvas.h"
+#include "platform/files.h"
 
 namespace customservice {
 
@@ -59,24 +61,8 @@ std::vector<unsigned char> EncodeBmp16(const QImage& image, const Rect& area) {
 bool WriteBmp16(const QImage& image, const Rect& area, const std::string& path) {
     const std::vector<unsigned char> bytes = EncodeBmp16(image, area);
     if (bytes.empty()) return false;
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    // A fresh temporary file beside the picture, renamed into place.
+    return platform::writeFileAtomic(path, std::span<const uint8_t>(bytes.data(), bytes.size()), platform::newFileMode());
 }
 
 bool ExportDiagram(const CEditorWnd& canvas, IExportHost& host) {

@@ -1,10 +1,14 @@
 #include "console/reports/qt/mailserver_dialog.h"
 
 #include "console/common/message_box.h"
+#include "console/common/message_box_translator.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "mailsend/mail_format.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -36,7 +40,7 @@ std::optional<std::string> CheckMailServerSettings(const ReportMailSettings& s) 
         for (char c : s.port) ok = ok && c >= '0' && c <= '9';
         if (!ok || std::stoi(s.port) < 1 || std::stoi(s.port) > 65535) return std::string("IDMsgMailServerPort");
     }
-    if (!s.sender.empty() && s.sender.find('@') == std::string::npos) return std::string("IDMsgMailServerSender");
+    if (!s.sender.empty() && !brevanto::IsMailAddress(s.sender)) return std::string("IDMsgMailServerSender");
     return std::nullopt;
 }
 
@@ -56,6 +60,9 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
     form->addRow(Q(radurad::TS(kSection, "5117")), m_account);
     form->addRow(Q(radurad::TS(kSection, "5118")), m_password);
     form->addRow(Q(radurad::TS(kSection, "5119")), m_sender);
+    m_clearLogin = new QCheckBox(Q(radurad::TS(kSection, "IDC_CLEAR_LOGIN")), this);
+    m_clearLogin->setObjectName("IDC_CLEAR_LOGIN");
+    form->addRow(m_clearLogin);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS(kSection, "IDOK")));
@@ -73,7 +80,8 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
 ReportMailSettings CEmailServerDlg::Settings() const {
     auto t = [](const QLineEdit* e) { return e->text().trimmed().toStdString(); };
     // The password is taken as typed: blanks may belong to it.
-    return {t(m_server), t(m_port), t(m_account), m_password->text().toStdString(), t(m_sender)};
+    return {t(m_server), t(m_port), t(m_account), m_password->text().toStdString(), t(m_sender),
+            m_clearLogin->isChecked()};
 }
 
 void CEmailServerDlg::SetSettings(const ReportMailSettings& s) {
@@ -82,6 +90,7 @@ void CEmailServerDlg::SetSettings(const ReportMailSettings& s) {
     m_account->setText(Q(s.account));
     m_password->setText(Q(s.password));
     m_sender->setText(Q(s.sender));
+    m_clearLogin->setChecked(s.clearLogin);
 }
 
 QLineEdit* CEmailServerDlg::Field(int controlId) const {
@@ -94,10 +103,29 @@ void CEmailServerDlg::accept() {
         if (m_boxes) m_boxes->Show(text::GetTranslatedText(*refusal), radurad::mb::kOk | radurad::mb::kIconWarning);
         return;
     }
-    if (!StoreReportMailSettings(s)) {
-        if (m_boxes)
-            m_boxes->Show(text::GetTranslatedText("IDMsgMailServerNotStored"),
-                          radurad::mb::kOk | radurad::mb::kIconError);
+    // The password goes to the desktop's secret store; where none runs it is
+    // kept in the private settings file only when the user says so.
+    std::string reason;
+    MailSettingsStored stored = StoreReportMailSettingsSecurely(s, false, &reason);
+    if (stored == MailSettingsStored::NoSecretStore) {
+        const std::string question =
+            text::FormatText("IDMsgMailServerNoSecretStore", text::GetTranslatedText("IDMsgMailServerNoSecretStore"),
+                             {reason.empty() ? std::string("-") : reason});
+        if (!m_boxes || m_boxes->Show(question, radurad::mb::kYesNo | radurad::mb::kIconQuestion) !=
+                            radurad::mb_answer::kYes)
+            return;  // nothing stored; the dialog stays open
+        stored = StoreReportMailSettingsSecurely(s, true, &reason);
+    }
+    if (stored != MailSettingsStored::Stored) {
+        if (m_boxes) {
+            const std::string text =
+                stored == MailSettingsStored::SecretStoreRefused
+                    ? text::FormatText("IDMsgMailServerSecretRefused",
+                                       text::GetTranslatedText("IDMsgMailServerSecretRefused"),
+                                       {reason.empty() ? std::string("-") : reason})
+                    : text::GetTranslatedText("IDMsgMailServerNotStored");
+            m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconError);
+        }
         return;
     }
     QDialog::accept();

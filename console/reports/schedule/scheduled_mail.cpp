@@ -4,10 +4,16 @@
 #include "console/document/paths.h"
 #include "console/common/registry_profile.h"
 #include "console/text/text_format.h"
+#include "mailsend/mail_format.h"
 #include "platform/files.h"
+#include "platform/secret_store.h"
+#include "platform/wipe.h"
+
+#include <strings.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 namespace reports {
 
@@ -18,32 +24,75 @@ constexpr char kTextSection[] = "REPORTS.ScheduledRun";
 // The mail component's module as the build makes it.
 constexpr char kMailModuleFile[] = "libbrevanto.so";
 
+// What the desktop's keyring shows for the password.
+std::string SecretLabel(const ReportMailSettings& s) {
+    return "QM-ORV Tarnwick report mail: " + s.account + "@" + s.server;
+}
+
 }  // namespace
 
 ReportMailSettings LoadReportMailSettings() {
-    const radurad::CRegistryProfile profile = radurad::AppProfile();
+    radurad::CRegistryProfile profile = radurad::AppProfile();
     ReportMailSettings s;
     s.server = profile.GetProfileString(kSection, "ServerName", "");
     s.port = profile.GetProfileString(kSection, "Port", "");
     s.account = profile.GetProfileString(kSection, "Account", "");
-    s.password = profile.GetProfileString(kSection, "Password", "");
+    std::string inFile = profile.GetProfileString(kSection, "Password", "");
+    const platform::secrets::Result kept = platform::secrets::Lookup(kReportMailSecretKey, s.password);
+    if (kept != platform::secrets::Result::Ok) s.password = inFile;
+    // A password in the file (an earlier version's, or kept there while no
+    // secret store ran) moves into the secret store as soon as one runs.
+    if (!inFile.empty() &&
+        (kept == platform::secrets::Result::Ok ||
+         (kept == platform::secrets::Result::NotFound &&
+          platform::secrets::Store(kReportMailSecretKey, SecretLabel(s), inFile) == platform::secrets::Result::Ok)))
+        profile.WriteProfileString(kSection, "Password", nullptr);
+    platform::WipeSecret(inFile);
     s.sender = profile.GetProfileString(kSection, "SenderAddress", "");
+    s.clearLogin = profile.GetProfileString(kSection, "ClearLogin", "0") == "1";
     return s;
 }
 
-bool StoreReportMailSettings(const ReportMailSettings& s) {
+MailSettingsStored StoreReportMailSettingsSecurely(const ReportMailSettings& s, bool passwordFileAllowed,
+                                                   std::string* reason) {
+    using platform::secrets::Result;
     radurad::CRegistryProfile profile = radurad::AppProfile();
-    return profile.WriteProfileString(kSection, "ServerName", s.server.c_str()) &&
+    bool inFile = false;
+    if (!s.password.empty()) {
+        const Result kept = platform::secrets::Store(kReportMailSecretKey, SecretLabel(s), s.password, reason);
+        if (kept == Result::Failed) return MailSettingsStored::SecretStoreRefused;
+        if (kept != Result::Ok && !passwordFileAllowed) return MailSettingsStored::NoSecretStore;
+        inFile = kept != Result::Ok;
+    } else {
+        platform::secrets::Remove(kReportMailSecretKey);
+    }
+    // The file holds the password only where the user chose it; a value of
+    // an earlier version goes.
+    if (inFile) {
+        if (!profile.WriteProfileString(kSection, "Password", s.password.c_str())) return MailSettingsStored::NotStored;
+    } else if (!profile.GetProfileString(kSection, "Password", "").empty() &&
+               !profile.WriteProfileString(kSection, "Password", nullptr)) {
+        return MailSettingsStored::NotStored;
+    }
+    const bool stored = profile.WriteProfileString(kSection, "ServerName", s.server.c_str()) &&
            profile.WriteProfileString(kSection, "Port", s.port.c_str()) &&
            profile.WriteProfileString(kSection, "Account", s.account.c_str()) &&
-           profile.WriteProfileString(kSection, "Password", s.password.c_str()) &&
-           profile.WriteProfileString(kSection, "SenderAddress", s.sender.c_str());
+           profile.WriteProfileString(kSection, "SenderAddress", s.sender.c_str()) &&
+           profile.WriteProfileString(kSection, "ClearLogin", s.clearLogin ? "1" : "0");
+    return stored ? MailSettingsStored::Stored : MailSettingsStored::NotStored;
+}
+
+bool StoreReportMailSettings(const ReportMailSettings& s) {
+    return StoreReportMailSettingsSecurely(s, true) == MailSettingsStored::Stored;
 }
 
 std::string MailServerName(const ReportMailSettings& s) {
     if (s.port.empty()) return s.server;
-    const bool v6 = s.server.find(':') != std::string::npos && s.server.front() != '[';
-    return (v6 ? "[" + s.server + "]" : s.server) + ":" + s.port;
+    constexpr std::string_view kSmtps = "smtps://";
+    const bool smtps = s.server.size() > kSmtps.size() && ::strncasecmp(s.server.c_str(), kSmtps.data(), kSmtps.size()) == 0;
+    const std::string host = smtps ? s.server.substr(kSmtps.size()) : s.server;
+    const bool v6 = host.find(':') != std::string::npos && host.front() != '[';
+    return (smtps ? s.server.substr(0, kSmtps.size()) : std::string()) + (v6 ? "[" + host + "]" : host) + ":" + s.port;
 }
 
 std::string ScheduledMailSubject(const std::string& reportName) {
@@ -74,6 +123,9 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
     if (settings.account.empty() || settings.password.empty() || settings.server.empty() || settings.sender.empty())
         return fail("IDScheduledMailNoSettings");
     if (job.EmailAddress().empty()) return fail("IDScheduledMailNoRecipient");
+    // Each address alone: the mail's envelope carries it as it is.
+    if (!brevanto::IsMailAddress(job.EmailAddress())) return failWhy("IDScheduledMailBadRecipient", job.EmailAddress());
+    if (!brevanto::IsMailAddress(settings.sender)) return failWhy("IDScheduledMailBadSender", settings.sender);
 
     // The mail-only actions have no exported file: a PDF copy is made.
     const bool ownCopy = job.Action() == CReportSchedule::kMail || job.Action() == CReportSchedule::kPrintMail;
@@ -136,6 +188,7 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
     mail->put_ServerName(MailServerName(settings));
     mail->put_Account(settings.account);
     mail->put_Password(settings.password);
+    mail->put_ClearLogin(settings.clearLogin);
     mail->put_Body(ScheduledMailBody(job.ReportTitle(), fileName, local));
     if (platform::com::Succeeded(mail->Send())) return 1;
     // The component's reason; it never holds the password.

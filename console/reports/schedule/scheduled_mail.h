@@ -22,14 +22,37 @@ struct ReportMailSettings {
     std::string account;  // SMTP login
     std::string password;
     std::string sender;  // the sender's address
+    // The account and password may go to a server that offers no encryption
+    // (off: such a server is refused before the login).
+    bool clearLogin = false;
     bool operator==(const ReportMailSettings&) const = default;
 };
 
 // The settings as stored ("Settings\ReportMail" of the console's profile).
+// The password is kept in the desktop's secret store (the Secret Service)
+// where one runs, and in the private settings file only where none runs and
+// the user agreed. Loading reads a password left in the file by an earlier
+// version (or by the user's choice) and moves it into the secret store once
+// one runs.
 ReportMailSettings LoadReportMailSettings();
+enum class MailSettingsStored {
+    Stored,
+    NoSecretStore,       // no Secret Service runs: nothing was stored
+    SecretStoreRefused,  // the secret store refused the password: nothing was stored
+    NotStored,           // the settings file could not be written
+};
+// passwordFileAllowed: the user agreed to keep the password in the private
+// settings file where no Secret Service runs. reason: the store's own words
+// for the two secret-store outcomes.
+MailSettingsStored StoreReportMailSettingsSecurely(const ReportMailSettings& settings, bool passwordFileAllowed,
+                                                   std::string* reason = nullptr);
+// The same with the file allowed (programs and tests without a desktop);
+// true when stored.
 bool StoreReportMailSettings(const ReportMailSettings& settings);
+// The name under which the password is kept in the secret store.
+inline constexpr const char* kReportMailSecretKey = "ReportMail";
 // The server as the component takes it: "host" or "host:port" (an IPv6
-// address in brackets).
+// address in brackets), "smtps://" kept before it.
 std::string MailServerName(const ReportMailSettings& settings);
 
 // The texts of the mail.

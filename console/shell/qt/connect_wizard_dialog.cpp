@@ -123,8 +123,10 @@ public:
     void accept() override {
         ::controls::DataExchange dx;
         ::controls::DDV_TranslatedMaxChars(dx, m_edit->text().toStdString(), static_cast<int>(conwiz::kMaxInitString));
-        if (dx.failed) {
-            const std::string& text = dx.message;
+        // Only what the dial script can carry inside its quotes.
+        const std::string refused = dx.failed ? dx.message : CheckInitString(m_edit->text().toStdString());
+        if (!refused.empty()) {
+            const std::string& text = refused;
             if (m_boxes)
                 m_boxes->Show(text, mb::kOk | mb::kIconWarning);
             else

@@ -59,6 +59,9 @@ namespace {
 std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const MessageBoxTexts& texts,
                                                       const std::string& text, uint32_t type) {
     box.setWindowTitle(QString::fromStdString(texts.caption));
+    // The text names files, mailboxes and what the unit said: shown as it is
+    // written, never read as markup (a file name with tags or a link).
+    box.setTextFormat(Qt::PlainText);
     box.setText(QString::fromStdString(text));
     switch (type & 0xF0) {
         case mb::kIconError:

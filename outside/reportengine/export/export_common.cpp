@@ -5,15 +5,18 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <mutex>
+
+#include <unistd.h>
 
 namespace reng {
 
@@ -78,15 +81,18 @@ std::string ExportTargetPath(const ExportOptions& options) {
 namespace reng::exporting {
 
 void WriteFileAtomically(const std::string& path, const std::function<void(QIODevice&)>& write) {
-    QSaveFile file(Q(path));
-    if (!file.open(QIODevice::WriteOnly)) throw EngineError("The file '" + path + "' cannot be written");
-    try {
-        write(file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
-    }
-    if (!file.commit()) throw EngineError("The file '" + path + "' cannot be written");
+    // A fresh file beside the target, made exclusively under a name nobody
+    // can foresee, renamed into place once whole. (QSaveFile would write
+    // through a link standing at the target's name.)
+    QTemporaryFile file(Q(path) + QStringLiteral(".XXXXXX"));
+    if (!file.open()) throw EngineError("The file '" + path + "' cannot be written");
+    write(file);  // on an exception the temporary file goes with `file`
+    const bool whole = file.flush() && ::fsync(file.handle()) == 0 &&
+                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                           QFileDevice::ReadOther);
+    if (!whole || std::rename(file.fileName().toStdString().c_str(), path.c_str()) != 0)
+        throw EngineError("The file '" + path + "' cannot be written");
+    file.setAutoRemove(false);
 }
 
 void WriteFileAtomically(const std::string& path, const QByteArray& bytes) {

@@ -9,7 +9,9 @@
 #include "console/document/imagefile.h"
 #include "console/common/messages.h"
 #include "console/document/paths.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/splash_screen.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/splash_mask.h"
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -65,6 +68,75 @@ protected:
     void SetUp() override { shelltest::UseEngineTexts(); }
     shelltest::RecordingBoxes boxes;
 };
+
+// A file name holding markup shows as typed in every box that names it, and
+// in a label: plain text, never a red warning with a link.
+TEST_F(console_shellDialogs, MarkupInANameIsShownAsTypedInBoxesAndLabels) {
+    radurad::controls::CDialogSkin::Install();
+    const std::string name =
+        "/tmp/<font color=red size=6>The unit password has expired.<br><a href=http://x/>Click here</a>.prm";
+    const QString typed = QString::fromStdString(name);
+    auto plainLabelHolds = [&](QWidget& w, const QString& text) {
+        bool found = false;
+        for (QLabel* l : w.findChildren<QLabel*>()) {
+            if (!l->text().contains(typed)) continue;
+            found = true;
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+            EXPECT_EQ(l->text(), text);
+        }
+        EXPECT_TRUE(found) << "no label shows the name";
+    };
+
+    // The console's box service (the "already exists" question and the rest).
+    QtMessageBoxService service;
+    bool seen = false;
+    OnEachModal<QMessageBox>(
+        [&](QMessageBox& box) {
+            seen = true;
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            EXPECT_EQ(box.text(), typed);
+            plainLabelHolds(box, typed);
+            box.reject();
+        },
+        1);
+    service.Show(name, mb::kYesNo | mb::kIconQuestion);
+    EXPECT_TRUE(seen);
+
+    // A notice box, shown from the main loop.
+    QtNoticeBoxService notices;
+    notices.Show(name, mb::kOk | mb::kIconWarning);
+    QMessageBox* notice = nullptr;
+    for (int i = 0; i < 100 && !notice; ++i) {
+        QApplication::processEvents();
+        notice = qApp->findChild<QMessageBox*>(QtNoticeBoxService::kNoticeBoxName);
+        if (!notice)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QtNoticeBoxService::kNoticeBoxName) notice = qobject_cast<QMessageBox*>(w);
+    }
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->textFormat(), Qt::PlainText);
+    plainLabelHolds(*notice, typed);
+    notice->close();
+
+    // A box raised straight through Qt, and a label of a dialog.
+    seen = false;
+    OnEachModal<QMessageBox>(
+        [&](QMessageBox& box) {
+            seen = true;
+            EXPECT_EQ(box.textFormat(), Qt::PlainText);
+            plainLabelHolds(box, typed);
+            box.reject();
+        },
+        1);
+    QMessageBox::warning(nullptr, QString(), typed);
+    EXPECT_TRUE(seen);
+    QDialog dialog;
+    auto* label = new QLabel(typed, &dialog);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    dialog.close();
+}
 
 TEST_F(console_shellDialogs, TheLoginDialogRefusesAWrongCodeAndAcceptsTheRightOne) {
     const std::string path = ProgrammerCodeFilePath();

@@ -6,6 +6,8 @@
 #include "console/trace/system_trace_listing.h"
 #include "console/trace/trace_utility.h"
 
+#include "tests/support/planted_links.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -583,6 +585,31 @@ protected:
     std::vector<std::string> mailboxes = {"old"};
     FakeServices services;
 };
+
+// Links planted at the listing's name and at the temporary names a writer
+// might use are never followed: their files stay, and the listing is
+// written whole in its own place.
+TEST_F(console_trace_ListingFiles, PlantedLinksAreNotFollowed) {
+    services.trace = Buffer(std::vector<Bytes>(45, Record(kRecordDtmf, 0)), 45);
+    std::filesystem::create_directories(folder / "victims");
+    for (const char* name : {"trace.log", "errors.log"}) {
+        const std::string path = (folder / name).string();
+        test_support::PlantedLinks links(path, (folder / "victims").string());
+        SystemTraceSettings settings = filter;
+        (name[0] == 't' ? settings.m_strLogFile : settings.m_strErrorLogFile) = path;
+        CSystemTraceListing listing(settings, mailboxes, false, services, FakeText);
+        ASSERT_TRUE(listing.FetchTraceLog());
+        if (name[0] == 't') {
+            ASSERT_TRUE(listing.SaveTraceLog());
+            EXPECT_EQ(Read(path), listing.TraceFileText());
+        } else {
+            ASSERT_TRUE(listing.SaveErrorLog());
+            EXPECT_EQ(Read(path), listing.ErrorFileText());
+        }
+        EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;
+        EXPECT_EQ(links.Changed(), std::vector<std::string>{}) << name;
+    }
+}
 
 TEST_F(console_trace_ListingFiles, TraceFileHasPageAndRecordHeaders) {
     std::vector<Bytes> records(45, Record(kRecordDtmf, 0));

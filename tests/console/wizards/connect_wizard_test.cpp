@@ -10,8 +10,10 @@
 #include "console/shell/headless_progress.h"
 #include "console/common/messages.h"
 #include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/usblayer.h"
+#include "platform/ras/ras.h"
 #include "platform/dynlib.h"
 #include "console/shell/qt/connect_wizard_dialog.h"
 #include "tests/support/qt_language.h"
@@ -253,6 +255,59 @@ TEST_F(console_wizards_Connect, LanPageChecksAddressPortAndPassword) {
         ASSERT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.address << c.port;
         if (!c.passes) EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
     }
+}
+
+// The modem page takes dial characters only, and the initialisation string
+// only what the dial script can quote; each refusal names its field.
+TEST_F(console_wizards_Connect, ModemPageRefusesWhatTheDialScriptCannotCarry) {
+    auto dialer = std::make_shared<platform::ras::LoopbackDialer>();
+    dialer->SetDevices({{"ttyUSB0", "modem", "/dev/ttyUSB0"}});
+    platform::ras::SetDialer(dialer);
+    struct Case {
+        std::string number;
+        bool passes;
+    };
+    const Case numbers[] = {
+        {"5551234", true},
+        {"9,0041 22 555 12 12", true},
+        {"*70,P555#", true},
+        {"+T0123W456!@", true},
+        {"555\"\nOK \"ATH", false},
+        {"555\r\nABORT", false},
+        {"555\\c", false},
+        {"555;reboot", false},
+        {"555'", false},
+        {"555-1234x", false},
+        {std::string(65, '5'), false},
+    };
+    const std::string field = FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD23", "1346"));
+    for (const Case& c : numbers) {
+        ConnectWizard w(WizardServices(nullptr), 2);
+        ASSERT_TRUE(w.Sheet().Start());
+        ASSERT_FALSE(w.Modem().Rows().empty());
+        w.Modem().m_phoneNumber = c.number;
+        boxes.shown.clear();
+        EXPECT_EQ(w.Modem().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.number;
+        ASSERT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.number;
+        if (!c.passes) {
+            EXPECT_EQ(boxes.shown[0].rfind(field + ":", 0), 0u) << boxes.shown[0];
+            EXPECT_TRUE(w.Modem().m_focusPhone);
+        }
+    }
+
+    const Case inits[] = {
+        {"AT&F&C1 S7=60", true}, {"", true},          {"AT\"\nATH", false}, {"AT\\N0", false},
+        {"AT^C", false},         {"AT\x7f", false},   {std::string(58, 'A'), false},
+    };
+    const std::string initField = FieldName(TS("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"));
+    for (const Case& c : inits) {
+        EXPECT_EQ(CheckInitString(c.number).empty(), c.passes) << c.number;
+        if (!c.passes) EXPECT_EQ(CheckInitString(c.number).rfind(initField + ":", 0), 0u);
+        ConnectWizard w(WizardServices(nullptr), 2);
+        ASSERT_TRUE(w.Sheet().Start());
+        EXPECT_EQ(w.Modem().SetInitString(c.number), c.passes) << c.number;
+    }
+    platform::ras::SetDialer(nullptr);
 }
 
 TEST_F(console_wizards_Connect, LanWizardConnectsTheDocument) {

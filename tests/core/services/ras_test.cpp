@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,6 +90,64 @@ TEST(corerestRas, RequestsThatCannotReachTheModemAreRefused) {
         if (std::string(c.device) == "ttyUSB0") {
             EXPECT_EQ(loop.Dial(r, l.notify(), &id), kBadRequest) << c.what;
         }
+    }
+}
+
+// Numbers and init strings the chat script would carry beyond their quotes,
+// or that are no dial characters: refused by the script itself, the last
+// guard, as by both dialers.
+TEST(corerestRas, TheChatScriptRefusesWhatIsNoDialString) {
+    struct Case {
+        const char* what;
+        std::string number, init;
+    };
+    const Case cases[] = {
+        {"number with a quote and a line", "555\"\nOK \"AT&F", ""},
+        {"number with a line break", "555\nCONNECT", ""},
+        {"number with a carriage return", "555\r", ""},
+        {"number with a backslash escape", "555\\c", ""},
+        {"number with a control character", "555^M", ""},
+        {"number with a single quote", "555'", ""},
+        {"number with a semicolon", "555;", ""},
+        {"number with letters", "555ABC", ""},
+        {"number with a NUL", std::string("555\0", 4), ""},
+        {"number with a tab", "555\t1", ""},
+        {"empty number", "", ""},
+        {"number too long", std::string(65, '5'), ""},
+        {"init string with a quote", "555", "AT\" ABORT"},
+        {"init string with a line break", "555", "AT\nATH"},
+        {"init string with a backslash", "555", "AT\\n"},
+        {"init string with a control character", "555", "AT^C"},
+    };
+    for (const Case& c : cases) {
+        DialRequest r = request();
+        r.phoneNumber = c.number;
+        r.initString = c.init;
+        EXPECT_EQ(BuildChatScript(r), "") << c.what;
+    }
+}
+
+// Any number made of the dial characters gives the program's lines only: the
+// number stays inside its one quoted dial command.
+TEST(corerestRas, TheChatScriptOfAnAcceptedNumberHoldsOnlyTheProgramsLines) {
+    const std::string alphabet = "0123456789*#,+PTWptw!@ ";
+    std::mt19937 random(78);
+    std::vector<std::string> numbers = {"5551234", "9,,0041 22 555 12 12", "*70,P555#", "+T0123W456!@"};
+    for (int i = 0; i < 500; ++i) {
+        std::string n(1 + random() % 64, ' ');
+        for (char& c : n) c = alphabet[random() % alphabet.size()];
+        numbers.push_back(n);
+    }
+    for (const std::string& number : numbers) {
+        ASSERT_TRUE(IsDialableNumber(number)) << number;
+        DialRequest r = request();
+        r.phoneNumber = number;
+        r.initString = "AT&F&C1 S7=60";
+        const std::string expected = "ABORT \"NO CARRIER\"\nABORT \"BUSY\"\nABORT \"NO DIALTONE\"\n"
+                                     "ABORT \"NO ANSWER\"\nABORT \"ERROR\"\nTIMEOUT 60\n\"\" \"ATZ\"\n"
+                                     "OK \"AT&F&C1 S7=60\"\nOK \"ATD" +
+                                     number + "\"\nCONNECT \"\"\n";
+        ASSERT_EQ(BuildChatScript(r), expected) << number;
     }
 }
 

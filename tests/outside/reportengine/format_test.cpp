@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "tests/outside/reportengine/engine_fixture.h"
+#include "tests/support/planted_links.h"
 
 namespace {
 
@@ -550,6 +552,25 @@ TEST(Printing, PrintsTheChosenPagesAndCopiesThroughAPrinter) {
         EXPECT_EQ(report->PrintOut(printer, c.copies, c.collated, c.first, c.last), c.accepted);
         if (c.accepted) EXPECT_EQ(PdfPages(path), c.sheets);
     }
+}
+
+// Printing to a PDF file follows no link planted at the file's name or at
+// a temporary name beside it; the PDF is written whole in its place.
+TEST(Printing, APdfFileFollowsNoPlantedLink) {
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("report.pdf")).toStdString();
+    QDir(dir.path()).mkdir(QStringLiteral("victims"));
+    test_support::PlantedLinks links(path, dir.filePath(QStringLiteral("victims")).toStdString());
+    auto report = Open(PagedTemplate(IdDetails()));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(CountedRows(25)));
+    ASSERT_TRUE(report->PrintToPdf(path));
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(path)).isSymLink());
+    EXPECT_EQ(PdfPages(QString::fromStdString(path)), 3);
+    EXPECT_EQ(links.Changed(), std::vector<std::string>{});
+    // Nothing else is left beside it: the links and the PDF.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot).size(), 7);
 }
 
 TEST(Printing, AnUnknownPrinterRefusesAndKeepsDriverAndPort) {

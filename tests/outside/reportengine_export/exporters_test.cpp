@@ -3,12 +3,14 @@
 // ranges), the destination application, and files that are written whole
 // or not at all.
 #include "outside/reportengine/export/export_data.h"
+#include "tests/support/planted_links.h"
 #include "outside/reportengine/export/report_export.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -423,6 +425,35 @@ TEST_F(Exporters, AFailedExportLeavesTheOlderFileAndNoPartOfTheNewOne) {
     EXPECT_THROW(reng::exporting::WritePdf(view, "calls", options), reng::EngineError);
     EXPECT_EQ(Read("report.pdf"), "older export");
     EXPECT_EQ(Files(), (QStringList{"calls.rpt", "report.pdf"}));
+}
+
+// Links planted at an export's name, and at the temporary names a writer
+// might use beside it, are never written through: their files stay as they
+// were and the export stands whole in its place (as the same export made
+// where no link stood).
+TEST_F(Exporters, PlantedLinksAreNotFollowedByAnyFormat) {
+    struct Case {
+        int format;
+        const char* name;
+    };
+    const Case cases[] = {
+        {fmt::kCommaSeparated, "r.csv"}, {fmt::kTabSeparated, "r.tsv"}, {fmt::kText, "r.txt"},
+        {fmt::kPaginatedText, "r.ptxt"}, {fmt::kRecordStyle, "r.rec"},  {fmt::kDif, "r.dif"},
+        {fmt::kHtml40, "r.htm"},         {fmt::kXml, "r.xml"},          {fmt::kRichText, "r.rtf"},
+        {fmt::kWordDocument, "r.doc"},   {fmt::kPdf, "r.pdf"},          {fmt::kSpreadsheet8, "r.xls"},
+        {fmt::kReportFile, "r.rpt"},
+    };
+    QDir(m_dir.path()).mkdir(QStringLiteral("victims"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray clean = Export(c.format, std::string("clean-") + c.name);
+        ASSERT_FALSE(clean.isEmpty());
+        test_support::PlantedLinks links(Path(c.name), Path("victims"));
+        const QByteArray written = Export(c.format, c.name);
+        EXPECT_FALSE(QFileInfo(QString::fromStdString(Path(c.name))).isSymLink());
+        EXPECT_EQ(written.size(), clean.size()) << "written whole";
+        EXPECT_EQ(links.Changed(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(Exporters, ExportIntoAReadOnlyFolderFailsWithoutAFile) {

@@ -8,6 +8,9 @@
 //   transfer=0      the maximum transfer size the bus grants (0: as asked)
 //   resets=fail     the port is connected but not enabled, and port and
 //                   pipe resets fail
+//   configgrow=0    a faulty device: a read of the configuration descriptor
+//                   with room for more than its first 9 bytes says (and
+//                   brings) this many bytes more than the first read said
 // A device has one interface with a bulk-in (0x81) and a bulk-out (0x02)
 // endpoint. It plays the unit's USB main unit: it puts the packets written
 // to it together into messages and forwards each to the simulator over its
@@ -56,6 +59,7 @@ struct SimConfig {
     uint32_t packet = 64;
     uint32_t transfer = 0;
     bool resetsFail = false;
+    uint32_t configGrow = 0;
 };
 
 std::string InstanceOf(const SimConfig& c) {
@@ -146,6 +150,15 @@ public:
                  7,    5,    kOutEndpoint,
                  2,    mps0, mps1,
                  0};  // bulk out
+            if (m_c.configGrow > 0 && length > 9) {
+                // A vendor descriptor of the added length, and the total says so.
+                const uint32_t grow = std::min<uint32_t>(m_c.configGrow, 255);
+                d.push_back(static_cast<uint8_t>(grow));
+                d.push_back(0xFF);
+                d.resize(d.size() + grow - 2, 0);
+                d[2] = static_cast<uint8_t>(d.size());
+                d[3] = static_cast<uint8_t>(d.size() >> 8);
+            }
         } else if (type == USB_STRING_DESCRIPTOR_TYPE) {
             if (index == 0) {
                 d = {4, 3, 0x09, 0x04};
@@ -371,6 +384,8 @@ std::vector<SimConfig> Parse(const std::string& description) {
                 c.serial = value;
             } else if (key == "resets") {
                 c.resetsFail = value == "fail";
+            } else if (key == "configgrow") {
+                c.configGrow = static_cast<uint32_t>(std::strtoul(value.c_str(), &end, 10));
             }
         }
         // The serial number names the lock file and the interface path.

@@ -10,6 +10,7 @@
 #include "console/editors/services/callflow_canvas.h"
 #include "console/editors/services/callflow_export.h"
 #include "tests/console/editors/support/editors_env.h"
+#include "tests/support/planted_links.h"
 
 namespace customservice {
 namespace {
@@ -145,6 +146,19 @@ TEST_F(CallFlowExportFlow, OneNodeExportsItsAreaWithItsSelectionColours) {
     EXPECT_FALSE(ExportDiagram(canvas, host));
     EXPECT_TRUE(host.shown.empty());
     EXPECT_FALSE(std::filesystem::exists(dir / "diagram.bmp"));
+}
+
+// Links planted at the picture's name and at the temporary names a writer
+// might use are never followed; the picture is written whole in its place.
+TEST_F(CallFlowExportFlow, PlantedLinksAreNotFollowed) {
+    std::filesystem::create_directories(dir / "victims");
+    test_support::PlantedLinks links(*host.path, (dir / "victims").string());
+    ASSERT_TRUE(ExportDiagram(canvas, host));
+    EXPECT_FALSE(std::filesystem::is_symlink(*host.path));
+    const auto b = Written();
+    ASSERT_GE(b.size(), 54u);
+    EXPECT_EQ(U32(b, 2), b.size()) << "the whole picture";
+    EXPECT_EQ(links.Changed(), std::vector<std::string>{});
 }
 
 TEST_F(CallFlowExportFlow, AnUnwritableFileIsReported) {

@@ -11,6 +11,9 @@
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
 #include "console/common/message_box.h"
+#include "console/common/message_box_translator.h"
+#include "platform/process.h"
+#include "platform/secret_store.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
 
@@ -23,8 +26,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -41,9 +48,84 @@ class RecordingBoxes : public radurad::MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t) override {
         shown.push_back(text);
-        return 1;
+        return answer;
     }
     std::vector<std::string> shown;
+    int answer = 1;
+};
+
+// Whether any file under dir holds the bytes.
+std::vector<std::string> FilesHolding(const std::string& dir, const std::string& bytes) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (content.find(bytes) != std::string::npos) found.push_back(it->path().string());
+    }
+    return found;
+}
+
+// A private session bus (no service started on demand) and, when asked, a
+// GNOME Keyring on it: the desktop's Secret Service, for this test only.
+class PrivateSecretService {
+public:
+    explicit PrivateSecretService(const std::string& dir) : m_dir(dir) {}
+    ~PrivateSecretService() {
+        for (pid_t pid : {m_keyring, m_bus})
+            if (pid > 0) {
+                ::kill(pid, SIGTERM);
+                platform::waitProcess(pid, 5000);
+            }
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        platform::secrets::Disconnect();
+    }
+    static bool Available() {
+        return platform::runProcess("sh", {"-c", "command -v dbus-daemon && command -v gnome-keyring-daemon"}, 10000)
+                   .exitCode == 0;
+    }
+    bool StartBus() {
+        std::filesystem::create_directories(m_dir);
+        std::ofstream(m_dir + "/bus.conf") << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-BUS Bus Configuration "
+                                              "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+                                              "<busconfig><type>session</type><listen>unix:path="
+                                           << m_dir << "/bus</listen><policy context=\"default\">"
+                                              "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>";
+        const std::string address = "unix:path=" + m_dir + "/bus";
+        if (!platform::startProcess("dbus-daemon", {"--config-file=" + m_dir + "/bus.conf", "--nofork"}, &m_bus))
+            return false;
+        for (int i = 0; i < 500 && !std::filesystem::exists(m_dir + "/bus"); ++i) ::usleep(10000);
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        platform::secrets::Disconnect();
+        return std::filesystem::exists(m_dir + "/bus");
+    }
+    // The keyring, unlocked, with its files in a folder of its own.
+    bool StartKeyring() {
+        const std::string home = m_dir + "/keyring";
+        std::filesystem::create_directories(home);
+        std::ofstream(home + "/unlock") << "unlock";  // the keyring's own password, read on its input
+        if (!platform::startProcess("env", {"HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+                                            "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home,
+                                            "sh", "-c",
+                                            "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$0\"",
+                                            home + "/unlock"},
+                                    &m_keyring))
+            return false;
+        std::string none;
+        for (int i = 0; i < 200; ++i) {
+            platform::secrets::Disconnect();
+            if (platform::secrets::Lookup("probe", none) == platform::secrets::Result::NotFound) return true;
+            ::usleep(50000);
+        }
+        return false;
+    }
+
+private:
+    std::string m_dir;
+    pid_t m_bus = -1, m_keyring = -1;
 };
 
 class console_reports_ScheduleDialogs : public ::testing::Test {
@@ -191,10 +273,13 @@ TEST_F(console_reports_ScheduleDialogs, MailServerDialogShowsAndStoresTheSetting
         {"25", "a@b", true},     {"", "a@b", true},    {"0", "a@b", false},
         {"65536", "a@b", false}, {"2x", "a@b", false}, {"99999999999", "a@b", false},
         {"25", "nobody", false}, {"65535", "", true},
+        // A sender that would carry SMTP parameters or a second mailbox.
+        {"25", "a@b> SIZE=1", false}, {"25", "a@b,c@d", false}, {"25", "<a@b>", false}, {"25", "a b@c", false},
     };
     for (const Case& c : cases) {
         boxes.shown.clear();
         CEmailServerDlg dlg(nullptr, &boxes);
+        dlg.Field(1339)->clear();  // no password: no question about where it is kept
         dlg.Field(1004)->setText(c.port);
         dlg.Field(1336)->setText(c.sender);
         dlg.Field(1337)->setText(QString("host-") + c.port);
@@ -203,6 +288,84 @@ TEST_F(console_reports_ScheduleDialogs, MailServerDialogShowsAndStoresTheSetting
         EXPECT_EQ(boxes.shown.empty(), c.stored) << c.port << " " << c.sender;
         EXPECT_EQ(LoadReportMailSettings().server == std::string("host-") + c.port, c.stored) << c.port;
     }
+}
+
+// The mail server's password: never in the user's files where the desktop's
+// Secret Service runs; where none runs, in the private file only after the
+// user agreed; and a password an earlier version left in the file moves into
+// the secret store once one runs.
+TEST_F(console_reports_ScheduleDialogs, TheMailPasswordIsKeptInTheSecretStoreOrInTheFileOnlyWithConsent) {
+    if (!PrivateSecretService::Available())
+        GTEST_SKIP() << "dbus-daemon and gnome-keyring-daemon are needed (apt-get install dbus-daemon gnome-keyring)";
+    const std::string home = test_support::UsePrivateHome();
+    const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+    PrivateSecretService service(runtime + "/s");  // a short path: a socket name has about 100 bytes
+    ASSERT_TRUE(service.StartBus());
+    const std::string first = "pa55-W\xC3\xB6rd-78", second = "n3w-Secret-78";
+    auto fill = [](CEmailServerDlg& dlg, const std::string& password) {
+        dlg.Field(1337)->setText("mail.example.com");
+        dlg.Field(1004)->setText("587");
+        dlg.Field(1338)->setText("reporter");
+        dlg.Field(1339)->setText(QString::fromStdString(password));
+        dlg.Field(1336)->setText("unit@example.com");
+    };
+    RecordingBoxes boxes;
+
+    // No secret store: the dialog asks; No keeps everything as it was.
+    {
+        CEmailServerDlg dlg(nullptr, &boxes);
+        fill(dlg, first);
+        boxes.answer = radurad::mb_answer::kNo;
+        dlg.accept();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_NE(boxes.shown[0].find("Secret Service"), std::string::npos) << boxes.shown[0];
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(LoadReportMailSettings().server, "");
+        EXPECT_TRUE(FilesHolding(home, first).empty());
+        // Yes: the private file keeps it.
+        boxes.answer = radurad::mb_answer::kYes;
+        boxes.shown.clear();
+        dlg.accept();
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(LoadReportMailSettings().password, first);
+    EXPECT_FALSE(FilesHolding(home + "/reg", first).empty()) << "kept in the file, as agreed";
+
+    // A Secret Service comes: the password in the file moves into it.
+    ASSERT_TRUE(service.StartKeyring());
+    EXPECT_EQ(LoadReportMailSettings().password, first);
+    EXPECT_EQ(FilesHolding(home, first), std::vector<std::string>{}) << "moved out of the file";
+    EXPECT_EQ(FilesHolding(runtime, first), std::vector<std::string>{});
+    EXPECT_EQ(LoadReportMailSettings().password, first) << "read back from the secret store";
+
+    // The dialog's OK with a Secret Service running asks nothing and leaves
+    // the password in no file of the user's folders.
+    boxes.shown.clear();
+    {
+        CEmailServerDlg dlg(nullptr, &boxes);
+        EXPECT_EQ(dlg.Field(1339)->text().toStdString(), first);
+        fill(dlg, second);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(FilesHolding(home, second), std::vector<std::string>{});
+    EXPECT_EQ(FilesHolding(runtime, second), std::vector<std::string>{});
+    const ReportMailSettings stored = LoadReportMailSettings();
+    EXPECT_EQ(stored.password, second);
+    EXPECT_EQ(stored.account, "reporter");
+    std::string kept;
+    EXPECT_EQ(platform::secrets::Lookup(kReportMailSecretKey, kept), platform::secrets::Result::Ok);
+    EXPECT_EQ(kept, second);
+
+    // An empty password leaves nothing behind in the secret store either.
+    {
+        CEmailServerDlg dlg(nullptr, &boxes);
+        fill(dlg, "");
+        dlg.accept();
+    }
+    EXPECT_EQ(platform::secrets::Lookup(kReportMailSecretKey, kept), platform::secrets::Result::NotFound);
 }
 
 TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly) {

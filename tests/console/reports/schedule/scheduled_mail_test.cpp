@@ -214,6 +214,61 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf"));
 }
 
+// Addresses that would carry SMTP parameters or further recipients are
+// refused, naming the field, before anything is made.
+TEST_F(console_reports_ScheduledMail, AddressesThatAreNoSingleAddressAreRefused) {
+    const ReportMailSettings full{"127.0.0.1", "25", "reporter", "secret", "unit@example.com"};
+    struct Case {
+        bool recipient;  // else the sender
+        const char* address;
+    };
+    const Case cases[] = {
+        {true, "a@x.com> ORCPT=rfc822;b@y.com, <c@z.com"}, {true, "boss@example.com,spy@example.com"},
+        {true, "<boss@example.com>"},                       {true, "boss"},
+        {true, "boss @example.com"},                        {false, "unit@example.com> SIZE=1"},
+        {false, "unit@example.com;x@y.z"},                  {false, "unit"},
+    };
+    for (const Case& c : cases) {
+        generated.clear();
+        componentsMade = 0;
+        ReportMailSettings settings = full;
+        CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
+        (c.recipient ? job.EmailAddress() : settings.sender) = c.address;
+        std::string failure;
+        EXPECT_EQ(MailScheduledReport(job, Services(settings), &failure), 0) << c.address;
+        EXPECT_EQ(failure,
+                  text::FormatSectionText("REPORTS.ScheduledRun",
+                                          c.recipient ? "IDScheduledMailBadRecipient" : "IDScheduledMailBadSender",
+                                          {std::string("Weekly"), std::string(c.address)}))
+            << c.address;
+        EXPECT_NE(failure.find(c.recipient ? "recipient address" : "sender's e-mail address"), std::string::npos)
+            << failure;
+        EXPECT_TRUE(generated.empty()) << c.address;
+        EXPECT_EQ(componentsMade, 0) << c.address;
+    }
+}
+
+// A server that offers no encryption gets the password only when the mail
+// server settings allow a clear login.
+TEST_F(console_reports_ScheduledMail, TheClearLoginSettingReachesTheComponent) {
+    SKIP_WITHOUT_AIOSMTPD();
+    mail_test::LocalSmtpServer server;
+    ASSERT_TRUE(server.start({"", "", "reporter", "pa55 word"}));
+    ReportMailSettings settings{"127.0.0.1", std::to_string(server.port()), "reporter", "pa55 word",
+                                "unit@example.com"};
+    CReportSchedule job = Job(CReportSchedule::kMail, "Weekly");
+    std::string failure;
+    EXPECT_EQ(MailScheduledReport(job, Services(settings), &failure), 0);
+    EXPECT_NE(failure.find("no encryption"), std::string::npos) << failure;
+    EXPECT_EQ(failure.find("pa55"), std::string::npos);
+    EXPECT_EQ(server.logins(), "");
+    settings.clearLogin = true;
+    job = Job(CReportSchedule::kMail, "Weekly");
+    EXPECT_EQ(MailScheduledReport(job, Services(settings), &failure), 1) << failure;
+    EXPECT_EQ(server.logins(), "clear\n");
+    ASSERT_TRUE(server.mail(1).has_value());
+}
+
 TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort) {
     const ReportMailSettings s{"mail.example.com", "587", "reporter", "secret", "unit@example.com"};
     ASSERT_TRUE(StoreReportMailSettings(s));
@@ -227,6 +282,8 @@ TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort)
         {"10.0.0.5", "25", "10.0.0.5:25"},
         {"::1", "2525", "[::1]:2525"},
         {"[::1]", "2525", "[::1]:2525"},
+        {"smtps://mail.example.com", "465", "smtps://mail.example.com:465"},
+        {"smtps://::1", "4650", "smtps://[::1]:4650"},
     };
     for (const Case& c : cases) EXPECT_EQ(MailServerName({c.server, c.port, "", "", ""}), c.name) << c.server;
 }
