@@ -438,3 +438,11 @@ function(vp_add_include_check)
     COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_SOURCE_DIR}/${C_DIR} -DFORBID=${forbid}
             -P ${CMAKE_SOURCE_DIR}/cmake/check_includes.cmake)
 endfunction()
+
+# Where an installation (`cmake --install`, the Debian package) puts things,
+# below its prefix: the programs in bin/, their private libraries, modules and
+# the model consoles in VP_INSTALL_LIBDIR, what they read in
+# VP_INSTALL_DATADIR. The programs find both from their own folder
+# (platform::installedLibDir/installedDataDir), so the tree can be moved.
+set(VP_INSTALL_LIBDIR lib/vpadmin)
+set(VP_INSTALL_DATADIR share/vpadmin)

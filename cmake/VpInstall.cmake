@@ -1,12 +1,16 @@
-# The installation (`cmake --install build --prefix <folder>`): the programs
-# in bin/, the shared libraries they link and the USB driver modules in lib/
-# (the programs and libraries find them through their run path, relative to
-# their own file, so the installed tree can be moved), the language files in
-# share/vpadmin/lang/, the report templates in bin/Reports/ and the help
-# in HELP/<language>/, where the programs look for them beside their own
-# folder. The device selection
-# program, the mail component and the console's default files install
-# themselves in their own folders.
+# The installation (`cmake --install build --prefix <folder>`), laid out as
+# the file-system hierarchy expects of a system prefix such as /usr/local:
+#   bin/                 the programs
+#   lib/vpadmin/         the shared libraries they link, the USB driver
+#                        modules, the mail component, the model consoles
+#   share/vpadmin/       the language files (lang/), the report templates
+#                        (Reports/), the help (help/<language>/), the console's
+#                        default files (PBXDefaults/, AdmiDB200/), the USB rule
+#   share/applications/, share/icons/hicolor/   the desktop's files
+# The programs find the libraries through their run path and the rest from
+# their own folder, both relative, so the installed tree can be moved. The
+# device selection program, the mail component and the console's default
+# files install themselves in their own folders.
 # The run paths of every installed file, those installed elsewhere included.
 foreach(lib vp_platform vp_ras vp_mlengine vp_templates ostrell usbhost qmhmxusb rwusbmu esqusbmu brevanto)
   if(TARGET ${lib})
@@ -15,13 +19,13 @@ foreach(lib vp_platform vp_ras vp_mlengine vp_templates ostrell usbhost qmhmxusb
 endforeach()
 foreach(program radurad tressavel gantrel varnholt)
   if(TARGET ${program})
-    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "$ORIGIN/../${VP_INSTALL_LIBDIR}")
   endif()
 endforeach()
 
 foreach(lib vp_platform vp_ras vp_mlengine vp_templates ostrell usbhost qmhmxusb rwusbmu esqusbmu)
   if(TARGET ${lib})
-    install(TARGETS ${lib} LIBRARY DESTINATION lib)
+    install(TARGETS ${lib} LIBRARY DESTINATION ${VP_INSTALL_LIBDIR})
   endif()
 endforeach()
 foreach(program radurad tressavel gantrel)
@@ -31,18 +35,18 @@ foreach(program radurad tressavel gantrel)
 endforeach()
 
 if(TARGET vp_lang)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/lang/ DESTINATION share/vpadmin/lang
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/lang/ DESTINATION ${VP_INSTALL_DATADIR}/lang
           FILES_MATCHING PATTERN "*.lng" PATTERN "*.txt"
           PATTERN "CMakeFiles" EXCLUDE)
 endif()
 
 if(TARGET radurad AND VP_REPORT_TEMPLATE_DIR)
-  install(DIRECTORY ${VP_REPORT_TEMPLATE_DIR}/ DESTINATION bin/Reports)
+  install(DIRECTORY ${VP_REPORT_TEMPLATE_DIR}/ DESTINATION ${VP_INSTALL_DATADIR}/Reports)
 endif()
 
 # The help pages (help/English is written by scripts/make_help.py).
 if(TARGET radurad)
-  install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION HELP)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ${VP_INSTALL_DATADIR}/help)
 endif()
 
 include(cmake/VpPackage.cmake)

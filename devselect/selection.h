@@ -1,7 +1,8 @@
 // The device-selection program's logic, without windows: its command-line
 // switches, the remembered choice, the running-console check and the start of
-// the console build of the chosen model from its model folder beside the
-// program ("QMORV200/radurad" or "QMORV50/radurad"), with an argument vector.
+// the console build of the chosen model from its model folder
+// ("QMORV200/radurad" or "QMORV50/radurad": beside the program in a build
+// folder, in lib/vpadmin in an installation), with an argument vector.
 #pragma once
 
 #include <functional>

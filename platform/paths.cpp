@@ -106,6 +106,32 @@ std::string executableDir() {
     return slash == 0 ? "/" : p.substr(0, slash);
 }
 
+namespace {
+
+// <exe dir>/../<below> when it is a folder and the program runs from
+// <prefix>/bin with <prefix>/share/vpadmin beside it.
+std::string installedDir(const char* below) {
+    const std::string exe = executableDir();
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos || exe.compare(slash, std::string::npos, "/bin") != 0) return {};
+    const std::string prefix = slash == 0 ? std::string() : exe.substr(0, slash);
+    struct stat st {};
+    if (::stat((prefix + "/share/vpadmin").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const std::string dir = prefix + "/" + below;
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    return dir;
+}
+
+}  // namespace
+
+std::string installedDataDir() {
+    return installedDir("share/vpadmin");
+}
+
+std::string installedLibDir() {
+    return installedDir("lib/vpadmin");
+}
+
 bool isPerUserDataLayout() {
     return true;
 }

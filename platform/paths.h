@@ -14,6 +14,14 @@ std::string cacheDir();       // $XDG_CACHE_HOME or ~/.cache, plus /vpadmin
 std::string runtimeDir();
 std::string tempDir();        // $TMPDIR or /tmp
 std::string executableDir();  // folder of /proc/self/exe
+// An installation puts the programs in <prefix>/bin, their private libraries,
+// modules and the model consoles in <prefix>/lib/vpadmin and what they read
+// (default files, templates, help, language sources) in
+// <prefix>/share/vpadmin. Both are found from the program's own folder, so
+// the installed tree can be moved. Each is empty when the program does not
+// run from such a tree (a build folder keeps all beside the program).
+std::string installedDataDir();  // <prefix>/share/vpadmin
+std::string installedLibDir();   // <prefix>/lib/vpadmin
 std::string homeDir();
 // Per-user data folders are the layout on this system.
 bool isPerUserDataLayout();

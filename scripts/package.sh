@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the Debian package (vpadmin_<version>_<arch>.deb) from the optimised
+# Makes the Debian package (vpadmin_<version>-<release>_<arch>.deb) from the optimised
 # build: builds it (folder build, or VP_BUILD_DIR) and packs its installation
 # with CPack into <build>/package. Install it with
 #   sudo apt install ./build/package/vpadmin_*.deb

@@ -41,7 +41,7 @@ int findSlot(const char* p) {
 const ErrorTextEntry kEndEntry{{0, 0}, nullptr};
 
 const ErrorTextEntry kComTexts[] = {
-    {{4, 0x00000000u}, "Component integration successfull."},
+    {{4, 0x00000000u}, "Component integration successful."},
     {{4, 0x80040154u}, "Component integration with operating system failed.\nClass not registered."},
     {{4, 0x80040110u}, "Intercomponent integration failed.\nThis class can not be created as part of an aggregate"},
     {{4, 0x80004002u}, "Component-application integration failed.\nInterface not implemented or exposed in this class"},

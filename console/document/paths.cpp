@@ -113,12 +113,22 @@ std::string GetProgramFolder() {
     return platform::executableDir();
 }
 
+std::string GetShippedFilesFolder() {
+    const std::string installed = platform::installedDataDir();
+    return installed.empty() ? GetProgramFolder() : installed;
+}
+
 std::string GetShippedDefaultsFolder() {
     return GetProgramFilePath("PBXDefaults");
 }
 
 std::string GetProgramFilePath(const std::string& relative) {
-    return JoinPath(GetProgramFolder(), relative);
+    return JoinPath(GetShippedFilesFolder(), relative);
+}
+
+std::string GetHelpRootFolder() {
+    const std::string installed = platform::installedDataDir();
+    return installed.empty() ? JoinPath(GetProgramFolder(), "../HELP") : JoinPath(installed, "help");
 }
 
 std::string GetDefaultAdminFilePath() {
@@ -144,10 +154,10 @@ std::string GetDataFilePath(const std::string& relative) {
 }
 
 void CreateUserFolders() {
-    CreateUserFoldersFor(GetProgramFolder());
+    CreateUserFoldersFor(GetShippedFilesFolder());
 }
 
-void CreateUserFoldersFor(const std::string& programFolder) {
+void CreateUserFoldersFor(const std::string& shippedFolder) {
     if (!IsWindows60()) return;
     const std::string root = platform::userDataDir();
     {
@@ -166,21 +176,21 @@ void CreateUserFoldersFor(const std::string& programFolder) {
                 ::open(JoinPath(target, "HistoryBackupDB.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
             if (fd >= 0) ::close(fd);
         }
-        const std::string source = IsModelFolderPath(programFolder)
-                                       ? JoinPath(programFolder, std::string("../") + model + "/upgrade.ver")
-                                       : JoinPath(programFolder, std::string(model) + "/upgrade.ver");
+        const std::string source = IsModelFolderPath(shippedFolder)
+                                       ? JoinPath(shippedFolder, std::string("../") + model + "/upgrade.ver")
+                                       : JoinPath(shippedFolder, std::string(model) + "/upgrade.ver");
         const std::string dest = JoinPath(target, "upgrade.ver");
         std::error_code ec;
         if (std::filesystem::exists(source, ec) && !std::filesystem::exists(dest, ec))
             std::filesystem::copy_file(source, dest, std::filesystem::copy_options::skip_existing, ec);
     }
     // This build's default files seed its own data folder.
-    const std::string model = ModelFolderOf(programFolder);
+    const std::string model = ModelFolderOf(shippedFolder);
     const std::string dataFolder = model.empty() ? v10 : JoinPath(v10, model);
-    copyMissingFiles(JoinPath(programFolder, "PBXDefaults"), JoinPath(dataFolder, "PBXDefaults"));
+    copyMissingFiles(JoinPath(shippedFolder, "PBXDefaults"), JoinPath(dataFolder, "PBXDefaults"));
     // The country data that the first start's repairs of the default
     // administration table read beside it.
-    copyMissingFiles(JoinPath(programFolder, "AdmiDB200"), JoinPath(dataFolder, "AdmiDB200"),
+    copyMissingFiles(JoinPath(shippedFolder, "AdmiDB200"), JoinPath(dataFolder, "AdmiDB200"),
                      {"ORV200UK Default Parameters Data.bkp", "ORV200NE Default Parameters Data.bkp",
                       "ORV200BX Default Parameters Data.bkp"});
     platform::makeDirs(JoinPath(v10, "Language"));

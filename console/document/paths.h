@@ -1,5 +1,5 @@
-// Where the console's files live. Program files (language sources, help)
-// lie beside the executable; data files (defaults, schedules, history, the
+// Where the console's files live. Program files (default files, templates,
+// language sources, help) are shipped with the executable; data files (defaults, schedules, history, the
 // data version) lie in the per-user data folder, below a folder named after
 // the unit model the program was built for, so two model builds never share
 // data files. Relative names may use '\' or '/'; ".." steps are resolved.
@@ -16,14 +16,23 @@ bool IsModelFolderPath(const std::string& path);
 // Joins two parts with one separator and resolves ".." steps.
 std::string JoinPath(const std::string& a, const std::string& b);
 
+// The folder of the running program.
 std::string GetProgramFolder();
-// The folder of the default files shipped beside the program
-// (<program folder>/PBXDefaults): the default administration file, the saved
+// The folder of the files shipped with the program (default files, PBX
+// templates, report templates): the installation's share/vpadmin, or the
+// program's own folder in a build folder.
+std::string GetShippedFilesFolder();
+// The folder of the default files shipped with the program
+// (<shipped files>/PBXDefaults): the default administration file, the saved
 // default tree and the remembered values of a new installation.
 std::string GetShippedDefaultsFolder();
+// A shipped file: <shipped files>/<relative>.
 std::string GetProgramFilePath(const std::string& relative);
+// The folder of the help pages, one folder per language below it: the
+// installation's share/vpadmin/help, or HELP beside the build's bin folder.
+std::string GetHelpRootFolder();
 // The default configuration that new documents start from and that the
-// console sends to a unit: "PBXDefaults/defaultadmi200.adm" beside the program.
+// console sends to a unit: "PBXDefaults/defaultadmi200.adm" of the shipped files.
 std::string GetDefaultAdminFilePath();
 // The path joined with the model folder of the running program (unchanged
 // when it has none).
@@ -42,8 +51,9 @@ std::string GetUserVersionFolder();
 // default file it lacks (never overwritten), and the language folders. Runs
 // again harmlessly.
 void CreateUserFolders();
-// Same, with the program folder given (tests).
-void CreateUserFoldersFor(const std::string& programFolder);
+// Same, with the folder of the shipped files given (tests, the unattended
+// backup program).
+void CreateUserFoldersFor(const std::string& shippedFolder);
 
 // The first free name "<base>_NNNNN.<ext>" (base: <temp>/m_tmp when empty).
 // The name is reserved by creating the file empty (mode 0600), so no other

@@ -479,7 +479,7 @@ int CRaduradDoc::GetRemoteCallFwdNumberLength() const {
 std::string CRaduradDoc::GetDefaultParametersFileName(int systemType) {
     static constexpr const char* names[] = {"UK", "NE", "AL", "CA", "NZ", "BX", "AG",
                                             "BR", "XE", "XE", "XE", "XE", "CN"};
-    std::string path = JoinPath(GetProgramFolder(), "AdmiDB200") + "/";
+    std::string path = GetProgramFilePath("AdmiDB200") + "/";
     if (systemType >= 0 && systemType <= 12)
         path += std::string("ORV200") + names[systemType] + " Default Parameters Data.bkp";
     return path;

@@ -30,7 +30,7 @@ bool IsFileCommandEnabled(bool haveCore, bool haveTransport, bool connected) {
 }
 
 std::string GetHelpFolder(std::optional<uint16_t> activeCountry, int32_t primaryLanguage) {
-    const std::string english = GetProgramFilePath("../HELP/English");
+    const std::string english = JoinPath(GetHelpRootFolder(), "English");
     const std::string languageFile =
         CRegistryProfile(std::string(kCommonKey) + "\\Tarnwick").GetProfileString("Language", "FilePath", "");
     const size_t slash = languageFile.find_last_of("/\\");
@@ -42,7 +42,7 @@ std::string GetHelpFolder(std::optional<uint16_t> activeCountry, int32_t primary
         if (primaryLanguage == kLangEnglish) name = "English (Canada)";
         if (primaryLanguage == kLangFrench) name = "French (Canada)";
     }
-    const std::string folder = GetProgramFilePath("../HELP/" + name);
+    const std::string folder = JoinPath(GetHelpRootFolder(), name);
     return isFolder(folder) ? folder : english;
 }
 

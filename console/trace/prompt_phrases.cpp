@@ -52,11 +52,11 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "Beeper callback number entry mode is before message recording",                                         // 39
     "Beeper callback number entry mode is caller select",                                                    // 40
     "Beeper callback number entry mode is without message",                                                  // 41
-    "Break mode first operator's extension is (extention number)",                                           // 42
+    "Break mode first operator's extension is (extension number)",                                           // 42
     "Break mode first operator's extension is not assigned",                                                 // 43
-    "Break mode second operator's extension is (extention number)",                                          // 44
+    "Break mode second operator's extension is (extension number)",                                          // 44
     "Break mode second operator's extension is not assigned",                                                // 45
-    "Break mode third operator's extension is (extention number)",                                           // 46
+    "Break mode third operator's extension is (extension number)",                                           // 46
     "Break mode third operator's extension is not assigned",                                                 // 47
     "Busy signal greeting is (message)",                                                                     // 48
     "Busy signal greeting is not recorded",                                                                  // 49
@@ -125,11 +125,11 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "Custom service transfer enabled",                                                                       // 112
     "Daily",                                                                                                 // 113
     "Date is (date)",                                                                                        // 114
-    "Day mode first operator's extension is (extention number)",                                             // 115
+    "Day mode first operator's extension is (extension number)",                                             // 115
     "Day mode first operator's extension is not assigned",                                                   // 116
-    "Day mode second operator's extension is (extention number)",                                            // 117
+    "Day mode second operator's extension is (extension number)",                                            // 117
     "Day mode second operator's extension is not assigned",                                                  // 118
-    "Day mode third operator's extension is (extention number)",                                             // 119
+    "Day mode third operator's extension is (extension number)",                                             // 119
     "Day mode third operator's extension is not assigned",                                                   // 120
     "days",                                                                                                  // 121
     "DECEMBER",                                                                                              // 122
@@ -239,8 +239,8 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "Enter your password, followed by the hash sign",                                                    // 225
     "Enter your password, followed by the pound sign",                                                   // 226
     "erased",                                                                                            // 227
-    "Extension (extention number)",                                                                      // 228
-    "Extension number (extention number)",                                                               // 229
+    "Extension (extension number)",                                                                      // 228
+    "Extension number (extension number)",                                                               // 229
     "External delivery message scheduled for (name)",                                                    // 230
     "External delivery message scheduled on (date)",                                                     // 231
     "External delivery message will be sent right away",                                                 // 232
@@ -397,11 +397,11 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "Key assignment is cancelled",                                           // 379
     "Leaving a message is disabled",                                         // 380
     "Leaving a message is enabled",                                          // 381
-    "Lunch mode first operator's extension is (extention number)",           // 382
+    "Lunch mode first operator's extension is (extension number)",           // 382
     "Lunch mode first operator's extension is not assigned",                 // 383
-    "Lunch mode second operator's extension is (extention number)",          // 384
+    "Lunch mode second operator's extension is (extension number)",          // 384
     "Lunch mode second operator's extension is not assigned",                // 385
-    "Lunch mode third operator's extension is (extention number)",           // 386
+    "Lunch mode third operator's extension is (extension number)",           // 386
     "Lunch mode third operator's extension is not assigned",                 // 387
     "Mailbox",                                                               // 388
     "Mailbox capacity warning is (number)",                                  // 389
@@ -460,11 +460,11 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "New message retention time is unlimited",                               // 442
     "new messages",                                                          // 443
     "new messages for (time)",                                               // 444
-    "Night mode first operator's extension is (extention number)",           // 445
+    "Night mode first operator's extension is (extension number)",           // 445
     "Night mode first operator's extension is not assigned",                 // 446
-    "Night mode second operator's extension is (extention number)",          // 447
+    "Night mode second operator's extension is (extension number)",          // 447
     "Night mode second operator's extension is not assigned",                // 448
-    "Night mode third operator's extension is (extention number)",           // 449
+    "Night mode third operator's extension is (extension number)",           // 449
     "Night mode third operator's extension is not assigned",                 // 450
     "NINE",                                                                  // 451
     "NINE\t\t\t[HOUR]",                                                      // 452
@@ -533,7 +533,7 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "OWE SIX\t\t\t[MINUTE]",                                                 // 515
     "OWE THREE\t\t[MINUTE]",                                                 // 516
     "OWE TWO\t\t\t[MINUTE]",                                                 // 517
-    "Owner's extension is (extention number)",                               // 518
+    "Owner's extension is (extension number)",                               // 518
     "Owner's extension is not assigned",                                     // 519
     "Owner's extension number is deleted",                                   // 520
     "Owner's first name is deleted",                                         // 521
@@ -1041,8 +1041,8 @@ constexpr std::array<const char*, kLastRecordedPrompt + 1> kPhrases = {
     "Total Number of Message Announcement Mode is Top of Subscriber Service",  // 1007
     "Transfer to custom service enabled",                                      // 1008
     "Transfer to mailbox enabled",                                             // 1009
-    "Transfered (number)",                                                     // 1010
-    "Transfered one time",                                                     // 1011
+    "Transferred (number)",                                                     // 1010
+    "Transferred one time",                                                     // 1011
     "Transferring you to (name)",                                              // 1012
     "Trunk group number is (number)",                                          // 1013
     "TUESDAY",                                                                 // 1014

@@ -35,7 +35,11 @@ bool CVarnholtApp::InitInstance() {
     for (qsizetype i = 1; i < arguments.size(); ++i) args.push_back(arguments[i].toStdString());
     m_switches = ParseSwitches(args);
 
-    SelectionLogic logic(platform::executableDir(), m_switches, SystemEnvironment());
+    // The model consoles lie beside the program in a build folder, in the
+    // private library folder of an installation.
+    const std::string installedLib = platform::installedLibDir();
+    SelectionLogic logic(installedLib.empty() ? platform::executableDir() : installedLib, m_switches,
+                         SystemEnvironment());
     logic.Start();
     {
         VarnholtDialog dialog(logic);

@@ -22,7 +22,7 @@ public:
     void WriteStartStatus() override {
         // The per-user folders (the data root, both models, the language
         // folders) and the program's own.
-        radurad::CreateUserFoldersFor(platform::executableDir());
+        radurad::CreateUserFoldersFor(radurad::GetShippedFilesFolder());
         CreateProgramFolders(m_folder);
         // A request to end left from an earlier session is not this one's.
         platform::removeFile(NoActiveSchedulesPath());

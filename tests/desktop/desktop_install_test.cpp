@@ -1,8 +1,12 @@
 // The programs as an administrator installs them: the installed tree's
-// desktop entries and icons (the desktop's validator accepts every entry,
-// each names its installed program and an icon the tree holds), and the
-// Debian package made from the build: its dependencies, its layout, and the
-// console started from the unpacked package coming on line with a unit.
+// layout (programs in bin/, private libraries in lib/vpadmin/, data in
+// share/vpadmin/), its desktop entries and icons (the desktop's validator
+// accepts every entry, each names its installed program and an icon the tree
+// holds), and the Debian package made from the build: its dependencies (the
+// packages of every library and plugin the console loads to open its window
+// on X), its layout (no /opt of its own, Debian's documents), and the console
+// started from the unpacked package coming on line with a unit and finding
+// what it ships.
 #include "schedbackup/app/shell_texts.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -15,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -124,6 +129,43 @@ void ExpectEntries(const fs::path& applications, const fs::path& icons, const fs
     }
 }
 
+// The names in a folder (empty when there is none).
+std::set<std::string> NamesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        names.insert(it->path().filename().string());
+    return names;
+}
+
+// An installed tree as the file-system hierarchy has it: only the programs
+// in bin/, the libraries, modules and model consoles in lib/vpadmin/, what
+// the programs read in share/vpadmin/; nothing with a generic name in lib/.
+void ExpectInstalledLayout(const fs::path& prefix) {
+    EXPECT_EQ(NamesIn(prefix / "bin"), (std::set<std::string>{"gantrel", "radurad", "tressavel", "varnholt"}));
+    for (const std::string& name : NamesIn(prefix / "bin"))
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(prefix / "bin" / name))) << name;
+    EXPECT_EQ(NamesIn(prefix / "lib"), std::set<std::string>{"vpadmin"});
+    EXPECT_EQ(NamesIn(prefix / "share"), (std::set<std::string>{"applications", "icons", "vpadmin"}));
+    EXPECT_FALSE(fs::exists(prefix / "HELP"));
+    const fs::path lib = prefix / "lib/vpadmin";
+    for (const char* file : {"libvp_platform.so", "libostrell.so", "libusbhost.so", "libqmhmxusb.so", "librwusbmu.so",
+                             "libesqusbmu.so", "libbrevanto.so"})
+        EXPECT_TRUE(fs::is_regular_file(lib / file)) << file;
+    // The model consoles the device selection starts are the one console.
+    for (const char* model : {"QMORV200", "QMORV50"}) {
+        std::error_code ec;
+        EXPECT_TRUE(fs::is_symlink(lib / model / "radurad")) << model;
+        EXPECT_EQ(fs::canonical(lib / model / "radurad", ec), fs::canonical(prefix / "bin/radurad")) << model;
+    }
+    const fs::path data = prefix / "share/vpadmin";
+    for (const char* file : {"lang/English.lng", "help/English/pg50_200.htm", "PBXDefaults/defaultadmi200.adm",
+                             "PBXDefaults/DefaultsParameters200.ini", "AdmiDB200/Defaults.bin",
+                             "AdmiDB200/ORV200UK Default Parameters Data.bkp", "udev/70-vp-unit-usb.rules"})
+        EXPECT_TRUE(fs::is_regular_file(data / file)) << file;
+    EXPECT_FALSE(NamesIn(data / "Reports").empty());
+}
+
 // The installed tree, in a folder whose name needs quoting in an Exec line.
 TEST(desktop_installed, EntriesAndIconsOfTheInstalledTreeAreValid) {
     const fs::path root = CaseRoot("EntriesAndIconsOfTheInstalledTreeAreValid");
@@ -133,6 +175,7 @@ TEST(desktop_installed, EntriesAndIconsOfTheInstalledTreeAreValid) {
     ASSERT_TRUE(install.code) << "the installation did not end";
     ASSERT_EQ(*install.code, 0);
     ExpectEntries(prefix / "share/applications", prefix / "share/icons/hicolor", prefix / "bin");
+    ExpectInstalledLayout(prefix);
 
     // The entry the unattended backup program writes to start at the next
     // logon names the same icon, and passes too.
@@ -152,8 +195,73 @@ std::vector<std::string> FilesBelow(const fs::path& dir) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (!it->is_directory()) files.push_back(fs::relative(it->path(), dir).string());
+        if (!it->is_directory()) files.push_back(it->path().lexically_relative(dir).string());
     return files;
+}
+
+// The package names of a relation field ("a (>= 1), b | c:any"): every
+// alternative, without version or architecture.
+std::set<std::string> RelationNames(const std::string& field) {
+    std::set<std::string> names;
+    static const std::regex name(R"((^|[,|])\s*([a-z0-9][a-z0-9+.-]+))");
+    for (auto it = std::sregex_iterator(field.begin(), field.end(), name); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[2].str());
+    return names;
+}
+
+// The shared objects a running process has mapped, outside `except`.
+std::set<std::string> MappedLibraries(pid_t pid, const std::string& except) {
+    std::set<std::string> files;
+    std::istringstream maps(readAll("/proc/" + std::to_string(pid) + "/maps"));
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find(" /");
+        if (slash == std::string::npos) continue;
+        const std::string file = line.substr(slash + 1);
+        if (file.find(".so") != std::string::npos && file.rfind(except, 0) != 0 &&
+            file.find(" (deleted)") == std::string::npos)
+            files.insert(file);
+    }
+    return files;
+}
+
+// The installed package that holds each file (dpkg -S); a file of none is
+// missing from the answer. A merged /usr holds under /usr/lib what the
+// packages list under /lib.
+std::map<std::string, std::string> OwningPackages(const std::set<std::string>& files) {
+    std::vector<std::string> args{"-S"};
+    for (const std::string& file : files) {
+        args.push_back(file);
+        if (file.rfind("/usr/lib/", 0) == 0) args.push_back(file.substr(4));
+    }
+    const RunResult run = RunProgram("dpkg", args, {}, true, 60000);
+    std::map<std::string, std::string> owners;
+    std::istringstream out(run.output);
+    for (std::string line; std::getline(out, line);) {
+        const size_t colon = line.find(": /");
+        if (colon == std::string::npos || line.rfind("diversion", 0) == 0) continue;
+        std::string package = line.substr(0, line.find_first_of(",:"));
+        std::string file = line.substr(colon + 2);
+        if (file.rfind("/lib/", 0) == 0) file = "/usr" + file;
+        owners[file] = package;
+    }
+    return owners;
+}
+
+// The installed packages that the given ones depend on, directly or not,
+// the given ones included (apt-cache, without recommendations).
+std::set<std::string> DependsClosure(const std::set<std::string>& packages) {
+    std::vector<std::string> args{"depends",      "--recurse",    "--installed",      "--no-recommends",
+                                  "--no-suggests", "--no-conflicts", "--no-breaks",   "--no-replaces",
+                                  "--no-enhances"};
+    args.insert(args.end(), packages.begin(), packages.end());
+    const RunResult run = RunProgram("apt-cache", args, {}, true, 60000);
+    std::set<std::string> closure;
+    std::istringstream out(run.output);
+    for (std::string line; std::getline(out, line);) {
+        if (line.empty() || line[0] == ' ' || line[0] == '<') continue;
+        closure.insert(line.substr(0, line.find(':')));
+    }
+    return closure;
 }
 
 TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles) {
@@ -186,17 +294,46 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     for (const auto& n : needed)
         EXPECT_TRUE(std::regex_search(depends.output, std::regex(n.package))) << n.what << ": " << depends.output;
 
+    // The package holds no entry of the base system's folders it lies in:
+    // removing it never removes /opt (which no package holds) or /usr/share.
+    // It holds Debian's documents.
+    const RunResult contents = RunProgram("dpkg-deb", {"-c", deb.string()}, {}, true, 60000);
+    ASSERT_TRUE(contents.code);
+    ASSERT_EQ(*contents.code, 0);
+    std::set<std::string> entries;
+    {
+        std::istringstream listing(contents.output);
+        for (std::string line; std::getline(listing, line);) {
+            const size_t path = line.find(" ./");
+            if (path != std::string::npos) entries.insert(line.substr(path + 1, line.find(" -> ") - path - 1));
+        }
+    }
+    EXPECT_TRUE(entries.count("./opt/vpadmin/bin/radurad")) << contents.output;
+    EXPECT_FALSE(entries.count("./opt/")) << "the package owns /opt";
+    EXPECT_FALSE(entries.count("./opt"));
+    EXPECT_FALSE(entries.count("./usr/share/"));
+    EXPECT_TRUE(entries.count("./usr/share/doc/vpadmin/copyright"));
+    EXPECT_TRUE(entries.count("./usr/share/doc/vpadmin/changelog.Debian.gz"));
+
     const fs::path unpacked = root / "unpacked";
     const RunResult unpack = RunProgram("dpkg-deb", {"-x", deb.string(), unpacked.string()}, {}, false, 120000);
     ASSERT_TRUE(unpack.code);
     ASSERT_EQ(*unpack.code, 0);
     const fs::path prefix = unpacked / "opt/vpadmin";
 
-    // The desktop finds the entries and icons where it looks; they start the
-    // programs of the package's own folder.
+    // The desktop finds the entries and icons where it looks: links (absolute,
+    // from one top-level folder into another) to the package's own, which
+    // start the programs of the package's own folder.
     {
         SCOPED_TRACE("the desktop's folders");
-        ExpectEntries(unpacked / "usr/share/applications", unpacked / "usr/share/icons/hicolor", "/opt/vpadmin/bin");
+        for (const char* kind : {"applications", "icons/hicolor"}) {
+            const std::vector<std::string> links = FilesBelow(unpacked / "usr/share" / kind);
+            EXPECT_EQ(links.size(), FilesBelow(prefix / "share" / kind).size()) << kind;
+            for (const std::string& link : links)
+                EXPECT_EQ(fs::read_symlink(unpacked / "usr/share" / kind / link),
+                          fs::path("/opt/vpadmin/share") / kind / link);
+        }
+        ExpectEntries(prefix / "share/applications", prefix / "share/icons/hicolor", "/opt/vpadmin/bin");
     }
     // The USB rule is shipped for the administrator to enable, not enabled.
     EXPECT_TRUE(fs::exists(prefix / "share/vpadmin/udev/70-vp-unit-usb.rules"));
@@ -204,11 +341,14 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
         EXPECT_NE(file.rfind("etc/", 0), 0u) << file;
         EXPECT_EQ(file.find("rules.d"), std::string::npos) << file;
     }
-    // Nothing of the package lies outside its prefix but the desktop's files.
+    // Nothing of the package lies outside its prefix but the desktop's files
+    // and the package's documents.
     for (const std::string& file : FilesBelow(unpacked))
         EXPECT_TRUE(file.rfind("opt/vpadmin/", 0) == 0 || file.rfind("usr/share/applications/", 0) == 0 ||
-                    file.rfind("usr/share/icons/hicolor/", 0) == 0)
+                    file.rfind("usr/share/icons/hicolor/", 0) == 0 || file.rfind("usr/share/doc/vpadmin/", 0) == 0)
             << file;
+    // The same layout as an installation's.
+    ExpectInstalledLayout(prefix);
 
     // The unpacked console, with nothing of the build in its environment,
     // comes on line with the simulated unit.
@@ -221,7 +361,14 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     ASSERT_TRUE(cl::SeedConnection(DESKTOP_TEST_BIN_DIR, env, *port));
     env["VP_LANG_DIR"] = "";
     env["LD_LIBRARY_PATH"] = "";
-    env["QT_QPA_PLATFORM"] = "offscreen";
+    // On an X server of its own, so that the console loads what it needs to
+    // open its window on X (without one, offscreen: the plugins are not checked).
+    cl::VirtualDisplay display;
+    const bool onX = display.start();
+    env["QT_QPA_PLATFORM"] = onX ? "xcb" : "offscreen";
+    if (onX) env["DISPLAY"] = display.name();
+    env["XDG_CURRENT_DESKTOP"] = "";
+    env["WAYLAND_DISPLAY"] = "";
     const std::string ready = (root / "ready.txt").string();
     env["RADURAD_READY_FILE"] = ready;
     cl::Process console;
@@ -235,10 +382,41 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     EXPECT_EQ(state.at("state"), "0") << "not on line";
     // Its libraries are the package's.
     const std::string maps = readAll("/proc/" + std::to_string(console.pid()) + "/maps");
-    EXPECT_NE(maps.find(fs::canonical(prefix / "lib").string() + "/libostrell"), std::string::npos);
+    EXPECT_NE(maps.find(fs::canonical(prefix / "lib/vpadmin").string() + "/libostrell"), std::string::npos);
+    // Every other library and plugin it loaded belongs to a package the
+    // package's Depends bring: the plugins' packages (Qt loads them by name,
+    // no link shows them) named there, the rest among what those depend on.
+    const std::set<std::string> loaded = MappedLibraries(console.pid(), fs::canonical(unpacked).string());
     const std::optional<int> exit = console.stop(SIGTERM, 15000);
     ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
     EXPECT_EQ(*exit, 0);
+
+    // It found what it ships: its default files seeded the user's data
+    // folder, and the mail component it registered is the package's.
+    EXPECT_TRUE(fs::is_regular_file(root / "home/data/vpadmin/V10/PBXDefaults/defaultadmi200.adm"));
+    std::string registry;
+    for (const std::string& file : FilesBelow(root / "home/registry")) registry += readAll(root / "home/registry" / file);
+    EXPECT_NE(registry.find((fs::canonical(prefix) / "lib/vpadmin/libbrevanto.so").string()), std::string::npos)
+        << registry;
+
+    const std::set<std::string> named = RelationNames(depends.output);
+    const std::map<std::string, std::string> owners = OwningPackages(loaded);
+    const std::set<std::string> brought = DependsClosure(named);
+    ASSERT_FALSE(brought.empty()) << "apt-cache gave no dependencies";
+    bool sawPlatformPlugin = false;
+    for (const std::string& file : loaded) {
+        SCOPED_TRACE(file);
+        const auto owner = owners.find(file);
+        ASSERT_NE(owner, owners.end()) << "no package holds it";
+        if (file.find("/qt6/plugins/") != std::string::npos) {
+            EXPECT_TRUE(named.count(owner->second)) << owner->second << " not in " << depends.output;
+            sawPlatformPlugin = sawPlatformPlugin || file.find("/platforms/") != std::string::npos;
+        } else {
+            EXPECT_TRUE(brought.count(owner->second)) << owner->second;
+        }
+    }
+    EXPECT_TRUE(sawPlatformPlugin) << "no platform plugin among the loaded files";
+    if (!onX) GTEST_SKIP() << "no Xvfb: the console ran offscreen, the plugins of X were not checked";
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void InstallScheduledReportGeneration() {
 }
 
 std::string ScheduledTemplatePath(const std::string& templateFile) {
-    return radurad::JoinPath(radurad::JoinPath(radurad::GetProgramFolder(), "Reports"), templateFile);
+    return radurad::JoinPath(radurad::GetProgramFilePath("Reports"), templateFile);
 }
 
 bool DocumentScheduledRunHost::IsConnected() {

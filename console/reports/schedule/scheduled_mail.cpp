@@ -200,7 +200,8 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
 std::string FindMailComponentModule(const std::string& programFolder) {
     const std::filesystem::path folder(programFolder);
     for (const std::filesystem::path& candidate :
-         {folder / kMailModuleFile, folder.parent_path() / "lib" / kMailModuleFile}) {
+         {folder / kMailModuleFile, folder.parent_path() / "lib" / kMailModuleFile,
+          folder.parent_path() / "lib" / "vpadmin" / kMailModuleFile}) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
     }

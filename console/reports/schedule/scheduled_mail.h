@@ -86,8 +86,8 @@ struct ScheduledMailServices {
 int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services, std::string* failure = nullptr);
 
 // The mail component's module for a program in programFolder: beside the
-// program, or in the "lib" folder beside the program's folder (the build's
-// and an installation's layout); empty when there is none.
+// program, in the "lib" folder beside the program's folder (the build's
+// layout) or in its "lib/vpadmin" (an installation's); empty when there is none.
 std::string FindMailComponentModule(const std::string& programFolder);
 // Registers the mail component for the user (the module's own
 // registration) unless the module registered for its class exists; S_OK

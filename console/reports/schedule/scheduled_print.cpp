@@ -274,7 +274,7 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
         return 0;
     }
     if (row->type == 0 && failed > 0)
-        Show(services.boxes, Joined("Errors occured during records inserting in ", row->tables.front(), tail));
+        Show(services.boxes, Joined("Errors occurred during records inserting in ", row->tables.front(), tail));
     db->Close();
 
     // A report whose table is not bound has nothing to print.

@@ -1,7 +1,7 @@
 // The console installed as a user installs it (`cmake --install` of the
-// build into a folder of its own) and started from there: it must come up
-// with the shared libraries, language files and default files of that
-// folder, not the build's.
+// build into a folder of its own, laid out as a system prefix is), moved, and
+// started from there: it must come up with the shared libraries, language
+// files and default files of that folder, not the build's.
 #include "tools/seedconn/console_launch.h"
 
 #include "console/shell/help_topics.h"
@@ -101,18 +101,30 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     ASSERT_TRUE(installed) << "the installation did not end";
     ASSERT_EQ(*installed, 0);
 
-    // What the console needs beside it, and the model folders of the device
-    // selection program.
-    for (const char* file : {"bin/radurad", "bin/PBXDefaults/defaultadmi200.adm", "bin/AdmiDB200/Defaults.bin",
-                             "bin/Reports/Sample.rpt", "share/vpadmin/lang/English.txt",
-                             "share/vpadmin/lang/English.lng", "lib/libqmhmxusb.so", "lib/librwusbmu.so",
-                             "lib/libesqusbmu.so", "bin/QMORV200/radurad", "bin/tressavel", "bin/gantrel"})
+    // What the console needs, as the file-system hierarchy lays it out: the
+    // programs in bin/, the libraries, drivers, mail component and the model
+    // consoles of the device selection program in lib/vpadmin/, the data in
+    // share/vpadmin/.
+    for (const char* file :
+         {"bin/radurad", "bin/tressavel", "bin/gantrel", "bin/varnholt", "share/vpadmin/PBXDefaults/defaultadmi200.adm",
+          "share/vpadmin/AdmiDB200/Defaults.bin", "share/vpadmin/Reports/Sample.rpt", "share/vpadmin/lang/English.txt",
+          "share/vpadmin/lang/English.lng", "lib/vpadmin/libqmhmxusb.so", "lib/vpadmin/librwusbmu.so",
+          "lib/vpadmin/libesqusbmu.so", "lib/vpadmin/libbrevanto.so", "lib/vpadmin/QMORV200/radurad",
+          "lib/vpadmin/QMORV50/radurad"})
         EXPECT_TRUE(fs::exists(prefix / file)) << file;
+    for (const char* misplaced : {"bin/PBXDefaults", "bin/AdmiDB200", "bin/Reports", "bin/QMORV200", "HELP",
+                                  "lib/libvp_platform.so", "lib/libusbhost.so"})
+        EXPECT_FALSE(fs::exists(prefix / misplaced)) << misplaced;
 
-    // The help beside the programs: the four manuals and every topic's
-    // chapter file with its anchor.
+    // The installed tree is moved before it runs: it finds everything from
+    // its own folder.
+    const fs::path moved = root / "moved";
+    fs::rename(prefix, moved);
+
+    // The help with the data: the four manuals and every topic's chapter
+    // file with its anchor.
     {
-        const fs::path help = prefix / "HELP/English";
+        const fs::path help = moved / "share/vpadmin/help/English";
         const std::set<std::string> topics = AllHelpTopics();
         for (const char* manual : {"pg50_200.htm", "fg50_200.htm", "im50_200.htm", "sg50_200.htm"})
             EXPECT_TRUE(topics.count(manual)) << manual << " is no topic of the table";
@@ -128,7 +140,7 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     const std::string ready = (root / "ready.txt").string();
     env["RADURAD_READY_FILE"] = ready;
     cl::Process console;
-    ASSERT_TRUE(console.start((prefix / "bin/radurad").string(), {}, env));
+    ASSERT_TRUE(console.start((moved / "bin/radurad").string(), {}, env));
     if (!cl::WaitForFile(ready, 60000)) {
         const bool alive = console.running();
         console.stop(SIGKILL, 2000);
@@ -144,18 +156,26 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     // Its libraries are the installed ones.
     const std::set<std::string> libraries = ownLibrariesMapped(console.pid());
     EXPECT_GE(libraries.size(), 3u);
-    const std::string libDir = fs::canonical(prefix / "lib").string() + "/";
+    const std::string libDir = fs::canonical(moved / "lib/vpadmin").string() + "/";
     for (const std::string& lib : libraries) EXPECT_EQ(lib.rfind(libDir, 0), 0u) << lib;
 
     // The per-user data folder was seeded from the installed default files,
     // and the language was compiled from the installed source.
     const fs::path data = fs::path(env.at("XDG_DATA_HOME")) / "vpadmin";
     EXPECT_EQ(readAll(data / "V10/PBXDefaults/defaultadmi200.adm"),
-              readAll(prefix / "bin/PBXDefaults/defaultadmi200.adm"));
+              readAll(moved / "share/vpadmin/PBXDefaults/defaultadmi200.adm"));
     bool compiled = false;
     for (const auto& entry : fs::directory_iterator(data / "lang"))
         compiled = compiled || entry.path().extension() == ".lng";
     EXPECT_TRUE(compiled) << "no language compiled in " << (data / "lang");
+
+    // The mail component the installation registered moved with the tree:
+    // the console registered it again where it lies now.
+    std::string registry;
+    for (const auto& entry : fs::recursive_directory_iterator(env.at("VP_REGISTRY_DIR")))
+        if (entry.is_regular_file()) registry += readAll(entry.path());
+    EXPECT_NE(registry.find((fs::canonical(moved) / "lib/vpadmin/libbrevanto.so").string()), std::string::npos)
+        << registry;
 
     const std::optional<int> exit = console.stop(SIGTERM, 15000);
     ASSERT_TRUE(exit) << "the console did not end on SIGTERM";

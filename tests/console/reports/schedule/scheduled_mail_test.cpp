@@ -289,7 +289,8 @@ TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort)
 }
 
 // The console registers the mail component at its start: found beside the
-// program or in the "lib" folder beside the program's folder, registered
+// program, in the "lib" folder beside the program's folder or in its
+// "lib/vpadmin" (an installation), registered
 // once, and registered again when the module it names is gone.
 TEST_F(console_reports_ScheduledMail, TheMailComponentIsRegisteredWhereItLies) {
     const std::string module = std::filesystem::path(BREVANTO_MODULE).filename().string();
@@ -299,6 +300,11 @@ TEST_F(console_reports_ScheduledMail, TheMailComponentIsRegisteredWhereItLies) {
     EXPECT_EQ(FindMailComponentModule(m_dir + "/install/bin"), m_dir + "/install/lib/" + module);
     EXPECT_EQ(FindMailComponentModule(m_dir + "/install/lib"), m_dir + "/install/lib/" + module);
     EXPECT_EQ(FindMailComponentModule(m_dir), "");
+    // An installation's layout: the private libraries in lib/vpadmin.
+    std::filesystem::create_directories(m_dir + "/usr/bin");
+    std::filesystem::create_directories(m_dir + "/usr/lib/vpadmin");
+    std::filesystem::copy_file(BREVANTO_MODULE, m_dir + "/usr/lib/vpadmin/" + module);
+    EXPECT_EQ(FindMailComponentModule(m_dir + "/usr/bin"), m_dir + "/usr/lib/vpadmin/" + module);
 
     // Registered already (the fixture did): nothing changes.
     EXPECT_EQ(RegisterMailComponent(m_dir + "/install/lib/" + module), com::S_OK);

@@ -313,7 +313,7 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
          0,
          [](console_reports_ScheduledPrint& t) { SetScheduledTableWriter(0, t.Writer(1, 3)); },
          1,
-         {"Errors occured during records inserting in TMbxInfoReport " + tail},
+         {"Errors occurred during records inserting in TMbxInfoReport " + tail},
          true},
         {"a custom service table that cannot be emptied is named",
          7,
