@@ -299,7 +299,8 @@ RunResult runConsole(Home& home, const std::vector<std::string>& args = {}, rlim
     while (std::chrono::steady_clock::now() < end && console.running()) {
         const std::optional<std::string> state = control.ask("state");
         if (!state) {
-            run.blocked = console.running();
+            // Ended (after the box that stops the start), or blocked.
+            run.blocked = !console.wait(kStopMs);
             break;
         }
         if (state->find(" modal box") != std::string::npos) {
@@ -327,8 +328,11 @@ RunResult runConsole(Home& home, const std::vector<std::string>& args = {}, rlim
 struct Expect {
     // A box whose text holds this ("" for none; "*" for any or none).
     std::string box;
-    // The console goes on to its window.
-    bool window = true;
+    // The console goes on to its window (nullopt: either).
+    std::optional<bool> window = true;
+    // What the user had stays, or is set aside; false for a file the
+    // program owns and writes again (the data version it records).
+    bool keeps = true;
 };
 
 struct OddFile {
@@ -432,9 +436,10 @@ TEST_F(OddFilesProgram, EveryConsoleFileInEveryOddStateEndsWithItsMessageAndNeve
          }},
         {"language source", [](const Home& h) { return h.lang("English.txt"); },
          [&](Odd o, const Home&) -> Expect {
-             // Every odd source stops the start with the language's own message.
-             (void)o;
-             return {"language", false};
+             // Every odd source stops the start with the language's own
+             // message; one cut at a line may still hold good texts.
+             if (o == Odd::Cut) return {"*", std::nullopt};
+             return {"Cannot open language file", false};
          }},
         {"PBX values", [](const Home& h) { return h.data("PBXDefaults/ORVValues.esq"); },
          [&](Odd, const Home&) -> Expect { return {"*", true}; }},
@@ -465,7 +470,7 @@ TEST_F(OddFilesProgram, EveryConsoleFileInEveryOddStateEndsWithItsMessageAndNeve
              }
          }},
         {"data version", [](const Home& h) { return h.data("upgrade.ver"); },
-         [&](Odd, const Home&) -> Expect { return {"*", true}; }},
+         [&](Odd, const Home&) -> Expect { return {"*", true, false}; }},
     };
     const Odd odds[] = {Odd::Absent, Odd::Empty,    Odd::Cut,  Odd::Random,     Odd::Folder,
                         Odd::Fifo,   Odd::Dangling, Odd::Loop, Odd::Unreadable, Odd::Huge};
@@ -494,9 +499,9 @@ TEST_F(OddFilesProgram, EveryConsoleFileInEveryOddStateEndsWithItsMessageAndNeve
                 EXPECT_TRUE(run.boxes.empty()) << joined(run.boxes);
             else if (expect.box != "*")
                 EXPECT_TRUE(contains(run.boxes, expect.box)) << "boxes: " << joined(run.boxes);
-            EXPECT_EQ(run.window, expect.window) << "boxes: " << joined(run.boxes);
+            if (expect.window) EXPECT_EQ(run.window, *expect.window) << "boxes: " << joined(run.boxes);
             // What the user had is there, or set aside beside it.
-            if (odd != Odd::Absent) EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
+            if (odd != Odd::Absent && expect.keeps) EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
             EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
             ::chmod(path.c_str(), 0600);
         }
