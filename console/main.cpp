@@ -178,6 +178,9 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // A file-size limit makes a write fail with EFBIG, which a save reports
+    // as a full disk and cleans up after, instead of killing the console.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     // Fontconfig's configuration, the language file and the text ids get
     // ready meanwhile.
@@ -204,6 +207,7 @@ int main(int argc, char** argv) {
 
     radurad::QtAppEnvironment env;
     radurad::CRaduradApp theApp(env);
+    radurad::StartRemoteControl();
     int rc = 1;
     if (theApp.InitInstance(args)) {
         radurad::StartProgramServices();
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
         app.messages = &env.messages();
         if (radurad::MainWindow* w = env.window()) {
             watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
-            radurad::StartRemoteControl(*w);
+            radurad::AttachRemoteControl(*w);
             radurad::StartStatusFileLink(*w);
         }
         rc = g_stopRequested ? 0 : app.exec();

@@ -1,6 +1,7 @@
 #include "mailsend/smtp_send.h"
 
 #include "mailsend/mail_format.h"
+#include "platform/files.h"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -26,12 +27,10 @@ SendOutcome failure(com::HRESULT hr, std::string text) {
 // A regular file that this process can open for reading.
 bool readableFile(const std::string& path) {
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::openReplaceable(path);
     if (fd < 0) return false;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     ::close(fd);
-    return ok;
+    return true;
 }
 
 // A send refused before the login: the server (or someone on the way)

@@ -97,19 +97,72 @@ bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode
                            mode, error, flush);
 }
 
+int openReplaceable(const std::string& path, int flags, mode_t mode, bool allowFolder) {
+    // A folder cannot be opened for writing: the open's EISDIR says so.
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode) && !(allowFolder && S_ISDIR(st.st_mode))) {
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFile;
+        return -1;
+    }
+    // Reads of a regular file never wait anyway; the flag goes so that the
+    // descriptor behaves as a plain open's would.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* openReplaceableStream(const std::string& path, const char* mode) {
+    const std::string m = mode ? mode : "r";
+    const bool plus = m.find('+') != std::string::npos;
+    int flags = 0;
+    switch (m.empty() ? 'r' : m[0]) {
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT;
+            break;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            break;
+        default:
+            flags = plus ? O_RDWR : O_RDONLY;
+            break;
+    }
+    const int fd = openReplaceable(path, flags, 0600);
+    if (fd < 0) return nullptr;
+    // "w" empties the file only once it is known to be one.
+    if (m[0] == 'w' && ::ftruncate(fd, 0) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, m.c_str());
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    return f;
+}
+
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error) {
     out.clear();
-    // A named pipe put in a file's place never holds the open; it is refused below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A named pipe put in a file's place never holds the open.
+    const int fd = openReplaceable(path);
     if (fd < 0) {
-        setError(error, "cannot open " + path);
+        setError(error, "cannot read " + path);
         return false;
     }
     struct stat st {};
-    bool statOk = ::fstat(fd, &st) == 0;
-    if (!statOk || !S_ISREG(st.st_mode)) {
-        if (statOk) errno = EINVAL;
-        setError(error, "not a regular file: " + path);
+    if (::fstat(fd, &st) != 0) {
+        setError(error, "cannot read " + path);
         ::close(fd);
         return false;
     }
@@ -216,6 +269,12 @@ std::string errorText(int error) {
     char buf[256];
     // The GNU strerror_r returns its text, in buf or a static string.
     return ::strerror_r(error, buf, sizeof buf);
+}
+
+std::string readFailureText(int error) {
+    if (error == kNotRegularFile) return "not a regular file";
+    if (error == EFBIG) return "file too large";
+    return errorText(error);
 }
 
 bool pathTaken(const std::string& path) {

@@ -3,7 +3,9 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,20 @@ bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode
 // The mode a new file of this process gets (0666 less the umask): for the
 // files written for the user, which writeFileAtomic would otherwise give 0644.
 mode_t newFileMode();
+// Opens a file that a user or another program may replace, without blocking
+// on what was put in its place: the open is made with O_NONBLOCK (a named
+// pipe without a writer, a device), then fstat refuses anything but a regular
+// file (or a folder, with allowFolder). flags are the open's access and
+// creation flags (O_RDONLY by default; O_WRONLY | O_APPEND | O_CREAT for a
+// log); O_CLOEXEC is always added and O_NONBLOCK is cleared again on the
+// descriptor returned. -1 with errno set on failure: EISDIR for a folder,
+// kNotRegularFile for a pipe, socket or device, else the open's own
+// (ENOENT, EACCES, ELOOP...). readFailureText says which, for a message.
+constexpr int kNotRegularFile = EINVAL;
+int openReplaceable(const std::string& path, int flags = 0, mode_t mode = 0600, bool allowFolder = false);
+// The same as a stdio stream (mode as fopen's: "rb", "ab", "r+b"); null with
+// errno set on failure.
+std::FILE* openReplaceableStream(const std::string& path, const char* mode);
 // Refuses files larger than maxBytes.
 bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, std::string* error = nullptr);
 bool readTextFile(const std::string& path, std::string& out, size_t maxBytes, std::string* error = nullptr);
@@ -39,6 +55,10 @@ std::string makeTempFile(const std::string& dir, const std::string& prefix);
 bool fileExists(const std::string& path);
 // The system's text of an error number (errno), for a message's reason.
 std::string errorText(int error);
+// Why a file could not be read, from the errno of openReplaceable, readFile
+// or a read: the system's text, "not a regular file" for kNotRegularFile,
+// "file too large" for EFBIG.
+std::string readFailureText(int error);
 // Whether anything (a file, a folder, a dangling or looping link) is at path.
 bool pathTaken(const std::string& path);
 // Renames a file that cannot be used to path + suffix (path + suffix + "2"

@@ -348,8 +348,10 @@ const char* rootBase(RegRoot r) {
 class FileLock {
 public:
     FileLock(const std::string& path, bool exclusive) {
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A folder, a pipe or a link in the lock file's place is refused, not waited on.
+        m_fd = openReplaceable(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
         if (m_fd < 0) {
+            m_error = errno;
             m_result = RegResult::IoError;
             return;
         }
@@ -363,6 +365,7 @@ public:
             }
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) {
+                m_error = errno;
                 m_result = RegResult::IoError;
                 return;
             }
@@ -380,9 +383,12 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
     RegResult result() const { return m_result; }
+    // The errno of an IoError.
+    int error() const { return m_error; }
 
 private:
     int m_fd = -1;
+    int m_error = 0;
     RegResult m_result = RegResult::IoError;
 };
 
@@ -483,22 +489,31 @@ std::shared_ptr<const Node> cachedTree(const std::string& file) {
 
 // Reads the whole file and the stamp of what was read (from the same open
 // file, so a replacement between the two cannot mix them).
+// An IoError leaves its reason in errno.
 RegResult readStamped(const std::string& file, std::string& text, Stamp& stamp, bool& settled, bool& missing) {
     missing = false;
     settled = false;
     text.clear();
     const timespec readStart = realNow();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Anything but a regular file (a pipe would block the open) is an IoError.
+    const int fd = openReplaceable(file);
     if (fd < 0) {
         if (errno == ENOENT) {
-            missing = true;
-            return RegResult::Ok;  // a missing file is an empty root
+            struct stat st {};
+            // A dangling link is not a missing file: writing would replace the link.
+            if (::lstat(file.c_str(), &st) != 0) {
+                missing = true;
+                return RegResult::Ok;  // a missing file is an empty root
+            }
+            errno = ENOENT;
         }
         return RegResult::IoError;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int saved = errno;
         ::close(fd);
+        errno = saved;
         return RegResult::IoError;
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes) {
@@ -521,7 +536,9 @@ RegResult readStamped(const std::string& file, std::string& text, Stamp& stamp, 
         const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int saved = errno;
             ::close(fd);
+            errno = saved;
             return RegResult::IoError;
         }
         if (n == 0) break;
@@ -648,6 +665,21 @@ std::string setAsideIfDamaged(RegRoot root) {
     }
     forget(file);
     return setAside(file);
+}
+
+std::string registryProblem(RegRoot root) {
+    const std::string lockPath = lockFile(root);
+    FileLock lock(lockPath, false);
+    if (lock.result() == RegResult::IoError) return lockPath + ": " + readFailureText(lock.error());
+    // Held by another program: busy, not broken.
+    if (lock.result() != RegResult::Ok) return {};
+    const std::string file = registryFile(root);
+    std::string text;
+    Stamp stamp;
+    bool settled = false, missing = false;
+    if (readStamped(file, text, stamp, settled, missing) == RegResult::IoError)
+        return file + ": " + readFailureText(errno);
+    return {};
 }
 
 const char* toString(RegResult r) {

@@ -31,6 +31,11 @@ std::string registryFile(RegRoot root);
 // the path it was moved to, or empty when the file is sound, missing, or
 // could not be moved. A program calls it once as it starts, to say so.
 std::string setAsideIfDamaged(RegRoot root);
+// Why the root's settings can be neither read nor kept (its file or its lock
+// file is unreadable, a folder, a pipe, a dangling or looping link): the
+// path and the system's reason, "path: reason"; empty when they can. A
+// program calls it once as it starts, after setAsideIfDamaged, to say so.
+std::string registryProblem(RegRoot root);
 
 class RegKey {
 public:

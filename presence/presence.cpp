@@ -1,5 +1,6 @@
 #include "presence/presence.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
@@ -19,7 +20,7 @@ Mode ModeFromArguments(const std::vector<std::string>& args) {
 bool BackupProgramRuns() {
     const std::string path =
         platform::joinPath(platform::runtimeDir(), platform::NamedMutex::sanitizeName(kBackupInstanceName) + ".lock");
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::openReplaceable(path, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return false;  // never locked since the runtime folder was made
     int rc;
     do {

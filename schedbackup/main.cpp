@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
     sigaddset(&endSignalSet, SIGTERM);
     sigaddset(&endSignalSet, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &endSignalSet, nullptr);
+    // A file-size limit makes a write fail (EFBIG) instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     std::string commandLine;
     for (int i = 0; i < argc; ++i) {

@@ -94,13 +94,7 @@ bool CHistoryDatabase::Open() {
         std::fclose(m_file);
         m_file = nullptr;
     }
-    const int fd = ::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(m_file = ::fdopen(fd, "a+b"))) {
-        ::close(fd);
-        return false;
-    }
+    if (!(m_file = platform::openReplaceableStream(m_path, "a+b"))) return false;
     m_closed = false;
     return true;
 }
@@ -164,8 +158,9 @@ std::string CHistoryDatabase::FormatRecord(const BackupHistoryRecord& r) {
 }
 
 bool CHistoryDatabase::AppendLocked(const std::string& line) {
-    // A link planted in the database's place is not followed.
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A pipe or a folder in the history's place is refused without waiting,
+    // and a link planted there is not followed.
+    const int fd = platform::openReplaceable(m_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
     std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
     if (!f) {
         if (fd >= 0) ::close(fd);
@@ -192,7 +187,7 @@ bool CHistoryDatabase::AppendRecord(const BackupHistoryRecord& record) {
 
 bool CHistoryDatabase::CopyNewestToTemp(uint32_t first, uint32_t count) {
     if (first >= count) return false;
-    std::FILE* in = std::fopen(m_path.c_str(), "rb");
+    std::FILE* in = platform::openReplaceableStream(m_path, "rb");
     if (!in) return false;
     std::string bytes;
     bool ok = std::fseek(in, static_cast<long>(first) * kRecordSize, SEEK_SET) == 0;

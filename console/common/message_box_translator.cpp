@@ -1,6 +1,8 @@
 #include "console/common/message_box_translator.h"
 
+#include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_lookup.h"
 
 namespace radurad {
 
@@ -41,10 +43,16 @@ const char* CMessageBoxTranslator::ButtonKey(int answer) {
 
 MessageBoxTexts CMessageBoxTranslator::Translate(uint32_t type) {
     MessageBoxTexts t;
+    // A box shown when the language cannot be loaded (it says so itself)
+    // finds none of its texts: it keeps the toolkit's own button texts and
+    // the program's name, never the lookups' not-found markers.
     t.caption = TS("GENERIC", "APPNAME");
+    if (t.caption == text::NotFoundMarker("APPNAME")) t.caption = kAppName;
     for (int answer : Buttons(type)) {
         const std::string key = ButtonKey(answer);
-        t.buttons.push_back({answer, key.empty() ? std::string() : TS("DIALOGS.MessageBox", key)});
+        std::string button = key.empty() ? std::string() : TS("DIALOGS.MessageBox", key);
+        if (button == text::NotFoundMarker(key)) button.clear();
+        t.buttons.push_back({answer, std::move(button)});
     }
     // Without a Cancel button the box cannot be closed by Escape on Windows;
     // here closing it answers as its last "no" choice.

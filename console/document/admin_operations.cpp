@@ -106,7 +106,7 @@ void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
     const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
 
     // The data are the file's bytes after its header.
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(platform::openReplaceableStream(path, "rb"));
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) Throw("IDExceptRaduradDoc_cpp79");
     const long length = std::ftell(file.get());
     if (length <= static_cast<long>(imagefile::kHeaderSize) || length > 0x7FFFFFFFL ||

@@ -6,6 +6,7 @@
 #include "console/document/main_loop.h"
 
 #include "console/document/paths.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -32,17 +33,33 @@ std::string CRaduradDoc::BackupSchedulesPath() {
 }
 
 bool CRaduradDoc::LoadBackupSchedules() {
+    m_backupSchedulesKept = false;
     const std::string path = BackupSchedulesPath();
-    if (!platform::fileExists(path)) return true;
+    // Anything at the path counts, a dangling or looping link too: it is a
+    // file that cannot be read, not a missing one.
+    if (!platform::pathTaken(path)) return true;
     std::vector<uint8_t> bytes;
     if (!platform::readFile(path, bytes, kMaxBackupScheduleFile)) {
-        ShowBox(text::GetTranslatedText("IDMsgBackupSchedulesDamaged") + "\n" + path);
+        // As the report schedules: a file that cannot be read (no
+        // permission, not a file, too large) is never written over. It is
+        // set aside, or, when even that fails, left in place and the
+        // schedules of this session are not saved.
+        const std::string reason = platform::readFailureText(errno);
+        const std::string aside = platform::setAside(path);
+        if (aside.empty()) {
+            m_backupSchedulesKept = true;
+            ShowBox(text::FormatTranslatedText("IDMsgBackupSchedulesKept", {" (" + reason + ")", path}));
+        } else {
+            ShowBox(text::FormatTranslatedText("IDMsgBackupSchedulesUnreadable", {reason, aside}));
+        }
         return false;
     }
     try {
         m_schedules->LoadBackupSchedules(bytes);
     } catch (const ScheduleFileError&) {
-        // The file stays as it is, for the user to keep or replace.
+        // The file stays as it is, for the user to keep or replace: this
+        // session's schedules are not saved over it.
+        m_backupSchedulesKept = true;
         ShowBox(text::GetTranslatedText("IDMsgBackupSchedulesDamaged") + "\n" + path);
         return false;
     }
@@ -50,6 +67,7 @@ bool CRaduradDoc::LoadBackupSchedules() {
 }
 
 bool CRaduradDoc::SaveBackupSchedules() {
+    if (m_backupSchedulesKept) return false;
     const std::string path = BackupSchedulesPath();
     const std::string folder = path.substr(0, path.rfind('/'));
     if (!platform::makeDirs(folder)) {

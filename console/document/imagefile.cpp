@@ -2,6 +2,7 @@
 
 #include "console/document/core_raise.h"
 #include "console/text/text_lookup.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -67,8 +68,10 @@ CSystemDataFile::~CSystemDataFile() {
 
 bool CSystemDataFile::Open(const std::string& path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (m_fd < 0) m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe, a device or a folder in the file's place is refused at once.
+    m_fd = platform::openReplaceable(path, O_RDWR);
+    if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        m_fd = platform::openReplaceable(path, O_RDONLY);
     if (m_fd < 0) return false;
     m_name = path;
     return true;

@@ -43,10 +43,11 @@ std::string T(const char* key) {
 }
 
 // Why a write failed, from errno, when the system says why: a full disk
-// above all, which the user can mend.
+// above all, which the user can mend. A file-size limit (EFBIG, the program
+// ignores SIGXFSZ) is room that ran out as well.
 std::string WriteFailureReason(int error) {
-    if (error == ENOSPC || error == EDQUOT) return T("IDMsgSaveDiskFull");
-    if (error == EIO || error == EROFS || error == EFBIG || error == EACCES || error == EPERM)
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return T("IDMsgSaveDiskFull");
+    if (error == EIO || error == EROFS || error == EACCES || error == EPERM)
         return platform::errorText(error);
     return {};
 }

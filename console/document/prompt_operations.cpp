@@ -6,6 +6,7 @@
 #include "console/common/frame_messages.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
+#include "platform/files.h"
 
 #include "core/engines/playrecord.h"
 #include "core/engines/utility.h"
@@ -165,7 +166,7 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     const char* path = request->filePath.c_str();
     if (!wave->IsCompatibleFormat(path)) Throw("IDExceptRaduradDoc_cpp69");
 
-    FilePtr file(std::fopen(path, "rb"));
+    FilePtr file(platform::openReplaceableStream(path, "rb"));
     if (!file) Throw("IDExceptRaduradDoc_cpp70");
     long length = -1;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) length = std::ftell(file.get());

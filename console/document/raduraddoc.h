@@ -617,6 +617,9 @@ private:
     // Set once the report schedules were loaded: the document then saves
     // them when it closes.
     bool m_reportSchedulesStarted = false;
+    // Set when the backup schedule file could be neither read nor set
+    // aside: this session's backup schedules are not saved over it.
+    bool m_backupSchedulesKept = false;
     // The kept off-line data: an in-memory file's descriptor, -1 when none.
     int m_offlineData = -1;
     bool m_offlineModified = false;

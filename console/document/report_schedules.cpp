@@ -170,7 +170,7 @@ bool CRaduradDoc::LoadReportSchedules() {
         // A file that cannot be read (too large, no permission, not a file)
         // is never written over: it is set aside, or, when even that fails,
         // left in place and the schedules are not saved this session.
-        const std::string reason = ::platform::errorText(errno);
+        const std::string reason = ::platform::readFailureText(errno);
         const std::string aside = platform::setAside(path);
         if (aside.empty()) {
             m_reportSchedulesStarted = false;

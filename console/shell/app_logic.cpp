@@ -129,6 +129,12 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     std::vector<std::string> setAside;
     for (platform::RegRoot root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
         if (std::string aside = platform::setAsideIfDamaged(root); !aside.empty()) setAside.push_back(aside);
+    // A settings file or lock file that can be neither read nor replaced (no
+    // permission, a folder, a pipe, a broken link) is said once; the console
+    // starts from its defaults and every later setting fails quietly.
+    std::vector<std::string> unusable;
+    for (platform::RegRoot root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
+        if (std::string problem = platform::registryProblem(root); !problem.empty()) unusable.push_back(problem);
     CreateUserFolders();
     const std::vector<uint8_t> versionFile = ReadDataVersionFile();
     m_startDataVersion = DataVersionOf(versionFile);
@@ -137,6 +143,8 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
     if (!m_env.InitTextEngine()) return false;
     for (const std::string& aside : setAside)
         m_env.MessageBox(RegistryNotice(T("IDMsgRegistryDamaged"), aside), mb::kOk | mb::kIconWarning);
+    for (const std::string& problem : unusable)
+        m_env.MessageBox(RegistryNotice(T("IDMsgRegistryUnusable"), problem), mb::kOk | mb::kIconWarning);
     m_env.InitGlobalObjects();
     if (m_env.AnotherConsoleRuns()) {
         m_env.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);

@@ -95,7 +95,7 @@ PortUsageRecord MakeRandomPortUsageRecord(const PortUsageRandom& rnd) {
 void WritePortUsageTestFile(const std::string& folder, const PortUsageRandom& rnd) {
     PortUsageRecord r = MakeRandomPortUsageRecord(rnd);
     const std::string textPath = JoinPath(folder, "port_usage.txt");
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> text(std::fopen(textPath.c_str(), "r"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> text(platform::openReplaceableStream(textPath, "r"), &std::fclose);
     if (!text && errno != ENOENT) fail("IDMessageDebugCpp01", Exception::kRuntime, static_cast<uint32_t>(errno));
     if (text) {
         char line[kLineBytes];

@@ -1,6 +1,7 @@
 #include "core/engines/wave.h"
 
 #include "core/foundation/coretext.h"
+#include "platform/files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +30,7 @@ bool readExact(FILE* f, void* out, size_t n) {
 }  // namespace
 
 ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* size, std::string* data) {
-    File f(std::fopen(path.c_str(), "rb"));
+    File f(platform::openReplaceableStream(path, "rb"));
     if (!f) return ChunkResult::CannotOpen;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return ChunkResult::CannotOpen;
     const long fileSizeSigned = std::ftell(f.get());

@@ -1,5 +1,7 @@
 #include "outside/mlengine/langfile.h"
 
+#include "platform/files.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -560,14 +562,15 @@ bool ParseCompiledBuffer(std::unique_ptr<char[]> data, size_t size, LangData& ou
 template <typename Place>
 int32_t ReadFileInto(const std::string& path, size_t maxSize, Place&& place, size_t& length, std::string& error) {
     length = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe or a folder in the file's place is refused without waiting.
+    int fd = platform::openReplaceable(path);
     if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
+        error = path + ": " + platform::readFailureText(errno);
         return kErrorCannotRead;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        error = path + ": " + platform::readFailureText(errno);
         ::close(fd);
         return kErrorCannotRead;
     }
@@ -714,6 +717,12 @@ int32_t CompileLanguageSourceFile(const std::string& sourcePath, const std::stri
     std::string reason;
     if (!ParseLanguageSource(bytes, data, reason)) {
         error = source + ": " + reason;
+        return kErrorBadSource;
+    }
+    // A source without a single text (an emptied file) would give a program
+    // without any: it is refused as a damaged one is.
+    if (data.entries.empty()) {
+        error = source + ": no texts";
         return kErrorBadSource;
     }
     if (!WriteFileAtomically(compiledPath, SerializeLanguageData(data), error)) return kErrorCannotWrite;

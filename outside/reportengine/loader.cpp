@@ -3,12 +3,15 @@
 // EngineError naming the file and the place.
 #include "outside/reportengine/loader.h"
 
+#include "platform/files.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <cmath>
 #include <set>
 
@@ -777,12 +780,13 @@ std::unique_ptr<Report> Loader::LoadText(const std::string& json, const std::str
 }
 
 std::unique_ptr<Report> Loader::LoadFile(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw EngineError("Cannot open report template '" + path + "': " + Str(file.errorString()));
-    if (file.size() > kMaxTemplateBytes) throw EngineError("Report template '" + path + "': the file is too large");
-    const QByteArray bytes = file.read(kMaxTemplateBytes + 1);
-    return LoadText(std::string(bytes.constData(), static_cast<size_t>(bytes.size())), path);
+    // A pipe or a folder in the file's place is refused without waiting.
+    std::string bytes;
+    if (!platform::readTextFile(path, bytes, static_cast<size_t>(kMaxTemplateBytes))) {
+        if (errno == EFBIG) throw EngineError("Report template '" + path + "': the file is too large");
+        throw EngineError("Cannot open report template '" + path + "': " + platform::readFailureText(errno));
+    }
+    return LoadText(bytes, path);
 }
 
 }  // namespace reng::detail

@@ -1,5 +1,6 @@
 #include "outside/shared/shared.h"
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -37,7 +38,7 @@ std::optional<ConsoleFrame> GetRaduradMainFrame() {
     const std::string dir = platform::runtimeDir();
     ConsoleFrame frame{platform::joinPath(dir, std::string(kConsoleInstanceName) + ".lock"),
                        platform::joinPath(dir, std::string(kConsoleInstanceName) + ".sock")};
-    const int fd = ::open(frame.lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = platform::openReplaceable(frame.lockPath, O_RDONLY | O_NOFOLLOW);
     if (fd < 0) return std::nullopt;
     int rc;
     do {

@@ -1,5 +1,7 @@
 #include "outside/templates/memstream.h"
 
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -308,7 +310,7 @@ bool CMemoryStream::SaveToFile(std::FILE* file) {
 
 bool CMemoryStream::LoadFromFile(const std::string& path, bool resize) {
     if (!m_stream) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = platform::openReplaceableStream(path, "rb");
     if (!f) return false;
     std::vector<uint8_t> bytes;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;

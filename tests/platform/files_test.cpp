@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +105,73 @@ TEST(platformFiles, ReadRefusesFilesOverTheLimit) {
     EXPECT_FALSE(readFile("/proc/self/status", out, 10));
     EXPECT_TRUE(readFile("/proc/self/status", out, 1 << 20));
     EXPECT_GT(out.size(), 10u);
+}
+
+// What another program may put in a file's place: each is refused at once
+// (a named pipe without a writer would hold a plain open for ever), with the
+// reason a message shows; a regular file opens for reading and appending.
+TEST(platformFiles, OpenForReadingRefusesAnythingButARegularFileWithoutBlocking) {
+    const std::string dir = platform_test::freshDir("replaceable");
+    const std::string file = joinPath(dir, "file"), folder = joinPath(dir, "folder"), fifo = joinPath(dir, "fifo"),
+                      dangling = joinPath(dir, "dangling"), loop = joinPath(dir, "loop"),
+                      locked = joinPath(dir, "locked");
+    ASSERT_TRUE(writeFileAtomic(file, std::string_view("bytes")));
+    ASSERT_TRUE(writeFileAtomic(locked, std::string_view("bytes")));
+    ::chmod(locked.c_str(), 0);
+    fs::create_directory(folder);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(joinPath(dir, "nowhere"), dangling);
+    fs::create_symlink(loop, loop);
+    struct Case {
+        std::string path;
+        int flags;
+        bool allowFolder;
+        int error;  // 0: opens
+        const char* reason;
+    };
+    const Case cases[] = {
+        {file, O_RDONLY, false, 0, ""},
+        {file, O_WRONLY | O_APPEND | O_CREAT, false, 0, ""},
+        {joinPath(dir, "absent"), O_RDONLY, false, ENOENT, ""},
+        {folder, O_RDONLY, false, EISDIR, ""},
+        {folder, O_RDONLY, true, 0, ""},
+        {folder, O_WRONLY | O_APPEND | O_CREAT, false, EISDIR, ""},
+        {fifo, O_RDONLY, false, kNotRegularFile, "not a regular file"},
+        {fifo, O_WRONLY | O_APPEND | O_CREAT, false, ENXIO, ""},
+        {fifo, O_RDWR | O_CREAT | O_NOFOLLOW, false, kNotRegularFile, "not a regular file"},
+        {dangling, O_RDONLY, false, ENOENT, ""},
+        {loop, O_RDONLY, false, ELOOP, ""},
+        {"/dev/zero", O_RDONLY, false, kNotRegularFile, "not a regular file"},
+        {locked, O_RDONLY, false, ::geteuid() == 0 ? 0 : EACCES, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " flags " + std::to_string(c.flags));
+        errno = 0;
+        const int fd = openReplaceable(c.path, c.flags, 0600, c.allowFolder);
+        const int error = errno;
+        if (c.error == 0) {
+            EXPECT_GE(fd, 0) << errorText(error);
+            if (fd >= 0) {
+                EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the descriptor blocks as a plain one";
+                EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+                ::close(fd);
+            }
+            continue;
+        }
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(error, c.error) << errorText(error);
+        if (*c.reason) EXPECT_EQ(readFailureText(error), c.reason);
+    }
+    // The stream form, and readFile on the same table's pipe: refused at once.
+    EXPECT_EQ(openReplaceableStream(fifo, "rb"), nullptr);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(readFile(fifo, bytes, 1 << 20));
+    std::FILE* f = openReplaceableStream(file, "ab");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fputs("more", f) >= 0, true);
+    std::fclose(f);
+    EXPECT_EQ(text(file), "bytesmore");
+    ::chmod(locked.c_str(), 0600);
 }
 
 TEST(platformFiles, FindsFilesIgnoringCaseButNeverOutsideTheFolder) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <cstdlib>
 #include <thread>
@@ -373,4 +374,52 @@ TEST_F(platformRegistry, OwnWritesAreSeenAtOnceByEveryKey) {
     EXPECT_EQ(seen, 20u);
     ASSERT_EQ(writer.deleteValue("n"), RegResult::Ok);
     EXPECT_EQ(reader.getDwordOr("n", 0), 0u);
+}
+
+// A settings file or lock file that can be neither read nor replaced is
+// said once, with its path and the system's reason; reads and writes fail
+// at once (a named pipe never blocks them) and nothing at the path is replaced.
+TEST_F(platformRegistry, AnUnusableFileOrLockIsSaidWithItsPathAndNeverBlocksOrIsReplaced) {
+    const std::string reg = registryFile(RegRoot::CurrentUser);
+    const std::string lock = m_dir + "/current_user.lock";
+    struct Case {
+        const char* name;
+        std::string path;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"file folder", reg, [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, "Is a directory"},
+        {"file pipe", reg, [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
+        {"file dangling link", reg, [](const std::string& p) { ::symlink((p + ".gone").c_str(), p.c_str()); },
+         "No such file or directory"},
+        {"file link loop", reg, [](const std::string& p) { ::symlink(p.c_str(), p.c_str()); }, "Too many levels"},
+        {"lock folder", lock, [](const std::string& p) { ::mkdir(p.c_str(), 0700); }, "Is a directory"},
+        {"lock pipe", lock, [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "not a regular file"},
+        {"lock link loop", lock, [](const std::string& p) { ::symlink(p.c_str(), p.c_str()); }, "Too many levels"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The lock file an earlier case made goes first.
+        std::filesystem::remove_all(c.path);
+        c.make(c.path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &before), 0);
+        const std::string problem = registryProblem(RegRoot::CurrentUser);
+        EXPECT_EQ(problem.rfind(c.path + ": ", 0), 0u) << problem;
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        EXPECT_EQ(setAsideIfDamaged(RegRoot::CurrentUser), "");
+        RegKey k;
+        EXPECT_EQ(RegKey::open(RegRoot::CurrentUser, "Software\\A", k, true), RegResult::IoError);
+        struct stat after {};
+        ASSERT_EQ(::lstat(c.path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        std::filesystem::remove_all(c.path);
+    }
+    EXPECT_EQ(registryProblem(RegRoot::CurrentUser), "");
+    if (::geteuid() != 0) {
+        ASSERT_TRUE(writeFileAtomic(reg, std::string_view("x"), 0));
+        const std::string problem = registryProblem(RegRoot::CurrentUser);
+        EXPECT_NE(problem.find("Permission denied"), std::string::npos) << problem;
+    }
 }

@@ -13,10 +13,14 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "outside/templates/memstream.h"
+#include "platform/files.h"
 
 namespace controls {
 
 namespace {
+
+// A picture larger than this is no picture the console shows.
+constexpr size_t kMaxPictureFile = 64u << 20;
 
 radurad::MessageBoxService*& Boxes() {
     static radurad::MessageBoxService* boxes = nullptr;
@@ -102,12 +106,12 @@ bool CPicture::LoadFromResource(const std::string& resourcePath) {
 
 bool CPicture::LoadFromFile(const std::string& path) {
     FreePicture();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // A pipe or a folder in the file's place is refused without waiting.
+    std::vector<uint8_t> bytes;
+    if (!platform::readFile(path, bytes, kMaxPictureFile)) {
         ReportFileError(errno ? errno : ENOENT);
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return LoadFromBuffer(bytes.data(), bytes.size());
 }
 
@@ -272,9 +276,8 @@ bool LoadBmpBytes(const std::vector<uint8_t>& bytes, QImage& image) {
 }
 
 bool LoadBmpFile(const std::string& path, QImage& image) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    if (!platform::readFile(path, bytes, kMaxPictureFile)) return false;
     return LoadBmpBytes(bytes, image);
 }
 

@@ -13,6 +13,7 @@
 #include "console/document/paths.h"
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
 #include "platform/files.h"
@@ -393,6 +394,12 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values, st
     }
     if (!FolderExists(env.defaultsFolder) && !EnsureFolder(env.defaultsFolder)) return true;
     platform::writeFileAtomic(versionFile, ToTextMode(VersionFileBytes(templatesVersion)), 0600);
+    // A version file that reads whole but names another version: the reset
+    // is said, with both versions and the folder.
+    if (notice && recordedVersion != -1 && recordedVersion != templatesVersion)
+        *notice = text::FormatTranslatedText("IDMsgDefaultsVersionReset",
+                                             {std::to_string(recordedVersion), std::to_string(templatesVersion)}) +
+                  "\n" + env.defaultsFolder;
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <charconv>
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -131,7 +133,10 @@ std::string PbxSelection::Open() {
         m_showViewTree = true;
         return {};
     }
-    if (!std::ifstream(m_paths.files.defaultAdminFile, std::ios::binary)) return T("IDMsgpbxdlg_cpp5");
+    if (const int fd = platform::openReplaceable(m_paths.files.defaultAdminFile); fd >= 0)
+        ::close(fd);
+    else
+        return T("IDMsgpbxdlg_cpp5");
     m_showViewTree = false;
     const int model = m_values.Get(CValuesFile::kUnitModel);
     m_unitModel = model >= 0 && model < kOrvTypeCount ? model : 0;

@@ -1,6 +1,8 @@
 #include "console/editors/pbx/values_file.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <cerrno>
 #include <vector>
 
 #include "console/document/paths.h"
@@ -16,9 +18,9 @@ std::string CValuesFile::Path() const {
 
 bool CValuesFile::Load() {
     const std::string path = Path();
-    std::ifstream in;
-    if (!path.empty()) in.open(path, std::ios::binary);
-    if (!in) {
+    // A pipe or a folder in the file's place is refused without waiting.
+    const int fd = path.empty() ? -1 : platform::openReplaceable(path);
+    if (fd < 0) {
         m_slots.fill(0);
         return false;
     }
@@ -28,8 +30,17 @@ bool CValuesFile::Load() {
     std::vector<uint8_t> bytes(kFileSize);
     for (int i = 0; i < kSlots; ++i)
         for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(static_cast<uint32_t>(m_slots[i]) >> (8 * b));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(kFileSize));
-    if (in.bad()) {
+    size_t done = 0;
+    bool failed = false;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        failed = n < 0;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (failed) {
         m_slots.fill(0);
         return false;
     }

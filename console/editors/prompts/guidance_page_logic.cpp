@@ -4,9 +4,11 @@
 #include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "platform/files.h"
 
 #include <array>
 #include <fstream>
+#include <sstream>
 
 namespace prompts {
 
@@ -97,8 +99,11 @@ std::pair<int32_t, int32_t> PromptLanguagePair(uint8_t code) {
 }
 
 bool ReadPromptTextFile(const std::string& path, int guidance) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+    // Read whole first: a pipe or a folder in the file's place is refused
+    // without waiting.
+    std::string bytes;
+    if (!platform::readTextFile(path, bytes, 16u << 20)) return false;
+    std::istringstream in(bytes);
     int taken = 0;
     std::string line;
     while (taken < PromptTextTable::kPrompts && std::getline(in, line)) {

@@ -2,9 +2,12 @@
 
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
+#include "platform/files.h"
 #include "platform/dynlib.h"
 
 #include <sndfile.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -17,13 +20,13 @@ namespace {
 struct SndFileLibrary {
     SndFileLibrary() {
         if (!lib.open("libsndfile.so.1")) return;
-        open = lib.function<SNDFILE* (*)(const char*, int, SF_INFO*)>("sf_open");
+        openFd = lib.function<SNDFILE* (*)(int, int, SF_INFO*, int)>("sf_open_fd");
         close = lib.function<int (*)(SNDFILE*)>("sf_close");
     }
-    bool ready() const { return open && close; }
+    bool ready() const { return openFd && close; }
 
     platform::DynLib lib;
-    SNDFILE* (*open)(const char*, int, SF_INFO*) = nullptr;
+    SNDFILE* (*openFd)(int, int, SF_INFO*, int) = nullptr;
     int (*close)(SNDFILE*) = nullptr;
 };
 
@@ -40,9 +43,14 @@ WaveCheck CheckImportWave(const std::string& path, WaveFileInfo* info) {
     // Without the library no file can be read.
     if (!sndfile.ready()) return WaveCheck::CannotOpen;
     SF_INFO sf{};
-    SNDFILE* file = sndfile.open(path.c_str(), SFM_READ, &sf);
+    // The library is handed a descriptor known to be a regular file: a pipe
+    // in the chosen file's place would hold its own open.
+    const int fd = platform::openReplaceable(path);
+    if (fd < 0) return WaveCheck::CannotOpen;
+    SNDFILE* file = sndfile.openFd(fd, SFM_READ, &sf, SF_FALSE);
+    if (file) sndfile.close(file);
+    ::close(fd);
     if (!file) return WaveCheck::CannotOpen;
-    sndfile.close(file);
     if (info) *info = {sf.format, sf.samplerate, sf.channels, static_cast<int64_t>(sf.frames)};
     // Only a wave file can go to the unit: another sound file is refused as
     // a file of the wrong kind.
@@ -104,7 +112,7 @@ std::string WaveRefusalText(const std::string& path) {
             return {};
         case WaveCheck::CannotOpen: {
             // A file that opens but that no sound reader knows is no wave file.
-            if (FILE* f = std::fopen(path.c_str(), "rb")) {
+            if (FILE* f = platform::openReplaceableStream(path, "rb")) {
                 std::fclose(f);
                 return text::FormatTranslatedText("IDWaveNotAWaveFile", {path});
             }

@@ -54,6 +54,15 @@ void QtAppEnvironment::InitGlobalObjects() {
 bool QtAppEnvironment::AnotherConsoleRuns() {
     m_instance = std::make_unique<SingleInstance>(InstanceFolder(), "radurad");
     if (m_instance->acquire()) return false;
+    if (!m_instance->lockProblem().isEmpty()) {
+        // Something else took the lock file's place: no other console runs
+        // for certain, so this one starts, though it cannot keep the next
+        // one from starting too.
+        std::fprintf(stderr, "radurad: cannot keep to one copy of the console: %s\n",
+                     qPrintable(m_instance->lockProblem()));
+        m_instance.reset();
+        return false;
+    }
     m_instance->askRunningToShow();
     return true;
 }

@@ -34,9 +34,18 @@ QMessageBox::ButtonRole RoleOf(int answer) {
     }
 }
 
-// The untranslated buttons keep the toolkit's own texts.
+// The untranslated buttons keep the toolkit's own texts (OK, Cancel, Yes and
+// No as well when the language has none for them).
 QMessageBox::StandardButton StandardOf(int answer) {
     switch (answer) {
+        case mb_answer::kOk:
+            return QMessageBox::Ok;
+        case mb_answer::kCancel:
+            return QMessageBox::Cancel;
+        case mb_answer::kYes:
+            return QMessageBox::Yes;
+        case mb_answer::kNo:
+            return QMessageBox::No;
         case mb_answer::kAbort:
             return QMessageBox::Abort;
         case mb_answer::kRetry:

@@ -16,6 +16,7 @@
 #include <QDialog>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -37,12 +38,16 @@ std::string oneLine(QString text) {
 
 class RemoteControl : public QObject {
 public:
-    RemoteControl(MainWindow& window, int fd) : QObject(&window), m_window(window), m_fd(fd) {
+    // Started before the main window, so that the boxes of the start can be
+    // read and answered; the window's commands wait for Attach.
+    explicit RemoteControl(int fd) : QObject(qApp), m_fd(fd) {
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
         m_notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { OnReadable(); });
     }
     ~RemoteControl() override { ::close(m_fd); }
+
+    void Attach(MainWindow& window) { m_window = &window; }
 
 private:
     void OnReadable() {
@@ -77,9 +82,11 @@ private:
         const std::string verb = line.substr(0, space);
         const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "state") return State();
+        const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu";
+        if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
-            m_window.UpdateCommandStates();
-            QAction* a = m_window.action(static_cast<uint32_t>(std::strtoul(arg.c_str(), nullptr, 10)));
+            m_window->UpdateCommandStates();
+            QAction* a = m_window->action(static_cast<uint32_t>(std::strtoul(arg.c_str(), nullptr, 10)));
             if (!a) return "unknown";
             if (verb == "enabled") return a->isEnabled() ? "1" : "0";
             if (!a->isEnabled()) return "disabled";
@@ -103,7 +110,7 @@ private:
             return "ok";
         }
         if (verb == "title") {
-            const QList<QAction*> menus = m_window.menuBar()->actions();
+            const QList<QAction*> menus = m_window->menuBar()->actions();
             return menus.isEmpty() ? "-" : oneLine(menus.first()->text());
         }
         if (verb == "dialog") {
@@ -161,7 +168,7 @@ private:
             return "ok";
         }
         if (verb == "menu") {
-            const QList<QAction*> menus = m_window.menuBar()->actions();
+            const QList<QAction*> menus = m_window->menuBar()->actions();
             const int index = std::atoi(arg.c_str());
             if (index < 0 || index >= menus.size() || !menus.at(index)->menu()) return "error no such menu";
             std::string texts;
@@ -219,8 +226,9 @@ private:
     }
 
     std::string State() {
-        std::string text = "state " + std::to_string(m_window.frame().GetConnectionState());
-        auto* doc = dynamic_cast<CRaduradDoc*>(m_window.ActiveDocument());
+        // Before the main window: "state -".
+        std::string text = "state " + (m_window ? std::to_string(m_window->frame().GetConnectionState()) : "-");
+        auto* doc = m_window ? dynamic_cast<CRaduradDoc*>(m_window->ActiveDocument()) : nullptr;
         text += " doc " + (doc ? doc->title() : std::string("-"));
         text += " path " + (doc && !doc->PathName().empty() ? doc->PathName() : std::string("-"));
         QWidget* modal = QApplication::activeModalWidget();
@@ -231,21 +239,29 @@ private:
         return text;
     }
 
-    MainWindow& m_window;
+    QPointer<MainWindow> m_window;
     int m_fd;
     QSocketNotifier* m_notifier = nullptr;
     std::string m_pending;
 };
 
+RemoteControl* g_control = nullptr;
+
 }  // namespace
 
-void StartRemoteControl(MainWindow& window) {
+void StartRemoteControl() {
+    if (g_control) return;
     const char* value = std::getenv("RADURAD_CONTROL_FD");
     if (!value || !*value) return;
     char* end = nullptr;
     const long fd = std::strtol(value, &end, 10);
     if (*end != '\0' || fd < 3 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return;
-    new RemoteControl(window, static_cast<int>(fd));
+    g_control = new RemoteControl(static_cast<int>(fd));
+    QObject::connect(g_control, &QObject::destroyed, [] { g_control = nullptr; });
+}
+
+void AttachRemoteControl(MainWindow& window) {
+    if (g_control) g_control->Attach(window);
 }
 
 }  // namespace radurad

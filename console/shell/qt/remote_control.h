@@ -25,7 +25,11 @@ namespace radurad {
 
 class MainWindow;
 
-// Starts the control when the variable is set; otherwise does nothing.
-void StartRemoteControl(MainWindow& window);
+// Starts the control when the variable is set (otherwise does nothing), as
+// the program starts: the boxes shown before the main window can be read and
+// answered already.
+void StartRemoteControl();
+// Hands the control the main window, for the commands that act on it.
+void AttachRemoteControl(MainWindow& window);
 
 }  // namespace radurad

@@ -1,5 +1,7 @@
 #include "console/shell/qt/single_instance.h"
 
+#include "platform/files.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -128,13 +130,23 @@ bool SingleInstance::acquire() {
     // ends, however it ends, so a lock is never stale and the file needs no
     // content (nor a flush to disk at every start).
     const QByteArray path = QFile::encodeName(QDir(m_folder).filePath(m_name + ".lock"));
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    // A folder, a pipe or a link in the lock file's place is no other console:
+    // it is refused without waiting, and said so by lockProblem().
+    m_lockProblem.clear();
+    const int fd = platform::openReplaceable(path.toStdString(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        m_lockProblem = QString::fromLocal8Bit(path) + QStringLiteral(": ") +
+                        QString::fromStdString(platform::readFailureText(errno));
+        return false;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        if (errno != EWOULDBLOCK)
+            m_lockProblem = QString::fromLocal8Bit(path) + QStringLiteral(": ") +
+                            QString::fromStdString(platform::readFailureText(errno));
         ::close(fd);
         return false;
     }

@@ -22,8 +22,12 @@ public:
     ~SingleInstance() override;
 
     // True when this process is now the only console (it holds the lock and
-    // listens); false when another console holds the lock.
+    // listens); false when another console holds the lock, or when no lock
+    // can be made (lockProblem() then says why).
     bool acquire();
+    // Why the last acquire could not make a lock ("path: reason"); empty
+    // when it made one or another console holds it.
+    const QString& lockProblem() const { return m_lockProblem; }
     // Asks the running console to show itself; true when it answered.
     bool askRunningToShow(int timeoutMs = 2000);
 
@@ -43,6 +47,7 @@ private:
     QString m_folder;
     QString m_name;
     int m_lockFd = -1;  // holds the lock while open
+    QString m_lockProblem;
     int m_listenFd = -1;
     QByteArray m_listenPath;
     QSocketNotifier* m_notifier = nullptr;

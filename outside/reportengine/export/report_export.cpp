@@ -4,6 +4,7 @@
 
 #include "outside/reportengine/export/export_common.h"
 #include "outside/reportengine/export/export_data.h"
+#include "platform/files.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -43,14 +44,18 @@ const char* ObjectKindName(ObjectKind kind) {
     return "";
 }
 
+// As the loader takes them.
+constexpr size_t kMaxTemplateFile = 16u << 20;
+
 }  // namespace
 
 void ExportReportFile(Report& report, const ExportOptions& options) {
     const std::string path = ExportTargetPath(options);
-    QFile source(QString::fromStdString(report.FilePath()));
-    if (!source.open(QIODevice::ReadOnly)) throw EngineError("The report's template cannot be read");
+    std::string source;
+    if (!platform::readTextFile(report.FilePath(), source, kMaxTemplateFile))
+        throw EngineError("The report's template cannot be read");
     QJsonParseError error{};
-    const QJsonDocument templ = QJsonDocument::fromJson(source.readAll(), &error);
+    const QJsonDocument templ = QJsonDocument::fromJson(QByteArray::fromStdString(source), &error);
     if (error.error != QJsonParseError::NoError || !templ.isObject())
         throw EngineError("The report's template cannot be read");
 

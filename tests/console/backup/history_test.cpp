@@ -187,6 +187,11 @@ TEST_F(BackupHistory, AFileBeyondTheBoundOrNotAFileIsRefusedAndLeftAlone) {
         EXPECT_EQ(model.rowCount(), 0);
         EXPECT_FALSE(db->ExportText(out.string(), Key));
         EXPECT_EQ(Contents(out), "earlier");
+        // A backup's record and a trim fail at once and leave it in place.
+        EXPECT_FALSE(db->AppendRecord(Rec(1)));
+        EXPECT_FALSE(db->Trim(0));
+        EXPECT_EQ(fs::is_directory(db->Path()), std::string(kind) == "folder");
+        EXPECT_EQ(fs::is_fifo(db->Path()), std::string(kind) == "pipe");
     }
 }
 

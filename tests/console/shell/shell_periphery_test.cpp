@@ -5,6 +5,9 @@
 #include "console/shell/help_topics.h"
 #include "console/shell/language_choice.h"
 #include "console/common/message_box_translator.h"
+#include "console/common/registry_profile.h"
+#include "console/common/shell_text.h"
+#include "console/text/text_lookup.h"
 #include "console/document/paths.h"
 #include "console/shell/port_usage.h"
 #include "console/shell/splash_mask.h"
@@ -56,6 +59,19 @@ TEST_F(console_shellPeriphery, MessageBoxesGetTheCaptionAndTheButtonsTheLanguage
             EXPECT_EQ(t.buttons[i].text, c.buttons[i].text) << c.type;
         }
         EXPECT_EQ(t.escapeAnswer, c.escape) << c.type;
+    }
+}
+
+// A box shown when the language cannot be loaded finds none of its texts: it
+// keeps the program's name and the toolkit's own button texts (an empty
+// text), never "*** IDOK not found ***".
+TEST_F(console_shellPeriphery, MessageBoxesWithoutALanguageKeepBuiltInTexts) {
+    SetTextLookup([](const std::string&, const std::string& key) { return text::NotFoundMarker(key); });
+    for (uint32_t type : {0x00u, 0x01u, 0x03u, 0x04u}) {
+        const MessageBoxTexts t = CMessageBoxTranslator::Translate(type);
+        EXPECT_EQ(t.caption, kAppName) << type;
+        ASSERT_FALSE(t.buttons.empty());
+        for (const MessageBoxButton& b : t.buttons) EXPECT_EQ(b.text, "") << type << " " << b.answer;
     }
 }
 

@@ -261,6 +261,25 @@ TEST_F(DefaultsVersion, ResetsUntilTheRecordedVersionMatches) {
     EXPECT_TRUE(Check());
 }
 
+// A whole version file of another version resets the default files, and
+// says so with both versions; an equal one says nothing.
+TEST_F(DefaultsVersion, AnotherVersionResetsTheDefaultsAndSaysSo) {
+    const std::string versionFile = m_env.defaultsFolder + "/Version.bin";
+    Templates(266);
+    ASSERT_TRUE(Check());
+    Templates(266);
+    Derived();
+    std::string notice;
+    EXPECT_FALSE(CheckDefaultsVersion(m_env, *m_values, &notice));
+    EXPECT_EQ(notice, "");
+    WriteAll(versionFile, ToTextMode(VersionFileBytes(265)));
+    EXPECT_TRUE(CheckDefaultsVersion(m_env, *m_values, &notice));
+    EXPECT_NE(notice.find("265"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("266"), std::string::npos) << notice;
+    EXPECT_NE(notice.find(m_env.defaultsFolder), std::string::npos) << notice;
+    EXPECT_FALSE(AnyDerived());
+}
+
 TEST_F(DefaultsVersion, ADamagedVersionFileKeepsTheUsersDefaultFiles) {
     const std::string versionFile = m_env.defaultsFolder + "/Version.bin";
     struct Case {

@@ -101,6 +101,19 @@ protected:
         WriteAll(DataFile("Version.bin"), {0x00, 0x01, 0x00, 0x6C});
         WriteAll(DataFile("TreeDefaultsParameters200.tre"), {1, 2, 3});
         radurad::AppProfile().WriteProfileString("Settings", "ORVTYPE", "5");
+        // The reset is said first: the defaults were of another version.
+        OnNextModalThat(
+            [](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().contains(QStringLiteral("were made for another version"));
+            },
+            [this](QWidget* w) {
+                m_resetSaid = true;
+                auto* box = qobject_cast<QMessageBox*>(w);
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole) return void(b->click());
+                box->reject();
+            });
         OnNextModal([this](QWidget* w) {
             auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w);
             EXPECT_NE(dialog, nullptr) << "the start-up showed " << w->metaObject()->className();
@@ -130,6 +143,7 @@ protected:
         });
     }
     bool m_dialogShown = false;
+    bool m_resetSaid = false;
     bool m_freshChoice = false;
     int m_viewRows = 0;
     std::string m_firstRowName;
@@ -141,6 +155,7 @@ protected:
 };
 
 TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
+    EXPECT_TRUE(m_resetSaid) << "the reset was not said";
     EXPECT_TRUE(m_dialogShown);
     EXPECT_TRUE(radurad::pbx::g_DefaultsChanged);
     EXPECT_FALSE(m_treeAtDialog) << "the saved tree of the old defaults was kept";
@@ -274,7 +289,7 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
         auto* box = qobject_cast<QMessageBox*>(w);
         if (!box) return OnNextModal(pressOk);
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == okText) return b->click();
+            if (b->text() == okText) return void(b->click());
         ADD_FAILURE() << "no OK on " << box->text().toStdString();
         box->reject();
     };

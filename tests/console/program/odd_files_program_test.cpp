@@ -1,0 +1,637 @@
+// Every file the programs read that a user or another program can replace,
+// put in an odd state before the real program starts: absent, empty, cut,
+// random, a folder, a named pipe, a dangling link, a link loop, unreadable,
+// larger than any sound file. The console (radurad) and the unattended
+// backup program (tressavel) run offscreen under a time limit; each case
+// must end with the file's message or be taken without one, leave what the
+// user had in place (or set aside) with no temporary file beside it, and
+// never block the program: it answers, and SIGTERM ends it. Also a start
+// under a file-size limit, and the console's lock path taken by a folder or
+// a link loop.
+#include "tests/console/program/default_image.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+
+const std::string kBinDir = ODD_FILES_BIN_DIR;
+const std::string kLangDir = ODD_FILES_LANG_DIR;
+// A program that does not answer within this is taken as blocked.
+constexpr int kAnswerMs = 20000;
+constexpr int kStartMs = 60000;
+constexpr int kStopMs = 20000;
+
+// The test's end of the console's remote control, with a time limit on
+// every answer: a blocked console must fail the case, not hang the test.
+class Control {
+public:
+    ~Control() {
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_child >= 0) ::close(m_child);
+    }
+    int open() {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
+        m_fd = fds[0];
+        m_child = fds[1];
+        return m_child;
+    }
+    void handedOver() {
+        ::close(m_child);
+        m_child = -1;
+    }
+    // nullopt: no answer in time (or the program ended).
+    std::optional<std::string> ask(const std::string& line, int timeoutMs = kAnswerMs) {
+        const std::string out = line + "\n";
+        if (::send(m_fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return std::nullopt;
+        std::string reply;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return std::nullopt;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char c;
+            if (::read(m_fd, &c, 1) != 1) return std::nullopt;
+            if (c == '\n') return reply;
+            reply += c;
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_child = -1;
+};
+
+enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge };
+
+const char* nameOf(Odd o) {
+    switch (o) {
+        case Odd::Absent:
+            return "absent";
+        case Odd::Empty:
+            return "empty";
+        case Odd::Cut:
+            return "cut";
+        case Odd::Random:
+            return "random";
+        case Odd::Folder:
+            return "folder";
+        case Odd::Fifo:
+            return "fifo";
+        case Odd::Dangling:
+            return "dangling";
+        case Odd::Loop:
+            return "loop";
+        case Odd::Unreadable:
+            return "unreadable";
+        case Odd::Huge:
+            return "huge";
+    }
+    return "?";
+}
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Puts the odd state at path, from the file's good bytes; what the user has
+// there afterwards must still be there (or set aside) after the run.
+void makeOdd(const std::string& path, Odd odd, const std::string& good) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    std::mt19937 rng(7);
+    switch (odd) {
+        case Odd::Absent:
+            break;
+        case Odd::Empty:
+            writeAll(path, "");
+            break;
+        case Odd::Cut:
+            // Cut in the middle of a line or record.
+            writeAll(path, good.substr(0, good.size() / 2 + 1));
+            break;
+        case Odd::Random: {
+            std::string bytes(std::max<size_t>(good.size(), 64), '\0');
+            for (char& c : bytes) c = static_cast<char>(rng());
+            writeAll(path, bytes);
+            break;
+        }
+        case Odd::Folder:
+            fs::create_directories(path + "/inside");
+            break;
+        case Odd::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Odd::Dangling:
+            fs::create_symlink(path + ".nowhere", path);
+            break;
+        case Odd::Loop:
+            fs::create_symlink(fs::path(path).filename().string() + ".loop", path);
+            fs::create_symlink(fs::path(path).filename(), path + ".loop");
+            break;
+        case Odd::Unreadable:
+            writeAll(path, good);
+            ::chmod(path.c_str(), 0);
+            break;
+        case Odd::Huge: {
+            // Sparse: five gigabytes, past any sound file, at no cost on disk.
+            writeAll(path, good);
+            ASSERT_EQ(::truncate(path.c_str(), off_t(5) << 30), 0);
+            break;
+        }
+    }
+}
+
+// The kind of entry at path (without following a link), "" when none.
+std::string kindAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "";
+    if (S_ISLNK(st.st_mode)) return "link";
+    if (S_ISDIR(st.st_mode)) return "folder";
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    return "file:" + std::to_string(st.st_size);
+}
+
+// What the user had: the entry at path, or the one set aside beside it.
+bool keptOrSetAside(const std::string& path, const std::string& before) {
+    if (kindAt(path) == before) return true;
+    const fs::path dir = fs::path(path).parent_path();
+    const std::string base = fs::path(path).filename().string();
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name != base && name.rfind(base + ".", 0) == 0 && kindAt(e.path().string()) == before) return true;
+    }
+    return false;
+}
+
+// The temporary files a killed or failed save leaves (name.XXXXXX, name.tmpXXXXXX).
+std::vector<std::string> temporariesUnder(const std::string& root) {
+    static const std::regex pattern(R"(.+\.(tmp)?[A-Za-z0-9]{6})");
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        const std::string stem = name.substr(0, name.rfind('.'));
+        // Only a name.XXXXXX beside a name a program writes counts.
+        if (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
+            name.find(".damaged") == std::string::npos)
+            out.push_back(it->path().string());
+    }
+    return out;
+}
+
+// What a run gave: the texts of the boxes shown (each answered), whether the
+// program answered all along and reached its window, and how it ended.
+struct RunResult {
+    std::vector<std::string> boxes;
+    bool blocked = false;
+    bool window = false;
+    std::optional<int> exit;
+};
+
+std::string joined(const std::vector<std::string>& v) {
+    std::string s;
+    for (const std::string& t : v) s += (s.empty() ? "" : " || ") + t;
+    return s;
+}
+
+// The console's home: a private one per case, seeded from a settled first
+// start so that each case meets only its own odd file.
+class Home {
+public:
+    explicit Home(const std::string& root) : m_root(root) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        m_home = std::make_unique<cl::PrivateHome>(root + "/home");
+        m_env = m_home->env();
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + ODD_FILES_LSAN_SUPPRESSIONS;
+        // A language folder of the case's own, so that its source can be made odd.
+        m_env["VP_LANG_DIR"] = root + "/lang";
+        fs::create_directories(root + "/lang");
+        fs::copy_file(kLangDir + "/English.txt", root + "/lang/English.txt");
+    }
+    // Copies a settled home's folders (registry, data, config) into this one.
+    void seedFrom(const Home& settled) {
+        for (const char* key : {"VP_REGISTRY_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+            fs::copy(settled.m_env.at(key), m_env.at(key),
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    }
+    cl::Env& env() { return m_env; }
+    std::string registry(const std::string& name) const { return m_env.at("VP_REGISTRY_DIR") + "/" + name; }
+    std::string data(const std::string& relative) const {
+        return m_env.at("XDG_DATA_HOME") + "/vpadmin/V10/" + relative;
+    }
+    std::string runtime(const std::string& name) const { return m_env.at("XDG_RUNTIME_DIR") + "/vpadmin/" + name; }
+    std::string lang(const std::string& name) const { return m_root + "/lang/" + name; }
+    std::string compiledLang(const std::string& name) const {
+        return m_env.at("XDG_DATA_HOME") + "/vpadmin/lang/" + name;
+    }
+    const std::string& root() const { return m_root; }
+
+private:
+    std::string m_root;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+};
+
+// Starts the console, answers every box it shows (recording its text) until
+// its window is up with nothing in front or it ends, then ends it by SIGTERM.
+// fileSizeLimit > 0 starts it under that limit (ulimit -f).
+RunResult runConsole(Home& home, const std::vector<std::string>& args = {}, rlim_t fileSizeLimit = 0,
+               const std::function<void(Control&, RunResult&)>& then = {}) {
+    RunResult run;
+    Control control;
+    const int fd = control.open();
+    EXPECT_GE(fd, 0);
+    cl::Env env = home.env();
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    cl::Process console;
+    rlimit saved{};
+    if (fileSizeLimit) {
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limited = saved;
+        limited.rlim_cur = fileSizeLimit;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    const bool started = console.start(kBinDir + "/radurad", args, env, false, fd);
+    if (fileSizeLimit) ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_TRUE(started);
+    control.handedOver();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+    while (std::chrono::steady_clock::now() < end && console.running()) {
+        const std::optional<std::string> state = control.ask("state");
+        if (!state) {
+            // Ended (after the box that stops the start), or blocked.
+            run.blocked = !console.wait(kStopMs);
+            break;
+        }
+        if (state->find(" modal box") != std::string::npos) {
+            const std::optional<std::string> box = control.ask("box");
+            if (box && *box != "-") run.boxes.push_back(*box);
+            // The box's own answer to leave: OK, else No, else Cancel.
+            for (const char* button : {"ok", "no", "cancel"})
+                if (control.ask(std::string("press ") + button).value_or("") == "ok") break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (state->rfind("state -", 0) != 0 && state->find(" modal -") != std::string::npos) {
+            run.window = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (run.window && then) then(control, run);
+    run.exit = console.stop(SIGTERM, kStopMs);
+    if (!run.exit) run.blocked = true;
+    return run;
+}
+
+// One file and how the console takes each odd state of it.
+struct Expect {
+    // A box whose text holds this ("" for none; "*" for any or none).
+    std::string box;
+    // The console goes on to its window (nullopt: either).
+    std::optional<bool> window = true;
+    // What the user had stays, or is set aside; false for a file the
+    // program owns and writes again (the data version it records).
+    bool keeps = true;
+};
+
+struct OddFile {
+    const char* name;
+    std::function<std::string(const Home&)> path;
+    std::function<Expect(Odd, const Home&)> expect;
+};
+
+// Fragments of the messages, from the language file itself.
+std::string textOf(const std::string& key) {
+    std::ifstream in(kLangDir + "/English.txt");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + "\t", 0) == 0) {
+            std::string text = line.substr(key.size() + 1);
+            // Up to the first placeholder or line break.
+            for (const char* stop : {"%s", "\\n", "%1"})
+                if (const size_t at = text.find(stop); at != std::string::npos) text = text.substr(0, at);
+            return text;
+        }
+    ADD_FAILURE() << "no text " << key;
+    return key;
+}
+
+class OddFilesProgram : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // New documents start from the default configuration beside the program.
+        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        if (!fs::exists(defaults)) {
+            fs::create_directories(kBinDir + "/PBXDefaults");
+            const std::vector<uint8_t> image = defaultImageFromSimulator();
+            const std::string part = defaults + "." + std::to_string(::getpid());
+            std::ofstream(part, std::ios::binary)
+                .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+            fs::rename(part, defaults);
+        }
+        // A settled home: the first start done once, its boxes answered.
+        s_settled = std::make_unique<Home>(std::string(ODD_FILES_OUTPUT_DIR) + "/settled");
+        const RunResult first = runConsole(*s_settled);
+        ASSERT_TRUE(first.window) << "boxes: " << joined(first.boxes);
+        const RunResult second = runConsole(*s_settled);
+        ASSERT_TRUE(second.window);
+        ASSERT_TRUE(second.boxes.empty()) << joined(second.boxes);
+    }
+    static void TearDownTestSuite() { s_settled.reset(); }
+
+    std::unique_ptr<Home> caseHome(const std::string& name) {
+        auto home = std::make_unique<Home>(std::string(ODD_FILES_OUTPUT_DIR) + "/" + name);
+        home->seedFrom(*s_settled);
+        return home;
+    }
+
+    static std::unique_ptr<Home> s_settled;
+};
+
+std::unique_ptr<Home> OddFilesProgram::s_settled;
+
+bool contains(const std::vector<std::string>& boxes, const std::string& fragment) {
+    for (const std::string& b : boxes)
+        if (b.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(OddFilesProgram, EveryConsoleFileInEveryOddStateEndsWithItsMessageAndNeverBlocks) {
+    const std::string settingsDamaged = textOf("IDMsgRegistryDamaged");
+    const std::string settingsUnusable = textOf("IDMsgRegistryUnusable");
+    const std::string backupUnreadable = textOf("IDMsgBackupSchedulesUnreadable");
+    const std::string backupDamaged = textOf("IDMsgBackupSchedulesDamaged");
+    const std::string reportUnreadable = textOf("IDMsgReportSchedulesUnreadable");
+    const std::string reportDamaged = textOf("IDMsgReportSchedulesDamaged");
+    const bool root = ::geteuid() == 0;
+
+    const std::vector<OddFile> files = {
+        {"settings", [](const Home& h) { return h.registry("current_user.reg"); },
+         [&](Odd o, const Home&) -> Expect {
+             switch (o) {
+                 case Odd::Absent:
+                     return {"", true};
+                 case Odd::Empty:
+                 case Odd::Cut:
+                 case Odd::Random:
+                 case Odd::Huge:
+                     return {settingsDamaged, true};
+                 default:
+                     return {settingsUnusable, true};
+             }
+         }},
+        {"settings lock", [](const Home& h) { return h.registry("current_user.lock"); },
+         [&](Odd o, const Home&) -> Expect {
+             switch (o) {
+                 case Odd::Folder:
+                 case Odd::Fifo:
+                 case Odd::Dangling:
+                 case Odd::Loop:
+                 case Odd::Unreadable:
+                     return {settingsUnusable, true};
+                 default:
+                     return {"", true};
+             }
+         }},
+        {"language source", [](const Home& h) { return h.lang("English.txt"); },
+         [&](Odd o, const Home&) -> Expect {
+             // Every odd source stops the start with the language's own
+             // message; one cut at a line may still hold good texts.
+             if (o == Odd::Cut) return {"*", std::nullopt};
+             return {"Cannot open language file", false};
+         }},
+        {"PBX values", [](const Home& h) { return h.data("PBXDefaults/ORVValues.esq"); },
+         [&](Odd, const Home&) -> Expect { return {"*", true}; }},
+        {"backup schedules", [](const Home& h) { return h.data("Backup/BackupSchedules.bkp"); },
+         [&](Odd o, const Home&) -> Expect {
+             switch (o) {
+                 case Odd::Absent:
+                 case Odd::Empty:
+                     return {"*", true};
+                 case Odd::Cut:
+                 case Odd::Random:
+                     return {backupDamaged, true};
+                 default:
+                     return {backupUnreadable, true};
+             }
+         }},
+        {"report schedules", [](const Home& h) { return h.data("Reports/ReportSchedules.bin"); },
+         [&](Odd o, const Home&) -> Expect {
+             switch (o) {
+                 case Odd::Absent:
+                 case Odd::Empty:
+                     return {"*", true};
+                 case Odd::Cut:
+                 case Odd::Random:
+                     return {"*", true};
+                 default:
+                     return {reportUnreadable, true};
+             }
+         }},
+        {"data version", [](const Home& h) { return h.data("upgrade.ver"); },
+         [&](Odd, const Home&) -> Expect { return {"*", true, false}; }},
+    };
+    const Odd odds[] = {Odd::Absent, Odd::Empty,    Odd::Cut,  Odd::Random,     Odd::Folder,
+                        Odd::Fifo,   Odd::Dangling, Odd::Loop, Odd::Unreadable, Odd::Huge};
+    // Good bytes of a schedule file: one entry is enough to cut.
+    const std::string goodSchedules(64, '\1');
+    for (const OddFile& file : files) {
+        for (Odd odd : odds) {
+            if (odd == Odd::Unreadable && root) continue;  // root reads every file
+            const std::string label = std::string(file.name) + " " + nameOf(odd);
+            SCOPED_TRACE(label);
+            std::string caseName = label;
+            for (char& c : caseName)
+                if (c == ' ') c = '_';
+            std::unique_ptr<Home> home = caseHome(caseName);
+            const std::string path = file.path(*home);
+            std::string good = readAll(path);
+            if (good.empty()) good = goodSchedules;
+            makeOdd(path, odd, good);
+            const std::string before = kindAt(path);
+            const Expect expect = file.expect(odd, *home);
+            const RunResult run = runConsole(*home);
+            EXPECT_FALSE(run.blocked) << "the console blocked; boxes: " << joined(run.boxes);
+            ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+            EXPECT_LT(*run.exit, 128) << "killed by a signal";
+            if (expect.box.empty())
+                EXPECT_TRUE(run.boxes.empty()) << joined(run.boxes);
+            else if (expect.box != "*")
+                EXPECT_TRUE(contains(run.boxes, expect.box)) << "boxes: " << joined(run.boxes);
+            if (expect.window) EXPECT_EQ(run.window, *expect.window) << "boxes: " << joined(run.boxes);
+            // What the user had is there, or set aside beside it.
+            if (odd != Odd::Absent && expect.keeps) EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
+            EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
+            ::chmod(path.c_str(), 0600);
+        }
+    }
+}
+
+// Whether the program's main thread sits in an open for the whole of a few
+// seconds: a named pipe in a file's place holds an open without O_NONBLOCK.
+bool stuckInOpen(pid_t pid) {
+    for (int i = 0; i < 15; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+        long number = -1;
+        if (!(in >> number)) return false;  // ended, or running
+        if (number != 257 && number != 2) return false;  // openat, open (x86-64)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+}
+
+// The unattended program reads the same settings and a language source of its
+// own: an odd one may stop it with a message, but never blocks it.
+TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
+    const bool root = ::geteuid() == 0;
+    const std::vector<std::pair<const char*, std::function<std::string(const Home&)>>> files = {
+        {"settings", [](const Home& h) { return h.registry("current_user.reg"); }},
+        {"settings lock", [](const Home& h) { return h.registry("current_user.lock"); }},
+        {"language source", [](const Home& h) { return h.lang("english.txt"); }},
+    };
+    for (const auto& [name, pathOf] : files) {
+        for (Odd odd : {Odd::Empty, Odd::Random, Odd::Folder, Odd::Fifo, Odd::Dangling, Odd::Loop, Odd::Unreadable,
+                        Odd::Huge}) {
+            if (odd == Odd::Unreadable && root) continue;
+            const std::string label = std::string("tressavel ") + name + " " + nameOf(odd);
+            SCOPED_TRACE(label);
+            std::string caseName = label;
+            for (char& c : caseName)
+                if (c == ' ') c = '_';
+            std::unique_ptr<Home> home = caseHome(caseName);
+            fs::copy_file(kLangDir + "/English.txt", home->lang("english.txt"), fs::copy_options::overwrite_existing);
+            const std::string path = pathOf(*home);
+            std::string good = readAll(path);
+            if (good.empty()) good = std::string(64, 'x');
+            makeOdd(path, odd, good);
+            const std::string before = kindAt(path);
+            cl::Process program;
+            ASSERT_TRUE(program.start(kBinDir + "/tressavel", {}, home->env()));
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            EXPECT_FALSE(stuckInOpen(program.pid())) << "the program blocks in an open";
+            // Ended as a logout ends it; a program that a start-up box holds
+            // is killed, and a write that kill cut short is not its own.
+            const std::optional<int> ended = program.stop(SIGTERM, 5000);
+            EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
+            if (ended) EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
+            ::chmod(path.c_str(), 0600);
+        }
+    }
+}
+
+TEST_F(OddFilesProgram, LockPathTakenByAFolderOrALoopStartsWithoutClaimingAnotherCopy) {
+    const std::string anotherCopy = textOf("IDMsgRadurad_cpp1");
+    for (Odd odd : {Odd::Folder, Odd::Loop, Odd::Fifo}) {
+        SCOPED_TRACE(nameOf(odd));
+        std::unique_ptr<Home> home = caseHome(std::string("lock_") + nameOf(odd));
+        const std::string path = home->runtime("radurad.lock");
+        makeOdd(path, odd, "");
+        const std::string before = kindAt(path);
+        const RunResult run = runConsole(*home);
+        EXPECT_FALSE(run.blocked);
+        EXPECT_FALSE(contains(run.boxes, anotherCopy)) << joined(run.boxes);
+        EXPECT_TRUE(run.window) << "boxes: " << joined(run.boxes);
+        ASSERT_TRUE(run.exit);
+        EXPECT_EQ(*run.exit, 0);
+        EXPECT_EQ(kindAt(path), before);
+    }
+}
+
+// A save that runs into a file-size limit fails as on a full disk: the
+// program is not killed, the file saved before is unchanged and no temporary
+// file stays. The first start's copy of the default files, and Save As over
+// a parameter file.
+TEST_F(OddFilesProgram, SavesUnderAFileSizeLimitFailAsOnAFullDiskAndLeaveNothing) {
+    const rlim_t limit = 256 * 1024;  // below the default administration table
+    {
+        SCOPED_TRACE("first start");
+        Home home(std::string(ODD_FILES_OUTPUT_DIR) + "/limit_first_start");
+        const RunResult run = runConsole(home, {}, limit);
+        EXPECT_FALSE(run.blocked) << joined(run.boxes);
+        ASSERT_TRUE(run.exit);
+        EXPECT_LT(*run.exit, 128) << "killed by a signal";
+        EXPECT_EQ(temporariesUnder(home.root()), std::vector<std::string>());
+    }
+    {
+        SCOPED_TRACE("save as");
+        std::unique_ptr<Home> home = caseHome("limit_save_as");
+        const std::string saved = home->root() + "/office.adm";
+        fs::copy_file(kBinDir + "/PBXDefaults/defaultadmi200.adm", saved);
+        const std::string before = readAll(saved);
+        ASSERT_GT(before.size(), limit);
+        const std::string diskFull = textOf("IDMsgSaveDiskFull");
+        constexpr int kFileSaveAs = 57604;
+        const RunResult run = runConsole(*home, {}, limit, [&](Control& control, RunResult& r) {
+            ASSERT_EQ(control.ask("command " + std::to_string(kFileSaveAs)).value_or("-"), "ok");
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool named = false;
+            while (std::chrono::steady_clock::now() < until) {
+                const std::string state = control.ask("state").value_or("");
+                if (state.empty()) {
+                    r.blocked = true;
+                    return;
+                }
+                if (!named && state.find(" modal file") != std::string::npos) {
+                    named = control.ask("file " + saved).value_or("") == "ok";
+                } else if (state.find(" modal box") != std::string::npos) {
+                    const std::string box = control.ask("box").value_or("");
+                    r.boxes.push_back(box);
+                    // Replace the file: yes; the failure: OK.
+                    for (const char* button : {"yes", "ok"})
+                        if (control.ask(std::string("press ") + button).value_or("") == "ok") break;
+                    if (box.find(diskFull) != std::string::npos) return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        EXPECT_FALSE(run.blocked);
+        ASSERT_TRUE(run.exit);
+        EXPECT_LT(*run.exit, 128) << "killed by a signal";
+        EXPECT_TRUE(contains(run.boxes, diskFull)) << joined(run.boxes);
+        EXPECT_TRUE(readAll(saved) == before) << "the file saved before changed";
+        EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
+    }
+}
+
+}  // namespace
