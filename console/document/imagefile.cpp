@@ -79,7 +79,7 @@ bool CSystemDataFile::Open(const std::string& path) {
 
 bool CSystemDataFile::Create(const std::string& path) {
     Close();
-    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0) return false;
     // An existing file keeps its mode through O_CREAT: narrow it as well.
     ::fchmod(m_fd, 0600);

@@ -17,6 +17,7 @@
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -118,8 +119,13 @@ void CPromptOperations::PromptCustomizationWorker() {
     if (!t) workitem::ThrowSilently();
 
     const std::string path = PromptCustomizationFilePath();
-    FilePtr file(std::fopen(path.c_str(), "w+b"));
-    if (!file) Throw("IDExceptRaduradDoc_cpp54");
+    // A link planted at the scratch file's name is not followed.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    FilePtr file(fd < 0 ? nullptr : ::fdopen(fd, "w+b"));
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        Throw("IDExceptRaduradDoc_cpp54");
+    }
     RemoveOnExit remove(path);
     VMEvent& cancel = g_FullProgressDlg.CancelEvent();
     cancel.ResetEvent();

@@ -5,6 +5,9 @@
 #include "core/transport/connectparams.h"
 #include "core/transport/transportengine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <new>
 
@@ -36,8 +39,11 @@ long CFileLayer::Connect(const void* parameters) {
     const _VM::CString output = COstrellConfig::GetFileLayerOutput();
     if (output.IsEmpty()) return vmresult::kCannotOpen;
     FILE* in = input.IsEmpty() ? nullptr : std::fopen(input.c_str(), "rb");
-    FILE* out = std::fopen(output.c_str(), "w+b");
+    // A link at the output's name is not followed.
+    const int outFd = ::open(output.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    FILE* out = outFd < 0 ? nullptr : ::fdopen(outFd, "w+b");
     if (!out) {
+        if (outFd >= 0) ::close(outFd);
         if (in) std::fclose(in);
         return vmresult::kCannotOpen;
     }

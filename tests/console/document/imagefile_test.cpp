@@ -3,6 +3,7 @@
 #include "console/document/imagefile.h"
 #include "core/foundation/vmexception.h"
 #include "tests/console/document/support.h"
+#include "tests/support/planted_links.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace doctest {
@@ -75,6 +77,16 @@ TEST(console_document_ImageFile, CreateIsPrivateAndReplacesTheFile) {
     ASSERT_EQ(::stat(created.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "parameter files hold passwords";
     EXPECT_EQ(st.st_size, 0);
+}
+
+TEST(console_document_ImageFile, CreateFollowsNoPlantedLink) {
+    const std::string target = TestFolder() + "/linked.bkp";
+    const std::string victims = TestFolder() + "/victims";
+    std::filesystem::create_directories(victims);
+    const test_support::PlantedLinks links(target, victims);
+    CSystemDataFile file;
+    EXPECT_FALSE(file.Create(target));
+    EXPECT_TRUE(links.Changed().empty());
 }
 
 TEST(console_document_ImageFile, ReadOnlyOpenRefusesWrites) {
