@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/text/text_lookup.h"
 
@@ -268,7 +270,7 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
     if (ctrl) {
         switch (e->key()) {
             case Qt::Key_A:
-                m_grid->SelectAllRows();
+                if (m_selectAll) m_grid->SelectAllRows();
                 return;
             case Qt::Key_C:
                 Copy();
@@ -291,7 +293,10 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (row >= 0) BeginEdit(row, col);
+            if (row >= 0 && BeginEdit(row, col)) {
+                // A link cell's dialog opens at once, as a click on its link opens it.
+                if (auto* link = qobject_cast<CHyperLink*>(OpenEditor())) Q_EMIT link->clicked();
+            }
             return;
         case Qt::Key_Escape:
             m_grid->ClearCopied();
@@ -347,7 +352,31 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
     MoveTo(r, c, shift);
 }
 
+QPoint CGridListCtrl::KeyboardMenuPoint() const {
+    int row = -1, display = -1;
+    if (m_grid) m_grid->GetCurrentCell(&row, &display);
+    if (!m_grid || row < 0) return QPoint(5, 5);
+    const QRect cell = visualRect(m_grid->index(row, std::max(display, 0))) & viewport()->rect();
+    if (cell.isEmpty()) return QPoint(5, 5);
+    return QPoint(cell.left() + std::min(cell.width() / 2, 24), cell.center().y());
+}
+
 bool CGridListCtrl::event(QEvent* e) {
+    // The context-menu key comes to the grid itself with a point of the
+    // platform's choosing (the window's corner): the menu opens at the
+    // current cell instead, in the viewport's coordinates as a click's is.
+    if (e->type() == QEvent::ContextMenu && m_grid &&
+        static_cast<QContextMenuEvent*>(e)->reason() != QContextMenuEvent::Mouse) {
+        auto* c = static_cast<QContextMenuEvent*>(e);
+        const QPoint at = KeyboardMenuPoint();
+        if (contextMenuPolicy() == Qt::CustomContextMenu) {
+            Q_EMIT customContextMenuRequested(at);
+            c->accept();
+            return true;
+        }
+        QContextMenuEvent moved(c->reason(), viewport()->mapTo(this, at), viewport()->mapToGlobal(at), c->modifiers());
+        return CAltExtListCtrl::event(&moved);
+    }
     // Tab and Shift+Tab belong to the grid (columns and column groups) rather
     // than to the dialog's focus chain, which would otherwise take them first.
     // A window's shortcut on Ctrl+Tab (the next page) leaves the key to the

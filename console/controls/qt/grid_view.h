@@ -3,8 +3,10 @@
 // column acts as a row header (clicks, moves and extensions there work on whole
 // rows). Keys: arrows, Page Up/Down and Shift to extend, Tab to the next column,
 // Ctrl+Tab and Shift+Tab to the next and previous column group,
-// Enter to edit and to move down, Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on
-// the clipboard as tab-separated text and in the grid's own format.
+// Enter to edit and to move down (on a link cell it opens the cell's dialog, as
+// a click does), Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on the clipboard
+// as tab-separated text and in the grid's own format. The context-menu key
+// asks for the menu at the current cell.
 #pragma once
 
 #include "console/controls/qt/alt_list_view.h"
@@ -36,6 +38,12 @@ public:
     void Redo();
     // Makes a cell visible (scrolls its column and row into view).
     bool MakeCellVisible(int row, int m);
+    // A page whose Select All is disabled turns Ctrl+A off with it.
+    void SetSelectAllEnabled(bool on) { m_selectAll = on; }
+    bool SelectAllEnabled() const { return m_selectAll; }
+    // Where a menu asked for from the keyboard opens, in the viewport's
+    // coordinates: the current cell (its visible part), else the corner.
+    QPoint KeyboardMenuPoint() const;
 
 protected:
     bool event(QEvent* e) override;
@@ -62,6 +70,7 @@ private:
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_capturing = false;
     bool m_scrollWhenShown = false;  // the current cell changed while hidden
+    bool m_selectAll = true;
 };
 
 }  // namespace controls

@@ -71,7 +71,7 @@ void CHyperLink::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void CHyperLink::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space) {
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         Q_EMIT clicked();
         return;
     }

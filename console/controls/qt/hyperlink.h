@@ -1,6 +1,6 @@
 // A static text that looks and feels like a link: link colour, another colour
 // once visited and while hovered, an underline with the hover, a hand cursor.
-// A click (or Space while it has the focus) emits clicked(); it opens nothing.
+// A click (or Space or Enter while it has the focus) emits clicked(); it opens nothing.
 #pragma once
 
 #include <QColor>

@@ -320,6 +320,8 @@ bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
             case Qt::Key_Enter:
             case Qt::Key_Return: {
                 if (dropped) return false;
+                // A link's Enter opens its dialog, as a click does.
+                if (qobject_cast<CHyperLink*>(editor)) return false;
                 const QPersistentModelIndex index(EditorIndex(editor));
                 if (!CommitEditor(editor)) return true;
                 editor->setProperty(kDoneProperty, true);

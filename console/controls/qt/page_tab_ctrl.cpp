@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include "console/controls/qt/button_st.h"
@@ -64,6 +66,13 @@ void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
     for (int i = count() - 1; i >= 0; --i)
         if (i != current) drawTab(i);
     if (current >= 0) drawTab(current);
+    // The keyboard's place: the current tab's label framed while the strip has the focus.
+    if (current >= 0 && hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = tabRect(current).adjusted(2, 2, -2, -1);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
 }
 
 CPageTabCtrl::CPageTabCtrl(QWidget* parent) : QWidget(parent) {

@@ -15,6 +15,7 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/modeless_progress.h"
 #include "console/text/text_lookup.h"
@@ -244,6 +245,12 @@ void CParametersTreeCtrl::EnterKey(bool shift) {
     CParametersNode* node = m_model ? m_model->GetItemNode(item) : nullptr;
     if (!node) return;
     const int kind = item.siblingAtColumn(1).data(CParametersTreeModel::kEditorKindRole).toInt();
+    // A link row's dialog opens, as a click on its link opens it.
+    if (kind == kEditorPath || kind == kEditorLink) {
+        if (!OpenEditor()) ShowEditor(item);
+        if (auto* link = qobject_cast<CHyperLink*>(OpenEditor())) Q_EMIT link->clicked();
+        return;
+    }
     if (OpenEditor() || kind == kEditorNone) {
         if (!EndEdit(true)) return;
         const QModelIndex next = RowNeighbour(item, shift);

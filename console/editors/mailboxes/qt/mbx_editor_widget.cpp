@@ -93,6 +93,12 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     body()->addLayout(buttons);
     body()->addWidget(m_gridView, 1);
     body()->addWidget(groupStrip);
+    // Tab goes as the page reads: the buttons, the grid, its column groups.
+    setTabOrder(m_add, m_addRange);
+    setTabOrder(m_addRange, m_delete);
+    setTabOrder(m_delete, m_edit);
+    setTabOrder(m_edit, m_gridView);
+    setTabOrder(m_gridView, m_groups);
 
     // The buttons follow the grid's selection and current cell.
     connect(&page.Grid(), &controls::CGridModel::currentCellChanged, this, [this] { UpdateCommands(); });

@@ -57,6 +57,8 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     m_grid->setObjectName("CosGrid");
     m_grid->setModel(&page.Grid());
     m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Select All is disabled on this page, its Ctrl+A with it.
+    m_grid->SetSelectAllEnabled(PageCommandState(radurad::cmd::kEditSelectAll).value_or(false));
     // A double click on a row opens its class (before the grid would open
     // the cell's editor, which the open sheet then refuses).
     m_grid->viewport()->installEventFilter(this);
