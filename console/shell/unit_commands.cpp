@@ -85,8 +85,10 @@ void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
         if (SPtr<CTransportEngine> t = doc.Transport()) t->SetKeepAliveAlwaysEnabled(0);
         // The snapshot is not needed once the wizard has finished.
         CAdminOperations::DeleteQuickSetupSnapshot();
-        std::string text = T("IDNewMessageRaduradView04");
-        if (QuickSetupNeedsPbxNote(doc.AdminTable()[kPbxEnvironmentOffset])) text += T("IDNewMessageRaduradView05");
+        // The console's texts: the quick setup's own section has others.
+        std::string text = TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04");
+        if (QuickSetupNeedsPbxNote(doc.AdminTable()[kPbxEnvironmentOffset]))
+            text += TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView05");
         host.MessageBox(text, mb::kOk | mb::kIconInformation);
         return;
     }
