@@ -3,6 +3,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/command_table.h"
 #include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
