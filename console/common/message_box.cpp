@@ -7,7 +7,7 @@ namespace radurad {
 const char* MessageBoxButtonKey(int answer) {
     switch (answer) {
         case mb::kIdOk:
-            return "IDOK";
+            return "IDOK";  // text section: DIALOGS.MessageBox
         case mb::kIdCancel:
             return "IDCANCEL";
         case mb::kIdYes:

@@ -29,7 +29,7 @@ std::vector<int> CMessageBoxTranslator::Buttons(uint32_t type) {
 const char* CMessageBoxTranslator::ButtonKey(int answer) {
     switch (answer) {
         case mb_answer::kOk:
-            return "IDOK";
+            return "IDOK";  // text section: DIALOGS.MessageBox
         case mb_answer::kCancel:
             return "IDCANCEL";
         case mb_answer::kYes:

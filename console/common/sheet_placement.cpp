@@ -69,11 +69,11 @@ std::array<int, 2> ModelessSheetOffset(const std::function<int()>& rnd) {
 const char* SheetButtonKey(int button) {
     switch (button) {
         case sheet_button::kOk:
-            return "IDOK";
+            return "IDOK";  // text section: DIALOGS.WizardButtons
         case sheet_button::kCancel:
             return "IDCANCEL";
         case sheet_button::kHelp:
-            return "ID_HELP";
+            return "ID_HELP";  // text section: DIALOGS.WizardButtons
         case sheet_button::kApply:
             return "ID_APPLY";
         case sheet_button::kBack:

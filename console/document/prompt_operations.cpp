@@ -7,6 +7,7 @@
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "platform/files.h"
+#include "console/text/text_lookup.h"
 
 #include "core/engines/playrecord.h"
 #include "core/engines/utility.h"
@@ -372,7 +373,7 @@ void CPromptOperations::StopPlayRecordWorker() {
 
 void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
     CMailboxList& mailboxes = m_doc.Groups().Mailboxes();
-    const std::string mailboxText = workitem::T("IDMessageraduraddoc2Cpp10");
+    const std::string mailboxText = text::GetSectionText("INCODE.OR.PROMPTS", "IDMessageraduraddoc2Cpp10");
     for (int i = 0; i < mailboxes.GetCount(); ++i) {
         std::string extension = mailboxes.GetFieldText(i, CMailboxList::kExtension);
         if (!extension.empty()) list.push_back({std::move(extension), mailboxText});
@@ -382,7 +383,7 @@ void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
     if (m_doc.Groups().ServiceSettings().GetTree().GetValueAsStringByID(
             "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
         operatorDay = day.c_str();
-    list.push_back({operatorDay, workitem::T("IDMessageraduraddoc2Cpp11")});
+    list.push_back({operatorDay, text::GetSectionText("INCODE.OR.PROMPTS", "IDMessageraduraddoc2Cpp11")});
 }
 
 bool CPromptOperations::DeleteGroupPrompts(int kind, std::vector<int32_t>& numbers) {

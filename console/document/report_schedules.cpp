@@ -96,12 +96,14 @@ std::string CReportSchedule::GetDescription() const {
             period = text::GetSectionTextWithoutLastWord(kSection, "IDDaily") + " " + TimeText(dailyTime) + " ";
             break;
         case kWeekly:
+            // text section: REPORTS.Schedule
             period = Word("IDWeekly", 0) + " " + GetWeekdayName(weekday) + " " + Word("IDWeekly", 2) + " " +
                      TimeText(weeklyTime);
             break;
         case kMonthly: {
             DateParts p;
             const std::string day = SplitScheduleTime(monthlyTime, p) ? std::to_string(p.day) : std::string();
+            // text section: REPORTS.Schedule
             period = Word("IDMonthly", 0) + " " + Word("IDMonthly", 1) + " " + day + ". " + Word("IDMonthly", 3) + " " +
                      TimeText(monthlyTime);
             break;

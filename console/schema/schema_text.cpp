@@ -88,6 +88,14 @@ std::string GetTranslatedText(const char* key) {
     return std::string("*** ") + (key ? key : "") + " not found ***";
 }
 
+std::string GetSectionTranslatedText(const char* section, const char* key) {
+    std::string text;
+    if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {
+        if (engine->GetText(section ? section : "", key ? key : "", text) == mlengine::kOk) return text;
+    }
+    return std::string("*** ") + (key ? key : "") + " not found ***";
+}
+
 std::string FormatTranslatedText(const char* key, std::initializer_list<vm::FormatArg> args) {
     return vm::FormatText(GetTranslatedText(key), args);
 }

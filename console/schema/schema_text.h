@@ -37,6 +37,8 @@ void RegisterSchemaIdsWithTrees();
 // The text of a key in the current language; "*** <key> not found ***" when
 // there is no engine or no text.
 std::string GetTranslatedText(const char* key);
+// The same from one section: for keys that several sections define.
+std::string GetSectionTranslatedText(const char* section, const char* key);
 
 // The name of a tree node of this text id in the current language; false
 // (out unchanged) when there is no engine or the language file has no text.

@@ -11,9 +11,9 @@ constexpr NodeDef kAdministratorRows[] = {
     PathNode(0, 606, "Password (Up to 16 ASCII characters)", kClickToChangePass),
     IntNode(0, 601, "Login Failures before Disconnection (1-99 times)", 3),
     ListNode(0, 628, "System Manager Access from Telephone", kEnableDisable, kDisabled),
-    PathNode(0, 607, "Password for System Manager (Up to 16 numeric digits)", kClickToChangePass),
+    PathNode(0, 607, "Password for System Manager (minimum password length to 16 digits)", kClickToChangePass),
     ListNode(0, 629, "Message Manager Access from Telephone", kEnableDisable, kDisabled),
-    PathNode(0, 608, "Password for Message Manager (Up to 16 numeric digits)", kClickToChangePass),
+    PathNode(0, 608, "Password for Message Manager (minimum password length to 16 digits)", kClickToChangePass),
 };
 
 constexpr NodeDef kSubscriberRows[] = {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "console/schema/schema_text.h"
@@ -189,6 +190,13 @@ ValidateResult CValidateParams::RangeMessage(const CParametersNode* node, const 
              schema::FormatTranslatedText("IDLastErrorValidateParamsCpp01", {NodeName(node), minimum, maximum}));
     } else {
         InvalidValue(node);
+        // A message that names the field states the range itself too, not
+        // only inside the field's name.
+        if (m_flags & schema::MSGSTYLE_NAME) {
+            const bool length = std::string_view(detailKey) == "IDLastErrorValidateParamsCpp06";
+            m_last->text += " " + schema::FormatTranslatedText(length ? "IDMsgValueTakesLength" : "IDMsgValueTakesNumber",
+                                                               {minimum, maximum});
+        }
     }
     m_last->detail = detailKey;
     return m_last;
@@ -202,7 +210,10 @@ ValidateResult CValidateParams::CharsetMessage(const CParametersNode* node, cons
     if (m_flags & schema::MSGSTYLE_RANGE)
         return Fail("IDLastErrorValidateParamsCpp03",
                     schema::FormatTranslatedText("IDLastErrorValidateParamsCpp03", {allowed}));
-    return InvalidValue(node);
+    InvalidValue(node);
+    if (m_flags & schema::MSGSTYLE_NAME)
+        m_last->text += " " + schema::FormatTranslatedText("IDMsgValueTakesCharacters", {allowed});
+    return m_last;
 }
 
 bool CValidateParams::IsEnumValue(const CParametersNode* node, const std::string& text) const {

@@ -43,7 +43,7 @@ bool readAdminTable(FirstStartUi& ui, CSystemDataFile& file, const std::string& 
     }
     table.assign(imagefile::kAdminTableSize, 0);
     if (!file.ReadAdministrationTable(table.data())) {
-        ui.MessageBox(T("IDExceptpbxdlg_cpp3"), mb::kOk);
+        ui.MessageBox(TS("INCODE.OR.CONSOLE", "IDExceptpbxdlg_cpp3"), mb::kOk);
         return false;
     }
     return true;
@@ -81,7 +81,7 @@ void repairDefaultTree(FirstStartUi& ui) {
     }
     CMemoryStream out(true);
     if (!tree.Serialize(out.GetStream(), true) || !out.SaveToFile(path))
-        ui.MessageBox(T("IDExceptpbxdlg_cpp6"), mb::kOk);
+        ui.MessageBox(TS("INCODE.OR.CONSOLE", "IDExceptpbxdlg_cpp6"), mb::kOk);
 }
 
 }  // namespace

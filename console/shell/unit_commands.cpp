@@ -3,6 +3,7 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/command_table.h"
 #include "console/common/messages.h"
+#include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
@@ -85,8 +86,10 @@ void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
         if (SPtr<CTransportEngine> t = doc.Transport()) t->SetKeepAliveAlwaysEnabled(0);
         // The snapshot is not needed once the wizard has finished.
         CAdminOperations::DeleteQuickSetupSnapshot();
-        std::string text = T("IDNewMessageRaduradView04");
-        if (QuickSetupNeedsPbxNote(doc.AdminTable()[kPbxEnvironmentOffset])) text += T("IDNewMessageRaduradView05");
+        // The console's texts: the quick setup's own section has others.
+        std::string text = TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04");
+        if (QuickSetupNeedsPbxNote(doc.AdminTable()[kPbxEnvironmentOffset]))
+            text += TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView05");
         host.MessageBox(text, mb::kOk | mb::kIconInformation);
         return;
     }

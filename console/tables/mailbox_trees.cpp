@@ -43,7 +43,7 @@ constexpr NodeDef kMailboxParamsRows[] = {
     TextNode(0, 2, "Extension (2-5 digits)", "", 5),
     TextNode(0, 3, "First Name (Up to 20 characters)", "", 20),
     TextNode(0, 4, "Last Name (Up to 20 characters)", "", 20),
-    PathNode(0, 5, "Password (0-16 digits)", mailboxes::kClickToChangePassKey),
+    PathNode(0, 5, "Password (minimum password length to 16 digits)", mailboxes::kClickToChangePassKey),
     IntNode(0, 6, "Class of Service [1-62]", 1).WithEditor(Editor::kList),  // kCosRow
     TextNode(0, 7, "Covering Extension (2-5 digits)", "", 5),
     TextNode(0, 8, "Interview Mailbox", "", 5),

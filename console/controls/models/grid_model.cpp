@@ -638,9 +638,16 @@ std::optional<std::string> CGridModel::DescriptorRefusal(int row, int m, const s
     if (!d) return std::nullopt;
     const int kind = EditorKindAt(row, m);
     if (kind == kEditorList) {
-        for (int i = 0; i < d->GetEnumCount(); ++i)
-            if (d->GetEnumAsStringAt(i).str() == text) return std::nullopt;
-        return text::FormatTranslatedText("IDMsgGridNotAChoice", {text});
+        // The refusal lists what the cell takes (the first ones of a long list).
+        constexpr int kListedChoices = 24;
+        std::string choices;
+        for (int i = 0; i < d->GetEnumCount(); ++i) {
+            const std::string choice = d->GetEnumAsStringAt(i).str();
+            if (choice == text) return std::nullopt;
+            if (i < kListedChoices) choices += (i ? ", " : "") + choice;
+            else if (i == kListedChoices) choices += ", ...";
+        }
+        return text::FormatTranslatedText("IDMsgGridNotAChoiceOf", {text, choices});
     }
     if (kind != kEditorText && kind != kEditorCombo) return std::nullopt;
     CSTR::CString error;

@@ -382,13 +382,13 @@ std::string MailboxGroupsLogic::ValidateBeforeApply(int* failedRow, int* failedM
 std::vector<ExtensionGroupsLogic::Reserved> ExtensionGroupsLogic::ReservedExtensions() const {
     std::vector<Reserved> list;
     if (schema::IMailboxLookup* mailboxes = m_context.mailboxes) {
-        const std::string reason = GetTranslatedText("IDMessageraduraddoc2Cpp10");
+        const std::string reason = schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp10");
         for (int i = 0; i < mailboxes->GetCount(); ++i) {
             std::string extension = mailboxes->GetFieldText(i, schema::IMailboxLookup::kLookupExtension);
             if (!extension.empty()) list.push_back({std::move(extension), reason});
         }
     }
-    list.push_back({OperatorDayExtension(m_context.serviceTree), GetTranslatedText("IDMessageraduraddoc2Cpp11")});
+    list.push_back({OperatorDayExtension(m_context.serviceTree), schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")});
     const std::string groupReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp05");
     const std::string memberReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp06");
     for (int i = 0; i < Count(); ++i) {

@@ -11,9 +11,14 @@ namespace mailboxes {
 
 namespace {
 
-// The validator's text, a blank and the text of the mode's key.
-PasswordVerdict Refusal(const schema::ValidationMessage& m, const char* key) {
-    return {PasswordVerdict::kRefused, m.text + " " + schema::GetTranslatedText(key)};
+// The name of the field, what is wrong and the rule.
+PasswordVerdict Refusal(const CMailboxPasswordLogic& logic, const std::string& reason) {
+    return {PasswordVerdict::kRefused, schema::FormatTranslatedText("IDMsgPasswordFieldRefused",
+                                                                    {logic.FieldName(), reason, logic.RuleText()})};
+}
+
+PasswordVerdict Refusal(const CMailboxPasswordLogic& logic, const char* key) {
+    return Refusal(logic, schema::GetTranslatedText(key));
 }
 
 // A decimal number from the leading digits of a value text (C locale).
@@ -45,10 +50,32 @@ int CMailboxPasswordLogic::MinimumLength() const {
     }
 }
 
+std::string CMailboxPasswordLogic::RuleText() const {
+    if (mode == kAdministratorPassword)
+        return schema::FormatTranslatedText("IDMsgAdministratorPasswordRule", {kMaxPasswordChars});
+    const int minimum = MinimumLength();
+    if (minimum <= 0) return schema::FormatTranslatedText("IDMsgMailboxPasswordUpTo", {kMaxPasswordChars});
+    return schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, kMaxPasswordChars});
+}
+
+std::string CMailboxPasswordLogic::FieldName() const {
+    if (!fieldName.empty()) return fieldName;
+    switch (mode) {
+        case kAdministratorPassword:
+            return schema::GetTranslatedText("IDAdministratorPassword");
+        case kSystemManagerPassword:
+            return schema::GetTranslatedText("IDSystemManagerPassword");
+        case kMessageManagerPassword:
+            return schema::GetTranslatedText("IDMessageManagerPassword");
+        default:
+            return schema::GetTranslatedText("IDMbxPassword");
+    }
+}
+
 PasswordVerdict CMailboxPasswordLogic::CheckMinimum(const std::string& password) const {
     const int minimum = MinimumLength();
     if (static_cast<int>(password.size()) < minimum)
-        return {PasswordVerdict::kRefused, schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum})};
+        return Refusal(*this, schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum}));
     return {};
 }
 
@@ -63,19 +90,17 @@ PasswordVerdict CMailboxPasswordLogic::Check(const std::string& password, const 
     std::string text = password;
     switch (mode) {
         case kAdministratorPassword:
-            if (auto m = v.CheckLength(nullptr, text, 0, kMaxPasswordChars))
-                return Refusal(*m, "IDMessageMailboxPasswordDlgCpp02");
-            if (auto m = v.CheckNoForbiddenChars(nullptr, text)) return Refusal(*m, "IDMessageMailboxPasswordDlgCpp02");
+            if (v.CheckLength(nullptr, text, 0, kMaxPasswordChars) || v.CheckNoForbiddenChars(nullptr, text))
+                return Refusal(*this, "IDMessageMailboxPasswordDlgCpp02");
             return {};
         case kSystemManagerPassword:
         case kMessageManagerPassword:
-            if (auto m = v.CheckCharset(nullptr, text, "0123456789"))
-                return Refusal(*m, "IDMessageMailboxPasswordDlgCpp03");
-            if (auto m = v.CheckLength(nullptr, text, 0, kMaxPasswordChars))
-                return Refusal(*m, "IDMessageMailboxPasswordDlgCpp04");
+            if (v.CheckCharset(nullptr, text, "0123456789")) return Refusal(*this, "IDMessageMailboxPasswordDlgCpp03");
+            if (v.CheckLength(nullptr, text, 0, kMaxPasswordChars))
+                return Refusal(*this, "IDMessageMailboxPasswordDlgCpp04");
             return CheckMinimum(password);
         case kMailboxPassword:
-            if (auto m = v.ValidateDialString16(text)) return Refusal(*m, "IDMessageMailboxPasswordDlgCpp00");
+            if (v.ValidateDialString16(text)) return Refusal(*this, "IDMessageMailboxPasswordDlgCpp00");
             return CheckMinimum(password);
         default:
             return {};

@@ -45,6 +45,8 @@ public:
     // Mode 4 reads its minimum from "IDSubscriber|IDSubscriberMinPassLen" of
     // the document's system security tree (none: no minimum).
     const CParametersTree* securityTree = nullptr;
+    // The name of the field a refusal names; empty: the mode's own name.
+    std::string fieldName;
 
     // OK pressed with the two texts.
     PasswordVerdict Check(const std::string& password, const std::string& confirmation) const;
@@ -53,6 +55,11 @@ public:
     PasswordVerdict ConfirmEmpty() const;
     // The minimum length of the mode (0: none).
     int MinimumLength() const;
+    // The rule of the mode in one sentence, with the lengths in force: the
+    // dialog shows it and every refusal ends with it.
+    std::string RuleText() const;
+    // The field a refusal names.
+    std::string FieldName() const;
 
 private:
     PasswordVerdict CheckMinimum(const std::string& password) const;

@@ -60,10 +60,20 @@ int CAddMailboxRangeLogic::CountValue() const {
 }
 
 std::optional<CAddMailboxRangeLogic::Refusal> CAddMailboxRangeLogic::Check() const {
+    // The fields keep what was typed or computed, however long: a count or
+    // a last number past the limits is refused here with the limit named.
+    const int room = m_rows < kMaxMailboxes ? kMaxMailboxes - m_rows : 0;
     unsigned c = 0;
-    if (!count.empty() && !ReadUnsigned(count, c))
-        return Refusal{text::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp09"), false, Focus::Count};
+    if (!count.empty() && (!ReadUnsigned(count, c) || c > static_cast<unsigned>(room)))
+        return Refusal{text::FormatTranslatedText("IDMsgAddRangeTooMany", {count.c_str(), kMaxMailboxes, m_rows, room}),
+                       false, Focus::Count};
     if (first.empty()) return Refusal{text::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp00"), true, Focus::First};
+    if (m_length > 0 && m_length < 10 && static_cast<int>(first.size()) <= m_length &&
+        static_cast<int>(last.size()) > m_length)
+        return Refusal{text::FormatTranslatedText("IDMsgAddRangePastLastNumber",
+                                                  {last.c_str(), std::string(static_cast<size_t>(m_length), '9').c_str(),
+                                                   m_length}),
+                       false, Focus::Count};
     for (const std::string* number : {&first, &last}) {
         if (schema::ValidateResult r = GetValidateParams().CheckMailboxNumber(*number, nullptr, false, false))
             return Refusal{r->text, false, number == &first ? Focus::First : Focus::Last};

@@ -160,7 +160,10 @@ const ColumnDef kColumns[kEditorColumnCount] = {
     {"IDEmailSchedule", true, 100, false, 5},
 };
 
+// Read from kGroupSection: the mailbox sheet's section defines key 01 too.
+constexpr const char* kGroupSection = "INCODE.OR.MAILBOXEDITOR";
 const char* const kGroupKeys[kEditorColumnGroups] = {
+    // text section: INCODE.OR.MAILBOXEDITOR
     "IDMessageTabMBoxEditorPage_01", "IDMessageTabMBoxEditorPage_02", "IDMessageTabMBoxEditorPage_71",
     "IDNewMessageParametersPage38",  "IDMessageTabMBoxEditorPage_04", "IDMessageTabMBoxEditorPage_05",
 };
@@ -291,7 +294,7 @@ std::string EditorColumnTitle(int column) {
 
 std::string EditorColumnGroupName(int group) {
     if (group < 0 || group >= kEditorColumnGroups) return {};
-    return text::GetTranslatedText(kGroupKeys[group]);
+    return text::GetSectionText(kGroupSection, kGroupKeys[group]);
 }
 
 // ---------------------------------------------------------------- page

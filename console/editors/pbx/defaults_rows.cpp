@@ -14,6 +14,7 @@
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
 #include "platform/files.h"
@@ -21,6 +22,12 @@
 namespace radurad::pbx {
 
 bool g_DefaultsChanged = false;
+
+std::string PbxKeyText(const std::string& key) {
+    constexpr const char* kSection = "INCODE.OR.GLOBALS";
+    std::string text = TS(kSection, key);
+    return text == text::NotFoundMarker(key) || text == text::kMarkerError ? T(key) : text;
+}
 
 namespace {
 

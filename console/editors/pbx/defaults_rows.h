@@ -40,6 +40,11 @@ void CreateDefaultsParametersFile(const std::string& templatesPath, const std::s
 // tree loading. Never throws.
 bool CheckDefaultsParametersFile(const std::string& path);
 
+// The text of a key of the PBX selection and its default files: from the
+// section of those messages where it defines the key (the console's own
+// section defines some of the same keys with other texts), else by name.
+std::string PbxKeyText(const std::string& key);
+
 // What the version check reads and deletes.
 struct DefaultsVersionEnv {
     std::string templatesFile;   // below the program folder

@@ -70,9 +70,9 @@ std::string RememberSelection(const PbxChoice& c, CParametersTree& tree, CValues
     values.Set(CValuesFile::kMessageManager, c.messageManager);
     if (!values.Save()) return "IDMsgPbxValuesNotSaved";
     CMemoryStream stream(true);
-    if (!tree.Save(stream.GetStream())) return "IDExceptpbxdlg_cpp6";
+    if (!tree.Save(stream.GetStream())) return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS
     const std::vector<uint8_t> bytes = stream.GetContent();
-    if (!platform::writeFileAtomic(treePath, bytes)) return "IDExceptpbxdlg_cpp6";
+    if (!platform::writeFileAtomic(treePath, bytes)) return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS
     return {};
 }
 
@@ -148,7 +148,7 @@ std::string ApplyPbxDefaults(const PbxChoice& c, CParametersTree& tree, CValuesF
                           perType.ReadMailboxRecord(messageManager.data(), 0) &&
                           perType.ReadMailboxRecord(systemManager.data(), 1);
         perType.Close();
-        if (!read) return "IDExceptpbxdlg_cpp3";
+        if (!read) return "IDExceptpbxdlg_cpp3";  // text section: INCODE.OR.GLOBALS
     }
 
     // The edited defaults, then the PBX environment and the manager mailboxes.
@@ -165,14 +165,14 @@ std::string ApplyPbxDefaults(const PbxChoice& c, CParametersTree& tree, CValuesF
     for (std::size_t at : kOperatorServiceManager) PutBcd(admi->image + at, c.messageManager);
 
     // The new default administration file, built beside the old one.
-    if (files.defaultAdminFile.empty()) return "IDExceptpbxdlg_cpp6";
+    if (files.defaultAdminFile.empty()) return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(files.defaultAdminFile).parent_path(), ec);
     const std::string temp =
         platform::makeTempFile(std::filesystem::path(files.defaultAdminFile).parent_path().string(), ".defaultadmi");
     if (temp.empty() || !CopyFile(files.perTypeFile, temp)) {
         if (!temp.empty()) ::unlink(temp.c_str());
-        return "IDExceptpbxdlg_cpp6";
+        return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS
     }
     std::string failure;
     {
@@ -200,9 +200,11 @@ std::string ApplyPbxDefaults(const PbxChoice& c, CParametersTree& tree, CValuesF
                 failure = "IDMsgpbxdlg_cpp2";
             if (failure.empty() && !admin.WriteMailboxRecord(messageManager.data(), 0)) failure = "IDMsgpbxdlg_cpp3";
             if (failure.empty() && !admin.WriteMailboxRecord(systemManager.data(), 1)) failure = "IDMsgpbxdlg_cpp4";
+            // text section: INCODE.OR.GLOBALS
             if (!admin.Close() && failure.empty()) failure = "IDExceptpbxdlg_cpp6";
         }
     }
+    // text section: INCODE.OR.GLOBALS
     if (failure.empty() && ::rename(temp.c_str(), files.defaultAdminFile.c_str()) != 0) failure = "IDExceptpbxdlg_cpp6";
     if (!failure.empty()) {
         ::unlink(temp.c_str());

@@ -255,7 +255,7 @@ std::string PbxSelection::SelectUnitModel(int unitModel) {
     if (std::string key = BuildPbxList(names); !key.empty()) {
         // The lists and the tree keep what they showed.
         m_unitModel = before;
-        return T(key);
+        return PbxKeyText(key);
     }
     m_pbxNames = std::move(names);
     m_showViewTree = false;
@@ -341,7 +341,7 @@ std::string PbxSelection::ReadPerTypeMailboxSettings() {
     if (!file.Open(path)) return "IDExceptpbxdlg_cpp2";
     const bool read = file.ReadAdministrationTable(table.data());
     file.Close();
-    if (!read) return "IDExceptpbxdlg_cpp3";
+    if (!read) return "IDExceptpbxdlg_cpp3";  // text section: INCODE.OR.GLOBALS
     auto number = [&](size_t at) {
         char digits[8] = {};
         BCDToString(digits, table.data() + at, 3);
@@ -396,7 +396,7 @@ PbxSelection::CheckResult PbxSelection::Confirm(const std::string& length, const
     PbxFiles files = m_paths.files;
     if (files.perTypeFile.empty()) files.perTypeFile = PerTypeDataFilePath(m_unitModel);
     const std::string key = ApplyPbxDefaults(choice, *m_tree, m_values, files);
-    if (!key.empty()) return {Field::None, T(key)};
+    if (!key.empty()) return {Field::None, PbxKeyText(key)};
     m_mailboxNumberLength = choice.mailboxNumberLength;
     m_systemManager = choice.systemManager;
     m_messageManager = choice.messageManager;

@@ -7,7 +7,9 @@ struct StatusRow {
     const char* key;
     int image;
 };
+// The texts are read from the section of the line status menu.
 constexpr StatusRow kStatusRows[] = {
+    // text section: MENU.IDR_MENU_FUNCTION
     {"IDMessageLineStatusDlgCpp04", 0}, {"IDMessageLineStatusDlgCpp05", 2}, {"IDMessageLineStatusDlgCpp06", 3},
     {"IDMessageLineStatusDlgCpp07", 0}, {"IDMessageLineStatusDlgCpp08", 0}, {"IDMessageLineStatusDlgCpp09", 4},
     {"IDMessageLineStatusDlgCpp10", 1}, {"IDMessageLineStatusDlgCpp11", 0}, {"IDMessageLineStatusDlgCpp12", 0},

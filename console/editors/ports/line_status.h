@@ -39,6 +39,8 @@ public:
     // The last status code of a port, kUnknown before the first read.
     int Status(int port) const { return port >= 0 && port < kPortCount ? m_status[port] : kUnknown; }
     // The text key and image of a status code (0-10); null / -1 for others.
+    // The keys are read from kStatusSection.
+    static constexpr const char* kStatusSection = "MENU.IDR_MENU_FUNCTION";
     static const char* StatusKey(int code);
     static int StatusImage(int code);
     // Ports with status 5, 9 or 10 are left out of the commands on the

@@ -40,7 +40,7 @@ CheckResult CheckCallCodeEntry(const std::string& code, const std::string& remov
 
 CheckResult CheckCallWaitingSequence(const std::string& sequence) {
     if (sequence.size() > 16) return {"IDMsgServicePages_SequenceLength"};
-    if (sequence.empty() || !OnlyOf(sequence, "0123456789*#DRFTX")) return {"IDMessageCallWaitingSeqDlgCpp00"};
+    if (sequence.empty() || !OnlyOf(sequence, "0123456789*#DRFTX")) return {"IDMessageCallWaitingSeqDlgCpp00", -1, -1, "GROUPPAGES"};  // text section: GROUPPAGES
     return {};
 }
 

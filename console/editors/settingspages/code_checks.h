@@ -13,6 +13,7 @@ struct CheckResult {
     std::string key;  // empty: accepted
     int row = -1;     // translation tables: the row (0-7)
     int column = -1;  // translation tables: 1 input, 2 output; call codes: the field (0-2)
+    std::string section;  // the key's section where several sections define it
     bool ok() const { return key.empty(); }
 };
 

@@ -10,6 +10,7 @@ namespace mb = radurad::mb;
 
 const std::vector<ReportClearChoice>& ReportClearChoices() {
     // Keys 03 and 14 are not used; there is no choice for codes 21 and 29 to 31.
+    // text section: INCODE.OR.REPORTPAGE (kClearChoicesSection)
     static const std::vector<ReportClearChoice> choices = {
         {"IDNewMessageTabReportClearPage00", "IDNewMessageTabReportClearPage11", 22},
         {"IDNewMessageTabReportClearPage01", "IDNewMessageTabReportClearPage12", 23},
@@ -30,9 +31,10 @@ CTabReportClearPage::CTabReportClearPage(radurad::CRaduradDoc* doc, radurad::Mes
 
 void CTabReportClearPage::OnInitDialog() {
     m_entries.clear();
-    for (const ReportClearChoice& c : ReportClearChoices()) m_entries.push_back(radurad::T(c.entryKey));
+    for (const ReportClearChoice& c : ReportClearChoices())
+        m_entries.push_back(radurad::TS(kClearChoicesSection, c.entryKey));
     m_selection = 0;
-    m_description = radurad::T("IDNewMessageTabReportClearPage10");
+    m_description = radurad::TS(kClearChoicesSection, "IDNewMessageTabReportClearPage10");
     const int32_t state = m_connectionState ? m_connectionState() : (m_doc ? m_doc->ConnectionState() : 0);
     m_clearEnabled = state != 1;
 }
@@ -45,7 +47,8 @@ void CTabReportClearPage::SetSelection(int index) {
 void CTabReportClearPage::OnSelchangeReport() {
     const auto& choices = ReportClearChoices();
     if (m_selection >= 0 && m_selection < static_cast<int>(choices.size()))
-        m_description = radurad::T(choices[static_cast<size_t>(m_selection)].descriptionKey);
+        m_description =
+            radurad::TS(kClearChoicesSection, choices[static_cast<size_t>(m_selection)].descriptionKey);
 }
 
 void CTabReportClearPage::OnClearReportData() {

@@ -23,6 +23,9 @@ struct ReportClearChoice {
     int32_t reportCode;  // the unit's report code
 };
 // The nine choices in list order.
+// The keys of the choices, read from kClearChoicesSection (the message boxes'
+// section defines some of them with other texts).
+inline constexpr const char* kClearChoicesSection = "INCODE.OR.REPORTPAGE";
 const std::vector<ReportClearChoice>& ReportClearChoices();
 
 class CTabReportClearPage : public radurad::ITabPage {

@@ -64,7 +64,7 @@ bool WriteTimeControlRows(CADODatabaseWrapper& db, int number, const CustomServi
         t.PutField("CstmService_ID", number);
         t.PutField("Description", e.PeriodName(i));
         if (i == 5) {
-            t.PutField("SystemDescription", T("IDOutside") + " ");
+            t.PutField("SystemDescription", T("IDOutside") + " ");  // text section: REPORTS.CustomServiceReport
             t.PutField("Order", 6);
             t.PutField("Count", int32_t{e.Choice(5)});
             return;
@@ -87,7 +87,7 @@ bool WriteDateControlRows(CADODatabaseWrapper& db, int number, const CustomServi
         t.PutField("CstmService_ID", number);
         t.PutField("Description", e.PeriodName(i));
         if (i == 5) {
-            t.PutField("SystemDescription", T("IDOutside") + " ");
+            t.PutField("SystemDescription", T("IDOutside") + " ");  // text section: REPORTS.CustomServiceReport
             t.PutField("Order", 6);
             t.PutField("Count", int32_t{e.Choice(5)});
             return;
@@ -114,7 +114,7 @@ bool WritePasswordControlRows(CADODatabaseWrapper& db, int number, const CustomS
                 counter = 6;
                 break;
             case 6:
-                description = T("IDCancel") + " ";
+                description = T("IDCancel") + " ";  // text section: REPORTS.CustomServiceReport
                 counter = 5;
                 break;
             case 7:

@@ -164,15 +164,15 @@ void WritePersonalCustomService(CReportTableRow& master, Record r) {
         switch (code) {
             case 1:
                 arg = Int(BcdNumber(operand));
-                assigned = withOperand("IDTransfMbx", std::to_string(arg));
+                assigned = withOperand("IDTransfMbx", std::to_string(arg));  // text section: REPORTS.MailboxInformationReport.PersonalCustomService
                 break;
             case 2:
                 arg = Int(BcdNumber(operand));
-                assigned = withOperand("IDTransfExt", std::to_string(arg));
+                assigned = withOperand("IDTransfExt", std::to_string(arg));  // text section: REPORTS.MailboxInformationReport.PersonalCustomService
                 break;
             case 6:
                 arg = operand[0] + 1;
-                assigned = withOperand("IDTransfCstm", std::to_string(arg));
+                assigned = withOperand("IDTransfCstm", std::to_string(arg));  // text section: REPORTS.MailboxInformationReport.PersonalCustomService
                 break;
             case 14:
                 arg = operand[0] == 0 ? 1 : 2;

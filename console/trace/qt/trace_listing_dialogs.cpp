@@ -136,7 +136,7 @@ SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, st
     m_tabs->SwitchToPage(0);
     layout->addWidget(m_tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(WizardButton("IDOK"));
+    buttons->button(QDialogButtonBox::Ok)->setText(WizardButton("IDOK"));  // text section: DIALOGS.WizardButtons
     buttons->button(QDialogButtonBox::Cancel)->setText(WizardButton("IDCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &SystemTraceOptionsSheet::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -199,7 +199,9 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     const std::string beforeLoss = c().state()["doc"];
     m_unit->stop();
     ASSERT_TRUE(c().waitForBox(box));
-    EXPECT_EQ(box, "The connection to the unit was lost.");
+    // It says what to do next too.
+    EXPECT_EQ(box, "The connection to the unit was lost. Check the cable or the network and that the unit is on, "
+                   "then choose Connection > Connect.");
     ASSERT_EQ(c().ask("press ok"), "ok");
     ASSERT_TRUE(c().waitForState("state", "1"));
     ASSERT_TRUE(c().waitFor([&] { return c().state()["doc"] != beforeLoss && c().state()["doc"] != "-"; }));

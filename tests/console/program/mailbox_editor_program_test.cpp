@@ -546,6 +546,12 @@ TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLast
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         EXPECT_NE(sheet->minimumSize(), sheet->maximumSize()) << "the sheet cannot be resized";
         caption = sheet->windowTitle();
+        // The sheet's own title and its page's, from the sheet's section
+        // (the editor's section defines the page's key with another text).
+        EXPECT_EQ(caption.toStdString(), radurad::T("IDMessageTabMBoxEditorPage_47"));
+        ASSERT_GT(sheet->GetPageCount(), 0);
+        EXPECT_EQ(sheet->GetPage(0)->windowTitle().toStdString(),
+                  radurad::TS("INCODE.OR.MAILBOXSHEET", "IDMessageTabMBoxEditorPage_01"));
         given = sheet->size() + QSize(260, 190);
         sheet->resize(given);
         QApplication::processEvents();

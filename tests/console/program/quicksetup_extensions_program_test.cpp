@@ -256,7 +256,7 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         finishFrom = Unit().transcriptSize();
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });

@@ -227,7 +227,7 @@ TEST_F(console_programQuickSetup, ANewPbxOnTheEnvironmentPageBringsItsDefaultsAn
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
@@ -336,7 +336,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         date->setDate(QDate(2031, 7, 1));
         Grab(&d, "6_finish");
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
@@ -479,7 +479,7 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
@@ -727,7 +727,7 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
         m_quickSetup->with([](unitsim::QuickSetupState& st) { st.refusedWrites.clear(); });
         from = Unit().transcriptSize();
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
-        AnswerBox(radurad::T("IDNewMessageRaduradView04"), "IDOK");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));

@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -160,9 +162,9 @@ TEST_F(RefusedEntries, MailboxGridPastesAreRefusedByCellOrTakenAndReadBack) {
         std::string expected;  // a part of the message
     };
     const Refused refused[] = {
-        {"garbage over a list", kCosColumn, "zz0!@#$%^&*()_+ garbage", "is not one of the choices"},
-        {"a number no list holds", kCosColumn, "99", "is not one of the choices"},
-        {"below the list", kCosColumn, "0", "is not one of the choices"},
+        {"garbage over a list", kCosColumn, "zz0!@#$%^&*()_+ garbage", "is not one of the choices: "},
+        {"a number no list holds", kCosColumn, "99", "is not one of the choices: "},
+        {"below the list", kCosColumn, "0", "is not one of the choices: "},
         // Extensions are each mailbox's own: the column takes no paste, and says so.
         {"a free extension", kExtensionColumn, "4711", "Type it into the cell"},
         {"a taken extension", kExtensionColumn, QString::fromStdString(taken), "Type it into the cell"},
@@ -216,6 +218,52 @@ TEST_F(RefusedEntries, MailboxGridPastesAreRefusedByCellOrTakenAndReadBack) {
     EXPECT_EQ(UnitField("106", CMailboxList::kClassOfService), "8");
     EXPECT_EQ(UnitField("107", CMailboxList::kClassOfService), "9");
     EXPECT_EQ(UnitField("110", CMailboxList::kClassOfService), "11");
+}
+
+// Add range keeps what was typed or computed, however long: a count of
+// 10000 stays 10000 and its last number 10120, and OK refuses it with the
+// unit's limit named; a count that takes the last number past 999 is
+// refused with the highest number named. Nothing is added.
+TEST_F(RefusedEntries, AddRangeNamesTheLimitItPassesAndCutsNothing) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_NE(MailboxPage(), nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const int rows = MailboxPage()->logic().Grid().GetItemCount();
+    struct Case {
+        const char* count;
+        const char* shownLast;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"10000", "10120",
+         "10000 mailboxes cannot be added: the unit holds at most 1024 mailboxes and has " + std::to_string(rows) +
+             ", so at most " + std::to_string(1024 - rows) + " more."},
+        {"900", "1020", "The last mailbox number would be 1020, past 999: mailbox numbers have 3 digits."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        std::string shownCount, shownLast, box;
+        bool kept = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), "121");
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), c.count);
+            shownCount = dialog->findChild<QLineEdit*>("Count")->text().toStdString();
+            shownLast = dialog->findChild<QLineEdit*>("LastNumber")->text().toStdString();
+            box = BoxOf([&] { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+            kept = dialog->isVisible();
+            Grab(dialog, "add_range_refused");
+            dialog->reject();
+        });
+        QTest::mouseClick(MailboxPage()->AddRangeButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(shownCount, c.count);
+        EXPECT_EQ(shownLast, c.shownLast);
+        EXPECT_EQ(box, c.expected);
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(MailboxPage()->logic().Grid().GetItemCount(), rows);
+    }
 }
 
 // The connection wizard's address is never changed into another one: an
@@ -336,6 +384,12 @@ TEST_F(RefusedEntries, EveryParameterTreeNamesTheRowOfARefusedValue) {
             SCOPED_TRACE(value.toStdString());
             const std::string box = BoxOf([&] { type(value); });
             EXPECT_NE(box.find(name), std::string::npos) << box;
+            // A value past the top: the range is said in the message itself,
+            // not only in the row's name.
+            if (value == QString::number(high + 1)) {
+                const std::string said = std::to_string(low) + " to " + std::to_string(high);
+                EXPECT_NE(box.find(said, box.find(name) + name.size()), std::string::npos) << box;
+            }
             if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
             EXPECT_NE(row.siblingAtColumn(1).data().toString(), value);
         }

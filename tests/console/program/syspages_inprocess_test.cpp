@@ -20,6 +20,7 @@
 #include "console/document/admin_sets.h"
 #include <QListWidget>
 #include "console/shell/commands.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -37,6 +38,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimeEdit>
 #include <QTimer>
@@ -217,6 +219,61 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
                     Within(r, radurad::kSecurityRecords[1].offset,
                            radurad::kSecurityRecords[1].offset + radurad::kSecurityRecords[1].size))
             << "administration table changed at " << r.first;
+}
+
+// The system manager's password refused for letters, for a digit too many
+// and for too few: each message names the field and ends with the rule the
+// dialog shows, which the tree's row says too; nothing changes.
+TEST_F(console_programSystemPages, ManagerPasswordRefusalsNameTheFieldAndTheRule) {
+    auto* page = Page<syspages::SecurityPageWidget>(7);
+    ASSERT_NE(page, nullptr);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
+    ASSERT_TRUE(item.isValid());
+    EXPECT_TRUE(item.data().toString().contains("minimum password length to 16 digits")) << item.data().toString().toStdString();
+    const QModelIndex minimumRow = page->treeModel()->FindItemByPath("IDSubscriber|IDSubscriberMinPassLen");
+    ASSERT_TRUE(minimumRow.isValid());
+    const int minimum = minimumRow.siblingAtColumn(1).data().toString().toInt();
+    ASSERT_GT(minimum, 1);
+    const std::string field = ::text::GetTranslatedText("IDSystemManagerPassword");
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"letters", "12ab", ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp03")},
+        {"17 digits", "12345678901234567", ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp04")},
+        {"too short", std::string(static_cast<size_t>(minimum - 1), '7'),
+         ::text::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string rule, box;
+        bool kept = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<mailboxes::CMailboxPasswordDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            rule = dialog->findChild<QLabel*>("lengths")->text().toStdString();
+            QTest::keyClicks(dialog->passwordEdit(), QString::fromStdString(c.typed));
+            QTest::keyClicks(dialog->confirmationEdit(), QString::fromStdString(c.typed));
+            OnNextModal([&](QWidget* b) {
+                if (auto* m = qobject_cast<QMessageBox*>(b)) {
+                    box = m->text().toStdString();
+                    m->accept();
+                }
+            });
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            kept = dialog->isVisible();
+            Grab(dialog, "manager_password_refused");
+            dialog->reject();
+        });
+        page->ChangePassword(item);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(rule, ::text::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16}));
+        EXPECT_EQ(box, "The value of \"" + field + "\" is not valid. " + c.reason + " " + rule);
+    }
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSecurity), 0u);
 }
 
 TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +46,9 @@
 #include "console/tables/service_settings.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
+#include "console/text/text_format.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
@@ -174,10 +177,20 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->NumberEdit()->maxLength(), length);
-        EXPECT_EQ(dialog->NameEdit()->maxLength(), 32);
         EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
                   schema::FormatTranslatedText("IDMessage1SystemGroupAddDlg_03", {length}));
+        // Nothing typed or pasted is cut: a 200-letter name and a number with
+        // a digit too many are kept as they came and refused on OK.
+        QApplication::clipboard()->setText(QString(200, 'g'));
+        dialog->NameEdit()->paste();
+        QTest::keyClicks(dialog->NumberEdit(), QString::fromStdString(number) + "1");
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(200, 'g'));
+        EXPECT_EQ(dialog->NumberEdit()->text(), QString::fromStdString(number) + "1");
+        OkRefused(dialog, ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE",
+                                             radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32}));
+        Retype(dialog->NameEdit(), "");
+        OkRefused(dialog, schema::FormatTranslatedText("IDNewMessageSystemGroupAddDlg01", {length}));
+        dialog->NumberEdit()->clear();
         QTest::keyClicks(dialog->NumberEdit(), "0" + QString::fromStdString(number.substr(1)));
         QTest::keyClicks(dialog->NameEdit(), "Support");
         OkRefused(dialog, schema::GetTranslatedText("IDMsgSystemGroupAddDlg_cpp3"));
@@ -238,7 +251,6 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->NumberEdit()->maxLength(), 5);
         QTest::keyClicks(dialog->NumberEdit(), "8");
         QTest::keyClicks(dialog->NameEdit(), "Desk");
         OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
@@ -492,8 +504,6 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->NumberEdit()->maxLength(), 20);
-        EXPECT_EQ(dialog->NameEdit()->maxLength(), 20);
         QTest::keyClicks(dialog->NumberEdit(), "555*0177");
         QTest::keyClicks(dialog->NameEdit(), "Courier");
         OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp1"));

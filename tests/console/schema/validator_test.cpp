@@ -87,7 +87,7 @@ TEST(schemaValidator, MessageStyles) {
     };
     const Case cases[] = {
         {0, "IDLastErrorValidateParamsCpp05", Text("IDLastErrorValidateParamsCpp05")},
-        {1, "IDLastErrorValidateParamsCpp04", "The value of \"Wait Time\" is not valid."},
+        {1, "IDLastErrorValidateParamsCpp04", "The value of \"Wait Time\" is not valid. It takes a number from 0 to 20."},
         {5, "IDLastErrorValidateParamsCpp01", "\"Wait Time\" must lie between 0 and 20."},
         {7, "IDLastErrorValidateParamsCpp00",
          Text("IDLastErrorValidateParamsCpp07") + "\n\n\"Wait Time\" must lie between 0 and 20."},

@@ -246,7 +246,7 @@ TEST_F(console_shellFirstStart, RepairsReportMissingCountryFilesAndCopyTheCountr
     // A damaged default file is reported, and left as it was.
     writeFile(FirstStartDefaultAdminPath(), {1, 2, 3});
     UpdateDefaultAdminFromCountryData(ui);
-    EXPECT_EQ(ui.shown.back(), "IDExceptpbxdlg_cpp3");
+    EXPECT_EQ(ui.shown.back(), "[INCODE.OR.CONSOLE]IDExceptpbxdlg_cpp3");
     EXPECT_EQ(readAll(FirstStartDefaultAdminPath()), (std::vector<uint8_t>{1, 2, 3}));
 }
 

@@ -6,6 +6,7 @@
 #include "console/shell/command_table.h"
 #include "console/shell/unit_commands.h"
 #include "console/shell/view_logic.h"
+#include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "core/transport/tcpiplayer.h"
 
@@ -159,7 +160,7 @@ TEST_F(console_shell_UnitCommands, QuickSetupFinishedOrCancelled) {
     };
     Run(cmd::kQuickSetup);
     EXPECT_TRUE(linesOffDuringWizard);
-    EXPECT_EQ(host.boxes, std::vector<std::string>{T("IDNewMessageRaduradView04")});
+    EXPECT_EQ(host.boxes, std::vector<std::string>{radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04")});
     EXPECT_EQ(Received(pa::QuickSetup).size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(CRaduradDoc::QuickSetupSnapshotPath()));
 

@@ -46,6 +46,8 @@ void NumberNameDialog::Build() {
     m_nameEdit = new QLineEdit(QString::fromStdString(m_name), this);
     m_numberEdit->setObjectName("number");
     m_nameEdit->setObjectName("name");
+    // No length limit on the fields: a longer text typed or pasted is kept
+    // and refused on OK with the limit, never cut without a word.
     grid->addWidget(m_numberLabel, 0, 0);
     grid->addWidget(m_numberEdit, 0, 1);
     grid->addWidget(m_nameLabel, 1, 0);
@@ -64,14 +66,6 @@ void NumberNameDialog::Build() {
 int NumberNameDialog::exec() {
     Build();
     return QDialog::exec();
-}
-
-void NumberNameDialog::SetNumberLimit(int limit) {
-    if (limit > 0) m_numberEdit->setMaxLength(limit);
-}
-
-void NumberNameDialog::SetNameLimit(int limit) {
-    m_nameEdit->setMaxLength(limit);
 }
 
 bool NumberNameDialog::Refuse(const std::string& text, int field) {
@@ -120,8 +114,6 @@ void CSystemGroupAddDlg::Prepare() {
     m_numberLabel->setText(Tr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     setWindowTitle(QString::fromStdString(m_caption));
-    SetNameLimit(kMaxGroupNameChars);
-    SetNumberLimit(SystemGroupNumberLimit(m_mode, m_mailboxNumberLength));
     const std::string label = SystemGroupNumberLabel(m_mode, true, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
 }
@@ -144,8 +136,6 @@ void CSystemGroupDlg::Prepare() {
     m_numberLabel->setText(Tr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     if (!m_caption.empty()) setWindowTitle(QString::fromStdString(m_caption));
-    SetNameLimit(kMaxGroupNameChars);
-    SetNumberLimit(SystemGroupNumberLimit(m_mode, m_mailboxNumberLength));
     const std::string label = SystemGroupNumberLabel(m_mode, false, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);
@@ -173,8 +163,6 @@ void CSysCallerNameAddDlg::Prepare() {
     text::SetControlId(note, kNewEntryNoteId);
     static_cast<QVBoxLayout*>(layout())->addWidget(note);
     text::TranslateDialogResource(this, m_resource);
-    SetNumberLimit(kMaxCallerNameChars);
-    SetNameLimit(kMaxCallerNameChars);
 }
 
 bool CSysCallerNameAddDlg::CheckFields() {
@@ -188,8 +176,6 @@ void CSysCallerNameDlg::Prepare() {
     m_numberLabel->setText(Tr("IDSysCallerNameDlg_Number"));
     m_nameLabel->setText(Tr("IDSysCallerNameDlg_Description"));
     text::TranslateDialogResource(this, m_resource);
-    SetNumberLimit(kMaxCallerNameChars);
-    SetNameLimit(kMaxCallerNameChars);
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);
     m_initialNumber = m_number;
 }

@@ -69,8 +69,6 @@ protected:
     // The edit dialogs: the recorder in place, for the prompt given; a
     // not-sent entry's recorder is disabled.
     void MakeRecorder(radurad::CRaduradDoc* doc, int kind, int number, bool notSent);
-    void SetNumberLimit(int limit);
-    void SetNameLimit(int limit);
 
     const char* m_resource;
     QLineEdit* m_numberEdit = nullptr;

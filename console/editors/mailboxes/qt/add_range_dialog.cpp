@@ -38,18 +38,18 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
     radurad::SetBoldStatics(this, {1116});
     label->setWordWrap(true);
 
-    const int length = m_logic.NumberLength() > 0 && m_logic.NumberLength() < 10 ? m_logic.NumberLength() : 9;
-    auto digits = [this](int max) {
+    // No length limit: a count or a computed last number too long is kept
+    // and refused on OK with the limit named, never cut without a word.
+    auto digits = [this]() {
         auto* edit = new QLineEdit(this);
-        edit->setMaxLength(max);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         return edit;
     };
-    m_first = digits(length);
+    m_first = digits();
     m_first->setObjectName("FirstNumber");
-    m_last = digits(length);
+    m_last = digits();
     m_last->setObjectName("LastNumber");
-    m_count = digits(4);
+    m_count = digits();
     m_count->setObjectName("Count");
     m_same = new QCheckBox(D("SameNumber"), this);
     m_same->setObjectName("SameNumber");

@@ -37,11 +37,9 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     auto* form = new QFormLayout;
     form->addRow(Q(radurad::TS(kSection, "NewPassword")), m_edit);
     form->addRow(Q(radurad::TS(kSection, "Confirm")), m_confirm);
-    // The lengths in force: the mode's minimum (the security setting for a
-    // mailbox) to the longest the unit keeps.
-    auto* lengths = new QLabel(
-        Q(schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {m_logic.MinimumLength(), kMaxPasswordChars})),
-        this);
+    // The rule in force, as a refusal states it: the mode's minimum (the
+    // security setting) to the longest the unit keeps.
+    auto* lengths = new QLabel(Q(m_logic.RuleText()), this);
     lengths->setObjectName("lengths");
     form->addRow(lengths);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

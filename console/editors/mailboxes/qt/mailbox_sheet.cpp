@@ -51,6 +51,7 @@ using controls::NotifyAnswer;
 namespace {
 
 radurad::MessageBoxService* g_boxes = nullptr;
+constexpr const char* kSheetSection = "INCODE.OR.MAILBOXSHEET";
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -353,7 +354,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
 void CallWaitingSeqDialog::accept() {
     const std::string text = m_edit->text().toStdString();
     if (!IsValidCallWaitingSequence(text)) {
-        m_boxes->Show(radurad::T("IDMessageCallWaitingSeqDlgCpp00"), radurad::mb::kOk);
+        m_boxes->Show(radurad::TS(kSheetSection, "IDMessageCallWaitingSeqDlgCpp00"), radurad::mb::kOk);
         return;
     }
     m_sequence = text;
@@ -448,7 +449,8 @@ MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc) {
 MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _MailboxParams* mailbox,
                                              const MailboxSheetContext& context, QWidget* parent)
     : radurad::CVMPropertyPage(
-          Q(radurad::T(context.defaultMailbox ? "IDMessageAddMailboxRangeDlgCpp06" : "IDMessageTabMBoxEditorPage_01")),
+          Q(radurad::TS(kSheetSection,
+                        context.defaultMailbox ? "IDMessageAddMailboxRangeDlgCpp06" : "IDMessageTabMBoxEditorPage_01")),
           parent),
       m_doc(doc),
       m_mailbox(mailbox) {
@@ -790,7 +792,7 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     // mailbox as it was.
     auto copy = std::make_unique<_MailboxParams>();
     if (!CopyMailboxParams(copy.get(), &mailbox)) return false;
-    radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageTabMBoxEditorPage_01")), parent);
+    radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageTabMBoxEditorPage_47")), parent);
     sheet.setObjectName("MailboxPropertySheet");
     sheet.m_rememberPlacement = true;
     HideApplyAndHelp(sheet);

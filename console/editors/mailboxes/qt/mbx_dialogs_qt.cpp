@@ -94,7 +94,7 @@ CAlternateExtensionsDialog::CAlternateExtensionsDialog(radurad::CStringPairList&
         connect(a, &QAction::triggered, this, fn);
         return a;
     };
-    m_add = tool("Add", [this] { OnAdd(); });
+    m_add = tool("Add", [this] { OnAdd(); });  // text section: TOOLBAR.IDR_TOOLBAR_ALT_EXTN
     m_edit = tool("Edit", [this] { OnEdit(); });
     m_delete = tool("Delete", [this] { OnDelete(); });
     bar->addSeparator();

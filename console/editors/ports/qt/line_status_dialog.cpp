@@ -167,7 +167,7 @@ void CLineStatusDlg::ShowStatuses() {
     for (int i = 0; i < m_list->rowCount(); ++i) {
         QStandardItem* item = m_list->item(i, 0);
         const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(kPortRole).toInt()));
-        item->setText(key ? Tr(key) : QString());
+        item->setText(key ? QString::fromStdString(text::GetSectionText(CLineStatusLogic::kStatusSection, key)) : QString());
     }
     UpdateActions();
 }

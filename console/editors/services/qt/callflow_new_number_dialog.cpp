@@ -39,7 +39,7 @@ CNewNumber::CNewNumber(CFunction& node, const std::array<bool, kRecords>& used, 
     m_combo->setCurrentIndex(m_logic.PreselectedIndex());
     form->addRow(NewNumberTr("5077"), m_combo);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(NewNumberTr("IDOK"));
+    buttons->button(QDialogButtonBox::Ok)->setText(NewNumberTr("IDOK"));  // text section: DIALOGS.IDD_NEWNUMBER
     buttons->button(QDialogButtonBox::Cancel)->setText(NewNumberTr("IDCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewNumber::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewNumber::reject);

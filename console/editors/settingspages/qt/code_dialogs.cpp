@@ -28,8 +28,11 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-void Show(radurad::MessageBoxService* messages, const std::string& key) {
-    if (messages) messages->Show(schema::GetTranslatedText(key.c_str()), radurad::mb::kOk);
+void Show(radurad::MessageBoxService* messages, const std::string& key, const std::string& section = {}) {
+    if (!messages) return;
+    messages->Show(section.empty() ? schema::GetTranslatedText(key.c_str())
+                                   : schema::GetSectionTranslatedText(section.c_str(), key.c_str()),
+                   radurad::mb::kOk);
 }
 
 // Copies text into a fixed field, cut to fit with its terminator.
@@ -209,7 +212,7 @@ void CallWaitingSequenceDialog::accept() {
     const std::string text = m_edit->text().toStdString();
     const CheckResult check = CheckCallWaitingSequence(text);
     if (!check.ok()) {
-        Show(m_messages, check.key);
+        Show(m_messages, check.key, check.section);
         return;
     }
     m_sequence = text;

@@ -277,7 +277,7 @@ TEST_F(GroupPages, ExtensionMemberRules) {
         EXPECT_EQ(text.empty(), c.key == nullptr) << "'" << c.typed << "': " << text;
         if (!c.key) EXPECT_EQ(cleaned, "12");
     }
-    EXPECT_NE(page.CheckMemberExtension("200").find(Text("IDMessageraduraddoc2Cpp10")), std::string::npos);
+    EXPECT_NE(page.CheckMemberExtension("200").find(schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp10")), std::string::npos);
 
     // The reserved list: mailbox extensions, the operator's day extension,
     // then each group's number and members; the quick search finds by prefix.

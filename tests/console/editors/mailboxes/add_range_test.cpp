@@ -91,7 +91,17 @@ TEST_F(AddRange, OkChecksInOrder) {
     const Case cases[] = {
         {"empty first", "", "", "", 20, text::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp00")},
         {"leading zero", "020", "024", "5", 20, schema::GetTranslatedText("IDLastErrValidateParams_cpp5")},
-        {"too many", "200", "205", "6", 1020, text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp01", {1024})},
+        // A count past the unit's room names the limit, the mailboxes there
+        // and what still fits; a count of more digits than a number holds too.
+        {"too many", "200", "205", "6", 1020,
+         "6 mailboxes cannot be added: the unit holds at most 1024 mailboxes and has 1020, so at most 4 more."},
+        {"count of 10000", "121", "10120", "10000", 20,
+         "10000 mailboxes cannot be added: the unit holds at most 1024 mailboxes and has 20, so at most 1004 more."},
+        {"count of ten digits", "121", "", "1234567890", 20,
+         "1234567890 mailboxes cannot be added: the unit holds at most 1024 mailboxes and has 20, so at most 1004 more."},
+        // A computed last number past the highest number of the length.
+        {"last past 999", "121", "1120", "1000", 0,
+         "The last mailbox number would be 1120, past 999: mailbox numbers have 3 digits."},
         {"just fits", "200", "203", "4", 1020, ""},
         {"existing mailbox", "118", "125", "8", 20,
          text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp03", {"118"})},

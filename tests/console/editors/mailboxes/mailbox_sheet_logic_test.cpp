@@ -73,15 +73,62 @@ TEST_F(mailboxSheetLogic, PasswordRulesOfEachMode) {
         logic.securityTree = &security.GetTree();
         const PasswordVerdict v = logic.Check(c.password, c.confirmation);
         EXPECT_EQ(v.outcome, c.outcome) << c.name;
-        if (c.messageKey) {
-            const std::string tail = T(c.messageKey);
-            EXPECT_TRUE(v.message.size() >= tail.size() && v.message.ends_with(tail)) << c.name << ": " << v.message;
+        if (c.messageKey) EXPECT_NE(v.message.find(T(c.messageKey)), std::string::npos) << c.name << ": " << v.message;
+        // A refusal names its field and ends with the rule the dialog shows.
+        if (c.outcome == PasswordVerdict::kRefused) {
+            EXPECT_NE(v.message.find("\"" + logic.FieldName() + "\""), std::string::npos) << c.name << ": " << v.message;
+            EXPECT_TRUE(v.message.ends_with(logic.RuleText())) << c.name << ": " << v.message;
         }
     }
     // The minimum message names the system minimum.
     CMailboxPasswordLogic logic;
     logic.securityTree = &security.GetTree();
-    EXPECT_EQ(logic.Check("123", "123").message, schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {4}));
+    EXPECT_NE(logic.Check("123", "123").message.find(schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {4})),
+              std::string::npos);
+}
+
+// The manager passwords: one rule (digits, the minimum password length to
+// 16), said the same way by the tree's row, the dialog and each refusal,
+// which names the field.
+TEST_F(mailboxSheetLogic, ManagerPasswordRefusalsNameTheFieldAndTheRule) {
+    struct Case {
+        const char* name;
+        int mode;
+        const char* password;
+        const char* reasonKey;
+    };
+    const Case cases[] = {
+        {"system manager letters", kSystemManagerPassword, "12ab", "IDMessageMailboxPasswordDlgCpp03"},
+        {"message manager letters", kMessageManagerPassword, "abcd", "IDMessageMailboxPasswordDlgCpp03"},
+        {"system manager 17 digits", kSystemManagerPassword, "12345678901234567", "IDMessageMailboxPasswordDlgCpp04"},
+        {"message manager 3 digits", kMessageManagerPassword, "123", nullptr},
+    };
+    for (const Case& c : cases) {
+        CMailboxPasswordLogic logic;
+        logic.mode = c.mode;
+        logic.minimumLength = 4;
+        const PasswordVerdict v = logic.Check(c.password, c.password);
+        ASSERT_EQ(v.outcome, PasswordVerdict::kRefused) << c.name;
+        const std::string field = T(c.mode == kSystemManagerPassword ? "IDSystemManagerPassword" : "IDMessageManagerPassword");
+        const std::string reason = c.reasonKey ? T(c.reasonKey) : schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {4});
+        EXPECT_EQ(v.message, "The value of \"" + field + "\" is not valid. " + reason +
+                                 " From 4 (the minimum password length) to 16 digits.")
+            << c.name;
+    }
+    // The rows of the security tree and of the mailbox say the same rule.
+    CSystemSecurity security2;
+    for (const char* path : {"IDAdmin|IDSystemManagerPassword", "IDAdmin|IDMessageManagerPassword"}) {
+        const CParametersNode* node = security2.GetTree().GetParameterNodeByID(path);
+        ASSERT_TRUE(node) << path;
+        EXPECT_NE(std::string(node->GetName().str()).find("minimum password length to 16 digits"),
+                  std::string::npos)
+            << path;
+    }
+    EXPECT_NE(T("IDMbxPassword").find("minimum password length to 16 digits"), std::string::npos);
+    // Without a minimum the rule says so.
+    CMailboxPasswordLogic none;
+    none.mode = kSystemManagerPassword;
+    EXPECT_EQ(none.RuleText(), "Up to 16 digits.");
 }
 
 TEST_F(mailboxSheetLogic, EmptyPasswordConfirmedIsTakenInEveryMode) {

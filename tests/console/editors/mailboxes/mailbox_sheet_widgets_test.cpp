@@ -75,7 +75,7 @@ TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
     // whole and refused with a message, never cut to 16 and saved.
     auto* lengths = dialog.findChild<QLabel*>("lengths");
     ASSERT_NE(lengths, nullptr);
-    EXPECT_EQ(lengths->text().toStdString(), schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {0, 16}));
+    EXPECT_EQ(lengths->text().toStdString(), schema::FormatTranslatedText("IDMsgMailboxPasswordUpTo", {16}));
     QApplication::clipboard()->setText("12345678901234567");
     for (QLineEdit* e : {dialog.passwordEdit(), dialog.confirmationEdit()}) {
         e->setFocus();

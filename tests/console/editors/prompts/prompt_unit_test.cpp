@@ -332,7 +332,7 @@ TEST_F(PromptUnit, ExtensionsListEndsWithTheOperatorDayService) {
     std::vector<radurad::CallableExtension> list;
     doc->ListExtensions(list);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].description, T("IDMessageraduraddoc2Cpp11"));
+    EXPECT_EQ(list[0].description, radurad::TS("INCODE.OR.PROMPTS", "IDMessageraduraddoc2Cpp11"));
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ TEST_F(CodeDialogs, CallWaitingSequenceIsCheckedOnOk) {
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(dialog.Sequence(), "X1");
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText("IDMessageCallWaitingSeqDlgCpp00"));
+    EXPECT_EQ(boxes.shown[0], schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageCallWaitingSeqDlgCpp00"));
     dialog.SequenceEdit()->setText("*#D9");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
