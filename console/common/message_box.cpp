@@ -9,7 +9,7 @@ const char* MessageBoxButtonKey(int answer) {
         case mb::kIdOk:
             return "IDOK";  // text section: DIALOGS.MessageBox
         case mb::kIdCancel:
-            return "IDCANCEL";
+            return "IDCANCEL";  // text section: DIALOGS.MessageBox
         case mb::kIdYes:
             return "IDYES";
         case mb::kIdNo:

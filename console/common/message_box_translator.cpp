@@ -31,7 +31,7 @@ const char* CMessageBoxTranslator::ButtonKey(int answer) {
         case mb_answer::kOk:
             return "IDOK";  // text section: DIALOGS.MessageBox
         case mb_answer::kCancel:
-            return "IDCANCEL";
+            return "IDCANCEL";  // text section: DIALOGS.MessageBox
         case mb_answer::kYes:
             return "IDYES";
         case mb_answer::kNo:

@@ -71,7 +71,7 @@ const char* SheetButtonKey(int button) {
         case sheet_button::kOk:
             return "IDOK";  // text section: DIALOGS.WizardButtons
         case sheet_button::kCancel:
-            return "IDCANCEL";
+            return "IDCANCEL";  // text section: DIALOGS.WizardButtons
         case sheet_button::kHelp:
             return "ID_HELP";  // text section: DIALOGS.WizardButtons
         case sheet_button::kApply:

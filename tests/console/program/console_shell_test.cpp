@@ -98,7 +98,8 @@ protected:
 TEST_F(console_shellProgram, TheLanguageDialogSwitchesTheRunningConsoleAndIsRemembered) {
     startConsole();
     ShellControl& c = *m_control;
-    ASSERT_EQ(c.ask("title"), "&File");
+    // The control channel answers from before the main window exists.
+    ASSERT_TRUE(c.waitFor("title", "&File"));
 
     ASSERT_EQ(c.ask("command " + std::to_string(kSetLanguage)), "ok");
     ASSERT_TRUE(c.waitFor("dialog", "IDD_LANGUAGE"));
@@ -110,7 +111,7 @@ TEST_F(console_shellProgram, TheLanguageDialogSwitchesTheRunningConsoleAndIsReme
 
     // The next start opens in the chosen language.
     startConsole();
-    EXPECT_EQ(m_control->ask("title"), "&Datei");
+    EXPECT_TRUE(m_control->waitFor("title", "&Datei"));
     // Back to English.
     ASSERT_EQ(m_control->ask("command " + std::to_string(kSetLanguage)), "ok");
     ASSERT_TRUE(m_control->waitFor("dialog", "IDD_LANGUAGE"));

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include "console/controls/models/grid_model.h"
@@ -38,10 +39,19 @@ inline void Choose(controls::CGridListCtrl* view, int row, int column, const QSt
     ASSERT_NE(combo, nullptr) << "no list at " << row << "," << column;
     const int index = combo->findText(text);
     ASSERT_GE(index, 0) << text.toStdString();
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = combo->currentIndex(); i < index; ++i) QTest::keyClick(combo, Qt::Key_Down);
-    ASSERT_EQ(combo->currentIndex(), index);
-    QTest::keyClick(combo, Qt::Key_Escape);
+    // The list's keys: Down opens it, Home to the first entry, Down to the
+    // next, Enter picks.
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_TRUE(combo->view()->isVisible()) << "Down did not open the list";
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+    QPointer<QComboBox> picked(combo);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    if (picked) {
+        ASSERT_EQ(picked->currentIndex(), index);
+        QTest::keyClick(picked, Qt::Key_Escape);
+    }
+    CloseNext(view);
 }
 
 inline void Type(controls::CGridListCtrl* view, int row, int column, const QString& text) {

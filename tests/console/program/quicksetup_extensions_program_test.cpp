@@ -245,6 +245,9 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         EXPECT_EQ(shown.count("1030"), 0u);
         EXPECT_EQ(mailboxes->logic().Grid().GetItemCount(), working.GetCount());
         Grab(&d, "extension_selection_mailboxes");
+        // The deselected mailbox 1030 was named in a custom service and elsewhere:
+        // the page says which references its deletion cleared.
+        AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
         // The mailbox page's snapshot: the lengthened mailboxes of before

@@ -350,19 +350,6 @@ TEST_F(RefusedEntries, EveryParameterTreeNamesTheRowOfARefusedValue) {
                 });
             }
         };
-        search();
-        for (radurad::controls::CSECTabCtrl* tabs :
-             CurrentPageWidget()->findChildren<radurad::controls::CSECTabCtrl*>()) {
-            for (int t = 0; t < tabs->GetPageCount() && !row.isValid(); ++t) {
-                tabs->ActivateTab(t);
-                ASSERT_TRUE(WaitIdle());
-                search();
-            }
-        }
-        ASSERT_TRUE(row.isValid()) << "no number row with a range on the page";
-        const std::string name = row.data().toString().toStdString();
-        SCOPED_TRACE(name);
-        const QString values[] = {QString::number(high + 1), QString::number(low - 1), "abc"};
         auto type = [&](const QString& value) {
             tree->scrollTo(row);
             tree->setCurrentIndex(row);
@@ -373,6 +360,58 @@ TEST_F(RefusedEntries, EveryParameterTreeNamesTheRowOfARefusedValue) {
             QTest::keyClicks(editor, value);
             QTest::keyClick(editor, Qt::Key_Return);
         };
+        // Where no row's name gives its range (the language file's names
+        // need not), a number row says it when it refuses letters.
+        auto searchByRefusal = [&] {
+            const QRegularExpression said(QStringLiteral("from (\\d+) to (\\d+)"));
+            std::vector<std::pair<controls::CParametersTreeCtrl*, QPersistentModelIndex>> candidates;
+            for (controls::CParametersTreeCtrl* t :
+                 CurrentPageWidget()->findChildren<controls::CParametersTreeCtrl*>()) {
+                if (!t->isVisible() || !t->TreeModel()) continue;
+                t->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode*) {
+                    if ((i.siblingAtColumn(1).flags() & Qt::ItemIsEditable) &&
+                        i.data(controls::CParametersTreeModel::kEditorKindRole).toInt() == controls::kEditorText)
+                        candidates.emplace_back(t, i);
+                    return true;
+                });
+            }
+            for (const auto& [t, i] : candidates) {
+                if (row.isValid() || !i.isValid()) break;
+                tree = t;
+                row = i;
+                const QString old = QModelIndex(i).siblingAtColumn(1).data().toString();
+                for (const QString probe : {QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("9999999999")}) {
+                    const std::string box = BoxOf([&] { type(probe); });
+                    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                    if (QModelIndex(i).siblingAtColumn(1).data().toString() != old) {
+                        type(old);
+                        break;  // a row that took the probe: not a number row
+                    }
+                    const QRegularExpressionMatch m = said.match(QString::fromStdString(box));
+                    if (m.hasMatch()) {
+                        low = m.captured(1).toInt();
+                        high = m.captured(2).toInt();
+                        return;
+                    }
+                }
+                row = QModelIndex();
+            }
+        };
+        search();
+        for (radurad::controls::CSECTabCtrl* tabs :
+             CurrentPageWidget()->findChildren<radurad::controls::CSECTabCtrl*>()) {
+            for (int t = 0; t < tabs->GetPageCount() && !row.isValid(); ++t) {
+                tabs->ActivateTab(t);
+                ASSERT_TRUE(WaitIdle());
+                search();
+                if (!row.isValid()) searchByRefusal();
+            }
+        }
+        if (!row.isValid()) searchByRefusal();
+        ASSERT_TRUE(row.isValid()) << "no number row with a range on the page";
+        const std::string name = row.data().toString().toStdString();
+        SCOPED_TRACE(name);
+        const QString values[] = {QString::number(high + 1), QString::number(low - 1), "abc"};
         // The row's own value typed again and applied: what the unit holds
         // for the page's tables when nothing changed.
         const QString current = row.siblingAtColumn(1).data().toString();

@@ -313,7 +313,7 @@ TEST_F(TreeKeys, AnEntryPickedInTheListReachesTheUnitAlone) {
                         !(value.flags() & Qt::ItemIsEditable) || t->isRowHidden(i.row(), i.parent()) ||
                         value.data(CParametersTreeModel::kEnumTextsRole).toStringList().size() < 2 ||
                         // Telephone access turned on asks for its password first.
-                        i.data().toString().contains("Access from Telephone"))
+                        i.data().toString().contains("telephone", Qt::CaseInsensitive))
                         return true;
                     tree = t;
                     row = i;

@@ -162,7 +162,8 @@ TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
     EXPECT_EQ(m_rowsAtDialog, ReadAll(radurad::GetProgramFilePath("PBXDefaults/DefaultsParameters200.ini")));
     EXPECT_TRUE(m_freshChoice);
     EXPECT_EQ(m_viewRows, 82);
-    EXPECT_EQ(m_firstRowName, "Operator Service - Day - Operator 1 - Operator Extension");
+    // Its name is the language file's.
+    EXPECT_EQ(m_firstRowName, "Operator service day 1");
     EXPECT_TRUE(m_lastRowHidden);
     EXPECT_FALSE(m_viewValues) << "a row of the names shows or takes a value";
     EXPECT_GT(m_pbxCount, 0);
