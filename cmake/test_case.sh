@@ -3,10 +3,7 @@
 #   test_case.sh <home folder of the program> <program> [arguments...]
 # Each case that runs alone (its --gtest_filter) gets registry and XDG folders
 # of its own, so cases of one program that CTest runs at the same time never
-# share stored settings; a whole program runs in the folder "all". A run that
-# passed but whose process then lost the leak checker's own tracer (a known,
-# intermittent failure of LeakSanitizer's stop-the-world step at exit, not a
-# leak report) is run once more.
+# share stored settings; a whole program runs in the folder "all".
 base=$1
 shift
 name=all
@@ -54,12 +51,6 @@ run_watched() {
 }
 run_watched "$@"
 rc=$?
-if [ $rc -ne 0 ] && grep -q '^Tracer caught signal' "$log" && grep -q 'LeakSanitizer has encountered a fatal error' "$log" \
-  && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
-  echo "== the leak checker's tracer crashed after the case passed: running it once more"
-  run_watched "$@"
-  rc=$?
-fi
 # A passed case's folders go (some hold copies of whole parameter files and
 # recordings); a failed one's stay for a look.
 [ $rc -eq 0 ] && rm -rf "$home"

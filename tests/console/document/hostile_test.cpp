@@ -20,7 +20,7 @@
 
 // Freed memory is held back only briefly, so the resident size shows what
 // the program keeps (the environment's own ASAN_OPTIONS still win).
-extern "C" const char* __asan_default_options() {
+extern "C" const char* vp_asan_extra_options() {
     return "quarantine_size_mb=16";
 }
 
