@@ -291,9 +291,10 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
             return;
         }
         const BackupKey key = parsed->first;
-        const unsigned prepareMs = b->with([](BackupUnitState& st) {
+        const unsigned prepareMs = b->with([&](BackupUnitState& st) {
             ++st.backupRequests;
             st.preparing = st.prepareMs != 0;
+            st.preparingKey = key;
             return st.prepareMs;
         });
         if (prepareMs == 0) {
@@ -306,14 +307,21 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
         });
     });
     unit.setHandler(pa::BackupCancel, [b](Session& s, const Packet&) {
-        const bool preparing = b->with([](BackupUnitState& st) {
+        bool finish = false;
+        BackupKey key{};
+        const bool preparing = b->with([&](BackupUnitState& st) {
             ++st.backupCancels;
             const bool was = st.preparing;
             if (was) ++st.cancelledPreparations;
             st.preparing = false;
+            finish = was && st.finishOnCancel;
+            key = st.preparingKey;
             return was;
         });
         if (preparing) s.cancelTimer();
+        // The size answer that crossed the cancel; the unit then waits for
+        // READY, and answers the cancel.
+        if (finish) answerBackup(s, b, key);
         s.reply(ap::ReturnOk);
     });
     unit.setHandler(pa::Restore, [b](Session& s, const Packet& p) {

@@ -58,7 +58,11 @@ struct BackupUnitState {
     // request (a large one takes half a minute). A cancel meanwhile ends the
     // preparation: the request gets no answer, the cancel RETURN_OK.
     unsigned prepareMs = 0;
+    // The preparation ends just as the cancel comes: the size answer goes
+    // out first (it crossed the cancel on the link), then the cancel's.
+    bool finishOnCancel = false;
     bool preparing = false;  // a preparation is under way
+    BackupKey preparingKey{};
     unsigned cancelledPreparations = 0;
 
     unsigned backupRequests = 0;

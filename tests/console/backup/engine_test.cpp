@@ -323,17 +323,20 @@ TEST_F(BackupEngineTest, CancelWhileTheUnitPreparesEndsAtOnceAndLeavesTheUnitUsa
     struct Case {
         const char* name;
         unsigned prepareMs;
+        bool finishOnCancel;  // the unit's size answer crosses the cancel
         uint32_t readyDelayMs;
         unsigned cancelledPreparations;
     };
     const Case cases[] = {
-        {"while the unit prepares", 30000, 0, 1},
-        {"in the pause before READY", 0, 30000, 0},
+        {"while the unit prepares", 30000, false, 0, 1},
+        {"as the unit's size answer crosses it", 30000, true, 0, 1},
+        {"in the pause before READY", 0, false, 30000, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         unit->with([&](unitsim::BackupUnitState& st) {
             st.prepareMs = c.prepareMs;
+            st.finishOnCancel = c.finishOnCancel;
             st.backupCancels = st.cancelledPreparations = 0;
         });
         selection.flags = {};
@@ -380,7 +383,10 @@ TEST_F(BackupEngineTest, CancelWhileTheUnitPreparesEndsAtOnceAndLeavesTheUnitUsa
 
         // The unit and the link are fit for more: the item, prepared a
         // moment this time, reads back whole.
-        unit->with([](unitsim::BackupUnitState& s) { s.prepareMs = 200; });
+        unit->with([](unitsim::BackupUnitState& s) {
+            s.prepareMs = 200;
+            s.finishOnCancel = false;
+        });
         history.clear();
         ASSERT_TRUE(RunBackup().completed);
         ASSERT_EQ(Files().size(), 1u);
