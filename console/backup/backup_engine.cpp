@@ -170,7 +170,7 @@ int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int
         } else {
             writer.Abort();  // nothing of the item remains
             if (r == backup_code::kCancelled) {
-                const long cancel = CancelRequest();
+                const long cancel = m_preparationCancelled ? CancelPreparation() : CancelRequest();
                 m_resultText = cancel == 0 ? backup_result::kAbandoned : backup_result::kCancelError;
                 code = cancel == 0 ? backup_code::kCancelled : static_cast<int32_t>(cancel);
                 m_nothingCompleted = false;
@@ -199,15 +199,41 @@ int32_t BackupEngine::ReceiveBackupItem(int32_t kind, int32_t item, int32_t mail
 }
 
 int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, BackupItemWriter& writer) {
+    m_preparationCancelled = false;
     if (!m_transport) return static_cast<int32_t>(vmresult::kNotConnected);
+    // Whatever ends the item, Cancel goes grey and no preparation shows.
+    struct EndOfItem {
+        BackupRunState& state;
+        ~EndOfItem() {
+            state.EnableCancel(false);
+            state.EndPreparing();
+        }
+    } end{m_state};
     m_state.ShowWaitLayout();
     CVMCmdMkBkup command(CVMCmdMkBkup::Request);
     command.SetKindOfData(static_cast<uint32_t>(kind));
     if (item != kBackupNone) command.SetKindOfItem(static_cast<uint32_t>(item));
     if (mailbox != kBackupNone) command.SetMailboxes(static_cast<unsigned int>(mailbox));
+    // A cancel of an earlier item is dropped before Cancel may be pressed
+    // again, so a press from now on is never lost.
+    m_state.ResetCancel();
+    // The unit prepares the item before it answers (half a minute for a
+    // large one): the window names the item and counts the wait, and Cancel
+    // ends it.
+    m_state.BeginPreparing(GetBackupItemDescription(kind, item, mailbox));
     if (long rc = m_transport->SendCommand(&command)) return static_cast<int32_t>(rc);
+    m_state.EnableCancel(true);
     CVMCmd* raw = nullptr;
-    if (long rc = m_transport->ReceiveCommand(&raw, Timeout(), 0)) return static_cast<int32_t>(rc);
+    long received = 0;
+    {
+        CTransportEngine::WaitCancelScope scope(&m_state.CancelEvent());
+        received = m_transport->ReceiveCommand(&raw, Timeout(), 0);
+    }
+    if (received == vmresult::kCancelled && m_state.CancelRequested()) {
+        m_preparationCancelled = true;
+        return backup_code::kCancelled;
+    }
+    if (received) return static_cast<int32_t>(received);
     SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(raw);
     uint32_t size = 0;
     if (auto* ok = dynamic_cast<CVMCmdReturnOK*>(answer.get()); ok && answer->GetCommandID() == AP_RETURN_OK) {
@@ -218,57 +244,42 @@ int32_t BackupEngine::DoReceive(int32_t kind, int32_t item, int32_t mailbox, Bac
     } else {
         return backup_code::kUnexpected;
     }
-    if (m_options.readyDelayMs) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.readyDelayMs));
+    // A cancel in the pause goes to the unit in READY's place.
+    if (!PauseBeforeReady()) return backup_code::kCancelled;
+    m_state.EndPreparing();
     if (size != 0) {
         m_state.SetText(BackupRunState::kOperation, GetBackupItemMonitorText(kind, item, mailbox, false));
         m_state.ShowDetailLayout();
     }
     if (long rc = m_transport->SendReady()) return static_cast<int32_t>(rc);
-    // A cancel of an earlier item is dropped before Cancel may be pressed
-    // again, so a press from now on is never lost.
-    m_state.ResetCancel();
-    m_state.EnableCancel(true);
     if (!writer.WriteSize(size)) return backup_code::kFileError;
     m_state.SetProgressTotal(size);
-    uint32_t received = 0;
+    uint32_t done = 0;
     unsigned empty = 0;  // empty packets in a row bring the item no further
-    while (received < size) {
+    while (done < size) {
         CDataPacket* rawPacket = nullptr;
-        if (long rc = m_transport->Receive(&rawPacket, Timeout(), 0)) {
-            m_state.EnableCancel(false);
-            return static_cast<int32_t>(rc);
-        }
+        if (long rc = m_transport->Receive(&rawPacket, Timeout(), 0)) return static_cast<int32_t>(rc);
         SPtr<CDataPacket> packet = SPtr<CDataPacket>::Adopt(rawPacket);
         m_transport->RemovePaketFromQueue(packet.get());
-        if (packet->GetPacketType() != 1) {
-            m_state.EnableCancel(false);
-            return backup_code::kNotData;
-        }
-        if (m_state.CancelRequested()) {
-            m_state.EnableCancel(false);
-            return backup_code::kCancelled;  // this packet is not acknowledged
-        }
-        if (long rc = m_transport->SendReturnOK()) {
-            m_state.EnableCancel(false);
-            return static_cast<int32_t>(rc);
-        }
+        if (packet->GetPacketType() != 1) return backup_code::kNotData;
+        if (m_state.CancelRequested()) return backup_code::kCancelled;  // this packet is not acknowledged
+        if (long rc = m_transport->SendReturnOK()) return static_cast<int32_t>(rc);
         short length = 0;
         const unsigned char* payload = packet->GetPayload(&length);
         const uint32_t n = length > 0 ? static_cast<uint32_t>(length) : 0;
-        if (!writer.Append(payload, n)) {
-            m_state.EnableCancel(false);
-            return backup_code::kFileError;
-        }
-        received += n;
-        m_state.SetProgress(received);
-        if (n == 0 && ++empty >= kMaxEmptyPackets) {
-            m_state.EnableCancel(false);
-            return backup_code::kUnexpected;
-        }
+        if (!writer.Append(payload, n)) return backup_code::kFileError;
+        done += n;
+        m_state.SetProgress(done);
+        if (n == 0 && ++empty >= kMaxEmptyPackets) return backup_code::kUnexpected;
         if (n != 0) empty = 0;
     }
-    m_state.EnableCancel(false);
     return 0;
+}
+
+bool BackupEngine::PauseBeforeReady() {
+    if (m_state.CancelRequested()) return false;
+    if (m_options.readyDelayMs == 0) return true;
+    return !m_state.CancelEvent().WaitForObject(m_options.readyDelayMs) || !m_state.CancelRequested();
 }
 
 long BackupEngine::CancelRequest() {
@@ -278,6 +289,30 @@ long BackupEngine::CancelRequest() {
     if (long rc = m_transport->ReceiveCommand(&raw, Timeout(), 0)) return rc;
     SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(raw);
     return answer->GetCommandID() == AP_RETURN_OK ? 0 : vmresult::kUnitNG;
+}
+
+long BackupEngine::CancelPreparation() {
+    CVMCmdMkBkup cancel(CVMCmdMkBkup::Cancel);
+    if (long rc = m_transport->SendCommand(&cancel)) return rc;
+    // The unit drops the item and answers the cancel with a bare RETURN_OK.
+    // Where it had just finished, its size answer (RETURN_OK with a word)
+    // comes first: it then waits for READY and answers the cancel after it.
+    for (int answers = 0; answers < 2; ++answers) {
+        CDataPacket* rawPacket = nullptr;
+        if (long rc = m_transport->Receive(&rawPacket, Timeout(), 0)) return rc;
+        SPtr<CDataPacket> packet = SPtr<CDataPacket>::Adopt(rawPacket);
+        if (packet->GetPacketType() != VM_PACKET_COMMAND) return vmresult::kUnitNG;
+        short length = 0;
+        const unsigned char* payload = packet->GetPayload(&length);
+        CVMCmd* raw = nullptr;
+        const long rc = m_transport->EncodeCommand(&raw, payload, static_cast<unsigned int>(length > 0 ? length : 0));
+        m_transport->RemovePaketFromQueue(packet.get());
+        if (rc) return rc;
+        SPtr<CVMCmd> answer = SPtr<CVMCmd>::Adopt(raw);
+        if (answer->GetCommandID() != AP_RETURN_OK) return vmresult::kUnitNG;
+        if (length <= 4) return 0;  // the cancel's answer
+    }
+    return vmresult::kUnitNG;
 }
 
 void BackupEngine::RecordHistory() {

@@ -3,7 +3,9 @@
 // an item file (temporary name, renamed when complete), and leaves one
 // history record whatever the result; the run stops at the first item that
 // fails. It runs on a worker thread and shows itself only through a
-// BackupRunState, whose cancel it tests after each received packet.
+// BackupRunState. Cancel may be pressed from the request on: while the unit
+// prepares the item (the window names it and counts the wait), in the pause
+// before READY and after each received packet.
 #pragma once
 
 #include "console/backup/catalogue.h"
@@ -126,6 +128,12 @@ public:
 private:
     int32_t DoReceive(int32_t kind, int32_t item, int32_t mailbox, BackupItemWriter& writer);
     long CancelRequest();
+    // The cancel while the unit prepares the item, with the answers that
+    // may come: the cancel's, and before it the request's when the two
+    // crossed on the link.
+    long CancelPreparation();
+    // The pause before READY; false when the user cancelled in it.
+    bool PauseBeforeReady();
     void RecordHistory();
     std::time_t Now() const;
     uint32_t Timeout() const;
@@ -140,6 +148,7 @@ private:
     uint32_t m_lastRefusal = 0;
     bool m_nothingCompleted = true;
     int m_fileError = 0;  // the system's error of the last item file that failed
+    bool m_preparationCancelled = false;  // the last cancel came before the unit's answer
 };
 
 }  // namespace radurad

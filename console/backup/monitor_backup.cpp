@@ -1,6 +1,7 @@
 #include "console/backup/monitor_backup.h"
 
 #include "console/document/percent_helper.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
 #include <algorithm>
@@ -32,10 +33,36 @@ bool CMonitorBackup::Update() {
     m_shown.barMaximum = total ? 1000 : 1;
     m_shown.barValue = total ? static_cast<int>(uint64_t{st.Progress()} * 1000 / total) : 0;
     m_shown.cancelEnabled = st.CancelEnabled();
+    // Each item the unit prepares is waited for from 0.
+    if (st.PreparationSerial() != m_preparationSerial) {
+        m_preparationSerial = st.PreparationSerial();
+        m_preparingSeconds = 0;
+    }
+    m_preparingItem = st.PreparingItem();
+    ShowPreparing();
     return true;
 }
 
+void CMonitorBackup::ShowPreparing() {
+    if (m_preparingItem.empty())
+        m_shown.preparing.clear();
+    else if (m_closing)
+        m_shown.preparing = text::GetTranslatedText("IDMessageMonitorBackupCpp00");
+    else
+        m_shown.preparing = PreparingLine(m_preparingItem, m_preparingSeconds);
+}
+
+std::string CMonitorBackup::PreparingLine(const std::string& item, uint32_t seconds) {
+    char clock[48];
+    std::snprintf(clock, sizeof clock, "%02u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return text::FormatTranslatedText("IDS_BackupPreparingItem", {item, std::string(clock)});
+}
+
 void CMonitorBackup::OnElapsedSecond() {
+    if (!m_preparingItem.empty()) {
+        ++m_preparingSeconds;
+        ShowPreparing();
+    }
     if (++m_seconds == 60) {
         m_seconds = 0;
         if (++m_minutes == 60) {
@@ -65,6 +92,7 @@ bool CMonitorBackup::Cancel() {
     if (m_closing || !m_run->state.RequestCancel()) return false;
     m_closing = true;
     m_shown.texts[BackupRunState::kTitle] = text::GetTranslatedText("IDMessageMonitorBackupCpp00");
+    ShowPreparing();
     return true;
 }
 

@@ -23,6 +23,9 @@ public:
         std::array<std::string, BackupRunState::kTextCount> texts;  // kTitle: the progress text
         bool detail = false;      // the detail layout (else the notice alone)
         std::string noticeFirst;  // the notice's first line
+        // While the unit prepares an item: the item and the time waited for
+        // it (after a cancel, the cancelling text); empty otherwise.
+        std::string preparing;
         int barMaximum = 1;
         int barValue = 0;
         bool cancelEnabled = false;
@@ -32,13 +35,16 @@ public:
     bool Update();
     const Shown& Current() const { return m_shown; }
 
-    // One second of the run: the counters advance, the hours unbounded.
+    // One second of the run: the counters advance, the hours unbounded;
+    // the time waited for an item being prepared too.
     void OnElapsedSecond();
     // The elapsed-time line: its label and hh:mm:ss.
     std::string ElapsedText() const;
     static std::string ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds);
     // The notice's first line: making a backup (mode 0) or restoring (1).
     static std::string NoticeFirstLine(int mode);
+    // The line of an item being prepared: its name and the time waited.
+    static std::string PreparingLine(const std::string& item, uint32_t seconds);
 
     // The user's cancel: honoured only while the run allows it; true when it
     // was taken now. The progress text becomes the cancelling text.
@@ -50,7 +56,12 @@ public:
     bool Succeeded() const { return m_run->state.Succeeded(); }
 
 private:
+    void ShowPreparing();
+
     std::shared_ptr<BackupRun> m_run;
+    std::string m_preparingItem;
+    uint64_t m_preparationSerial = 0;
+    uint32_t m_preparingSeconds = 0;
     uint64_t m_version = ~uint64_t{0};
     uint32_t m_hours = 0, m_minutes = 0, m_seconds = 0;
     bool m_closing = false;

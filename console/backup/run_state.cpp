@@ -27,8 +27,37 @@ void BackupRunState::SetProgress(uint32_t position) {
 
 bool BackupRunState::RequestCancel() {
     if (!m_cancelEnabled.load()) return false;
+    m_cancelEvent.SetEvent();
     Set(m_cancel, true);
     return true;
+}
+
+void BackupRunState::ResetCancel() {
+    m_cancel.store(false);
+    m_cancelEvent.ResetEvent();
+}
+
+void BackupRunState::BeginPreparing(std::string item) {
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_preparing = std::move(item);
+    }
+    m_preparationSerial.fetch_add(1);
+    m_version.fetch_add(1);
+}
+
+void BackupRunState::EndPreparing() {
+    {
+        std::lock_guard<std::mutex> lock(m_mu);
+        if (m_preparing.empty()) return;
+        m_preparing.clear();
+    }
+    m_version.fetch_add(1);
+}
+
+std::string BackupRunState::PreparingItem() const {
+    std::lock_guard<std::mutex> lock(m_mu);
+    return m_preparing;
 }
 
 void BackupRunState::SetFinished(bool succeeded) {

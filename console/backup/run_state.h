@@ -4,6 +4,8 @@
 // Version() and redraws when it moved.
 #pragma once
 
+#include "core/foundation/vmsync.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -37,7 +39,18 @@ public:
     // The user's cancel: honoured only while Cancel is enabled.
     bool RequestCancel();
     bool CancelRequested() const { return m_cancel.load(); }
-    void ResetCancel() { m_cancel.store(false); }
+    void ResetCancel();
+    // Set with the user's cancel and reset with it: a wait for the unit
+    // under a wait-cancel scope of this event ends when the user cancels.
+    VMEvent& CancelEvent() { return m_cancelEvent; }
+
+    // The item the unit is preparing before it answers (empty: none). Each
+    // preparation begun moves PreparationSerial, so the window counts the
+    // time waited for it from 0.
+    void BeginPreparing(std::string item);
+    void EndPreparing();
+    std::string PreparingItem() const;
+    uint64_t PreparationSerial() const { return m_preparationSerial.load(); }
 
     // Set when the run has ended (the window may close).
     void SetFinished(bool succeeded);
@@ -56,6 +69,9 @@ private:
 
     mutable std::mutex m_mu;
     std::array<std::string, kTextCount> m_texts;
+    std::string m_preparing;
+    std::atomic<uint64_t> m_preparationSerial{0};
+    VMEvent m_cancelEvent{true, false};
     std::atomic<uint32_t> m_total{0}, m_position{0};
     std::atomic<bool> m_detail{false};
     std::atomic<int> m_notice{kNoticeBackup};

@@ -81,8 +81,19 @@ std::string CWizConModePage::Caption() const {
     return ConnectDialogCaption("IDD_CONNECT_WIZARD1");
 }
 
+int32_t SavedConnectionKind(const ConnectWizardServices& services) {
+    SPtr<CTransportEngine> t = services.transport ? services.transport() : SPtr<CTransportEngine>();
+    _VMConnectParams saved;
+    if (!t || !t->LoadConnectParams(&saved)) return GetConnectProtocol();
+    const uint32_t kind = saved.kind;
+    // Only the kind is wanted: the saved password leaves memory at once.
+    platform::WipeSecret(saved.password, sizeof saved.password);
+    vmconnect::FreeConnectBlock(saved);
+    return kind <= 2 ? static_cast<int32_t>(kind) : GetConnectProtocol();
+}
+
 bool CWizConModePage::OnSetActive() {
-    if (m_kind < 0 || m_kind > 2) m_kind = GetConnectProtocol();
+    if (m_kind < 0 || m_kind > 2) m_kind = m_services ? SavedConnectionKind(*m_services) : GetConnectProtocol();
     Sheet()->SetWizardButtons(wizard::kNext);
     return true;
 }
@@ -508,7 +519,7 @@ ConnectWizard::ConnectWizard(ConnectWizardServices services, int singleKind)
         m_sheet.AddPage(&m_finish);
     } else {
         m_singleKind = -1;
-        m_mode.SetKind(GetConnectProtocol());
+        m_mode.SetKind(SavedConnectionKind(m_services));
         m_sheet.AddPage(&m_mode);
         m_sheet.AddPage(&m_lan);
         m_sheet.AddPage(&m_usb);

@@ -65,17 +65,27 @@ std::string CheckInitString(const std::string& init);
 // A unit's address: four dotted numbers of 0 to 255.
 bool IsCompleteAddress(const std::string& address);
 
+// The kind the wizard offers first (0 LAN, 1 USB, 2 modem): that of the saved
+// connection, which every connection keeps, however it was made (this
+// wizard, the unattended backup, a reconnect); the stored kind of the
+// console's profile when there is none.
+int32_t SavedConnectionKind(const ConnectWizardServices& services);
+
 class CWizConModePage : public CWizardPage {
 public:
-    CWizConModePage() : CWizardPage(conwiz::kModePage) { m_kind = -1; }
+    explicit CWizConModePage(const ConnectWizardServices* services = nullptr)
+        : CWizardPage(conwiz::kModePage), m_services(services) {
+        m_kind = -1;
+    }
     std::string Caption() const override;
     bool OnSetActive() override;
     int OnWizardNext() override;
-    // Set from the stored kind when the page is first activated.
+    // Set from the saved connection's kind when the page is first activated.
     int32_t Kind() const { return m_kind; }
     void SetKind(int32_t kind) { m_kind = kind; }
 
 private:
+    const ConnectWizardServices* m_services;
     int32_t m_kind;
 };
 
@@ -234,7 +244,7 @@ private:
     ConnectWizardServices m_services;
     int m_singleKind;
     CWizardSheet m_sheet;
-    CWizConModePage m_mode;
+    CWizConModePage m_mode{&m_services};
     CWizConTCPIPPage m_lan{m_services};
     CWizConUSBPage m_usb{m_services};
     CWizConRS232Page m_modem{m_services};

@@ -236,6 +236,51 @@ size_t seededBackupBytes(const BackupUnitState& st) {
     return n;
 }
 
+namespace {
+
+// The answer to a backup request once the item is prepared: its size, then
+// on READY its bytes (the first transfer held while a test asks), or the
+// refusal.
+void answerBackup(Session& s, const std::shared_ptr<BackupUnit>& b, const BackupKey& key) {
+    std::optional<uint32_t> refusal;
+    auto item = b->with([&](BackupUnitState& st) -> std::optional<Bytes> {
+        if (auto r = st.refusals.find(key); r != st.refusals.end()) {
+            refusal = r->second;
+            return std::nullopt;
+        }
+        auto it = st.items.find(key);
+        if (it != st.items.end()) return it->second;
+        if (key != BackupKey{2, kNoKey, kNoKey}) refusal = st.missingItemRefusal;
+        return std::nullopt;
+    });
+    // The system parameters are the unit's tables as they are now.
+    if (!item && !refusal) item = systemParameterImage(s.unit());
+    if (!item) {
+        s.reply(ap::ReturnNg, {refusal.value_or(kNoData)});
+        return;
+    }
+    if (item->empty()) {
+        // An item of 0 bytes ends with the console's ready: no data
+        // packet follows, and the console reads none.
+        s.reply(ap::ReturnOk, {0});
+        s.expectNext([](Session&, const Packet& p) { return p.type != kData && p.code() == pa::Ready; });
+        return;
+    }
+    s.offerBlock(std::move(*item), true, {}, std::nullopt, [b](unsigned packet) {
+        if (packet != 2) return;
+        const bool held = b->with([](BackupUnitState& st) {
+            if (st.holdBackupData) ++st.heldBackupTransfers;
+            return st.holdBackupData;
+        });
+        for (int waited = 0; held && waited < 60000; waited += 5) {
+            if (!b->with([](BackupUnitState& st) { return st.holdBackupData; })) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+}
+
+}  // namespace
+
 std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<uint32_t>& seedMailboxes) {
     auto b = std::make_shared<BackupUnit>();
     if (!seedMailboxes.empty()) b->with([&](BackupUnitState& st) { seedBackupItems(st, seedMailboxes); });
@@ -246,45 +291,37 @@ std::shared_ptr<BackupUnit> installBackupHandlers(Unit& unit, const std::vector<
             return;
         }
         const BackupKey key = parsed->first;
-        std::optional<uint32_t> refusal;
-        auto item = b->with([&](BackupUnitState& st) -> std::optional<Bytes> {
+        const unsigned prepareMs = b->with([&](BackupUnitState& st) {
             ++st.backupRequests;
-            if (auto r = st.refusals.find(key); r != st.refusals.end()) {
-                refusal = r->second;
-                return std::nullopt;
-            }
-            auto it = st.items.find(key);
-            if (it != st.items.end()) return it->second;
-            if (key != BackupKey{2, kNoKey, kNoKey}) refusal = st.missingItemRefusal;
-            return std::nullopt;
+            st.preparing = st.prepareMs != 0;
+            st.preparingKey = key;
+            return st.prepareMs;
         });
-        // The system parameters are the unit's tables as they are now.
-        if (!item && !refusal) item = systemParameterImage(s.unit());
-        if (!item) {
-            s.reply(ap::ReturnNg, {refusal.value_or(kNoData)});
+        if (prepareMs == 0) {
+            answerBackup(s, b, key);
             return;
         }
-        if (item->empty()) {
-            // An item of 0 bytes ends with the console's ready: no data
-            // packet follows, and the console reads none.
-            s.reply(ap::ReturnOk, {0});
-            s.expectNext([](Session&, const Packet& p) { return p.type != kData && p.code() == pa::Ready; });
-            return;
-        }
-        s.offerBlock(std::move(*item), true, {}, std::nullopt, [b](unsigned packet) {
-            if (packet != 2) return;
-            const bool held = b->with([](BackupUnitState& st) {
-                if (st.holdBackupData) ++st.heldBackupTransfers;
-                return st.holdBackupData;
-            });
-            for (int waited = 0; held && waited < 60000; waited += 5) {
-                if (!b->with([](BackupUnitState& st) { return st.holdBackupData; })) break;
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+        s.after(std::chrono::milliseconds(prepareMs), [b, key](Session& s2) {
+            b->with([](BackupUnitState& st) { st.preparing = false; });
+            answerBackup(s2, b, key);
         });
     });
     unit.setHandler(pa::BackupCancel, [b](Session& s, const Packet&) {
-        b->with([](BackupUnitState& st) { ++st.backupCancels; });
+        bool finish = false;
+        BackupKey key{};
+        const bool preparing = b->with([&](BackupUnitState& st) {
+            ++st.backupCancels;
+            const bool was = st.preparing;
+            if (was) ++st.cancelledPreparations;
+            st.preparing = false;
+            finish = was && st.finishOnCancel;
+            key = st.preparingKey;
+            return was;
+        });
+        if (preparing) s.cancelTimer();
+        // The size answer that crossed the cancel; the unit then waits for
+        // READY, and answers the cancel.
+        if (finish) answerBackup(s, b, key);
         s.reply(ap::ReturnOk);
     });
     unit.setHandler(pa::Restore, [b](Session& s, const Packet& p) {

@@ -1,6 +1,7 @@
-// The unit's backup and restore exchanges. Backup: the item's size (or a
-// refusal with its code, 23 when the item holds no data), READY, the bytes
-// in acknowledged data packets, and the cancel. Restore: READY (or a
+// The unit's backup and restore exchanges. Backup: the item prepared (at
+// once, or after a set time in which a cancel ends it), the item's size (or
+// a refusal with its code, 23 when the item holds no data), READY, the
+// bytes in acknowledged data packets, and the cancel. Restore: READY (or a
 // refusal), acknowledged data packets, a refusal at any packet, the restore
 // password asked on the first packet of a mailbox item, and the cancel.
 // What a restore delivered is kept by item, for tests to read back.
@@ -52,6 +53,17 @@ struct BackupUnitState {
     // the transfer is under way, its first packet taken, before it acts.
     bool holdBackupData = false;
     unsigned heldBackupTransfers = 0;
+
+    // The unit prepares an item this long before it answers the backup
+    // request (a large one takes half a minute). A cancel meanwhile ends the
+    // preparation: the request gets no answer, the cancel RETURN_OK.
+    unsigned prepareMs = 0;
+    // The preparation ends just as the cancel comes: the size answer goes
+    // out first (it crossed the cancel on the link), then the cancel's.
+    bool finishOnCancel = false;
+    bool preparing = false;  // a preparation is under way
+    BackupKey preparingKey{};
+    unsigned cancelledPreparations = 0;
 
     unsigned backupRequests = 0;
     unsigned backupCancels = 0;

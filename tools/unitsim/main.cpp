@@ -1,6 +1,6 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
-//           [--fault NAME]... [--faults-on-signal] [--print-commands]
+//           [--fault NAME]... [--faults-on-signal] [--print-commands] [--backup-prepare MS]
 // It starts as a full unit (mailboxes 101-120, classes of service, groups,
 // service groups and the PBX default values); --blank keeps the fixed
 // pattern of an empty administration table instead.
@@ -54,7 +54,9 @@ void usage() {
                  "                  flood-traces\n"
                  "  --faults-on-signal  hold the faults back until SIGUSR1\n"
                  "  --print-commands    print each command received and each answer sent\n"
-                 "                  (code, then table, key and size or the first words)\n",
+                 "                  (code, then table, key and size or the first words)\n"
+                 "  --backup-prepare MS  prepare each backup item this many milliseconds\n"
+                 "                  before answering (a cancel meanwhile ends it)\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
 }
 
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     bool blank = false;
     bool faultsOnSignal = false;
     bool printCommands = false;
+    long backupPrepareMs = 0;
     unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -154,6 +157,12 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
+        } else if (a == "--backup-prepare") {
+            if (!parseNumber(v, 0, 600000, n)) {
+                std::fprintf(stderr, "unitsim: --backup-prepare takes 0 to 600000 ms: %s\n", v);
+                return 2;
+            }
+            backupPrepareMs = n;
         } else if (a == "--password") {
             if (std::strlen(v) > 16) {
                 std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
@@ -194,7 +203,8 @@ int main(int argc, char** argv) {
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
     auto groupWrites = unitsim::installGroupHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
-    unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
+    auto backup = unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
+    backup->with([&](unitsim::BackupUnitState& st) { st.prepareMs = static_cast<unsigned>(backupPrepareMs); });
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
     unitsim::installTraceListHandlers(sim);
     unitsim::installPromptHandlers(sim);

@@ -461,6 +461,9 @@ void Simulator::loop() {
         std::optional<Clock::time_point> wakeAt;
         if (flooding) wakeAt = Clock::now() + std::chrono::milliseconds(1);
         for (auto& c : m_conns) {
+            // A session's timer (a unit busy preparing an answer) wakes the loop too.
+            const auto due = c->dead ? std::nullopt : c->session->timerDue();
+            if (due && (!wakeAt || *due < *wakeAt)) wakeAt = *due;
             if (c->out.empty() || c->blocked || c->nextWrite == Clock::time_point{}) continue;
             if (!wakeAt || c->nextWrite < *wakeAt) wakeAt = c->nextWrite;
         }
@@ -496,6 +499,16 @@ void Simulator::loop() {
             if (!c->readable) continue;
             c->readable = false;
             if (!c->dead) readFrom(*c);
+        }
+        const Clock::time_point now = Clock::now();
+        for (auto& c : m_conns) {
+            if (c->dead) continue;
+            try {
+                c->session->runTimer(now);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "unitsim: connection %d closed: %s\n", c->session->id(), e.what());
+                c->dead = true;
+            }
         }
         for (auto& c : m_conns) {
             if (c->dead) continue;

@@ -612,10 +612,37 @@ void Session::expectNext(Continuation next) {
     m_next = std::move(next);
 }
 
+void Session::after(std::chrono::milliseconds delay, std::function<void(Session&)> fn) {
+    m_timerFn = std::move(fn);
+    m_timerDue = std::chrono::steady_clock::now() + delay;
+    m_timerCommand = m_current;
+}
+
+void Session::cancelTimer() {
+    m_timerFn = nullptr;
+}
+
+std::optional<std::chrono::steady_clock::time_point> Session::timerDue() const {
+    if (!m_timerFn || m_closing) return std::nullopt;
+    return m_timerDue;
+}
+
+bool Session::runTimer(std::chrono::steady_clock::time_point now) {
+    if (!m_timerFn || m_closing || now < m_timerDue) return false;
+    std::function<void(Session&)> fn = std::move(m_timerFn);
+    m_timerFn = nullptr;
+    // The answer belongs to the command that set the timer.
+    m_current = m_timerCommand;
+    m_firstReplyDone = false;
+    fn(*this);
+    return true;
+}
+
 void Session::close() {
     if (m_closing) return;
     m_closing = true;
     m_next = nullptr;
+    m_timerFn = nullptr;
     if (m_closeFn) m_closeFn();
 }
 

@@ -289,6 +289,17 @@ public:
     // READY, then data packets until `size` bytes came (one empty packet for
     // size 0), each acknowledged; the last acknowledgement comes from `done`.
     void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);
+    // Runs `fn` once `delay` has passed, as the answer to the command now
+    // current (a unit busy preparing it); packets that come meanwhile are
+    // served as usual. A later call replaces it; cancelTimer() drops it. The
+    // Simulator runs it when it is due; a session driven directly, through
+    // runTimer().
+    void after(std::chrono::milliseconds delay, std::function<void(Session&)> fn);
+    void cancelTimer();
+    bool timerPending() const { return static_cast<bool>(m_timerFn); }
+    std::optional<std::chrono::steady_clock::time_point> timerDue() const;
+    // Runs the timer when it is due at `now`; true when it ran.
+    bool runTimer(std::chrono::steady_clock::time_point now);
     // Closes the link once the bytes already queued are out.
     void close();
 
@@ -315,6 +326,9 @@ private:
     bool m_loggedIn = false;
     bool m_disconnectNoticed = false;
     bool m_muted = false;  // Faults::silentFrom or garbageAt met: nothing more goes out
+    std::function<void(Session&)> m_timerFn;
+    std::chrono::steady_clock::time_point m_timerDue{};
+    uint32_t m_timerCommand = 0xFFFFFFFF;
 };
 
 }  // namespace unitsim

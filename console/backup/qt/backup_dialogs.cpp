@@ -87,15 +87,22 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     m_elapsed = new QLabel(this);
     m_elapsed->setObjectName("MonitorElapsed");
     layout->addWidget(m_elapsed);
-    // The notice while the unit prepares: what runs, two blank lines, wait,
-    // the caution in bold red, the power line.
+    // The notice while the unit prepares: what runs, the item being
+    // prepared and the time waited (between blank lines), wait, the caution
+    // in bold red, the power line.
     m_notice = new QWidget(this);
     m_notice->setObjectName("MonitorNotice");
     auto* notice = new QVBoxLayout(m_notice);
     notice->setSpacing(0);
     m_noticeFirst = new QLabel(m_notice);
     notice->addWidget(m_noticeFirst);
-    notice->addSpacing(2 * m_noticeFirst->fontMetrics().height());
+    const int line = m_noticeFirst->fontMetrics().height();
+    notice->addSpacing(line);
+    m_preparing = new QLabel(m_notice);
+    m_preparing->setObjectName("MonitorPreparing");
+    m_preparing->hide();
+    notice->addWidget(m_preparing);
+    notice->addSpacing(line);
     notice->addWidget(new QLabel(T("IDS_StaticBackup_cpp_Wait"), m_notice));
     auto* caution = new QLabel(T("IDS_StaticBackup_cpp_Caution"), m_notice);
     caution->setStyleSheet("color: #ff0000; font-weight: bold;");
@@ -126,6 +133,16 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
 void BackupMonitorDialog::OnElapsedSecond() {
     m_monitor.OnElapsedSecond();
     if (!m_monitor.Closing()) m_elapsed->setText(QString::fromStdString(m_monitor.ElapsedText()));
+    ShowPreparing();
+}
+
+void BackupMonitorDialog::ShowPreparing() {
+    const CMonitorBackup::Shown& shown = m_monitor.Current();
+    const bool preparing = !shown.preparing.empty();
+    m_preparing->setText(QString::fromStdString(shown.preparing));
+    m_preparing->setVisible(preparing);
+    // Cancel shows in the wait layout while an item is prepared.
+    if (!shown.detail) m_cancel->setVisible(preparing);
 }
 
 QString BackupMonitorDialog::TitleText() const {
@@ -135,9 +152,11 @@ QString BackupMonitorDialog::TitleText() const {
 void BackupMonitorDialog::Cancel() {
     // Honoured only while Cancel may be pressed; the window then says so and
     // stays until the run has ended.
-    if (m_monitor.Cancel())
+    if (m_monitor.Cancel()) {
         m_texts[BackupRunState::kTitle]->setText(
             QString::fromStdString(m_monitor.Current().texts[BackupRunState::kTitle]));
+        ShowPreparing();
+    }
 }
 
 void BackupMonitorDialog::ApplyLayout(bool detail) {
@@ -174,6 +193,7 @@ void BackupMonitorDialog::Refresh() {
             m_texts[i]->setText(QString::fromStdString(shown.texts[static_cast<std::size_t>(i)]));
         ApplyLayout(shown.detail);
         m_noticeFirst->setText(QString::fromStdString(shown.noticeFirst));
+        ShowPreparing();
         m_bar->setRange(0, shown.barMaximum);
         m_bar->setValue(shown.barValue);
         m_cancel->setEnabled(shown.cancelEnabled);

@@ -36,8 +36,9 @@ namespace radurad {
 
 // The window of the backup and restore monitor: it shows what its
 // CMonitorBackup takes from the run (texts, progress, elapsed time and
-// Cancel in its detail layout; the notice alone, in a smaller window, in its
-// wait layout) and closes by itself when the run has finished.
+// Cancel in its detail layout; the notice, in a smaller window, in its wait
+// layout, with the item the unit prepares, the time waited and Cancel while
+// there is one) and closes by itself when the run has finished.
 class BackupMonitorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ public Q_SLOTS:
 private:
     void Refresh();
     void Cancel();
+    void ShowPreparing();
     void ApplyLayout(bool detail);
 
     CMonitorBackup m_monitor;
@@ -63,6 +65,7 @@ private:
     QLabel* m_elapsed = nullptr;
     QWidget* m_notice = nullptr;  // the four-line notice of the wait layout
     QLabel* m_noticeFirst = nullptr;
+    QLabel* m_preparing = nullptr;  // the item the unit prepares and the time waited
     QProgressBar* m_bar = nullptr;
     QPushButton* m_cancel = nullptr;
 };

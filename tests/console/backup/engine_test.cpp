@@ -312,6 +312,91 @@ TEST_F(BackupEngineTest, CancelDropsTheItemAndTellsTheUnit) {
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
 }
 
+// Cancel while the unit prepares the item (its answer would come after half
+// a minute), and in the pause between its size answer and READY: the window
+// named the item meanwhile, the run ends at once as "Abandoned", no file
+// remains, no READY went out, the unit was told, and a later backup of the
+// same item reads it whole.
+TEST_F(BackupEngineTest, CancelWhileTheUnitPreparesEndsAtOnceAndLeavesTheUnitUsable) {
+    const Bytes params = unitsim::backupPattern(3000, 71);
+    Put({2, kNoKey, kNoKey}, params);
+    struct Case {
+        const char* name;
+        unsigned prepareMs;
+        bool finishOnCancel;  // the unit's size answer crosses the cancel
+        uint32_t readyDelayMs;
+        unsigned cancelledPreparations;
+    };
+    const Case cases[] = {
+        {"while the unit prepares", 30000, false, 0, 1},
+        {"as the unit's size answer crosses it", 30000, true, 0, 1},
+        {"in the pause before READY", 0, false, 30000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit->with([&](unitsim::BackupUnitState& st) {
+            st.prepareMs = c.prepareMs;
+            st.finishOnCancel = c.finishOnCancel;
+            st.backupCancels = st.cancelledPreparations = 0;
+        });
+        selection.flags = {};
+        selection.flags[2] = 1;
+        history.clear();
+        sim.clearTranscript();
+        std::string shown;
+        std::atomic<bool> stop{false};
+        std::thread canceller([&] {
+            // The request has reached the unit (and its size answer, if any,
+            // the console) before Cancel is pressed.
+            if (!sim.waitForCommand(pa::MakeBackup, std::chrono::seconds(10))) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            while (!stop) {
+                const std::string item = state.PreparingItem();
+                if (!item.empty() && state.RequestCancel()) {
+                    shown = item;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const BackupRunResult r = RunBackup({c.readyDelayMs, 0, true, {}, {}});
+        const auto took = std::chrono::steady_clock::now() - started;
+        stop = true;
+        canceller.join();
+        EXPECT_LT(took, std::chrono::seconds(10)) << "the run waited for the unit";
+        EXPECT_EQ(shown, "System Parameter");
+        EXPECT_EQ(r.code, backup_code::kCancelled);
+        EXPECT_EQ(r.entryResult, backup_entry_result::kCancelled);
+        EXPECT_TRUE(r.succeeded);
+        EXPECT_EQ(Results(), std::vector<std::string>{"System Parameter: Abandoned"});
+        EXPECT_TRUE(Files().empty()) << "no partial item file";
+        EXPECT_TRUE(state.PreparingItem().empty());
+        auto st = unit->with([](unitsim::BackupUnitState& s) { return s; });
+        EXPECT_EQ(st.backupCancels, 1u);
+        EXPECT_EQ(st.cancelledPreparations, c.cancelledPreparations);
+        const std::vector<uint32_t> codes = CommandCodes();
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), pa::Ready), 0) << "READY went out";
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), pa::BackupCancel), 1);
+        ASSERT_FALSE(codes.empty());
+        EXPECT_EQ(codes.back(), pa::OnLine);
+
+        // The unit and the link are fit for more: the item, prepared a
+        // moment this time, reads back whole.
+        unit->with([](unitsim::BackupUnitState& s) {
+            s.prepareMs = 200;
+            s.finishOnCancel = false;
+        });
+        history.clear();
+        ASSERT_TRUE(RunBackup().completed);
+        ASSERT_EQ(Files().size(), 1u);
+        const Bytes file = Read(Files()[0]);
+        ASSERT_GE(file.size(), 24u);
+        EXPECT_EQ(Bytes(file.begin() + 24, file.end()), params);
+        fs::remove(Files()[0]);
+    }
+}
+
 TEST_F(BackupEngineTest, RestoreSendsExactlyTheFilesBytes) {
     const Bytes params = unitsim::backupPattern(3000, 11), greeting = unitsim::backupPattern(40000, 12);
     Put({2, kNoKey, kNoKey}, params);

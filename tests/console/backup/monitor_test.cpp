@@ -51,6 +51,40 @@ TEST(BackupMonitor, ShowsTheRunAndKeepsTheCancellingText) {
     EXPECT_FALSE(monitor.Succeeded());
 }
 
+// While the unit prepares an item the window names it and counts the time
+// waited, from 0 for each item; a cancel puts the cancelling text in its
+// place, and the line goes when the unit has answered.
+TEST(BackupMonitor, AnItemBeingPreparedIsNamedWithTheTimeWaited) {
+    auto run = std::make_shared<BackupRun>();
+    CMonitorBackup monitor(run);
+    monitor.Update();
+    EXPECT_TRUE(monitor.Current().preparing.empty());
+    run->state.BeginPreparing("System Parameter");
+    ASSERT_TRUE(monitor.Update());
+    EXPECT_EQ(monitor.Current().preparing, CMonitorBackup::PreparingLine("System Parameter", 0));
+    for (int i = 0; i < 75; ++i) monitor.OnElapsedSecond();
+    EXPECT_EQ(monitor.Current().preparing, CMonitorBackup::PreparingLine("System Parameter", 75));
+    EXPECT_NE(CMonitorBackup::PreparingLine("System Parameter", 75).find("00:01:15"), std::string::npos);
+    EXPECT_NE(CMonitorBackup::PreparingLine("System Parameter", 75).find("System Parameter"), std::string::npos);
+    run->state.EndPreparing();
+    ASSERT_TRUE(monitor.Update());
+    EXPECT_TRUE(monitor.Current().preparing.empty());
+    monitor.OnElapsedSecond();
+    run->state.BeginPreparing("Owner Name 05");
+    ASSERT_TRUE(monitor.Update());
+    EXPECT_EQ(monitor.Current().preparing, CMonitorBackup::PreparingLine("Owner Name 05", 0)) << "counted anew";
+
+    run->state.EnableCancel(true);
+    ASSERT_TRUE(monitor.Cancel());
+    EXPECT_TRUE(run->state.CancelEvent().IsSet()) << "the waits for the unit end on it";
+    const std::string cancelling = text::GetTranslatedText("IDMessageMonitorBackupCpp00");
+    EXPECT_EQ(monitor.Current().preparing, cancelling);
+    monitor.OnElapsedSecond();
+    EXPECT_EQ(monitor.Current().preparing, cancelling);
+    run->state.ResetCancel();
+    EXPECT_FALSE(run->state.CancelEvent().IsSet());
+}
+
 TEST(BackupMonitor, TheElapsedTimeCountsOnPastADay) {
     CMonitorBackup monitor(std::make_shared<BackupRun>());
     const std::string label = text::GetTranslatedText("IDMessageMonitorBackupCpp01");

@@ -800,6 +800,39 @@ TEST_F(console_backupProgram, CancelledBackupLeavesNoFileAndARecord) {
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupCancels; }), 1u);
 }
 
+// The unit prepares the item for half a minute: the monitor's notice names
+// the item and counts the wait, with Cancel; Cancel ends the run at once,
+// the unit is told, no file remains and the history says "Abandoned".
+TEST_F(console_backupProgram, CancelWhileTheUnitPreparesEndsAtOnce) {
+    unit->with([](unitsim::BackupUnitState& st) { st.prepareMs = 30000; });
+    QString preparing;
+    bool cancelShown = false;
+    const auto started = std::chrono::steady_clock::now();
+    Backup({0}, {}, {}, [&](QWidget* w) {
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [&, w, timer] {
+            auto* line = w->findChild<QLabel*>("MonitorPreparing");
+            auto* cancel = w->findChild<QPushButton*>("MonitorCancel");
+            if (!line || !line->isVisible() || !cancel || !cancel->isVisible() || !cancel->isEnabled()) return;
+            timer->stop();
+            preparing = line->text();
+            cancelShown = true;
+            Grab(w, "backup_monitor_preparing");
+            cancel->click();
+        });
+        timer->start(5);
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20)) << "the run waited for the unit";
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(preparing.contains("System Program")) << preparing.toStdString();
+    EXPECT_TRUE(Files().empty());
+    const auto history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].result, "Abandoned");
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
+    EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.cancelledPreparations; }), 1u);
+}
+
 // The wizard's choices belong to their document: a document made where a
 // closed one lived starts with none of them.
 TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {

@@ -34,7 +34,9 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/tables/mailbox_list.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/commands.h"
 #include "console/shell/connect_wizard.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -264,6 +266,78 @@ TEST_F(RefusedEntries, AddRangeNamesTheLimitItPassesAndCutsNothing) {
         EXPECT_TRUE(kept);
         EXPECT_EQ(MailboxPage()->logic().Grid().GetItemCount(), rows);
     }
+}
+
+// Mailboxes › Add: a new mailbox's number with a digit too many, typed or
+// pasted, stays whole in its editor and is refused on Enter with the field
+// and the unit's length named; nothing is added. A number of the right length
+// is taken.
+TEST_F(RefusedEntries, NewMailboxNumberWithADigitTooManyIsRefusedNamingTheFieldAndLength) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_NE(MailboxPage(), nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const int rows = MailboxPage()->logic().Grid().GetItemCount();
+    struct Case {
+        QString entered;
+        bool paste;
+    };
+    const Case cases[] = {{"1234", false}, {"98765", true}};
+    const std::string field = ::text::FormatTranslatedText("IDNewMessageParametersPage09", {3});
+    const std::string rule = ::text::FormatTranslatedText("IDLastErrorValidateParamsCpp10", {3});
+    bool sheetSeen = false;
+    std::string taken;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        sheetSeen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        const QModelIndex number = model.FindItemByPath("IDMailboxParam|IDMailboxNo");
+        ASSERT_TRUE(number.isValid());
+        // The number's editor: still open after a refusal, else a click opens it.
+        auto editor = [&]() -> QLineEdit* {
+            if (auto* open = qobject_cast<QLineEdit*>(tree.OpenEditor())) return open;
+            tree.scrollTo(number);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(number.siblingAtColumn(1)).center());
+            return qobject_cast<QLineEdit*>(tree.OpenEditor());
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.entered.toStdString());
+            QLineEdit* e = editor();
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            if (c.paste) {
+                QApplication::clipboard()->setText(c.entered);
+                QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(e, c.entered);
+            }
+            EXPECT_EQ(e->text(), c.entered) << "digits were dropped as they were entered";
+            const std::string box = BoxOf([&] { QTest::keyClick(e, Qt::Key_Return); });
+            EXPECT_NE(box.find(field), std::string::npos) << box;
+            EXPECT_NE(box.find(rule), std::string::npos) << box;
+            EXPECT_TRUE(model.GetItemNode(number)->GetParameterDescriptor()->GetValueAsString().str().empty());
+        }
+        QLineEdit* e = editor();
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        QTest::keyClicks(e, "401");
+        QTest::keyClick(e, Qt::Key_Return);
+        taken = model.GetItemNode(number)->GetParameterDescriptor()->GetValueAsString().str();
+        sheet->reject();
+    });
+    QTest::mouseClick(MailboxPage()->AddButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(sheetSeen);
+    EXPECT_EQ(taken, "401");
+    EXPECT_EQ(MailboxPage()->logic().Grid().GetItemCount(), rows) << "a refused mailbox was added";
 }
 
 // The connection wizard's address is never changed into another one: an

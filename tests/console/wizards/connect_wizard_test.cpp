@@ -11,6 +11,7 @@
 #include "console/common/messages.h"
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
+#include "core/foundation/ostrellconfig.h"
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/usblayer.h"
 #include "platform/ras/ras.h"
@@ -138,6 +139,64 @@ TEST_F(console_wizards_Connect, StoredKindOutsideTheRangeReadsAsLan) {
     ASSERT_TRUE(w.Sheet().Start());
     EXPECT_EQ(w.Mode().Kind(), 1);
     EXPECT_EQ(w.Sheet().Buttons(), wizard::kNext);
+}
+
+// The full wizard offers first the kind of the saved connection, which
+// every connection leaves however it was made (a USB session of the
+// unattended backup, a reconnect), over the kind the wizard itself last
+// stored; without a saved connection, the stored kind. Next leads to the
+// page of that kind, and the window shows its choice.
+TEST_F(console_wizards_Connect, WizardOffersTheSavedConnectionsKind) {
+    struct Case {
+        const char* name;
+        int saved;  // the saved connection's kind; -1: none
+        int32_t stored;
+        int32_t offered;
+    };
+    const Case cases[] = {
+        {"no saved connection", -1, 2, 2},
+        {"a USB session after the LAN wizard", 1, 0, 1},
+        {"a modem session after the USB wizard", 2, 1, 2},
+        {"a LAN session after the modem wizard", 0, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.saved < 0) {
+            ASSERT_TRUE(COstrellConfig::WriteProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, "", 0));
+        } else {
+            _VMConnectParams record;
+            record.kind = static_cast<uint32_t>(c.saved);
+            if (c.saved == 0) {
+                auto* lan = new _VMTCPIPConnectParams();
+                lan->SetAddress("127.0.0.1");
+                record.block = lan;
+            } else if (c.saved == 1) {
+                auto* usb = new _VMUSBConnectParams();
+                usb->device = new VMUSBDevice{"QM-ORV200", "Quorvella", "SN001"};
+                record.block = usb;
+            } else {
+                auto* modem = new _VMRS232ConnectParams();
+                modem->telephoneNumber = "0123";
+                modem->device = new VMRASDevice{"Modem", "modem", "ttyS0", ""};
+                record.block = modem;
+            }
+            ASSERT_EQ(engine->SaveConnectParams(&record), 1);
+            vmconnect::FreeConnectBlock(record);
+        }
+        SetConnectProtocol(c.stored);
+        ConnectWizard w(WizardServices(nullptr));
+        ASSERT_TRUE(w.Sheet().Start());
+        EXPECT_EQ(w.Mode().Kind(), c.offered);
+        ASSERT_TRUE(w.Sheet().Next());
+        CWizardPage* pages[] = {&w.Lan(), &w.Usb(), &w.Modem()};
+        EXPECT_EQ(w.Sheet().ActivePage(), pages[c.offered]);
+
+        ConnectWizardWindow win(WizardServices(nullptr), -1);
+        ASSERT_TRUE(win.Wizard().Sheet().Start());
+        auto* radio = win.Dialog().PageWidget(0)->findChild<QRadioButton*>(QString("kind%1").arg(c.offered));
+        ASSERT_NE(radio, nullptr);
+        EXPECT_TRUE(radio->isChecked());
+    }
 }
 
 TEST_F(console_wizards_Connect, LanRecordIsReadBackOnlyWhenWhole) {

@@ -485,9 +485,11 @@ bool MailboxParametersPage::OnSetActive() {
             // Only a new mailbox (its number still open) can be saved as the default.
             if ((*number)->IsDisabled()) {
                 m_saveDefault->setEnabled(false);
-            } else if (m_doc) {
-                if (const ManagerNumberRecord* m = m_doc->Groups().GetManagerNumbers())
-                    (*number)->SetMaxTextLen(m->numberLength);
+            } else {
+                // A new mailbox's number takes every digit typed or pasted:
+                // one too many is refused on its commit with the field and
+                // the unit's length named, never dropped without a word.
+                (*number)->SetMaxTextLen(0);
             }
         }
         if (m_doc) ApplyRemoteCallFwdNumberLength(m_working, m_doc->GetRemoteCallFwdNumberLength());

@@ -19,7 +19,10 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/schema/schema_text.h"
 #include "console/text/text_lookup.h"
+
+#include <algorithm>
 
 namespace mailboxes {
 
@@ -40,6 +43,15 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 
 }  // namespace
 
+std::string ExtensionRefusal(const std::string& message) {
+    // The field as its label names it, without the colon.
+    std::string field = radurad::TS("DIALOGS.IDD_EXTENSION", "Label");
+    field.erase(std::remove(field.begin(), field.end(), '&'), field.end());
+    while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
+    if (field.empty() || message.find(field) != std::string::npos) return message;
+    return schema::FormatTranslatedText("IDMsgTreeRowRefused", {field, message});
+}
+
 // ---------------------------------------------------------------- one extension
 
 CEditExtensionDialog::CEditExtensionDialog(radurad::MessageBoxService* boxes, CMailboxList* owner, QWidget* parent)
@@ -48,7 +60,8 @@ CEditExtensionDialog::CEditExtensionDialog(radurad::MessageBoxService* boxes, CM
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Caption")));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName("Extension");
-    m_edit->setMaxLength(5);
+    // No length limit: a digit too many, typed or pasted, stays in the field
+    // and OK refuses it with the field and the rule named.
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Label")), this));
     layout->addWidget(m_edit);
@@ -69,8 +82,16 @@ void CEditExtensionDialog::accept() {
     if (m_owner) validator.SetOwner(m_owner);
     schema::ValidateResult refusal = validator.ValidateExtensionConflicts(typed);
     validator.SetOwner(previous);
+    // The rule itself is said: the field keeps every digit typed.
+    const bool shaped = typed.size() >= 2 && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
+    if (!typed.empty() && !shaped) {
+        if (m_boxes)
+            m_boxes->Show(ExtensionRefusal(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")),
+                          radurad::mb::kOk);
+        return;
+    }
     if (refusal) {
-        if (m_boxes) m_boxes->Show(refusal->text, radurad::mb::kOk);
+        if (m_boxes) m_boxes->Show(ExtensionRefusal(refusal->text), radurad::mb::kOk);
         m_edit->setText(controls::ToDisplayText(kept));
         return;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <memory>
+#include <string>
 
 #include "console/editors/mailboxes/mbx_dialogs.h"
 
@@ -20,8 +21,12 @@ class MessageBoxService;
 
 namespace mailboxes {
 
-// One extension (at most 5 characters), checked against the mailboxes'
-// extensions and the other reserved numbers on OK.
+// The message of a refused extension, naming the dialog's field.
+std::string ExtensionRefusal(const std::string& message);
+
+// One extension (2 to 5 digits), checked on OK against the rule and the
+// mailboxes' extensions and the other reserved numbers; what was typed is
+// never cut.
 class CEditExtensionDialog : public QDialog {
     Q_OBJECT
 public:

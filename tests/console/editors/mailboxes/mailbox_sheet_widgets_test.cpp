@@ -21,6 +21,7 @@
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
@@ -62,6 +63,47 @@ protected:
     }
     RecordingBoxes boxes;
 };
+
+// The one-extension dialog of the alternate extensions: an extension with a
+// digit too many, typed or pasted, stays whole in the field, and OK refuses
+// it with the field and its rule named; one of 2 to 5 digits is taken.
+TEST_F(mailboxSheetWidgets, ExtensionWithADigitTooManyIsRefusedNamingTheFieldAndRule) {
+    struct Case {
+        QString entered;
+        bool paste;
+        bool taken;
+    };
+    const Case cases[] = {{"123456", false, false}, {"9876543", true, false}, {"4711", false, true}};
+    // The field as the dialog's label names it, without its colon.
+    std::string field = radurad::TS("DIALOGS.IDD_EXTENSION", "Label");
+    while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entered.toStdString());
+        boxes.shown.clear();
+        mailboxes::CEditExtensionDialog dialog(&boxes, nullptr);
+        dialog.SetTexts("", "");
+        dialog.show();
+        dialog.Edit()->setFocus();
+        if (c.paste) {
+            QApplication::clipboard()->setText(c.entered);
+            QTest::keyClick(dialog.Edit(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(dialog.Edit(), c.entered);
+        }
+        EXPECT_EQ(dialog.Edit()->text(), c.entered) << "digits were dropped as they were entered";
+        dialog.accept();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.taken);
+        if (c.taken) {
+            EXPECT_TRUE(boxes.shown.empty());
+            EXPECT_EQ(dialog.First(), c.entered.toStdString());
+        } else {
+            ASSERT_EQ(boxes.shown.size(), 1u);
+            EXPECT_NE(boxes.shown[0].find(field), std::string::npos) << boxes.shown[0];
+            EXPECT_NE(boxes.shown[0].find("2 to 5"), std::string::npos) << "the rule: " << boxes.shown[0];
+            EXPECT_EQ(dialog.Edit()->text(), c.entered) << "the refusal cut the field";
+        }
+    }
+}
 
 TEST_F(mailboxSheetWidgets, PasswordDialogMasksLimitsAndChecksWhatIsTyped) {
     CMailboxPasswordLogic logic;
