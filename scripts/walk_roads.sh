@@ -11,7 +11,12 @@
 # a PCM prompt refused with its format named, and a restore that brings
 # back five deleted mailboxes and a changed setting. Each road is a case of
 # the test program console_walk_roads_tests, run alone on the X server; the
-# pictures of the screen go into one folder.
+# pictures of the screen go into one folder. Last, the keyboard-only road
+# (console_keys_road_tests): a mailbox with a password and a class of
+# service added and applied in the running console by key presses alone,
+# which xdotool sends through the X server (installed by scripts/deps.sh
+# when missing); its pictures are named keys*.png and the unit's command
+# log is keys_road_unit_commands.log.
 #   scripts/walk_roads.sh [picture folder]
 # The folder defaults to <build folder>/walk; the build folder is
 # VP_BUILD_DIR (default build-test, as test.sh builds it). The test program
@@ -32,12 +37,19 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   echo "No build in $BUILD: build the tests first (./test.sh, or VP_BUILD_DIR=<folder>)." >&2
   exit 1
 fi
-cmake --build "$BUILD" --target console_walk_roads_tests >/dev/null
+if ! command -v xdotool >/dev/null; then
+  bash scripts/deps.sh
+fi
+command -v xdotool >/dev/null || { echo "xdotool is not installed (Debian package xdotool): no walk." >&2; exit 2; }
+cmake --build "$BUILD" --target console_walk_roads_tests console_keys_road_tests >/dev/null
 PROGRAM=$BUILD/bin/console_walk_roads_tests
-[ -x "$PROGRAM" ] || { echo "No test program $PROGRAM." >&2; exit 1; }
+KEYS_PROGRAM=$BUILD/bin/console_keys_road_tests
+for p in "$PROGRAM" "$KEYS_PROGRAM"; do
+  [ -x "$p" ] || { echo "No test program $p." >&2; exit 1; }
+done
 
 mkdir -p "$OUT"
-rm -f "$OUT"/*.png
+rm -f "$OUT"/*.png "$OUT"/keys_road_unit_commands.log
 HOME_BASE=$BUILD/testhome/walk_roads
 export VP_LANG_DIR=$BUILD/lang VP_SOURCE_DIR=$SRC VP_WALK_DIR=$OUT QT_QPA_PLATFORM=xcb
 export LSAN_OPTIONS=suppressions=$SRC/tests/support/lsan.supp VP_TEST_TIMEOUT=170
@@ -54,6 +66,18 @@ for road in $("$PROGRAM" --gtest_list_tests | sed -n 's/^  \([A-Za-z0-9_]*\).*/\
     failed=1
   fi
 done
+# The keyboard-only road: the console runs as its own program on the X
+# server, and every step is a key xdotool presses.
+road=KeyboardOnlyRoad
+printf '%-40s' "$road"
+if (cd "$(dirname "$KEYS_PROGRAM")" &&
+    VP_KEYS_XDOTOOL=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+      "$SRC/cmake/test_case.sh" "$HOME_BASE" "$KEYS_PROGRAM") >"$OUT/$road.log" 2>&1; then
+  echo "walked"
+else
+  echo "FAILED (see $OUT/$road.log)"
+  failed=1
+fi
 echo "Pictures: $OUT"
 ls "$OUT"/*.png 2>/dev/null | sed 's|.*/|  |'
 exit $failed
