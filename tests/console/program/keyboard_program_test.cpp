@@ -233,6 +233,8 @@ TEST_F(console_programKeyboard, TheFocusShowsOnADialogsAnswerButtons) {
     buttons->setGeometry(10, 10, 200, 40);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    // As a sheet's buttons: the default stays on OK wherever the focus is.
+    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
     ok->setDefault(true);
     dialog.resize(220, 60);
     dialog.show();
