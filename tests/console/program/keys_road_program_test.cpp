@@ -354,7 +354,9 @@ TEST_F(console_keysRoad, AMailboxWithPasswordAndClassOfServiceAddedFromTheKeyboa
     Shot("keys12_ok_focused");
     Press("Space");
     ASSERT_TRUE(C().waitForState("modal", "-")) << C().ask("box");
-    ASSERT_TRUE(WaitForFocus([](const Focus& f) { return f.window == "MainFrame"; }, "the main window"));
+    // The keyboard goes on in the grid, on the new mailbox.
+    ASSERT_TRUE(WaitForFocus([](const Focus& f) { return f.window == "MainFrame" && f.widgetName == "MailboxGrid"; },
+                             "the grid again"));
     Shot("keys13_mailbox_in_the_grid");
     EXPECT_TRUE(Writes(logBefore).empty()) << "the unit was written before Apply";
     const size_t logAtApply = Log().size();
