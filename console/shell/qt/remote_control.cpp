@@ -34,9 +34,9 @@
 #include <deque>
 #include <string>
 
-// Hands a key event to the window system's queue as the platform does for a
-// real key (shortcuts and access keys first, then the focus widget); exported
-// by QtGui for exactly this, and what QtTest's key clicks use.
+// Hands a key event to QtGui as the platform plugin hands it a real key
+// (shortcuts and access keys first, then the focus widget). QtGui exports it
+// for the key clicks of QtTest, which declares it the same way.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
                                     const QString& text = QString(), bool autorep = false, ushort count = 1);
 
