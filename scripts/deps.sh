@@ -9,7 +9,7 @@ PACKAGES=(
   clang libclang-rt-14-dev lld
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev dbus-daemon
   libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libsndfile1-dev
-  xvfb xauth weston qt6-wayland python3-aiosmtpd python3-xlrd openssl
+  xvfb xauth xdotool weston qt6-wayland python3-aiosmtpd python3-xlrd openssl
   libsecret-1-dev gnome-keyring
   libfontconfig-dev fonts-dejavu-core gdb desktop-file-utils poppler-utils
   unixodbc-dev libsqliteodbc odbcinst

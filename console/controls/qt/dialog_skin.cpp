@@ -37,6 +37,9 @@ constexpr char kSkinnedProperty[] = "raduradSkinned";
 constexpr char kUnskinnedProperty[] = "raduradUnskinned";
 constexpr const char* kBoldProperty = radurad::kBoldStaticsProperty;
 constexpr char kPlainFontProperty[] = "raduradPlainFont";
+// A dialog's own answer button drawn as the base style draws it, with the
+// keyboard's place shown on it.
+constexpr char kFocusFrameProperty[] = "raduradFocusFrame";
 
 // The dialog's own OK, Cancel and Help keep the plain look.
 constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670, kIdYes = 6, kIdNo = 7;
@@ -171,6 +174,21 @@ SkinStyle::SkinStyle() : QProxyStyle() {}
 
 void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                             const QWidget* widget) const {
+    if (element == CE_PushButtonBevel && widget && widget->property(kFocusFrameProperty).toBool()) {
+        // The base style shows a default button as it shows a focused one:
+        // a dotted frame inside the face says where the keyboard is.
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (option->state & State_HasFocus) {
+            painter->save();
+            QPen pen(option->palette.color(QPalette::ButtonText));
+            pen.setStyle(Qt::DotLine);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(option->rect.adjusted(4, 4, -5, -5));
+            painter->restore();
+        }
+        return;
+    }
     const SkinKind kind = widget ? SkinKindOf(widget) : SkinKind::None;
     if (kind == SkinKind::SkinButton || kind == SkinKind::PageButton) {
         if (element == CE_PushButtonBevel) {
@@ -297,7 +315,14 @@ bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
 void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
     if (!dialog) return;
     for (QWidget* child : dialog->findChildren<QWidget*>()) {
-        if (SkinKindOf(child) != SkinKind::None || IsStandardButton(child)) continue;
+        if (SkinKindOf(child) != SkinKind::None) continue;
+        if (IsStandardButton(child)) {
+            if (qobject_cast<QPushButton*>(child) && !child->testAttribute(Qt::WA_SetStyle)) {
+                child->setProperty(kFocusFrameProperty, true);
+                child->setStyle(m_style);
+            }
+            continue;
+        }
         const SkinKind kind = ChooseKind(child, classFilter);
         if (kind == SkinKind::None) continue;
         child->setProperty(kSkinProperty, static_cast<int>(kind));

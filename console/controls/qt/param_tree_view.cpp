@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -125,7 +126,18 @@ CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(p
         if (m_model && m_notificationsOn) m_model->Notify(kNotifyValueChanging, i.siblingAtColumn(0));
     });
     connect(m_delegate, &CValueEditorDelegate::linkActivated, this, [this](const QModelIndex& i) {
-        if (m_model) m_model->Notify(kNotifyLinkClick, i.siblingAtColumn(0));
+        if (!m_model) return;
+        const QPersistentModelIndex row(i.siblingAtColumn(0));
+        const QPointer<CParametersTreeCtrl> self(this);
+        m_model->Notify(kNotifyLinkClick, row);
+        // The link's dialog has closed: the keyboard goes on from its row
+        // (its link while the row's editor is open), not from wherever the
+        // window's focus fell when the link's editor went.
+        if (!self || !row.isValid() || !isVisible()) return;
+        if (QWidget* editor = OpenEditor(); editor && editor->isVisible())
+            editor->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
     });
     connect(m_delegate, &CValueEditorDelegate::enterCommitted, this, [this](const QModelIndex& i, bool shift) {
         setFocus();

@@ -19,12 +19,26 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QWindow>
+#include <QFile>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <string>
+
+// Hands a key event to QtGui as the platform plugin hands it a real key
+// (shortcuts and access keys first, then the focus widget). QtGui exports it
+// for the key clicks of QtTest, which declares it the same way.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
+                                    const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace radurad {
 
@@ -167,6 +181,12 @@ private:
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
         }
+        if (verb == "key") return QueueKeys(arg);
+        if (verb == "text") return QueueText(QString::fromStdString(arg));
+        if (verb == "pending") return std::to_string(m_keys.size());
+        if (verb == "focus") return Focus();
+        if (verb == "shot") return Shot(arg);
+        if (verb == "front") return Front() ? "ok" : "error no window";
         if (verb == "menu") {
             const QList<QAction*> menus = m_window->menuBar()->actions();
             const int index = std::atoi(arg.c_str());
@@ -225,6 +245,171 @@ private:
         return "error no such button";
     }
 
+    struct KeyEvent {
+        QEvent::Type type;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+
+    // What a key types: the character of a printable key (a letter in its
+    // case), the control characters of Return, Tab, Backspace and Escape.
+    static QString KeyText(int key, Qt::KeyboardModifiers modifiers) {
+        if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) return {};
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return QString(QChar(modifiers & Qt::ShiftModifier ? key : key - Qt::Key_A + 'a'));
+        if (key >= Qt::Key_Space && key <= Qt::Key_AsciiTilde) return QString(QChar(key));
+        switch (key) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                return QStringLiteral("\r");
+            case Qt::Key_Tab:
+                return QStringLiteral("\t");
+            case Qt::Key_Backspace:
+                return QStringLiteral("\b");
+            case Qt::Key_Escape:
+                return QString(QChar(0x1b));
+            default:
+                return {};
+        }
+    }
+
+    void QueuePressAndRelease(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        m_keys.push_back({QEvent::KeyPress, key, modifiers, text});
+        m_keys.push_back({QEvent::KeyRelease, key, modifiers, text});
+    }
+
+    // "key Alt+A Return": each key by its portable name, with its modifiers.
+    std::string QueueKeys(const std::string& arg) {
+        const QStringList names = QString::fromStdString(arg).split(' ', Qt::SkipEmptyParts);
+        if (names.isEmpty()) return "error no key";
+        std::vector<QKeyCombination> keys;
+        for (const QString& name : names) {
+            const QKeySequence sequence = QKeySequence::fromString(name, QKeySequence::PortableText);
+            if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown)
+                return "error unknown key " + name.toStdString();
+            keys.push_back(sequence[0]);
+        }
+        for (QKeyCombination k : keys) {
+            int key = k.key();
+            // Shift+Tab arrives as Backtab, as the keyboard's layout makes it.
+            if (key == Qt::Key_Tab && (k.keyboardModifiers() & Qt::ShiftModifier)) key = Qt::Key_Backtab;
+            QueuePressAndRelease(key, k.keyboardModifiers(), KeyText(key, k.keyboardModifiers()));
+        }
+        StartDelivery();
+        return "ok";
+    }
+
+    std::string QueueText(const QString& text) {
+        if (text.isEmpty()) return "error no text";
+        for (QChar c : text) {
+            const bool upper = c.isUpper();
+            const int key = c.isLetter() && c.unicode() < 128 ? c.toUpper().unicode() : c.unicode();
+            QueuePressAndRelease(key, upper ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
+        }
+        StartDelivery();
+        return "ok";
+    }
+
+    void StartDelivery() {
+        if (!m_delivering) {
+            m_delivering = true;
+            QTimer::singleShot(0, this, [this] { DeliverNext(); });
+        }
+    }
+
+    // One event per turn of the event loop, to the window that has the
+    // keyboard then. The next turn is asked for first: a key that opens a
+    // modal window returns only when it closes, and the keys after it go
+    // to that window meanwhile, as typed ahead.
+    void DeliverNext() {
+        if (m_keys.empty()) {
+            m_delivering = false;
+            return;
+        }
+        if (!QGuiApplication::focusWindow() && m_frontWaits < kFrontWaits) {
+            // No window has the keyboard: the one in front gets it first,
+            // as the window system says so a little later.
+            ++m_frontWaits;
+            Front();
+            QTimer::singleShot(20, this, [this] { DeliverNext(); });
+            return;
+        }
+        m_frontWaits = 0;
+        const KeyEvent e = m_keys.front();
+        m_keys.pop_front();
+        QTimer::singleShot(0, this, [this] { DeliverNext(); });
+        if (QWindow* window = QGuiApplication::focusWindow())
+            qt_handleKeyEvent(window, e.type, e.key, e.modifiers, e.text);
+    }
+
+    // The window a window manager gives the keyboard when none has it: the
+    // modal window in front, else the main window. False when there is none.
+    bool Front() {
+        if (QGuiApplication::focusWindow()) return true;
+        QWidget* front = QApplication::activeModalWidget();
+        if (!front) front = m_window.data();
+        if (!front || !front->isVisible()) return false;
+        front->activateWindow();
+        return true;
+    }
+
+    static std::string NameOf(const QObject* o) {
+        if (!o) return "-";
+        const QString name = o->objectName();
+        return name.isEmpty() || name.contains(' ') ? std::string("-") : name.toStdString();
+    }
+
+    std::string Focus() {
+        std::string window = "-";
+        if (QWindow* w = QGuiApplication::focusWindow()) {
+            window = w->metaObject()->className();
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowHandle() == w) window = top->objectName().isEmpty() ? top->metaObject()->className()
+                                                                                   : NameOf(top);
+        }
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* popup = QApplication::activePopupWidget();
+        return window + " " + (focus ? focus->metaObject()->className() : "-") + " " + NameOf(focus) + " " +
+               (popup ? popup->metaObject()->className() : "-");
+    }
+
+    // The screen as the window system shows it; on a platform without one
+    // (offscreen) the windows painted over each other in their order: the
+    // main window, the other windows, the active window, the popups.
+    static std::string Shot(const std::string& path) {
+        if (path.empty()) return "error no path";
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return "error no screen";
+        QPixmap picture;
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) picture = screen->grabWindow(0);
+        if (picture.isNull()) {
+            QImage canvas(screen->geometry().size(), QImage::Format_RGB32);
+            canvas.fill(QColor(64, 64, 64));
+            std::vector<QWidget*> windows;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->windowType() != Qt::Desktop) windows.push_back(w);
+            auto layer = [](QWidget* w) {
+                if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return 3;
+                if (w == QApplication::activeModalWidget() || w->isActiveWindow()) return 2;
+                return qobject_cast<QDialog*>(w) || w->parentWidget() ? 1 : 0;
+            };
+            std::stable_sort(windows.begin(), windows.end(),
+                             [&](QWidget* a, QWidget* b) { return layer(a) < layer(b); });
+            QPainter painter(&canvas);
+            for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft(), w->grab());
+            painter.end();
+            picture = QPixmap::fromImage(canvas);
+        }
+        // Written beside, then renamed: a reader never sees half a picture.
+        const QString target = QString::fromStdString(path);
+        const QString part = target + ".part.png";
+        if (!picture.save(part, "PNG")) return "error cannot write " + path;
+        QFile::remove(target);
+        if (!QFile::rename(part, target)) return "error cannot write " + path;
+        return "ok";
+    }
+
     std::string State() {
         // Before the main window: "state -".
         std::string text = "state " + (m_window ? std::to_string(m_window->frame().GetConnectionState()) : "-");
@@ -243,6 +428,12 @@ private:
     int m_fd;
     QSocketNotifier* m_notifier = nullptr;
     std::string m_pending;
+    std::deque<KeyEvent> m_keys;
+    bool m_delivering = false;
+    // Turns waited for a window to take the keyboard (at most kFrontWaits,
+    // then the key goes nowhere, as typed with no window in front).
+    static constexpr int kFrontWaits = 50;
+    int m_frontWaits = 0;
 };
 
 RemoteControl* g_control = nullptr;

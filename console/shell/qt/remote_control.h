@@ -18,6 +18,17 @@
 //   check NAME 0|1        clears or ticks the named check box of the dialog in front
 //   window NAME           "1" while the modeless window of that name shows, else "0"
 //   close NAME            closes that window as its Close button does
+//   key K [K...]          presses and releases keys as the keyboard does ("Alt+A",
+//                         "Return", "Alt+Down", "Shift+Tab"), queued in order
+//   text TEXT             types TEXT, one key per character, queued after them
+//   pending               how many key events are still queued
+//   focus                 "WINDOW CLASS NAME POPUP": the window with the keyboard,
+//                         the class and name of the widget with the focus and the
+//                         class of the open popup (a list, a menu); "-" for none
+//   front                 gives the keyboard to the window in front (the modal
+//                         window, else the main window) when no window has it, as
+//                         a window manager does when the window that had it closes
+//   shot PATH             saves a PNG picture of the screen as the user sees it
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 

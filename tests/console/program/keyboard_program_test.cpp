@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
@@ -221,6 +223,34 @@ TEST_F(console_programKeyboard, TheFocusShowsWhereTheKeyboardTakesIt) {
         EXPECT_NE(with, without) << "the focus does not show";
         Grab(button, std::string("focus_") + name);
     }
+}
+
+// A dialog's own OK and Cancel show when they have the focus, the default
+// OK too (the base style draws a default button as a focused one).
+TEST_F(console_programKeyboard, TheFocusShowsOnADialogsAnswerButtons) {
+    QDialog dialog(&Window());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->setGeometry(10, 10, 200, 40);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    // As a sheet's buttons: the default stays on OK wherever the focus is.
+    for (QPushButton* b : {ok, cancel}) b->setAutoDefault(false);
+    ok->setDefault(true);
+    dialog.resize(220, 60);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(WaitFor([&] { return dialog.isActiveWindow(); }, 5000));
+    for (QPushButton* button : {ok, cancel}) {
+        QPushButton* other = button == ok ? cancel : ok;
+        other->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return Focus() == other; }, 5000));
+        const QImage without = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(WaitFor([&] { return Focus() == button; }, 5000));
+        EXPECT_NE(button->grab().toImage(), without) << button->text().toStdString() << ": the focus does not show";
+    }
+    Grab(&dialog, "dialog_default_button_focus");
 }
 
 // Enter on the Password row of a mailbox's properties opens the password

@@ -52,6 +52,8 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
 
     m_gridView = new controls::CGridListCtrl(this);
     m_gridView->setObjectName("MailboxGrid");
+    // The view focuses the page it shows: the keyboard goes on in the grid.
+    setFocusProxy(m_gridView);
     m_gridView->setModel(&page.Grid());
     m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_gridView, &QWidget::customContextMenuRequested, this,
