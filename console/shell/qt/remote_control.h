@@ -18,6 +18,12 @@
 //   check NAME 0|1        clears or ticks the named check box of the dialog in front
 //   window NAME           "1" while the modeless window of that name shows, else "0"
 //   close NAME            closes that window as its Close button does
+//   page                  the id of the page the document window shows, or "-"
+//   button NAME           clicks the named button of the document window
+//                         (ID_PAGE_OK, ID_PAGE_CANCEL, ID_PAGE_APPLY)
+//   param PATH [VALUE]    the value of the parameter-tree item at PATH (text
+//                         ids, "|"-separated) on the page shown; with VALUE,
+//                         enters it as the item's editor does
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 
