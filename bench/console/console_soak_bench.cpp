@@ -14,6 +14,10 @@
 // then a quarter of it) for a quick look.
 //
 // The console is driven over its remote control, as the program tests do.
+// Measure it in the optimised build: under AddressSanitizer the resident size
+// follows the sanitizer's allocator (its quarantine, its free lists, the
+// stacks it records), which grows for long after the console's own heap
+// has levelled off.
 #include <benchmark/benchmark.h>
 
 #include "tools/seedconn/console_launch.h"
