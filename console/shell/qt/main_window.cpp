@@ -61,6 +61,7 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmapCache>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -786,7 +787,8 @@ intptr_t MainWindow::ActiveView() {
 }
 
 void MainWindow::CloseAllDocuments() {
-    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+    const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
+    for (QMdiSubWindow* sub : subs) {
         // The user agreed to close and disconnect: the link goes with the document.
         auto* view = qobject_cast<ViewWidget*>(sub->widget());
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
@@ -795,6 +797,13 @@ void MainWindow::CloseAllDocuments() {
         m_mdi->removeSubWindow(sub);
         delete sub;
     }
+    // The style keeps what it drew (tree branches, scroll bars, icons at a
+    // size) in Qt's pixmap cache under keys that hold each widget's palette
+    // and each icon's own key: the pages of a closed document leave entries
+    // that no widget asks for again, and every connection added more until
+    // the cache's 10 MB limit. They go with the document; what still shows
+    // is drawn again on its next paint.
+    if (!subs.isEmpty()) QPixmapCache::clear();
     m_nav->SetSelectedItem(-1);
     RefreshStatusPanes();
 }

@@ -1,7 +1,9 @@
 #include "console/shell/qt/remote_control.h"
 
+#include "console/controls/models/param_tree_model.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/view_widget.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -25,6 +27,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <QFile>
+#include <QAbstractItemView>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,7 +99,8 @@ private:
         const std::string verb = line.substr(0, space);
         const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "state") return State();
-        const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu";
+        const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu" ||
+                                   verb == "page" || verb == "button" || verb == "param";
         if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
             m_window->UpdateCommandStates();
@@ -109,6 +113,13 @@ private:
             QTimer::singleShot(0, a, [a] { a->trigger(); });
             return "ok";
         }
+        if (verb == "page") {
+            // The id of the page the active view shows, "-" when none.
+            ViewWidget* v = m_window->ActiveViewWidget();
+            return v && v->logic().GetCurrentTabPage() ? std::to_string(v->logic().GetCurrentPageId()) : "-";
+        }
+        if (verb == "button") return PageButton(arg);
+        if (verb == "param") return Param(arg);
         if (verb == "box") {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             return box ? oneLine(box->text()) : "-";
@@ -220,6 +231,41 @@ private:
         if (!edit) return "error no such edit";
         edit->setText(QString::fromStdString(arg.substr(space + 1)));
         return "ok";
+    }
+
+    // "button NAME": clicks a push button of the active view by its name (the
+    // page buttons ID_PAGE_OK, ID_PAGE_CANCEL, ID_PAGE_APPLY).
+    std::string PageButton(const std::string& name) {
+        ViewWidget* v = m_window->ActiveViewWidget();
+        auto* button = v ? v->findChild<QPushButton*>(QString::fromStdString(name)) : nullptr;
+        if (!button) return "error no such button";
+        if (!button->isEnabled() || !button->isVisible()) return "disabled";
+        QTimer::singleShot(0, button, [button] { button->click(); });
+        return "ok";
+    }
+
+    // "param PATH [VALUE]": the value of an item of the parameter tree of the
+    // page shown, by its path of text ids ("A|B|C"); with a value, commits it
+    // as the item's editor does.
+    std::string Param(const std::string& arg) {
+        ViewWidget* v = m_window->ActiveViewWidget();
+        QWidget* page = v ? ViewWidget::PageWidget(v->logic().GetCurrentTabPage()) : nullptr;
+        if (!page) return "error no page";
+        const size_t space = arg.find(' ');
+        const std::string path = arg.substr(0, space);
+        for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>()) {
+            auto* model = dynamic_cast<::controls::CParametersTreeModel*>(view->model());
+            if (!view->isVisible() || !model) continue;
+            const QModelIndex item = model->FindItemByPath(path);
+            if (!item.isValid()) continue;
+            const QModelIndex value = item.siblingAtColumn(1);
+            if (space == std::string::npos) return oneLine(value.data().toString());
+            if (!model->setData(value, QString::fromStdString(arg.substr(space + 1)), Qt::EditRole)) return "refused";
+            // The tree's editor tells the page after the value went in.
+            model->Notify(::controls::kNotifyValueChanging, item.siblingAtColumn(0));
+            return "ok";
+        }
+        return "error no such item";
     }
 
     std::string Press(const std::string& which) {

@@ -29,6 +29,12 @@
 //                         window, else the main window) when no window has it, as
 //                         a window manager does when the window that had it closes
 //   shot PATH             saves a PNG picture of the screen as the user sees it
+//   page                  the id of the page the document window shows, or "-"
+//   button NAME           clicks the named button of the document window
+//                         (ID_PAGE_OK, ID_PAGE_CANCEL, ID_PAGE_APPLY)
+//   param PATH [VALUE]    the value of the parameter-tree item at PATH (text
+//                         ids, "|"-separated) on the page shown; with VALUE,
+//                         enters it as the item's editor does
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 
