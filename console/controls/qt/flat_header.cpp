@@ -1,5 +1,7 @@
 #include "console/controls/qt/flat_header.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -134,6 +136,18 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
 int CFlatHeaderCtrl::TitleWidth(int logical) const {
     const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
     return m_margin + fontMetrics().horizontalAdvance(t) + m_margin + m_arrowWidth + m_margin;
+}
+
+int CFlatHeaderCtrl::ShownTitleWidth(int logical) const {
+    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    const int arrow = logical == m_sortColumn ? m_margin + m_arrowWidth : 0;
+    return m_margin + fontMetrics().horizontalAdvance(t) + m_margin + arrow;
+}
+
+QSize CFlatHeaderCtrl::sectionSizeFromContents(int logicalIndex) const {
+    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (orientation() == Qt::Horizontal) s.setWidth(std::max(s.width(), ShownTitleWidth(logicalIndex)));
+    return s;
 }
 
 void CFlatHeaderCtrl::SetArrowSize(int width, int height) {

@@ -18,6 +18,13 @@
 //   check NAME 0|1        clears or ticks the named check box of the dialog in front
 //   window NAME           "1" while the modeless window of that name shows, else "0"
 //   close NAME            closes that window as its Close button does
+//   reject                closes the dialog in front as its Cancel button does
+//   page ID               shows page ID of the open document, as the selection bar does
+//   tabs                  the visible tab strips of the window in front: "NAME COUNT CURRENT", "|"-separated
+//   click NAME            clicks the named push button of the window in front
+//   tab I N               picks tab N of the I-th of those strips, as a click does
+//   cuts                  the texts the window in front shows cut where it has room, "|"-separated, or "-"
+//   grab PATH             saves a picture (PNG) of the window in front to PATH
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 
