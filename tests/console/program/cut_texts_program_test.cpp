@@ -106,8 +106,8 @@ protected:
         Control& c = *m_control;
         // Deferred layouts and the saved widths are in place after the events queued now.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        EXPECT_EQ(c.ask("grab " + m_root + "/pictures/" + name + ".png"), "ok") << name;
         std::vector<std::string> cuts = Split(c.ask("cuts"));
+        EXPECT_EQ(c.ask("grab " + m_root + "/pictures/" + name + ".png"), "ok") << name;
         std::sort(cuts.begin(), cuts.end());
         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
         for (const std::string& cut : cuts) ADD_FAILURE() << name << ": " << cut;
