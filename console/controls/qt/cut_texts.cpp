@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QStyleOptionViewItem>
@@ -178,10 +179,8 @@ void CheckLabel(const QLabel* label, const QWidget* window, std::vector<std::str
                   std::to_string(need.height()));
 }
 
-// The current tab of a strip shows whole between its scroll buttons.
-void CheckTabBar(const QTabBar* bar, std::vector<std::string>& out) {
-    const int current = bar->currentIndex();
-    if (current < 0) return;
+// The part of a strip not under its scroll buttons.
+QRect TabArea(const QTabBar* bar) {
     QRect area = bar->rect();
     for (const QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) {
         if (!b->isVisible()) continue;
@@ -190,16 +189,38 @@ void CheckTabBar(const QTabBar* bar, std::vector<std::string>& out) {
         else
             area.setRight(std::min(area.right(), b->geometry().left() - 1));
     }
-    const QRect tab = bar->tabRect(current);
-    const bool whole = tab.width() > area.width() ? tab.left() >= area.left() && tab.left() <= area.right()
-                                                  : tab.left() >= area.left() && tab.right() <= area.right();
-    if (!whole)
-        out.push_back("tab " + NameOf(bar) + " " + Quoted(bar->tabText(current)) + " at " +
-                      std::to_string(tab.left()) + ".." + std::to_string(tab.right()) + " of " +
-                      std::to_string(area.left()) + ".." + std::to_string(area.right()));
+    return area;
+}
+
+void CheckTabBar(const QTabBar* bar, std::vector<std::string>& out) {
+    if (CurrentTabInSight(bar)) return;
+    const QRect tab = bar->tabRect(bar->currentIndex());
+    const QRect area = TabArea(bar);
+    out.push_back("tab " + NameOf(bar) + " " + Quoted(bar->tabText(bar->currentIndex())) + " at " +
+                  std::to_string(tab.left()) + ".." + std::to_string(tab.right()) + " of " +
+                  std::to_string(area.left()) + ".." + std::to_string(area.right()));
 }
 
 }  // namespace
+
+bool CurrentTabInSight(const QTabBar* bar) {
+    const int current = bar->currentIndex();
+    if (current < 0) return true;
+    const QRect area = TabArea(bar);
+    const QRect tab = bar->tabRect(current);
+    // A tab wider than the strip shows from its start.
+    if (tab.width() > area.width()) return tab.left() >= area.left() && tab.left() <= area.right();
+    return tab.left() >= area.left() && tab.right() <= area.right();
+}
+
+void ShowCurrentTab(QTabBar* bar) {
+    const int current = bar->currentIndex();
+    if (current < 0 || bar->count() < 2 || CurrentTabInSight(bar)) return;
+    // Selecting a tab scrolls the strip to it: another one and back.
+    const QSignalBlocker block(bar);
+    bar->setCurrentIndex(current == 0 ? 1 : 0);
+    bar->setCurrentIndex(current);
+}
 
 std::vector<std::string> FindCutTexts(QWidget* window) {
     std::vector<std::string> out;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QTabBar;
 class QWidget;
 
 namespace controls {
@@ -17,5 +18,12 @@ namespace controls {
 // room it has against the room it needs ("header MailboxGrid 'Extension' 40<62").
 // Hidden widgets and those outside the window's visible part are skipped.
 std::vector<std::string> FindCutTexts(QWidget* window);
+
+// Whether a strip's current tab shows whole between its scroll buttons (a
+// strip without a current tab counts as shown).
+bool CurrentTabInSight(const QTabBar* bar);
+// Scrolls the strip to its current tab when that tab is out of sight, as
+// selecting it does; no signal is sent.
+void ShowCurrentTab(QTabBar* bar);
 
 }  // namespace controls
