@@ -1,7 +1,8 @@
 // No text cut on screen where the window has room: the real radurad program,
 // on line with a simulated unit, started twice (the second start reads the
 // column layouts the first one saved), opens every page with each of its
-// tabs, then the Make Backup dialog and the prompt customisation sheet, and
+// tabs, then the Make Backup dialog and the prompt customisation sheet (and
+// the grids once more after a reconnect), and
 // asks its remote control for the column titles, labels, item rows and tab
 // strips shown cut. The screen is set by the test's environment: 1024x768,
 // or a screen scaled by two. A picture of each window is kept in the test's
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
 constexpr int kStopTimeoutMs = 15000;
 constexpr int kPageCount = 8;
-constexpr int kMakeBackup = 32815, kPromptCustomization = 32797;
+constexpr int kMakeBackup = 32815, kPromptCustomization = 32797, kConnect = 32775;
 
 using consoletest::Control;
 
@@ -179,6 +180,27 @@ protected:
         }
     }
 
+    // Off line and on line again through the connection wizard (its mode
+    // page, its LAN page with the saved address, Finish).
+    void reconnect() {
+        Control& c = *m_control;
+        ASSERT_EQ(c.ask("command " + std::to_string(kConnect)), "ok");
+        std::string box;
+        ASSERT_TRUE(c.waitForBox(box));
+        ASSERT_EQ(c.ask("press yes"), "ok");
+        ASSERT_TRUE(c.waitForState("state", "1"));
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(c.ask("command " + std::to_string(kConnect)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << "no wizard";
+        ASSERT_EQ(c.ask("press next"), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("press next") == "ok"; })) << "the LAN page";
+        ASSERT_TRUE(c.waitForState("state", "0"));
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("press finish") == "ok"; }));
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] != "other"; }));
+        if (c.ask("box").find("Continue?") != std::string::npos) ASSERT_EQ(c.ask("press cancel"), "ok");
+        ASSERT_TRUE(idle()) << c.ask("box");
+    }
+
     void twoStarts() {
         ASSERT_NO_FATAL_FAILURE(startConsole());
         ASSERT_NO_FATAL_FAILURE(lookAtEverything("first"));
@@ -186,6 +208,15 @@ protected:
         // The layouts the first start left.
         ASSERT_NO_FATAL_FAILURE(startConsole());
         ASSERT_NO_FATAL_FAILURE(lookAtEverything("second"));
+        // The grids again after a reconnect, from the layouts saved as their pages closed.
+        ASSERT_NO_FATAL_FAILURE(reconnect());
+        for (int page = 0; page < 2; ++page) {
+            ASSERT_EQ(m_control->ask("page " + std::to_string(page)), "ok");
+            ASSERT_TRUE(idle()) << "page " << page << ": " << m_control->ask("box");
+            const std::string name = "reconnected_page" + std::to_string(page);
+            look(name);
+            lookAtTabs(name, false);
+        }
         ASSERT_NO_FATAL_FAILURE(stopConsole());
     }
 
