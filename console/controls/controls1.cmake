@@ -30,6 +30,7 @@ set(CONTROLS1_QT_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/qt/modeless_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/check_column_tree.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/header_layout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/cut_texts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/status_indicator.cpp)
 add_library(radurad_controls_qt STATIC ${CONTROLS1_QT_SOURCES})
 set_target_properties(radurad_controls_qt PROPERTIES AUTOMOC ON)

@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace radurad {
 
 namespace {
@@ -36,6 +38,8 @@ BackupItemTreeWidget::BackupItemTreeWidget(BackupItemTreeState& state, QWidget* 
     }
     Refresh();
     expandAll();
+    // The item names show whole: their column is as wide as the widest one.
+    setColumnWidth(0, std::max(columnWidth(0), sizeHintForColumn(0)));
     connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_refreshing || column != 0) return;
         const int node = item->data(0, Qt::UserRole).toInt();

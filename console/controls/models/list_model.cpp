@@ -247,14 +247,25 @@ void CAltExtListModel::ColumnResizedByUser(int display, int width) {
 }
 
 void CAltExtListModel::WidenColumnTo(int m, int width) {
-    if (m < 0 || m >= GetColumnCount() || HasUserWidths()) return;
+    if (m < 0 || m >= GetColumnCount()) return;
     ListColumnInfo& c = m_settings.m_columns[static_cast<size_t>(m)];
+    // The user's widths (dragged now, or fixed by a drag before and read
+    // from the saved layout) are not the model's to change; a column that
+    // follows the fit is the fit's.
+    if (c.fixedWidth && HasUserWidths()) return;
     c.width = std::max(c.width, width);
     c.baseWidth = std::max(c.baseWidth, width);
 }
 
 bool CAltExtListModel::SaveColumnSettings(const std::string& section, const std::string& name) {
-    return m_settings.Save(section, name);
+    // While the fit is on, a column without fixed width is stored with its
+    // base width, not the width the window's size gave it: the next start
+    // fits the same columns to its own window.
+    if (!IsFitToWindow()) return m_settings.Save(section, name);
+    CListColumnSettings stored = m_settings;
+    for (ListColumnInfo& c : stored.m_columns)
+        if (!c.fixedWidth) c.width = std::max(c.baseWidth, kMinColumnWidth);
+    return stored.Save(section, name);
 }
 
 bool CAltExtListModel::LoadColumnSettings(const std::string& section, const std::string& name, int knownColumns) {

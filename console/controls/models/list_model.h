@@ -81,10 +81,12 @@ public:
     // True once the widths are the user's: dragged, or read from a saved layout.
     bool HasUserWidths() const { return m_userResized || m_layoutLoaded; }
     // Raises a column's width (and its share in a fit) to at least `width`,
-    // as the room its title needs; the user's widths are not the model's to change.
+    // as the room its title needs. The user's widths (the fixed columns once
+    // dragged or read from a saved layout) are not the model's to change.
     void WidenColumnTo(int m, int width);
 
-    // Saved layouts (section "Settings", one value per list). Load fails, leaving
+    // Saved layouts (section "Settings", one value per list); while the fit is
+    // on, a column without fixed width is saved with its base width. Load fails, leaving
     // the model empty, for a missing, damaged or foreign value and for a value with
     // more columns than knownColumns (-1: no limit).
     bool SaveColumnSettings(const std::string& section, const std::string& name);

@@ -104,13 +104,13 @@ void CAltExtListCtrl::setModel(QAbstractItemModel* model) {
 void CAltExtListCtrl::ApplyColumnWidths() {
     if (!m_model) return;
     m_applying = true;
-    // Until the user sets the widths (or a saved layout does), a column shows
-    // at least its whole title; the user's widths stay as they are.
-    const bool users = m_model->HasUserWidths();
+    // A column shows at least its whole title (a fit does not squeeze it
+    // below that: the list scrolls instead); the widths the user set stay
+    // as they are.
     for (int d = 0; d < m_model->columnCount(); ++d) {
         const int m = m_model->ModelColumnOfDisplay(d);
         if (m < 0) continue;
-        if (!users) m_model->WidenColumnTo(m, FlatHeader()->TitleWidth(d));
+        m_model->WidenColumnTo(m, FlatHeader()->TitleWidth(d));
         setColumnWidth(d, m_model->GetColumn(m).width);
     }
     m_applying = false;

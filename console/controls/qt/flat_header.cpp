@@ -1,5 +1,7 @@
 #include "console/controls/qt/flat_header.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -133,7 +135,20 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
 
 int CFlatHeaderCtrl::TitleWidth(int logical) const {
     const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
-    return m_margin + fontMetrics().horizontalAdvance(t) + m_margin + m_arrowWidth + m_margin;
+    return ShownTitleWidth(logical) + (logical == m_sortColumn ? 0 : m_margin + m_arrowWidth);
+}
+
+int CFlatHeaderCtrl::ShownTitleWidth(int logical) const {
+    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    const int arrow = logical == m_sortColumn ? m_margin + m_arrowWidth : 0;
+    // One pixel more: the text's width has fractions that the elision counts.
+    return m_margin + fontMetrics().horizontalAdvance(t) + 1 + m_margin + arrow;
+}
+
+QSize CFlatHeaderCtrl::sectionSizeFromContents(int logicalIndex) const {
+    QSize s = QHeaderView::sectionSizeFromContents(logicalIndex);
+    if (orientation() == Qt::Horizontal) s.setWidth(std::max(s.width(), ShownTitleWidth(logicalIndex)));
+    return s;
 }
 
 void CFlatHeaderCtrl::SetArrowSize(int width, int height) {

@@ -42,6 +42,9 @@ public:
     void SetMargin(int margin) { m_margin = margin; }
     // The width that shows a column's whole title with the sort arrow beside it.
     int TitleWidth(int logical) const;
+    // The width that shows a column's whole title as it is painted now (the
+    // arrow counts only on the sort column).
+    int ShownTitleWidth(int logical) const;
     void SetArrowSize(int width, int height);
     void SetHeaderHeight(int height);
     // Options by kind: 1 margin, 2 arrow size (width in the low word, height in the
@@ -80,6 +83,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     QSize sizeHint() const override;
+    // A section sized to its contents shows its title as this header paints it.
+    QSize sectionSizeFromContents(int logicalIndex) const override;
     void OnSectionCountChanged(int oldCount, int newCount);
 
 private:

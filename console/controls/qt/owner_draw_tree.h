@@ -19,6 +19,7 @@ public:
     // 1-pixel RGB(225,225,225) lines along the bottom of every row and at the
     // column edges.
     void SetGridLines(bool on);
+    bool GridLines() const { return m_gridLines; }
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;

@@ -48,12 +48,16 @@ class CTreeItemDelegate : public CValueEditorDelegate {
 public:
     using CValueEditorDelegate::CValueEditorDelegate;
 
-    // Column 0's width counts the picture paint() adds beside the name.
+    // Column 0's width counts the picture paint() adds beside the name; every
+    // row is as high as its font.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = CValueEditorDelegate::sizeHint(option, index);
-        if (index.column() != 0) return size;
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
+        // The row holds the whole text, descent included, at any scale: a
+        // pixel above and below it and the grid line along its bottom.
+        size.setHeight(std::max(size.height(), opt.fontMetrics.height() + 3));
+        if (index.column() != 0) return size;
         const int image = index.data(CParametersTreeModel::kImageRole).toInt();
         const bool radio =
             image == CParametersTreeModel::kImageOptionOff || image == CParametersTreeModel::kImageOptionOn;
@@ -162,6 +166,21 @@ void CParametersTreeCtrl::setModel(QAbstractItemModel* model) {
         SelectNode(i);
         scrollTo(i);
     });
+    // The rows shown decide the columns' needs: fitted again when they change.
+    auto refit = [this] {
+        if (!m_refitQueued) {
+            m_refitQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_refitQueued = false;
+                FitColumns();
+            }, Qt::QueuedConnection);
+        }
+    };
+    connect(this, &QTreeView::expanded, this, refit);
+    connect(this, &QTreeView::collapsed, this, refit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, refit);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, refit);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, refit);
     FitColumns();
 }
 
@@ -355,8 +374,17 @@ void CParametersTreeCtrl::resizeEvent(QResizeEvent* e) {
 void CParametersTreeCtrl::FitColumns() {
     if (!model() || model()->columnCount() != 2) return;
     const int usable = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    setColumnWidth(0, usable * 70 / 100);
-    setColumnWidth(1, usable * 30 / 100);
+    // The names get 70 % of the width, more when their rows need it and the
+    // values shown keep theirs, less when the values need it and the names
+    // keep theirs. Only where both cannot show whole does the 70 % stand.
+    const int names = sizeHintForColumn(0), values = sizeHintForColumn(1);
+    int first = usable * 70 / 100;
+    if (names + values <= usable)
+        first = std::clamp(first, names, usable - values);
+    else
+        first = std::max(first, std::min(names, usable - std::min(values, usable * 30 / 100)));
+    setColumnWidth(0, first);
+    setColumnWidth(1, std::max(usable - first, 0));
 }
 
 }  // namespace controls

@@ -37,7 +37,8 @@ public:
     bool EndEdit(bool validate);
     bool CommitEdit();
     QWidget* OpenEditor() const;
-    // Column 0 gets 70 % and column 1 30 % of the width.
+    // Column 0 gets 70 % and column 1 30 % of the width, unless the names or
+    // the values shown need more and the other column can spare it.
     void FitColumns();
     // Enter without an open editor: edits the item, or moves on a row (up with Shift).
     void EnterKey(bool shift);
@@ -65,6 +66,7 @@ private:
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_selectionGuard = false;
     bool m_notificationsOn = true;
+    bool m_refitQueued = false;
 };
 
 }  // namespace controls

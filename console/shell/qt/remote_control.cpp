@@ -1,6 +1,7 @@
 #include "console/shell/qt/remote_control.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/cut_texts.h"
 #include "console/document/raduraddoc.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/view_widget.h"
@@ -16,6 +17,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QTabBar>
 #include <QMessageBox>
 #include <QSocketNotifier>
 #include <QPointer>
@@ -113,7 +117,7 @@ private:
             QTimer::singleShot(0, a, [a] { a->trigger(); });
             return "ok";
         }
-        if (verb == "page") {
+        if (verb == "page" && arg.empty()) {
             // The id of the page the active view shows, "-" when none.
             ViewWidget* v = m_window->ActiveViewWidget();
             return v && v->logic().GetCurrentTabPage() ? std::to_string(v->logic().GetCurrentPageId()) : "-";
@@ -185,11 +189,11 @@ private:
                 texts += (texts.empty() ? "" : "|") + oneLine(label->text());
             return texts;
         }
-        if (verb == "accept") {
+        if (verb == "accept" || verb == "reject") {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || qobject_cast<QMessageBox*>(dialog) || qobject_cast<QFileDialog*>(dialog))
                 return "error no dialog";
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(dialog, verb.c_str(), Qt::QueuedConnection);
             return "ok";
         }
         if (verb == "key") return QueueKeys(arg);
@@ -207,7 +211,76 @@ private:
                 if (!a->isSeparator()) texts += (texts.empty() ? "" : "|") + oneLine(a->text());
             return texts;
         }
+        if (verb == "page") {
+            // As the selection bar shows a page (opening the document first).
+            m_window->NavigateToPage(static_cast<int32_t>(std::strtol(arg.c_str(), nullptr, 10)));
+            return "ok";
+        }
+        if (verb == "tabs" || verb == "tab") return Tabs(verb, arg);
+        if (verb == "click") {
+            // A named push button of the window in front, as a click does.
+            QWidget* front = Front();
+            QPushButton* button = front ? front->findChild<QPushButton*>(QString::fromStdString(arg)) : nullptr;
+            if (!button || !button->isVisible()) return "error no such button";
+            if (!button->isEnabled()) return "disabled";
+            QPointer<QPushButton> guard(button);
+            QTimer::singleShot(0, button, [guard] {
+                if (guard) guard->click();
+            });
+            return "ok";
+        }
+        if (verb == "cuts") {
+            QWidget* front = Front();
+            if (!front) return "error no window";
+            std::string texts;
+            for (const std::string& cut : ::controls::FindCutTexts(front)) texts += (texts.empty() ? "" : "|") + cut;
+            return texts.empty() ? "-" : texts;
+        }
+        if (verb == "grab") {
+            QWidget* front = Front();
+            if (!front || arg.empty()) return "error no window";
+            const QString path = QString::fromStdString(arg);
+            const QString part = path + ".part";
+            if (!front->grab().toImage().save(part, "PNG")) return "error not saved";
+            QDir().remove(path);
+            return QDir().rename(part, path) ? "ok" : "error not saved";
+        }
         return "error unknown command";
+    }
+
+    // The modal window in front, else the main window.
+    QWidget* Front() const {
+        if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+        return m_window;
+    }
+
+    // "tabs": the visible tab strips of the window in front; "tab I N" picks
+    // tab N of the I-th of them.
+    std::string Tabs(const std::string& verb, const std::string& arg) {
+        QWidget* front = Front();
+        if (!front) return "error no window";
+        std::vector<QTabBar*> bars;
+        for (QTabBar* b : front->findChildren<QTabBar*>())
+            if (b->isVisible() && b->window() == front) bars.push_back(b);
+        if (verb == "tabs") {
+            std::string texts;
+            for (QTabBar* b : bars)
+                texts += (texts.empty() ? "" : "|") + (b->objectName().isEmpty() ? std::string("-") : oneLine(b->objectName())) +
+                         " " + std::to_string(b->count()) + " " + std::to_string(b->currentIndex());
+            return texts.empty() ? "-" : texts;
+        }
+        char* end = nullptr;
+        const long bar = std::strtol(arg.c_str(), &end, 10);
+        const long tab = std::strtol(end, nullptr, 10);
+        if (bar < 0 || bar >= static_cast<long>(bars.size())) return "error no such tab strip";
+        QTabBar* b = bars[static_cast<size_t>(bar)];
+        if (tab < 0 || tab >= b->count()) return "error no such tab";
+        if (!b->isTabEnabled(static_cast<int>(tab))) return "disabled";
+        QPointer<QTabBar> guard(b);
+        QTimer::singleShot(0, b, [guard, tab] {
+            if (guard) guard->setCurrentIndex(static_cast<int>(tab));
+        });
+        return "ok";
     }
 
     // "select NAME N": picks entry N of the list box named NAME in the dialog in front.

@@ -30,11 +30,18 @@
 //                         a window manager does when the window that had it closes
 //   shot PATH             saves a PNG picture of the screen as the user sees it
 //   page                  the id of the page the document window shows, or "-"
+//   page ID               shows page ID of the open document, as the selection bar does
 //   button NAME           clicks the named button of the document window
 //                         (ID_PAGE_OK, ID_PAGE_CANCEL, ID_PAGE_APPLY)
 //   param PATH [VALUE]    the value of the parameter-tree item at PATH (text
 //                         ids, "|"-separated) on the page shown; with VALUE,
 //                         enters it as the item's editor does
+//   reject                closes the dialog in front as its Cancel button does
+//   tabs                  the visible tab strips of the window in front: "NAME COUNT CURRENT", "|"-separated
+//   click NAME            clicks the named push button of the window in front
+//   tab I N               picks tab N of the I-th of those strips, as a click does
+//   cuts                  the texts the window in front shows cut where it has room, "|"-separated, or "-"
+//   grab PATH             saves a picture (PNG) of the window in front to PATH
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 

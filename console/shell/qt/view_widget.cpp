@@ -1,5 +1,6 @@
 #include "console/shell/qt/view_widget.h"
 
+#include "console/controls/qt/cut_texts.h"
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/popup_menu.h"
 #include "console/shell/commands.h"
@@ -154,17 +155,26 @@ void ViewWidget::TabAppended(const std::string& text, ITabPage* page) {
     const QSignalBlocker block(m_tabs);
     m_tabs->addTab(QString::fromStdString(text));
     if (QWidget* w = PageWidget(page)) m_stack->addWidget(w);
+    KeepCurrentTabInSight();
 }
 
 void ViewWidget::TabRemoved(int index, ITabPage* page) {
     const QSignalBlocker block(m_tabs);
     m_tabs->removeTab(index);
     if (QWidget* w = PageWidget(page)) m_stack->removeWidget(w);
+    KeepCurrentTabInSight();
+}
+
+void ViewWidget::KeepCurrentTabInSight() {
+    // Once the strip has laid out its tabs anew: a strip that scrolls keeps
+    // the shown page's tab in sight as pages open and close.
+    QTimer::singleShot(0, m_tabs, [bar = m_tabs] { ::controls::ShowCurrentTab(bar); });
 }
 
 void ViewWidget::TabSelected(int index, ITabPage* shown, ITabPage*) {
     const QSignalBlocker block(m_tabs);
     m_tabs->setCurrentIndex(index);
+    KeepCurrentTabInSight();
     if (QWidget* w = PageWidget(shown)) {
         m_stack->setCurrentWidget(w);
         w->show();

@@ -71,6 +71,8 @@ public:
     void TabAppended(const std::string& text, ITabPage* page) override;
     void TabRemoved(int index, ITabPage* page) override;
     void TabSelected(int index, ITabPage* shown, ITabPage* hidden) override;
+    // Scrolls the page strip to the shown page's tab (after its layout).
+    void KeepCurrentTabInSight();
     void ShowPageButtons(bool show) override;
     void SetNavigationHighlight(int32_t id) override;
     void ShowError(const std::string& text) override;

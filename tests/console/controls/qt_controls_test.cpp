@@ -574,6 +574,46 @@ TEST(controlsQtLayout, ColumnsFitTheirTitlesUntilTheUserGivesAWidth) {
     }
 }
 
+// A list fitted to a window too narrow for its titles scrolls rather than
+// squeezing them, and does so again after a restart from its saved layout:
+// a column never shown in the first run shows its whole title when shown
+// in the next, and the fit's widths are not taken for the user's.
+TEST(controlsQtLayout, AFittedListKeepsWholeTitlesAfterARestart) {
+    const std::vector<std::string> titles = {"Mailbox", "Class of service", "Covering extension"};
+    radurad::CRegistryProfile(kLayoutKeyPath).WriteProfileBinary(kLayoutSection, "TitleFitRestart", {});
+    auto whole = [&](CAltExtListCtrl& list, CAltExtListModel& model, const char* when) {
+        for (int d = 0; d < model.columnCount(); ++d) {
+            const QString title = model.headerData(d, Qt::Horizontal).toString();
+            EXPECT_GE(list.columnWidth(d), list.FlatHeader()->ShownTitleWidth(d)) << when << " " << title.toStdString();
+        }
+    };
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        CAltExtListModel model;
+        CAltExtListCtrl list;
+        list.setModel(&model);
+        if (run == 0) {
+            model.AddColumn(titles[0], 60, 0, true, kSortNumber, true);
+            model.AddColumn(titles[1], 42);
+            model.AddColumn(titles[2], 42, 0, false);
+            model.ApplyColumnSettings();
+        } else {
+            ASSERT_TRUE(model.LoadColumnSettings(kLayoutSection, "TitleFitRestart", 3));
+        }
+        list.resize(160, 120);
+        list.show();
+        QApplication::processEvents();
+        list.FitColumnsToWidth();
+        whole(list, model, "shown");
+        if (run == 1) {
+            model.ShowColumn(2, true);
+            list.FitColumnsToWidth();
+            whole(list, model, "third column shown");
+        }
+        ASSERT_TRUE(model.SaveColumnSettings(kLayoutSection, "TitleFitRestart"));
+    }
+}
+
 TEST(controlsQtHeader, TitleClicksSortAndDragsReorderWhenAllowed) {
     CAltExtListModel model;
     model.AddColumn("A", 80, 0, true, kSortText);

@@ -158,9 +158,13 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
     }
     // Only a page with prompt switches shows check boxes for its "%%N" cells.
     m_tree->SetImageList(checks ? CheckImages(m_tree) : std::vector<QPixmap>{});
+    // The prompts' names get their room; the switch, wording and length
+    // columns are as wide as their titles and the texts shown in them, so
+    // that every column shows whole beside the names.
     m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_tree->setColumnWidth(0, 280);
-    for (int c = 1; c < m_model->columnCount(); ++c) m_tree->setColumnWidth(c, 170);
+    for (int c = 1; c < m_model->columnCount(); ++c)
+        m_tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     QApplication::restoreOverrideCursor();
 }
 
