@@ -201,7 +201,7 @@ private:
         if (verb == "pending") return std::to_string(m_keys.size());
         if (verb == "focus") return Focus();
         if (verb == "shot") return Shot(arg);
-        if (verb == "front") return Front() ? "ok" : "error no window";
+        if (verb == "front") return GiveKeyboardToFront() ? "ok" : "error no window";
         if (verb == "menu") {
             const QList<QAction*> menus = m_window->menuBar()->actions();
             const int index = std::atoi(arg.c_str());
@@ -450,7 +450,7 @@ private:
             // No window has the keyboard: the one in front gets it first,
             // as the window system says so a little later.
             ++m_frontWaits;
-            Front();
+            GiveKeyboardToFront();
             QTimer::singleShot(20, this, [this] { DeliverNext(); });
             return;
         }
@@ -464,10 +464,9 @@ private:
 
     // The window a window manager gives the keyboard when none has it: the
     // modal window in front, else the main window. False when there is none.
-    bool Front() {
+    bool GiveKeyboardToFront() {
         if (QGuiApplication::focusWindow()) return true;
-        QWidget* front = QApplication::activeModalWidget();
-        if (!front) front = m_window.data();
+        QWidget* front = Front();
         if (!front || !front->isVisible()) return false;
         front->activateWindow();
         return true;
