@@ -9,6 +9,7 @@
 // under a file-size limit, and the console's lock path taken by a folder or
 // a link loop.
 #include "tests/console/program/default_image.h"
+#include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <gtest/gtest.h>
@@ -48,45 +49,12 @@ constexpr int kStopMs = 20000;
 
 // The test's end of the console's remote control, with a time limit on
 // every answer: a blocked console must fail the case, not hang the test.
-class Control {
+class Control : public consolelaunch::ConsoleControl {
 public:
-    ~Control() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (m_child >= 0) ::close(m_child);
-    }
-    int open() {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-        m_fd = fds[0];
-        m_child = fds[1];
-        return m_child;
-    }
-    void handedOver() {
-        ::close(m_child);
-        m_child = -1;
-    }
     // nullopt: no answer in time (or the program ended).
     std::optional<std::string> ask(const std::string& line, int timeoutMs = kAnswerMs) {
-        const std::string out = line + "\n";
-        if (::send(m_fd, out.data(), out.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(out.size())) return std::nullopt;
-        std::string reply;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        for (;;) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-            if (left <= 0) return std::nullopt;
-            pollfd p{m_fd, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-            char c;
-            if (::read(m_fd, &c, 1) != 1) return std::nullopt;
-            if (c == '\n') return reply;
-            reply += c;
-        }
+        return askWithin(line, timeoutMs);
     }
-
-private:
-    int m_fd = -1;
-    int m_child = -1;
 };
 
 enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge };
