@@ -2,6 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/view_widget.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -82,7 +83,8 @@ private:
         const std::string verb = line.substr(0, space);
         const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "state") return State();
-        const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu";
+        const bool windowCommand =
+            verb == "enabled" || verb == "command" || verb == "title" || verb == "menu" || verb == "page";
         if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
             m_window->UpdateCommandStates();
@@ -93,6 +95,21 @@ private:
             // Queued: the command may open a modal window, which runs its own
             // loop; this control keeps answering from inside it.
             QTimer::singleShot(0, a, [a] { a->trigger(); });
+            return "ok";
+        }
+        if (verb == "page") {
+            // "page": the id of the page shown (-1: none); "page N" shows
+            // page N as the selection bar does, queued like a command (its
+            // read runs under a modal progress window).
+            if (arg.empty()) {
+                ViewWidget* v = m_window->ActiveViewWidget();
+                ITabPage* shown = v ? v->logic().GetCurrentTabPage() : nullptr;
+                return std::to_string(shown ? v->logic().GetCurrentPageId() : -1);
+            }
+            const auto id = static_cast<int32_t>(std::strtol(arg.c_str(), nullptr, 10));
+            QTimer::singleShot(0, m_window, [w = m_window, id] {
+                if (w) w->NavigateToPage(id);
+            });
             return "ok";
         }
         if (verb == "box") {
