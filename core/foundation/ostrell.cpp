@@ -228,7 +228,12 @@ void ZAZEZIZUDIZuro::WakeClientForWaitingCodes() {
     _OstrellInitParams params;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        if (m_queue.empty() || m_params.notificationKind != OSTRELL_NOTIFY_MESSAGE || !m_params.window) return;
+        if (m_queue.empty()) {
+            // The client took the last one: the next code wakes it.
+            m_wakePosted = false;
+            return;
+        }
+        if (m_params.notificationKind != OSTRELL_NOTIFY_MESSAGE || !m_params.window) return;
         params = m_params;
         m_wakePosted = true;
     }

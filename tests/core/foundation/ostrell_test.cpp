@@ -110,7 +110,15 @@ TEST_F(CoreFoundationNotify, AFloodWaitsInOneWakeUpAndABoundedQueue) {
     // Taken, they make room again; the next code wakes the client.
     raiseFromThread(m_core, {OSTRELL_UNIT_NOTIFICATION});
     EXPECT_EQ(1u, window.pending());
-    EXPECT_EQ((std::vector<int>{OSTRELL_UNIT_NOTIFICATION}), drain(m_core));
+    while (window.getMessage(m, 0)) {}
+    // A client that took the last code without looking once more, then asks
+    // to be woken for the rest: the next code still wakes it.
+    EXPECT_EQ(OSTRELL_UNIT_NOTIFICATION, m_core.GetNextNotification());
+    m_core.WakeClientForWaitingCodes();
+    EXPECT_EQ(0u, window.pending());
+    raiseFromThread(m_core, {OSTRELL_LINK_LOST});
+    EXPECT_EQ(1u, window.pending());
+    EXPECT_EQ((std::vector<int>{OSTRELL_LINK_LOST}), drain(m_core));
 }
 
 // A notice needs no answer: raised on another thread it is queued and the
