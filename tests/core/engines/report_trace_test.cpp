@@ -374,11 +374,11 @@ TEST_F(enginesTrace, RestartKeepsOneReader) {
     trace->StopRealtimeTrace();  // before the window goes: the thread may still be in its call
 }
 
-// The unit floods trace texts while a table is read: the reader
-// acknowledges every text in between the transfer's packets, and the read
-// still ends whole (the acknowledgements belong to the trace, not to the
+// The unit floods trace texts while a table is read and another written:
+// the reader acknowledges every text in between the transfers' packets, and
+// both still end whole (the acknowledgements belong to the trace, not to the
 // transfer).
-TEST_F(enginesTrace, ATableReadEndsWholeWhileTheTraceFloods) {
+TEST_F(enginesTrace, TablesGoBothWaysWhileTheTraceFloods) {
     const Bytes table = pattern(4000, 7);
     sim.setTable(2, unitsim::kNoKey, table);
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
@@ -412,6 +412,14 @@ TEST_F(enginesTrace, ATableReadEndsWholeWhileTheTraceFloods) {
     ASSERT_EQ(transport->ReadTable(&read, buffer, 5000), 0);
     EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), table);
     EXPECT_GT(acks(), 0u) << "no trace came during the read";
+    // And a table written meanwhile reaches the unit whole.
+    const Bytes written = pattern(1500, 3);
+    CVMCmdWrite write;
+    write.SetTableID(0);
+    write.SetKeyParameter(31);
+    write.SetSizeOfData(static_cast<uint32_t>(written.size()));
+    ASSERT_EQ(transport->WriteTable(&write, written.data(), 5000), 0);
+    EXPECT_EQ(sim.table(0, 31), written);
     f.floodTraces = false;
     sim.setFaults(f);
 }
