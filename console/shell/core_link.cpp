@@ -131,6 +131,10 @@ int32_t OstrellCoreLink::GetNextNotification() {
     return core ? core->GetNextNotification() : -1;
 }
 
+void OstrellCoreLink::WakeForWaitingCodes() {
+    if (SPtr<ZAZEZIZUDIZuro> core = GetCore()) core->WakeClientForWaitingCodes();
+}
+
 namespace {
 
 SPtr<CTransportEngine> Transport(bool initialised) {

@@ -57,6 +57,7 @@ public:
     void setInitialised(bool initialised) { m_initialised = initialised; }
     bool Exists() override;
     int32_t GetNextNotification() override;
+    void WakeForWaitingCodes() override;
     int32_t ReceiveNotification(uint32_t& apCode) override;
     int32_t GetPCNotification(ProgressNotice& out) override;
     bool IsConnected() override;

@@ -78,10 +78,16 @@ std::string CMainFrame::CallPaneText() {
 }
 
 intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
-    // Every code comes with a message of its own, so the ones left over are
-    // taken by the next: a unit that floods the link never keeps the
-    // window's other events (a stop signal, a Cancel) from their turn.
-    for (int taken = 0; taken < kCodesPerNotificationMessage; ++taken) {
+    // One message stands for every code queued until the queue is found
+    // empty; at most kCodesPerNotificationMessage are taken here and the
+    // core is asked for another message for the rest: a unit that floods
+    // the link never keeps the window's other events (a stop signal, a
+    // Cancel, the remote control) from their turn.
+    for (int taken = 0;; ++taken) {
+        if (taken == kCodesPerNotificationMessage) {
+            m_core.WakeForWaitingCodes();
+            break;
+        }
         const int32_t code = m_core.GetNextNotification();
         if (code == core_code::kNone) break;
         FrameDocumentLink* doc = m_ui.ActiveDocument();

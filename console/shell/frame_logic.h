@@ -35,6 +35,9 @@ public:
     virtual bool Exists() { return false; }
     // The oldest queued client notification code, -1 when none.
     virtual int32_t GetNextNotification() { return -1; }
+    // The frame stopped taking codes with some still queued: one more
+    // message 1025 is to come for them.
+    virtual void WakeForWaitingCodes() {}
     // 0 and the AP code of the next queued unit notification (released after use).
     virtual int32_t ReceiveNotification(uint32_t& apCode) { return -1; }
     // 0 and the next transfer-progress notification.

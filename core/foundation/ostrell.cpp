@@ -95,6 +95,7 @@ long ZAZEZIZUDIZuro::Initialize(const _OstrellInitParams* params) {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_params = params ? *params : _OstrellInitParams{};
         m_initialized = true;
+        m_wakePosted = false;  // a new client: the next code wakes it
     }
     if (COstrellConfig::IsLogEnabled()) g_log.Open();
 
@@ -162,10 +163,21 @@ const _OstrellInitParams* ZAZEZIZUDIZuro::GetOstrellParameters() const {
 
 long ZAZEZIZUDIZuro::NotifyClient(int code, int send) {
     _OstrellInitParams params;
+    bool wake = true;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        m_queue.push_back(code);
         params = m_params;
+        if (code == OSTRELL_UNIT_NOTIFICATION) {
+            // As many as the transport can hold are waiting: this one would
+            // find nothing the others do not.
+            if (m_queuedUnitNotices >= kMaxQueuedUnitNotices) return 0;
+            ++m_queuedUnitNotices;
+        }
+        m_queue.push_back(code);
+        if (params.notificationKind == OSTRELL_NOTIFY_MESSAGE && !send) {
+            wake = !m_wakePosted;
+            m_wakePosted = true;
+        }
     }
     // Wake the client outside the lock, on the raising thread.
     switch (params.notificationKind) {
@@ -179,8 +191,8 @@ long ZAZEZIZUDIZuro::NotifyClient(int code, int send) {
                 // client's thread (which may be waiting for that connection).
                 if (send)
                     params.window->notify(params.messageId, 0, 0);
-                else
-                    params.window->post(params.messageId, 0, 0);
+                else if (wake)
+                    PostWake(params);
             }
             return 0;
         case OSTRELL_NOTIFY_CALLBACK:
@@ -193,12 +205,39 @@ long ZAZEZIZUDIZuro::NotifyClient(int code, int send) {
     }
 }
 
+void ZAZEZIZUDIZuro::PostWake(const _OstrellInitParams& params) {
+    if (params.window->post(params.messageId, 0, 0)) return;
+    // The window is gone: a later one is woken by the next code.
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_wakePosted = false;
+}
+
 int ZAZEZIZUDIZuro::GetNextNotification() {
     std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_queue.empty()) return -1;
+    if (m_queue.empty()) {
+        m_wakePosted = false;
+        return -1;
+    }
     int code = m_queue.front();
     m_queue.pop_front();
+    if (code == OSTRELL_UNIT_NOTIFICATION) --m_queuedUnitNotices;
     return code;
+}
+
+void ZAZEZIZUDIZuro::WakeClientForWaitingCodes() {
+    _OstrellInitParams params;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        if (m_queue.empty()) {
+            // The client took the last one: the next code wakes it.
+            m_wakePosted = false;
+            return;
+        }
+        if (m_params.notificationKind != OSTRELL_NOTIFY_MESSAGE || !m_params.window) return;
+        params = m_params;
+        m_wakePosted = true;
+    }
+    PostWake(params);
 }
 
 SPtr<COstrellModule> ZAZEZIZUDIZuro::GetEngine(OstrellEngine which) const {

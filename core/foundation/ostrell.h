@@ -145,9 +145,21 @@ public:
 
     // Queues the code and wakes the client; 0, or 2 for an unknown kind.
     // With `send` the message is sent (the caller waits for the client).
+    // A posted wake-up (kind 1) stands for every code queued until the
+    // client finds the queue empty: while one is on its way no other is
+    // posted, so a unit that floods the link cannot fill the client's
+    // message queue. Unit notifications (code 2) queued and not yet taken
+    // are at most kMaxQueuedUnitNotices: each fetches one notification from
+    // the transport's queue, which holds no more than that either.
     long NotifyClient(int code, int send);
-    // The oldest queued code, or -1 when none.
+    // The oldest queued code, or -1 when none (the client has seen them all:
+    // the next code wakes it again).
     int GetNextNotification();
+    // For a client that stops taking codes before the queue is empty (to let
+    // its other events have their turn): wakes it again once more when codes
+    // still wait.
+    void WakeClientForWaitingCodes();
+    static constexpr size_t kMaxQueuedUnitNotices = 1024;
 
     // Counted references to the engines, empty when an engine does not
     // exist. They are templates only so that this header needs no engine
@@ -206,8 +218,12 @@ private:
         return SPtr<T>(static_cast<T*>(GetEngine(which).get()));
     }
 
+    void PostWake(const _OstrellInitParams& params);
+
     mutable std::mutex m_queueLock;
     std::deque<int32_t> m_queue;
+    size_t m_queuedUnitNotices = 0;  // codes 2 in m_queue
+    bool m_wakePosted = false;        // a posted wake-up has not found the queue empty yet
     // The record is guarded by m_queueLock too, since engine threads read it
     // while Shutdown changes the kind.
     _OstrellInitParams m_params{};

@@ -103,6 +103,11 @@ int VMSocket::StartupIPv4(int kind, uint32_t address, unsigned int port) {
         // One small packet per exchange: do not hold it back for more bytes.
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        // The unit waits for the PC's answer to every packet of an exchange,
+        // so a small window costs no speed; it keeps a unit that floods the
+        // link from queueing megabytes in front of the answer being waited for.
+        int window = kStreamReceiveWindow;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
     }
     sockaddr_in local{};
     local.sin_family = AF_INET;

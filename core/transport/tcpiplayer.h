@@ -60,6 +60,8 @@ private:
 class VMSocket : public VMObject {
 public:
     enum { kModeNone = -1, kModeDatagram = 0, kModeStream = 1 };
+    // The receive buffer of a stream socket, in bytes.
+    static constexpr int kStreamReceiveWindow = 64 * 1024;
 
     VMSocket();
     ~VMSocket() override;

@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +44,9 @@ void closeFd(int& fd) {
     if (fd >= 0) ::close(fd);
     fd = -1;
 }
+
+// Bytes of a flood that may wait unsent in a connection's socket.
+constexpr int kFloodBacklog = 64 * 1024;
 
 // One batch of a flood: many small packets in one write.
 Bytes floodBatch(bool traces) {
@@ -452,6 +457,9 @@ void Simulator::loop() {
             if (f->floodTraces && traceFlood.empty()) traceFlood = floodBatch(true);
             for (auto& c : m_conns) {
                 if (c->dead || c->blocked || c->out.size() >= 4 || c->session->closing()) continue;
+                // Topped up only while little of it waits in the socket: the
+                // unit's own answers go out behind what is queued there.
+                if (int unsent = 0; ::ioctl(c->fd, SIOCOUTQ, &unsent) == 0 && unsent > kFloodBacklog) continue;
                 if (f->floodNotifications) c->session->sendRaw(Bytes(notificationFlood));
                 if (f->floodTraces) c->session->sendRaw(Bytes(traceFlood));
             }

@@ -473,6 +473,10 @@ void Session::onPacket(Packet&& p) {
     }
     if (p.type != kData && !isCommandType(p.type)) return;
     if (isCommandType(p.type) && !p.code()) return;  // too short to carry a code
+    // A trace acknowledgement answers a trace text, not the exchange under
+    // way: the PC's trace reader sends it at any moment, also in the middle
+    // of a table transfer, which goes on.
+    if (p.type == kTraceCommand && p.code() == pa::TraceReturnOk) return;
 
     if (m_next) {
         Continuation c = std::move(m_next);

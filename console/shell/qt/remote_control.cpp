@@ -117,10 +117,20 @@ private:
             QTimer::singleShot(0, a, [a] { a->trigger(); });
             return "ok";
         }
-        if (verb == "page" && arg.empty()) {
-            // The id of the page the active view shows, "-" when none.
-            ViewWidget* v = m_window->ActiveViewWidget();
-            return v && v->logic().GetCurrentTabPage() ? std::to_string(v->logic().GetCurrentPageId()) : "-";
+        if (verb == "page") {
+            // "page": the id of the page shown (-1: none); "page N" shows
+            // page N as the selection bar does, queued like a command (its
+            // read runs under a modal progress window).
+            if (arg.empty()) {
+                ViewWidget* v = m_window->ActiveViewWidget();
+                ITabPage* shown = v ? v->logic().GetCurrentTabPage() : nullptr;
+                return std::to_string(shown ? v->logic().GetCurrentPageId() : -1);
+            }
+            const auto id = static_cast<int32_t>(std::strtol(arg.c_str(), nullptr, 10));
+            QTimer::singleShot(0, m_window, [w = m_window, id] {
+                if (w) w->NavigateToPage(id);
+            });
+            return "ok";
         }
         if (verb == "button") return PageButton(arg);
         if (verb == "param") return Param(arg);
@@ -210,11 +220,6 @@ private:
             for (QAction* a : menus.at(index)->menu()->actions())
                 if (!a->isSeparator()) texts += (texts.empty() ? "" : "|") + oneLine(a->text());
             return texts;
-        }
-        if (verb == "page") {
-            // As the selection bar shows a page (opening the document first).
-            m_window->NavigateToPage(static_cast<int32_t>(std::strtol(arg.c_str(), nullptr, 10)));
-            return "ok";
         }
         if (verb == "tabs" || verb == "tab") return Tabs(verb, arg);
         if (verb == "click") {

@@ -29,8 +29,9 @@
 //                         window, else the main window) when no window has it, as
 //                         a window manager does when the window that had it closes
 //   shot PATH             saves a PNG picture of the screen as the user sees it
-//   page                  the id of the page the document window shows, or "-"
-//   page ID               shows page ID of the open document, as the selection bar does
+//   page                  the id of the page the document window shows, or "-1"
+//   page ID               shows page ID of the open document, as the selection bar
+//                         does, queued like a command (a read runs under a progress window)
 //   button NAME           clicks the named button of the document window
 //                         (ID_PAGE_OK, ID_PAGE_CANCEL, ID_PAGE_APPLY)
 //   param PATH [VALUE]    the value of the parameter-tree item at PATH (text

@@ -1,9 +1,10 @@
 // The console program under load and at its end, against a simulated unit on
 // loopback that floods it with trace texts and notifications: the real-time
 // trace window closed under the flood, again and again, answers at once and
-// switches the unit's trace off; SIGTERM with the window open (flood or not)
-// ends the console within five seconds, cleanly (a sanitizer report would
-// change its exit code).
+// switches the unit's trace off; the pages' reads end under the floods, and a
+// hanging one closes with the lost link; SIGTERM with the window open (flood
+// or not, a page read under way or not) ends the console within five
+// seconds, cleanly (a sanitizer report would change its exit code).
 //
 // Driven over the console's remote control, as console_road_test does.
 #include "tests/console/program/default_image.h"
@@ -93,6 +94,13 @@ protected:
         m_unit->setFaults(f);
     }
 
+    // Whether the unit was asked for the table since the transcript was cleared.
+    bool readOf(uint32_t table) {
+        for (const unitsim::TranscriptEntry& e : m_unit->transcript())
+            if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Read && e.word(1) == table) return true;
+        return false;
+    }
+
     // The unit's real-time trace switch (the trace record's first byte).
     int unitTraceSwitch() {
         const std::optional<unitsim::Bytes> record = m_unit->table(0, kTraceRecordKey);
@@ -130,15 +138,12 @@ protected:
     std::unique_ptr<cl::Process> m_console;
 };
 
-// Disabled: now and then (under load) a round stays on the progress window of
-// the trace-off write while traces flood in, the page-read hang under a flood
-// that is not mended yet. Enable it with that mend.
-TEST_F(console_endProgram, DISABLED_TraceWindowClosedUnderAFloodAnswersAndSwitchesTheUnitsTraceOff) {
+TEST_F(console_endProgram, TraceWindowClosedUnderAFloodAnswersAndSwitchesTheUnitsTraceOff) {
     Control& c = *m_control;
     for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
         openTraceWindow();
-        flood(true, false);
+        flood(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         ASSERT_EQ(c.ask("close realtimeTraceWindow"), "ok");
         // The window's thread answers within a second while the trace stops.
@@ -160,18 +165,69 @@ TEST_F(console_endProgram, DISABLED_TraceWindowClosedUnderAFloodAnswersAndSwitch
     EXPECT_EQ(*exit, 0);
 }
 
-// Ended by SIGTERM at the moments of that road: trace window open or not,
-// under a flood or not.
+// The pages' reads with the trace window open under both floods, as a user
+// walks them from the selection bar: each read reaches the unit and ends,
+// its progress window closes and the page shows.
+TEST_F(console_endProgram, PageReadsUnderBothFloodsFinish) {
+    Control& c = *m_control;
+    openTraceWindow();
+    flood(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    struct Road {
+        int page;
+        uint32_t table;  // a table the page's read asks for
+    };
+    const Road road[] = {{1, 2}, {0, 1}, {3, 5}};
+    for (const Road& r : road) {
+        SCOPED_TRACE(r.page);
+        m_unit->clearTranscript();
+        ASSERT_EQ(c.ask("page " + std::to_string(r.page)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("page") == std::to_string(r.page) && c.state()["modal"] == "-"; }))
+            << c.ask("state") << "; box: " << c.ask("box");
+        EXPECT_TRUE(readOf(r.table)) << "the page's table was not read";
+    }
+    EXPECT_EQ(c.state()["state"], "0") << "the link went under the flood";
+    endsOnSigterm();
+}
+
+// A page read that the unit leaves hanging under both floods, then the unit
+// goes: the lost link's box shows, the read's progress window closes with it,
+// and the console still ends at once on SIGTERM.
+TEST_F(console_endProgram, UnitGoneUnderAHangingPageReadClosesItsProgressWindow) {
+    Control& c = *m_control;
+    openTraceWindow();
+    unitsim::Faults f = m_unit->faults();
+    f.stallAtDataPacket = 2;
+    m_unit->setFaults(f);
+    flood(true);
+    ASSERT_EQ(c.ask("page 1"), "ok");
+    ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << "no progress window";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    m_unit->stop();
+    std::string box;
+    ASSERT_TRUE(c.waitForBox(box)) << c.ask("state");
+    EXPECT_NE(box.find("connection to the unit was lost"), std::string::npos) << box;
+    ASSERT_EQ(c.ask("press ok"), "ok");
+    EXPECT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("state") << "; box: " << c.ask("box");
+    EXPECT_EQ(c.state()["state"], "1");
+    endsOnSigterm();
+}
+
+// Ended by SIGTERM at the moments of those roads: trace window open or not,
+// under a flood or not, a page read under way (one the unit leaves hanging).
 TEST_F(console_endProgram, SigtermEndsTheConsoleWithinFiveSeconds) {
     struct Moment {
         const char* name;
         bool window;
         bool flooding;
+        bool reading = false;
     };
     const Moment moments[] = {
         {"trace window open under a flood", true, true},
         {"trace window open", true, false},
         {"under a flood", false, true},
+        {"page read under way, trace window open under a flood", true, true, true},
+        {"page read under way", false, false, true},
     };
     for (size_t i = 0; i < std::size(moments); ++i) {
         const Moment& m = moments[i];
@@ -184,6 +240,14 @@ TEST_F(console_endProgram, SigtermEndsTheConsoleWithinFiveSeconds) {
         if (m.flooding) {
             flood(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        }
+        if (m.reading) {
+            unitsim::Faults f = m_unit->faults();
+            f.stallAtDataPacket = 2;
+            m_unit->setFaults(f);
+            ASSERT_EQ(m_control->ask("page 1"), "ok");
+            ASSERT_TRUE(m_control->waitFor([&] { return m_control->state()["modal"] == "other"; }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
         }
         endsOnSigterm();
     }

@@ -102,6 +102,14 @@ protected:
         return m_control->waitFor([&] { return m_control->state()["modal"] == "-"; });
     }
 
+    // Shows the page as the selection bar does and waits until it is shown
+    // with no window in front.
+    bool showPage(int page) {
+        Control& c = *m_control;
+        if (c.ask("page " + std::to_string(page)) != "ok") return false;
+        return c.waitFor([&] { return c.ask("page") == std::to_string(page) && c.state()["modal"] == "-"; });
+    }
+
     // The window in front shows nothing cut; its picture is kept as `name`.
     void look(const std::string& name) {
         Control& c = *m_control;
@@ -146,8 +154,7 @@ protected:
     void lookAtEverything(const std::string& start) {
         Control& c = *m_control;
         for (int page = 0; page < kPageCount; ++page) {
-            ASSERT_EQ(c.ask("page " + std::to_string(page)), "ok");
-            ASSERT_TRUE(idle()) << "page " << page << ": " << c.ask("box");
+            ASSERT_TRUE(showPage(page)) << "page " << page << ": " << c.ask("box");
             const std::string name = start + "_page" + std::to_string(page);
             look(name);
             lookAtTabs(name, false);
@@ -156,13 +163,11 @@ protected:
         // as pages are shown and as they close (the one shown before comes
         // back).
         for (int page : {0, kPageCount - 1, 3}) {
-            ASSERT_EQ(c.ask("page " + std::to_string(page)), "ok");
-            ASSERT_TRUE(idle());
+            ASSERT_TRUE(showPage(page));
             look(start + "_all_pages_open_" + std::to_string(page));
         }
         for (int page : {0, kPageCount - 1, kPageCount - 2}) {
-            ASSERT_EQ(c.ask("page " + std::to_string(page)), "ok");
-            ASSERT_TRUE(idle());
+            ASSERT_TRUE(showPage(page));
             ASSERT_EQ(c.ask("click ID_PAGE_CANCEL"), "ok");
             ASSERT_TRUE(idle()) << c.ask("box");
             look(start + "_page" + std::to_string(page) + "_closed");
@@ -211,8 +216,7 @@ protected:
         // The grids again after a reconnect, from the layouts saved as their pages closed.
         ASSERT_NO_FATAL_FAILURE(reconnect());
         for (int page = 0; page < 2; ++page) {
-            ASSERT_EQ(m_control->ask("page " + std::to_string(page)), "ok");
-            ASSERT_TRUE(idle()) << "page " << page << ": " << m_control->ask("box");
+            ASSERT_TRUE(showPage(page)) << "page " << page << ": " << m_control->ask("box");
             const std::string name = "reconnected_page" + std::to_string(page);
             look(name);
             lookAtTabs(name, false);

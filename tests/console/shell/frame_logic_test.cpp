@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <string>
@@ -52,6 +53,7 @@ public:
     }
     intptr_t ReferencedObject(uintptr_t which) override { return which == 0 ? 100 : 101; }
     std::string GetLastConnectError() override { return lastError; }
+    void WakeForWaitingCodes() override { m_log.add("core.wake"); }
 
     std::deque<int32_t> codes;
     uint32_t apCode = kApCallDisconnected;
@@ -187,6 +189,25 @@ TEST_F(console_shellMainFrameLogic, DrainsTheWholeQueueInOrder) {
               (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.linkLostReported",
                  "box IDMsgMainFrm_cpp1", "doc.closeToolWindows", "receive", "core.callDisconnected", "doc.callEnded",
                  "receive", "core.callDisconnected", "doc.callEnded", "pc", "doc.pc 2 77"}));
+    EXPECT_TRUE(core.codes.empty());
+}
+
+// A long queue is taken a share per message: the core is asked for another
+// message while codes wait, so other events have their turn in between and
+// nothing is left behind.
+TEST_F(console_shellMainFrameLogic, ALongQueueIsTakenAShareAtATime) {
+    core.apCode = 0x5151;  // a notification the frame does not act on
+    const int total = 2 * CMainFrame::kCodesPerNotificationMessage + 5;
+    core.codes.assign(static_cast<size_t>(total), 2);
+    int messages = 0;
+    for (; !core.codes.empty() && messages < 10; ++messages) {
+        log.calls.clear();
+        frame.handle(frame_msg::kCoreNotification, 0, 0);
+        const bool more = !core.codes.empty();
+        EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "core.wake"), more ? 1 : 0) << messages;
+        if (more) EXPECT_EQ(log.calls.back(), "core.wake");
+    }
+    EXPECT_EQ(messages, 3);
     EXPECT_TRUE(core.codes.empty());
 }
 

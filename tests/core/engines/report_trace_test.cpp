@@ -11,9 +11,11 @@
 #include "core/foundation/coretext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace engines_test;
 namespace pa = unitsim::pa;
@@ -370,6 +372,56 @@ TEST_F(enginesTrace, RestartKeepsOneReader) {
     EXPECT_EQ(trace->TakeTraceTexts(), std::vector<std::string>{"one"});
     EXPECT_TRUE(window.entries().empty());
     trace->StopRealtimeTrace();  // before the window goes: the thread may still be in its call
+}
+
+// The unit floods trace texts while a table is read and another written:
+// the reader acknowledges every text in between the transfers' packets, and
+// both still end whole (the acknowledgements belong to the trace, not to the
+// transfer).
+TEST_F(enginesTrace, TablesGoBothWaysWhileTheTraceFloods) {
+    const Bytes table = pattern(4000, 7);
+    sim.setTable(2, unitsim::kNoKey, table);
+    ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
+    // The window's thread, taking what comes.
+    struct Taker {
+        CSystemTraceEngine& trace;
+        std::atomic<bool> done{false};
+        std::thread thread{[this] {
+            while (!done) {
+                trace.TakeTraceTexts();
+                std::this_thread::sleep_for(1ms);
+            }
+        }};
+        ~Taker() {
+            done = true;
+            thread.join();
+        }
+    } taker{*trace};
+    unitsim::Faults f = sim.faults();
+    f.floodTraces = true;
+    sim.setFaults(f);
+    auto acks = [&] {
+        size_t n = 0;
+        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return acks() > 100; }, 20000ms)) << acks();
+    sim.clearTranscript();
+    CDataBuffer buffer;
+    CVMCmdRead read(2);
+    ASSERT_EQ(transport->ReadTable(&read, buffer, 5000), 0);
+    EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), table);
+    EXPECT_GT(acks(), 0u) << "no trace came during the read";
+    // And a table written meanwhile reaches the unit whole.
+    const Bytes written = pattern(1500, 3);
+    CVMCmdWrite write;
+    write.SetTableID(0);
+    write.SetKeyParameter(31);
+    write.SetSizeOfData(static_cast<uint32_t>(written.size()));
+    ASSERT_EQ(transport->WriteTable(&write, written.data(), 5000), 0);
+    EXPECT_EQ(sim.table(0, 31), written);
+    f.floodTraces = false;
+    sim.setFaults(f);
 }
 
 // ---------------------------------------------------------------- line off-line scope

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <future>
@@ -63,13 +64,61 @@ TEST_F(CoreFoundationNotify, MessageKindPostsWithZeroParameters) {
     params.window = &window;
     m_core.Initialize(&params);
     raiseFromThread(m_core, {2, 1});
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(window.getMessage(m, 1000));
-        EXPECT_EQ(1025u, m.msg);
-        EXPECT_EQ(0u, m.wparam);
-        EXPECT_EQ(0, m.lparam);
-    }
+    // One wake-up stands for both codes until the client finds the queue empty.
+    ASSERT_TRUE(window.getMessage(m, 1000));
+    EXPECT_EQ(1025u, m.msg);
+    EXPECT_EQ(0u, m.wparam);
+    EXPECT_EQ(0, m.lparam);
+    EXPECT_FALSE(window.getMessage(m, 0));
     EXPECT_EQ((std::vector<int>{2, 1}), drain(m_core));
+    raiseFromThread(m_core, {3});
+    ASSERT_TRUE(window.getMessage(m, 1000));
+    EXPECT_EQ((std::vector<int>{3}), drain(m_core));
+}
+
+// A unit that floods the link with notifications while the client's thread
+// is busy: one wake-up waits for the client, the unit notifications queued
+// stop at the bound, and the codes that matter are all kept. A client that
+// stops taking before the queue is empty is woken again for the rest.
+TEST_F(CoreFoundationNotify, AFloodWaitsInOneWakeUpAndABoundedQueue) {
+    platform::ThreadMessageQueue window([](const platform::Message&) -> intptr_t { return 0; });
+    platform::Message m;
+    window.pumpOne(0);
+    _OstrellInitParams params;
+    params.notificationKind = OSTRELL_NOTIFY_MESSAGE;
+    params.messageId = 1025;
+    params.window = &window;
+    m_core.Initialize(&params);
+    std::vector<int> raised(50000, OSTRELL_UNIT_NOTIFICATION);
+    raised[100] = OSTRELL_PROGRESS;
+    raised[30000] = OSTRELL_LINK_LOST;
+    raiseFromThread(m_core, raised);
+    EXPECT_EQ(1u, window.pending());
+
+    std::vector<int> taken;
+    for (int i = 0; i < 64; ++i) taken.push_back(m_core.GetNextNotification());
+    m_core.WakeClientForWaitingCodes();
+    EXPECT_EQ(2u, window.pending());
+    for (int code : drain(m_core)) taken.push_back(code);
+    EXPECT_EQ(ZAZEZIZUDIZuro::kMaxQueuedUnitNotices + 2, taken.size());
+    EXPECT_EQ(1, std::count(taken.begin(), taken.end(), OSTRELL_PROGRESS));
+    EXPECT_EQ(1, std::count(taken.begin(), taken.end(), OSTRELL_LINK_LOST));
+    // Nothing waits: no further wake-up.
+    m_core.WakeClientForWaitingCodes();
+    EXPECT_EQ(2u, window.pending());
+    while (window.getMessage(m, 0)) {}
+    // Taken, they make room again; the next code wakes the client.
+    raiseFromThread(m_core, {OSTRELL_UNIT_NOTIFICATION});
+    EXPECT_EQ(1u, window.pending());
+    while (window.getMessage(m, 0)) {}
+    // A client that took the last code without looking once more, then asks
+    // to be woken for the rest: the next code still wakes it.
+    EXPECT_EQ(OSTRELL_UNIT_NOTIFICATION, m_core.GetNextNotification());
+    m_core.WakeClientForWaitingCodes();
+    EXPECT_EQ(0u, window.pending());
+    raiseFromThread(m_core, {OSTRELL_LINK_LOST});
+    EXPECT_EQ(1u, window.pending());
+    EXPECT_EQ((std::vector<int>{OSTRELL_LINK_LOST}), drain(m_core));
 }
 
 // A notice needs no answer: raised on another thread it is queued and the
