@@ -8,6 +8,7 @@
 // The console is driven over its remote control, as the program tests do.
 #include <benchmark/benchmark.h>
 
+#include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <sys/socket.h>
@@ -30,55 +31,10 @@ using Clock = std::chrono::steady_clock;
 const std::string kBinDir = CONSOLE_BENCH_BIN_DIR;
 const std::string kWorkDir = CONSOLE_BENCH_WORK_DIR;
 
-// One line asked over the console's remote control, one line answered.
-class ControlLine {
+// The console's remote control; a step waits up to a minute.
+class ControlLine : public cl::ConsoleControl {
 public:
-    ~ControlLine() {
-        if (m_fd >= 0) ::close(m_fd);
-        if (m_child >= 0) ::close(m_child);
-    }
-    int open() {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
-        m_fd = fds[0];
-        m_child = fds[1];
-        return m_child;
-    }
-    void handedOver() {
-        ::close(m_child);
-        m_child = -1;
-    }
-    std::string ask(const std::string& line) {
-        const std::string out = line + "\n";
-        if (::write(m_fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) return "error write";
-        std::string reply;
-        char c;
-        while (::read(m_fd, &c, 1) == 1) {
-            if (c == '\n') return reply;
-            reply += c;
-        }
-        return "error closed";
-    }
-    std::string state(const std::string& key) {
-        std::istringstream in(ask("state"));
-        std::string k, v;
-        while (in >> k >> v)
-            if (k == key) return v;
-        return {};
-    }
-    template <class Pred>
-    bool waitFor(Pred pred, int ms = 60000) {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (Clock::now() < end) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-
-private:
-    int m_fd = -1;
-    int m_child = -1;
+    ControlLine() : ConsoleControl(60000) {}
 };
 
 void BM_ConsoleMemoryWithTheTraceWindowUnderBothFloods(benchmark::State& state) {
