@@ -29,20 +29,26 @@ function(vp_add_test)
   if(NOT T_PER_CASE AND T_TIMEOUT LESS 600)
     set(T_TIMEOUT 600)
   endif()
-  # by_hand.cpp: the program started by hand runs as CTest runs it.
-  add_executable(${T_NAME} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/by_hand.cpp)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  target_compile_definitions(${T_NAME} PRIVATE VP_TEST_NAME="${T_NAME}" VP_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VP_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(T_PER_CASE OR T_SERIAL)
-    target_compile_definitions(${T_NAME} PRIVATE VP_TEST_PER_CASE)
-  endif()
-  if(T_ENV)
-    string(JOIN "|" by_hand_env ${T_ENV})
-    target_compile_definitions(${T_NAME} PRIVATE VP_TEST_ENV="${by_hand_env}")
-  endif()
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/by_hand.cpp TARGET_DIRECTORY ${T_NAME}
-    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # by_hand.cpp: the program started by hand runs as CTest runs it. It is
+  # compiled once (vp_by_hand_objects); the program's name and settings come
+  # in a generated source of two constants.
+  vp_by_hand_objects(by_hand ${T_PER_CASE})
+  string(JOIN "|" by_hand_env ${T_ENV})
+  foreach(var T_NAME by_hand_env)
+    string(REPLACE "\\" "\\\\" ${var}_c "${${var}}")
+    string(REPLACE "\"" "\\\"" ${var}_c "${${var}_c}")
+  endforeach()
+  set(by_hand_source ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_by_hand.cpp)
+  file(CONFIGURE OUTPUT ${by_hand_source} CONTENT
+    "// The test program's name and settings for a start by hand (tests/support/by_hand.cpp).\n\
+extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_env[] = \"${by_hand_env_c}\";\n")
+  add_executable(${T_NAME} ${T_SOURCES} ${by_hand_source})
+  target_link_libraries(${T_NAME} PRIVATE ${by_hand} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_source_files_properties(${by_hand_source} TARGET_DIRECTORY ${T_NAME}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  # At the end of the folder: sources added to the program after this call
+  # (target_sources) are in its unity build too.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL vp_unity_test_build [[${T_NAME}]])")
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/console(/|$)")
     vp_precompile_test_headers(${T_NAME} QT)
   else()
@@ -79,6 +85,55 @@ function(vp_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES ${props})
   endif()
+endfunction()
+
+# Sets out_var to the object library of tests/support/by_hand.cpp, made on
+# first use: one for programs run as a whole, one for those run case by case.
+function(vp_by_hand_objects out_var per_case)
+  if(per_case)
+    set(lib vp_by_hand_per_case)
+  else()
+    set(lib vp_by_hand)
+  endif()
+  if(NOT TARGET ${lib})
+    add_library(${lib} OBJECT ${PROJECT_SOURCE_DIR}/tests/support/by_hand.cpp)
+    target_compile_definitions(${lib} PRIVATE VP_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+      VP_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    if(per_case)
+      target_compile_definitions(${lib} PRIVATE VP_TEST_PER_CASE)
+    endif()
+  endif()
+  set(${out_var} ${lib} PARENT_SCOPE)
+endfunction()
+
+# A test program with several sources is built as a unity build, as the
+# libraries are (vp_unity_build): the test headers, and the templates they
+# instantiate, are compiled once per batch instead of once per file. A source
+# that uses the namespace `cos` is compiled alone (see vp_uses_cos), and so
+# is one listed in VP_UNITY_TEST_SKIP (paths from the top): its file-local
+# names clash with another source's of its program.
+function(vp_unity_test_build target)
+  if(NOT VP_UNITY)
+    return()
+  endif()
+  vp_cpp_sources(${target} sources)
+  list(LENGTH sources count)
+  if(count LESS 3)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VP_UNITY_BATCH})
+  get_target_property(dir ${target} SOURCE_DIR)
+  foreach(src IN LISTS sources)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+    if(rel IN_LIST VP_UNITY_TEST_SKIP)
+      set(alone TRUE)
+    else()
+      vp_uses_cos(${src} alone)
+    endif()
+    if(alone)
+      set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
 endfunction()
 
 # The headers every console library and console test precompiles: QtCore's

@@ -267,10 +267,12 @@ std::set<std::string> DependsClosure(const std::set<std::string>& packages) {
 TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles) {
     const fs::path root = CaseRoot("ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles");
     const fs::path out = root / "package";
-    // Made from this build's installation, as an administrator makes it.
+    // Made from this build's installation, as an administrator makes it,
+    // but packed with gzip: xz took most of the case's minute on the
+    // sanitized programs, and nothing checked here depends on the packing.
     const RunResult pack = RunProgram(DESKTOP_TEST_CPACK,
                                 {"-G", "DEB", "--config", std::string(DESKTOP_TEST_BUILD_DIR) + "/CPackConfig.cmake",
-                                 "-B", out.string()},
+                                 "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=gzip", "-B", out.string()},
                                 {}, false, 540000);
     ASSERT_TRUE(pack.code) << "the package was not made in time";
     ASSERT_EQ(*pack.code, 0);

@@ -3,6 +3,8 @@
 // its own (never the user's), and, for a program whose cases each need a
 // process (PER_CASE), every case in a process of its own. Under CTest the
 // launcher (cmake/test_case.sh) has set all of this and nothing here acts.
+// Compiled once for all test programs (once more with VP_TEST_PER_CASE);
+// each program brings its name and settings in a small generated source.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,10 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+// The program's name and its own settings (NAME=value, separated by '|').
+extern const char vp_test_name[];
+extern const char vp_test_env[];
 
 namespace {
 
@@ -124,7 +130,7 @@ int RunSelf(const std::vector<std::string>& args, std::string* output) {
 
 struct ByHand {
     ByHand() {
-        const std::string home = VP_TEST_BINARY_DIR "/testhome/" VP_TEST_NAME "/by_hand";
+        const std::string home = std::string(VP_TEST_BINARY_DIR "/testhome/") + vp_test_name + "/by_hand";
         if (std::getenv("VP_BY_HAND")) {
 #ifdef VP_TEST_PER_CASE
             const std::vector<std::string> args = CommandLine();
@@ -139,9 +145,7 @@ struct ByHand {
         SetDefault("VP_SOURCE_DIR", VP_TEST_SOURCE_DIR);
         SetDefault("QT_QPA_PLATFORM", "offscreen");
         SetDefault("LSAN_OPTIONS", "suppressions=" VP_TEST_SOURCE_DIR "/tests/support/lsan.supp");
-#ifdef VP_TEST_ENV
-        // The program's own settings (NAME=value, separated by '|').
-        const std::string extra = VP_TEST_ENV;
+        const std::string extra = vp_test_env;
         for (size_t at = 0; at < extra.size();) {
             size_t end = extra.find('|', at);
             if (end == std::string::npos) end = extra.size();
@@ -150,7 +154,6 @@ struct ByHand {
                 SetDefault(entry.substr(0, eq).c_str(), entry.substr(eq + 1));
             at = end + 1;
         }
-#endif
         UseHome(home + "/all");
         ::setenv("VP_BY_HAND", "1", 1);
         // Started again: the sanitizers read their settings as a process starts.
