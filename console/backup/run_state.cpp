@@ -27,8 +27,9 @@ void BackupRunState::SetProgress(uint32_t position) {
 
 bool BackupRunState::RequestCancel() {
     if (!m_cancelEnabled.load()) return false;
-    m_cancelEvent.SetEvent();
+    // The flag first: a wait the event ends reads it at once.
     Set(m_cancel, true);
+    m_cancelEvent.SetEvent();
     return true;
 }
 

@@ -66,11 +66,13 @@ inline int threadCount() {
     return -1;
 }
 
-// Waits until the process runs `count` threads again (threads that were
-// joined leave /proc a moment later; on a loaded machine, much later).
+// Waits until the process runs no more than `count` threads again (threads
+// that were joined leave /proc a moment later; on a loaded machine, much
+// later). Fewer is fine: a library's idle worker counted then (Qt's thread
+// pool, say) may have ended since.
 inline bool threadsBackTo(int count, std::chrono::milliseconds timeout = std::chrono::milliseconds(60000)) {
     const auto end = std::chrono::steady_clock::now() + timeout;
-    while (threadCount() != count) {
+    while (threadCount() > count) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

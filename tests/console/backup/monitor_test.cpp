@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/backup/monitor_backup.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_lookup.h"
 
 #include <memory>
@@ -55,6 +56,8 @@ TEST(BackupMonitor, ShowsTheRunAndKeepsTheCancellingText) {
 // waited, from 0 for each item; a cancel puts the cancelling text in its
 // place, and the line goes when the unit has answered.
 TEST(BackupMonitor, AnItemBeingPreparedIsNamedWithTheTimeWaited) {
+    // The line is the language file's text, whichever case runs first.
+    if (!text::IsMultilanguageReady()) text::InitMultilanguage(false);
     auto run = std::make_shared<BackupRun>();
     CMonitorBackup monitor(run);
     monitor.Update();
