@@ -7,6 +7,7 @@
 // asserted by a test.
 #include <benchmark/benchmark.h>
 
+#include "bench/console/bench_dirs.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <algorithm>
@@ -22,8 +23,8 @@ namespace {
 namespace cl = consolelaunch;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBinDir = CONSOLE_BENCH_BIN_DIR;
-const std::string kWorkDir = CONSOLE_BENCH_WORK_DIR;
+const std::string kBinDir = consolebench::BinDir();
+const std::string kWorkDir = consolebench::WorkDir();
 
 void BM_ConsoleMemoryUnderAFlood(benchmark::State& state) {
     const char* fault = state.range(0) == 0 ? "flood-notifications" : "flood-traces";

@@ -20,6 +20,7 @@
 // has levelled off.
 #include <benchmark/benchmark.h>
 
+#include "bench/console/bench_dirs.h"
 #include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -43,8 +44,8 @@ namespace {
 namespace cl = consolelaunch;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBinDir = CONSOLE_BENCH_BIN_DIR;
-const std::string kWorkDir = CONSOLE_BENCH_WORK_DIR;
+const std::string kBinDir = consolebench::BinDir();
+const std::string kWorkDir = consolebench::WorkDir();
 
 // Menu command ids: Connect (Disconnect while on line) and the go-to
 // commands of the View menu, one per page and sub-tab, with the page each shows.

@@ -12,6 +12,7 @@
 // folder (its one-time migration) runs before the timed starts.
 #include <benchmark/benchmark.h>
 
+#include "bench/console/bench_dirs.h"
 #include "bench/support/engine_link.h"
 #include "core/protocol/commands.h"
 #include "tools/seedconn/console_launch.h"
@@ -30,8 +31,8 @@ namespace {
 namespace cl = consolelaunch;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBinDir = CONSOLE_BENCH_BIN_DIR;
-const std::string kWorkDir = CONSOLE_BENCH_WORK_DIR;
+const std::string kBinDir = consolebench::BinDir();
+const std::string kWorkDir = consolebench::WorkDir();
 constexpr int kReadyTimeoutMs = 60000;
 
 // One simulator and one saved connection for every run; the simulator ends

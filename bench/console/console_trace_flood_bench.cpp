@@ -8,6 +8,7 @@
 // The console is driven over its remote control, as the program tests do.
 #include <benchmark/benchmark.h>
 
+#include "bench/console/bench_dirs.h"
 #include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -28,8 +29,8 @@ namespace {
 namespace cl = consolelaunch;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBinDir = CONSOLE_BENCH_BIN_DIR;
-const std::string kWorkDir = CONSOLE_BENCH_WORK_DIR;
+const std::string kBinDir = consolebench::BinDir();
+const std::string kWorkDir = consolebench::WorkDir();
 
 // The console's remote control; a step waits up to a minute.
 class ControlLine : public cl::ConsoleControl {
