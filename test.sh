@@ -45,5 +45,9 @@ cmake --build "${VP_BUILD_DIR:-build}" -j "$JOBS" --target vp_benchmarks
 echo "== Programs built, started and benchmarks compiled in $(( $(date +%s) - start )) s"
 
 echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# No symbolizer at run time: the leak checker starts one at every exit to
+# match the suppressions against function names (ours name libraries only),
+# about half a second of processor a process. The test launcher symbolizes
+# the output of a case that fails (cmake/test_case.sh).
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600

@@ -46,11 +46,20 @@ run_watched() {
   wait "$pid"
   local status=$?
   [ -n "$dog" ] && kill "$dog" 2>/dev/null
-  cat "$log"
   return $status
 }
 run_watched "$@"
 rc=$?
+# A run under ASAN_OPTIONS=symbolize=0 (./test.sh) leaves addresses in the
+# sanitizers' stacks: a failed case's output gets its function names and
+# lines afterwards, so only a failure pays for the symbolizer.
+if [ $rc -ne 0 ] && grep -qE '^ *#[0-9]+ 0x[0-9a-f]+ +\(' "$log"; then
+  symbolize=$(command -v asan_symbolize || command -v asan_symbolize-14)
+  if [ -n "$symbolize" ] && "$symbolize" -d < "$log" > "$log.symbolized" 2>/dev/null; then
+    mv "$log.symbolized" "$log"
+  fi
+fi
+cat "$log"
 # A passed case's folders go (some hold copies of whole parameter files and
 # recordings); a failed one's stay for a look.
 [ $rc -eq 0 ] && rm -rf "$home"

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "tests/support/private_home.h"
+#include "tests/support/qt_wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ bool waitUntil(Pred pred, int ms = 10000) {
     t.start();
     while (!pred()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::PumpEvents();
     }
     return true;
 }

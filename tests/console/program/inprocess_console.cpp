@@ -17,6 +17,7 @@
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tests/console/program/grid_keys.h"
+#include "tests/support/qt_wait.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -249,7 +250,7 @@ bool InProcessConsole::WaitFor(const std::function<bool()>& cond, int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        testsupport::PumpEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;

@@ -1,6 +1,7 @@
 #include "console/shell/qt/main_window.h"
 
 #include "console/document/imagefile.h"
+#include "tests/support/qt_wait.h"
 #include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/controls/qt/selection_bar.h"
@@ -271,7 +272,7 @@ TEST_F(console_shellMainWindowTest, CoreNotificationsReachTheFrameOnTheGuiThread
 TEST_F(console_shellMainWindowTest, ActiveDocumentQueryFromAWorker) {
     std::atomic<intptr_t> doc{-1};
     std::thread worker([&] { doc = window->target()->send(frame_msg::kGetActiveDoc, 0, 0); });
-    while (doc.load() == -1) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (doc.load() == -1) testsupport::PumpEvents();
     worker.join();
     EXPECT_EQ(doc.load(), reinterpret_cast<intptr_t>(window->ActiveDocument()));
     EXPECT_NE(doc.load(), 0);
@@ -294,8 +295,7 @@ TEST_F(console_shellMainWindowTest, LostLinkLeavesANewOfflineDocument) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while ((window->frame().GetConnectionState() != 1 || !view() || view()->document().title() == before) &&
            std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        testsupport::PumpEvents();
     }
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_EQ(boxes.shown.back(), T("IDMsgMainFrm_cpp1"));

@@ -1,6 +1,7 @@
 #include "console/shell/qt/qt_message_target.h"
 
 #include "test_support.h"
+#include "tests/support/qt_wait.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@ namespace {
 void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) testsupport::PumpEvents();
 }
 
 TEST(console_shellQtMessageTarget, PostsAreHandledOnTheGuiThreadInOrder) {

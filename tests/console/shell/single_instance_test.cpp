@@ -1,6 +1,7 @@
 #include "console/shell/qt/single_instance.h"
 
 #include "test_support.h"
+#include "tests/support/qt_wait.h"
 
 #include "platform/paths.h"
 
@@ -36,7 +37,7 @@ QString Folder() {
 void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) testsupport::PumpEvents();
 }
 
 // Runs a client on its own thread while the GUI thread serves the socket.

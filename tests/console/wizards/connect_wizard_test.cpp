@@ -2,6 +2,7 @@
 // its pages' checks, and connecting the document to the unit simulator over
 // loopback TCP and over the stand-in USB access library.
 #include "tests/console/document/support.h"
+#include "tests/support/qt_wait.h"
 #include "tests/core/transport/fixture.h"
 
 #include "console/document/raduraddoc.h"
@@ -513,7 +514,7 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         QElapsedTimer timer;
         timer.start();
         while (!win.Wizard().Finish().Connected() && timer.elapsed() < 10000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::PumpEvents();
         ASSERT_TRUE(win.Wizard().Finish().Connected());
         EXPECT_EQ(d.PageWidget(4)->findChild<QLabel*>("status")->text().toStdString(),
                   T("IDWizConFinishPage.Connected"));

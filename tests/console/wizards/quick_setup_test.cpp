@@ -2,6 +2,7 @@
 // configuration, the finish sequence and their refusals, through the
 // wizard's pages without windows.
 #include "tests/console/document/support.h"
+#include "tests/support/qt_wait.h"
 #include "tests/console/program/quicksetup_classes.h"
 #include "tests/core/transport/fixture.h"
 
@@ -745,7 +746,7 @@ TEST_F(console_wizards_QuickSetup, WindowGoesThroughTheQuickSetup) {
         QElapsedTimer timer;
         timer.start();
         while ((win.Wizard().AutoConfiguration().Running() || !d.NextButton()->isEnabled()) && timer.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            testsupport::PumpEvents();
         ASSERT_TRUE(d.NextButton()->isEnabled());
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(d.PageWidget(2)->findChild<::controls::StatusIndicator*>(QString("light%1").arg(i))->GetState(),

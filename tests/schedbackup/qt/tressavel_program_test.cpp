@@ -8,6 +8,7 @@
 #include "platform/registry.h"
 #include "schedbackup/text/language_start.h"
 #include "tests/support/private_home.h"
+#include "tests/support/qt_wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,7 +38,7 @@ bool waitUntil(Pred pred, int ms = 15000) {
     t.start();
     while (!pred()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::PumpEvents();
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "tests/support/core_settings.h"
 #include "tests/support/private_home.h"
+#include "tests/support/qt_wait.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
@@ -43,7 +44,7 @@ bool waitUntil(Pred pred, int ms = 120000) {
     t.start();
     while (!pred()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        testsupport::PumpEvents();
     }
     return true;
 }
