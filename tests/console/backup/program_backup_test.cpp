@@ -42,6 +42,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <QCheckBox>
@@ -447,6 +448,18 @@ TEST_F(console_backupProgram, BackupIntoAFolderThatTakesNoFileSendsNothingToTheU
     }
     ASSERT_TRUE(Document()->EnsureGroupRead(0));
     ASSERT_TRUE(WaitIdle());
+    // On a busy machine the answer closing the start's last exchange can
+    // still be on its way: the count begins once the link has been quiet.
+    size_t seen = Unit().transcript().size();
+    auto quietSince = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        const size_t now = Unit().transcript().size();
+        if (now != seen) {
+            seen = now;
+            quietSince = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quietSince > std::chrono::milliseconds(300);
+    }, 10000));
     Unit().clearTranscript();
     std::string said;
     bool asked = false;
@@ -468,7 +481,9 @@ TEST_F(console_backupProgram, BackupIntoAFolderThatTakesNoFileSendsNothingToTheU
     EXPECT_NE(said.find(folder.string()), std::string::npos) << said;
     EXPECT_NE(said.find(platform::errorText(reason)), std::string::npos) << said;
     for (const unitsim::TranscriptEntry& e : Unit().transcript())
-        EXPECT_FALSE(e.type == 0 || e.type == 3) << "a command reached the unit: 0x" << std::hex << e.code().value_or(0);
+        EXPECT_FALSE(e.type == 0 || e.type == 3)
+            << "a command reached the unit: type " << e.type << ", session " << e.session << ", "
+            << e.payload.size() << " bytes, code 0x" << std::hex << e.code().value_or(0);
     EXPECT_EQ(unit->with([](unitsim::BackupUnitState& st) { return st.backupRequests; }), 0u);
     EXPECT_TRUE(History().empty());
 }
