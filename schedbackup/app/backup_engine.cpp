@@ -70,11 +70,13 @@ private:
         };
         h.runStarted = [this](const std::string& name) {
             m_program.CurrentModel() = m_loop.CurrentModel();
+            // The cancel command comes last, once the run shows: a cancel
+            // chosen the moment it is offered is never reset away.
+            m_program.CancelEvent().reset();
             ITrayIcon& tray = m_program.Tray();
             tray.SetTooltipText(RunningTip(name, m_program.Text(kTipRunningKey)));
-            tray.SetBackupRunning(true);
             tray.Animate(250, -1);
-            m_program.CancelEvent().reset();
+            tray.SetBackupRunning(true);
         };
         h.runEnded = [this]() {
             ITrayIcon& tray = m_program.Tray();

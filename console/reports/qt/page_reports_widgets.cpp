@@ -95,7 +95,7 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
         if (browser.exec() != QDialog::Accepted) return {};
         return browser.GetSelectedName();
     };
-    choosers.chooseExportFile = [this]() -> std::string {
+    choosers.chooseExportFile = []() -> std::string {
         const std::string filter = text::GetSectionText("REPORTS.Schedule", "IDScheduleFileTypesFilter");
         ::text::CMLFileDialog dialog(false, "pdf", {}, ::text::ofn::kHideReadOnly | ::text::ofn::kOverwritePrompt,
                                      filter);

@@ -979,7 +979,7 @@ TEST_F(console_backupProgram, HistoryDialogExportPathColumnsAndButtons) {
         d->PathField()->clear();
         boxesBefore = Boxes().size();
         OnNextModal([](QWidget* box) { Accept(box); });
-        QTimer::singleShot(0, d, [this, d, exported] {
+        QTimer::singleShot(0, d, [d, exported] {
             d->ExportButton()->click();
             EXPECT_FALSE(fs::exists(exported));
             // The path typed is kept for the next time before the file is written.

@@ -282,7 +282,7 @@ TEST_F(ControlsWindows, TextHelpersAndControlsWithoutContextMenu) {
     auto* box = new NoContextMenuComboBox(&parent);
     auto* plain = new QPushButton("plain", &parent);
     for (QWidget* w : std::initializer_list<QWidget*>{button, label, bar, box, plain}) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1));
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(1, 1), w->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(w, &e);
     }
     EXPECT_EQ(parent.menus, 1);  // only the plain button let it through

@@ -270,8 +270,11 @@ void InProcessConsole::OnNextModal(std::function<void(QWidget*)> fn) {
 }
 
 void InProcessConsole::OnNextModalThat(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> fn) {
-    // The modal window open now is not the next one.
-    if (QWidget* open = QApplication::activeModalWidget()) m_seen.emplace_back(open);
+    // The modal window open now is not the next one. A handler that
+    // registers another (a wrong window that waits for the next) leaves the
+    // window that came up over its own before it ran to the new handler.
+    if (m_handling.empty())
+        if (QWidget* open = QApplication::activeModalWidget()) m_seen.emplace_back(open);
     m_handlers.push_back({std::move(accepts), std::move(fn)});
 }
 
@@ -340,6 +343,7 @@ void InProcessConsole::Poll() {
             if (qobject_cast<QMessageBox*>(modal)) {
                 m_strayBox = modal;
                 m_strayHandled = true;
+                m_handled.emplace_back(modal);
                 m_strayTicks = 0;
             }
             // Queued: the handler may open nested loops of its own.
@@ -370,6 +374,8 @@ void InProcessConsole::Poll() {
         // A box seen before, in front again (the one above it was closed).
         if (!qobject_cast<QMessageBox*>(modal)) return;
         m_strayBox = modal;
+        m_strayHandled = false;
+        for (const QPointer<QWidget>& w : m_handled) m_strayHandled = m_strayHandled || w == modal;
         m_strayTicks = 0;
     }
     if (++m_strayTicks > kStrayBoxTicks) {

@@ -168,6 +168,7 @@ private:
     QPointer<QWidget> m_strayBox;
     int m_strayTicks = 0;
     bool m_strayHandled = false;
+    std::vector<QPointer<QWidget>> m_handled;  // boxes given to a handler
     std::vector<QWidget*> m_handling;  // windows whose handler runs: not closed under it
 };
 

@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -478,15 +479,30 @@ TEST_F(OddFilesProgram, EveryConsoleFileInEveryOddStateEndsWithItsMessageAndNeve
 
 // Whether the program's main thread sits in an open for the whole of a few
 // seconds: a named pipe in a file's place holds an open without O_NONBLOCK.
+// The watch ends as soon as the program has ended or its main loop has
+// waited for events for a while (it is past its files), and after 20 seconds
+// at most.
 bool stuckInOpen(pid_t pid) {
-    for (int i = 0; i < 15; ++i) {
+    using Clock = std::chrono::steady_clock;
+    // System call numbers on x86-64.
+    const auto opens = [](long n) { return n == 2 || n == 257; };  // open, openat
+    // poll, select, epoll_wait, pselect6, ppoll, epoll_pwait, epoll_pwait2
+    const auto waits = [](long n) { return n == 7 || n == 23 || n == 232 || n == 270 || n == 271 || n == 281 || n == 441; };
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    std::optional<Clock::time_point> inOpenSince, waitingSince;
+    while (Clock::now() < until) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-        long number = -1;
-        if (!(in >> number)) return false;  // ended, or running
-        if (number != 257 && number != 2) return false;  // openat, open (x86-64)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::string first;
+        if (!(in >> first)) return false;  // ended
+        const long number = first == "running" ? -1 : std::strtol(first.c_str(), nullptr, 10);
+        const auto now = Clock::now();
+        inOpenSince = opens(number) ? inOpenSince.value_or(now) : std::optional<Clock::time_point>();
+        waitingSince = waits(number) ? waitingSince.value_or(now) : std::optional<Clock::time_point>();
+        if (inOpenSince && now - *inOpenSince >= std::chrono::seconds(3)) return true;
+        if (waitingSince && now - *waitingSince >= std::chrono::milliseconds(400)) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return true;
+    return false;
 }
 
 // The unattended program reads the same settings and a language source of its
@@ -516,7 +532,6 @@ TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
             const std::string before = kindAt(path);
             cl::Process program;
             ASSERT_TRUE(program.start(kBinDir + "/tressavel", {}, home->env()));
-            std::this_thread::sleep_for(std::chrono::seconds(2));
             EXPECT_FALSE(stuckInOpen(program.pid())) << "the program blocks in an open";
             // Ended as a logout ends it; a program that a start-up box holds
             // is killed, and a write that kill cut short is not its own.
