@@ -227,7 +227,7 @@ void Simulator::syncListener() {
 // socket buffer (otherwise the loop writes at once after reading).
 void Simulator::watch(Connection& c) {
     // A unit that reads nothing more is not woken for the PC's bytes.
-    uint32_t want = m_faultsView.get()->stopReading ? 0 : EPOLLIN;
+    uint32_t want = m_faultsView.get()->stopReading ? 0u : static_cast<uint32_t>(EPOLLIN);
     if (c.blocked && !c.out.empty()) want |= EPOLLOUT;
     if (c.registered && want == c.events) return;
     epoll_event ev{};

@@ -10,15 +10,17 @@
 
 namespace radurad {
 
-namespace {
-
-const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
-
+// A sent message's answer. Not in the unnamed namespace: QtMessageTarget::Shared
+// keeps the slots of the sends that wait.
 struct SendSlot {
     bool done = false;
     intptr_t result = 0;
     bool gated = false;
 };
+
+namespace {
+
+const QEvent::Type kMessageEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class MessageEvent : public QEvent {
 public:

@@ -598,9 +598,9 @@ TEST_F(OutBarWidget, ContextMenuRemovesAndRenames) {
         QContextMenuEvent e(QContextMenuEvent::Mouse, at, bar.mapToGlobal(at));
         QApplication::sendEvent(&bar, &e);
         QMenu* menu = nullptr;
-        QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
-                        2000);
-        return menu;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 2000);
+        return shown ? menu : nullptr;
     };
     auto choose = [](QMenu* menu, const char* name) {
         QAction* action = menu->findChild<QAction*>(name);

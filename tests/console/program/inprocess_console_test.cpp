@@ -95,7 +95,7 @@ TEST_F(console_programInProcess, LanguageDialogHelpOpensThePageOrSaysWhy) {
     EXPECT_EQ(Boxes().back(), refusal);
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
-    auto pressHelp = [this](radurad::CLanguageDlg* dialog) {
+    auto pressHelp = [](radurad::CLanguageDlg* dialog) {
         auto* box = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
         QPushButton* help = nullptr;

@@ -400,7 +400,7 @@ TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosed
     ASSERT_NE(services->heldSnapshot, nullptr);
     EXPECT_TRUE(services->heldSnapshot->Exists());
     constexpr const char* kWait = "IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit";
-    auto wait = [this, kWait] {
+    auto wait = [this] {
         CSTR::CString value;
         Document()->Groups().ServiceSettings().GetTree().GetValueAsStringByID(kWait, value);
         return value.str();

@@ -454,7 +454,7 @@ TEST_F(RefusedEntries, EveryParameterTreeNamesTheRowOfARefusedValue) {
                 tree = t;
                 row = i;
                 const QString old = QModelIndex(i).siblingAtColumn(1).data().toString();
-                for (const QString probe : {QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("9999999999")}) {
+                for (const QString& probe : {QStringLiteral("-1"), QStringLiteral("0"), QStringLiteral("9999999999")}) {
                     const std::string box = BoxOf([&] { type(probe); });
                     if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
                     if (QModelIndex(i).siblingAtColumn(1).data().toString() != old) {

@@ -92,9 +92,9 @@ protected:
 };
 
 TEST_F(console_runSeedConnSave, TheEngineLoadsWhatTheToolSaved) {
-    ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 9090}));
+    ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 9090, {}}));
     // A later save replaces the earlier one.
-    ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 41234}));
+    ASSERT_TRUE(seedconn::SaveTcpConnection({"127.0.0.1", 41234, {}}));
 
     std::vector<uint8_t> raw;
     ASSERT_TRUE(COstrellConfig::GetProfileBinary(kOstrellSettingsSection, vmconnect::kReconnectValue, raw));

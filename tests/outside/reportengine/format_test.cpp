@@ -446,8 +446,8 @@ TEST(DrillDown, GroupsChartBarsAndRecordsOpenViewsOfTheirOwn) {
     EXPECT_EQ(Texts(*view.DrillDown(*record), 1), std::vector<std::string>{"5"});
 
     EXPECT_FALSE(view.HitTest(1, QPointF(390, 790)));
-    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Group, 99}), EngineError);
-    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Subreport, 0, 0, "Nope"}), EngineError);
+    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Group, 99, -1, {}, {}}), EngineError);
+    EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Subreport, 0, 0, "Nope", {}}), EngineError);
 }
 
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {

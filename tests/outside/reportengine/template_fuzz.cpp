@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (pages > 0) view.FindText("t1");
         view.Records();
         for (const reng::GroupNode& node : view.GroupTree())
-            view.DrillDown(reng::DrillTarget{reng::DrillKind::Group, node.id})->PageCount();
+            view.DrillDown(reng::DrillTarget{reng::DrillKind::Group, node.id, -1, {}, {}})->PageCount();
     } catch (const reng::EngineError&) {}
     return 0;
 }

@@ -150,7 +150,7 @@ protected:
     unitsim::Simulator sim;
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::BackupUnit> unit;
-    ScheduleLoopOptions options{BackupRunOptions{DataFolder("/nonexistent")}};
+    ScheduleLoopOptions options{BackupRunOptions{DataFolder("/nonexistent"), {}, {}}};
     std::atomic<std::time_t> now{0};
 };
 

@@ -40,6 +40,10 @@ const std::pair<const char*, const char*> kDrivers[] = {
     {"USB\\VID_F0A5&PID_1683", "rwusbmu"},
 };
 
+}  // namespace
+
+// A device on the bus. Not in the unnamed namespace: File, declared in
+// host.h, points at one.
 struct Node {
     std::shared_ptr<BusDevice> device;
     DeviceObject* pdo = nullptr;
@@ -47,6 +51,8 @@ struct Node {
     std::atomic<bool> departed{false};
     bool removed = false;
 };
+
+namespace {
 
 struct Interface {
     std::string interfaceClass;

@@ -67,7 +67,7 @@ struct PbxFolder {
     }
     ~PbxFolder() { fs::remove_all(dir); }
 
-    radurad::pbx::PbxSelection::Paths Paths() const { return {rows, {perType, admin, tree}}; }
+    radurad::pbx::PbxSelection::Paths Paths() const { return {rows, {perType, admin, tree}, {}, {}}; }
 };
 
 // The administration table and the first two mailbox records of a written

@@ -102,7 +102,7 @@ protected:
     // Answers each modal window as it comes up with the first handler that takes it.
     void Answer(std::vector<std::function<bool(QWidget*)>> handlers) {
         auto* timer = new QTimer(qApp);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, handlers, this]() {
+        QObject::connect(timer, &QTimer::timeout, timer, [handlers, this]() {
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || modal == m_last) return;
             for (const auto& h : handlers) {

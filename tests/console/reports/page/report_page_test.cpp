@@ -237,7 +237,7 @@ TEST_F(console_reports_Page, TheAreasButtonsTakeWhatTheirChoosersGive) {
     CTabReportPage page(nullptr, &boxes, [] { return 0; });
     std::string chosen, path;
     int settings = 0;
-    page.SetScheduleAreaChoosers({[&] { return chosen; }, [&] { return path; }, [&] { ++settings; }});
+    page.SetScheduleAreaChoosers({[&] { return chosen; }, [&] { return path; }, [&] { ++settings; }, {}});
     page.Area().printers = {"None"};
     page.Area().printer = "None";
     page.OnBrowsePrinter();  // nothing chosen
