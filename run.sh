@@ -33,7 +33,7 @@ esac
 
 bash scripts/deps.sh
 BUILD=${VP_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
 # The help pages beside the programs, where an installation has them
 # (build/bin/../HELP), so that F1 and the Help menu work from this build too.
