@@ -8,6 +8,7 @@
 // started from the unpacked package coming on line with a unit and finding
 // what it ships.
 #include "schedbackup/app/shell_texts.h"
+#include "tests/support/read_file.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -33,8 +33,7 @@ const char* const kPrograms[] = {"radurad", "varnholt", "tressavel"};
 const int kSides[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(p);
 }
 
 fs::path CaseRoot(const char* name) {

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the registry as its file: every operation must
 // report Ok or Damaged, never crash, and never change a damaged file.
 #include "platform/registry.h"
+#include "tests/support/read_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -34,8 +35,7 @@ void walk(const RegKey& k, int depth) {
 }
 
 std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileText(path);
 }
 
 }  // namespace

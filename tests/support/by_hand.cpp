@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/read_file.h"
 
 // The program's name and its own settings (NAME=value, separated by '|').
 extern const char vp_test_name[];
@@ -35,8 +35,7 @@ void MakeDirs(const std::string& path) {
 }
 
 std::vector<std::string> CommandLine() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string all = testsupport::ReadFileText("/proc/self/cmdline");
     std::vector<std::string> args;
     for (size_t at = 0; at < all.size();) {
         const size_t end = all.find('\0', at);

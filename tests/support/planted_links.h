@@ -8,9 +8,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/support/read_file.h"
 
 namespace test_support {
 
@@ -31,9 +32,7 @@ public:
     std::vector<std::string> Changed() const {
         std::vector<std::string> changed;
         for (const auto& [link, victim] : m_links) {
-            std::ifstream in(victim, std::ios::binary);
-            const std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (now != kPrecious) changed.push_back(link);
+            if (testsupport::ReadFileText(victim) != kPrecious) changed.push_back(link);
         }
         return changed;
     }

@@ -1,6 +1,7 @@
 #include "tests/console/document/support.h"
 
 #include "tests/support/qt_language.h"
+#include "tests/support/read_file.h"
 
 #include "console/document/imagefile.h"
 #include "console/text/multilanguage.h"
@@ -35,8 +36,7 @@ std::string TestFolder() {
 }
 
 Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {

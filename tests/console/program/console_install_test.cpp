@@ -5,13 +5,12 @@
 #include "tools/seedconn/console_launch.h"
 
 #include "console/shell/help_topics.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -24,8 +23,7 @@ namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 
 std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(p);
 }
 
 // Every help topic the console can open: those of the help-id table and of

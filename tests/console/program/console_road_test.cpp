@@ -11,6 +11,7 @@
 #include "tests/console/program/remote_client.h"
 #include "console/document/imagefile.h"
 #include "tests/console/program/default_image.h"
+#include "tests/support/read_file.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -29,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -51,8 +51,7 @@ constexpr int kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kFileSaveA
 constexpr int kConnect = 32775, kSendDefaults = 32925;
 
 Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 void writeAll(const std::string& path, const Bytes& bytes) {

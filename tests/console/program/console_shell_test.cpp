@@ -3,6 +3,7 @@
 // window at once and is remembered for the next start.
 #include "tests/console/program/remote_client.h"
 #include "tests/console/program/default_image.h"
+#include "tests/support/read_file.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -31,8 +31,7 @@ constexpr int kStopTimeoutMs = 15000;
 constexpr int kSetLanguage = 32859;
 
 std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(path);
 }
 
 using ShellControl = consoletest::Control;

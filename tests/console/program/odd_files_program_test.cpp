@@ -9,6 +9,7 @@
 // under a file-size limit, and the console's lock path taken by a folder or
 // a link loop.
 #include "tests/console/program/default_image.h"
+#include "tests/support/read_file.h"
 #include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -87,8 +88,7 @@ const char* nameOf(Odd o) {
 }
 
 std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(path);
 }
 
 void writeAll(const std::string& path, const std::string& bytes) {

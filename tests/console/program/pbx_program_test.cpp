@@ -4,6 +4,7 @@
 // administration file that new documents and the unit's default settings
 // come from.
 #include "tests/console/program/remote_client.h"
+#include "tests/support/read_file.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/document/imagefile.h"
 #include "tools/seedconn/console_launch.h"
@@ -19,7 +20,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -40,8 +40,7 @@ constexpr int kStopTimeoutMs = 15000;
 constexpr int kPbxSelect = 32924;
 
 Bytes readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 using consoletest::Control;

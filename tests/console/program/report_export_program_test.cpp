@@ -15,6 +15,7 @@
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/report_mail_server.h"
 #include "tests/mailsend/local_smtp.h"
+#include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_reports_port.h"
 
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 
@@ -36,8 +36,7 @@ namespace com = platform::com;
 using radurad::CReportSchedule;
 
 std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testsupport::ReadFileText(path);
 }
 
 // A PDF file's text with at least one page.

@@ -11,6 +11,7 @@
 #include "console/common/shell_text.h"
 #include "outside/reportengine/report_engine.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_reports.h"
 #include "tools/unitsim/handlers_reports_mbxinfo.h"
 #include "tools/unitsim/handlers_reports_port.h"
@@ -31,7 +32,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -535,8 +535,7 @@ TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
     // The log holds both.
     const std::string logPath = g_log.GetFilePath();
     g_log.Close();
-    std::ifstream in(logPath);
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = testsupport::ReadFileText(logPath);
     EXPECT_NE(log.find("*** Scheduled report: "), std::string::npos);
     EXPECT_NE(log.find("no_such_report"), std::string::npos);
     EXPECT_NE(log.find("was not printed on the printer refusing."), std::string::npos);

@@ -24,6 +24,7 @@
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/url_catcher.h"
+#include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <QAbstractButton>
@@ -58,7 +59,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
@@ -284,8 +284,7 @@ TEST_F(ShellReach, HelpOpensTheShippedPagesInTheDesktopsBrowser) {
         const std::string file = fs::weakly_canonical(url.toLocalFile().toStdString()).string();
         const std::string base = fs::weakly_canonical(folder).string() + "/";
         std::string page = file.rfind(base, 0) == 0 ? file.substr(base.size()) : file;
-        std::ifstream in(file);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string text = testsupport::ReadFileText(file);
         if (text.empty()) return "(missing " + file + ")";
         if (url.hasFragment()) {
             const std::string anchor = url.fragment().toStdString();

@@ -4,6 +4,7 @@
 #include "console/reports/report_table_rows.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -93,8 +94,7 @@ std::set<std::string> TableNames(const std::string& path) {
 }
 
 std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileText(path);
 }
 
 TEST_F(console_reports_Database, AnOpenMakesTheReportTablesTheFileLacks) {

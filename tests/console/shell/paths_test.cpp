@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -92,10 +93,7 @@ TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacin
     std::ofstream(data / "ORVValues.esq", std::ios::binary) << "chosen";
 
     CreateUserFoldersFor(program.string());
-    auto content = [](const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    };
+    auto content = [](const fs::path& p) { return testsupport::ReadFileText(p); };
     EXPECT_EQ(content(data / "defaultadmi200.adm"), "shipped image");
     EXPECT_EQ(fs::status(data / "defaultadmi200.adm").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);

@@ -21,6 +21,7 @@
 #include "test_support.h"
 
 #include "platform/files.h"
+#include "tests/support/read_file.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -37,7 +38,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <span>
 
 using namespace radurad;
@@ -274,8 +274,7 @@ protected:
         m_english = text::GetLanguageFilePath();
         const std::string source = text::LanguageSourcePathFor(m_english);
         ASSERT_FALSE(source.empty());
-        std::ifstream in(source, std::ios::binary);
-        std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string content = testsupport::ReadFileText(source);
         m_folder = text::LanguageDataDir() + "/sources";
         std::filesystem::create_directories(m_folder);
         std::ofstream(m_folder + "/English.txt", std::ios::binary) << content;

@@ -4,6 +4,7 @@
 #include "core/foundation/ostrell.h"
 #include "outside/mlengine/mlengine.h"
 #include "platform/paths.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 
@@ -81,8 +82,7 @@ private:
 };
 
 inline std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(path);
 }
 
 }  // namespace cftest

@@ -1,11 +1,11 @@
 // Connection start, life cycle and the saved connection, against the unit
 // simulator over loopback.
 #include "tests/core/transport/fixture.h"
+#include "tests/support/read_file.h"
 
 #include <sys/stat.h>
 
 #include <cstring>
-#include <iterator>
 
 #include "core/foundation/vmlog.h"
 
@@ -233,8 +233,7 @@ TEST_F(transportConnect, CommunicationLogShowsSessionWithoutSecrets) {
     const std::string path = g_log.GetFilePath();
     g_log.Close();
 
-    std::ifstream in(path);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFileText(path);
     for (const char* line : {">>---- START SESSION (on ", ">>---- END SESSION (on ", "TCPIP Layer: Connecting...\n",
                              "TCPIP Layer: Socket connected.\n", "TCPIP Layer: Cannot connect socket.\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;

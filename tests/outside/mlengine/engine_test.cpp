@@ -14,6 +14,7 @@
 
 #include "outside/mlengine/langfile.h"
 #include "outside/mlengine/mlengine.h"
+#include "tests/support/read_file.h"
 
 namespace fs = std::filesystem;
 using namespace mlengine;
@@ -73,8 +74,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileText(path);
 }
 
 struct EngineDeleter {

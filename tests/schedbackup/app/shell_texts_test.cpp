@@ -5,13 +5,12 @@
 
 #include "platform/registry.h"
 #include "tests/support/private_home.h"
+#include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace {
@@ -19,8 +18,7 @@ namespace {
 using namespace tressavel;
 
 std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::ReadFileText(path);
 }
 
 TEST(ResultMessages, EachCodeShowsItsTextAndFailuresFallSilentAfterExit) {

@@ -15,6 +15,7 @@
 #include "platform/registry.h"
 #include "tests/console/program/default_image.h"
 #include "tests/console/program/remote_client.h"
+#include "tests/support/read_file.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <gtest/gtest.h>
@@ -242,8 +243,7 @@ TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsA
     ASSERT_TRUE(cl::WaitForFile(entry, 30000));
     ASSERT_TRUE(cl::WaitForFile(m_data.Path(kSchedulerStatusFile), 30000));
     EXPECT_EQ(runValue(), kBinDir + "/tressavel");
-    std::ifstream in(entry);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFileText(entry);
     EXPECT_NE(text.find("Exec=\"" + kBinDir + "/tressavel\"\n"), std::string::npos) << text;
     // The per-user folders are made at its start.
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/Language"));

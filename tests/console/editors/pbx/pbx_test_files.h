@@ -18,6 +18,7 @@
 #include "console/common/shell_text.h"
 #include "core/foundation/bcd.h"
 #include "tests/console/editors/support/editors_env.h"
+#include "tests/support/read_file.h"
 
 namespace pbxtest {
 
@@ -31,8 +32,7 @@ inline void InstallTexts() {
 }
 
 inline std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {

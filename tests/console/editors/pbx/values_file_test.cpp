@@ -2,6 +2,8 @@
 // file gives, and a save that cannot replace the file.
 #include "console/editors/pbx/values_file.h"
 
+#include "tests/support/read_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,8 +31,7 @@ protected:
         std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     std::vector<uint8_t> Read() {
-        std::ifstream in(m_path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+        return testsupport::ReadFileBytes(m_path);
     }
     void SetAll(int32_t base) {
         for (int i = 0; i < CValuesFile::kSlots; ++i) m_values.Set(i, base + i);

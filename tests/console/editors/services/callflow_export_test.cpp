@@ -4,13 +4,12 @@
 #include <QGuiApplication>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "console/editors/services/callflow_canvas.h"
 #include "console/editors/services/callflow_export.h"
 #include "tests/console/editors/support/editors_env.h"
 #include "tests/support/planted_links.h"
+#include "tests/support/read_file.h"
 
 namespace customservice {
 namespace {
@@ -101,8 +100,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::vector<unsigned char> Written() const {
-        std::ifstream in(*host.path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return testsupport::ReadFileBytes(*host.path);
     }
     FixedMetrics metrics;
     CEditorWnd canvas{metrics};

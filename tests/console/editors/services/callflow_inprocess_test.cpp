@@ -4,6 +4,7 @@
 // unit's tables; the diagram exported.
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/context_menu_choice.h"
+#include "tests/support/read_file.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,8 +19,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/services/callflow_node_page.h"
@@ -200,8 +199,7 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(choice, "IDD_EXPORT_CS");
     EXPECT_EQ(Boxes().size(), boxesBefore);
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<unsigned char> bmp{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<unsigned char> bmp = testsupport::ReadFileBytes(path);
     ASSERT_GT(bmp.size(), 54u);
     auto u32 = [&](std::size_t at) {
         return bmp[at] | (bmp[at + 1] << 8) | (bmp[at + 2] << 16) | (static_cast<uint32_t>(bmp[at + 3]) << 24);

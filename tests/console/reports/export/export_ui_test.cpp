@@ -8,6 +8,7 @@
 #include "export_test_support.h"
 #include "outside/reportengine/report_engine.h"
 #include "core/foundation/vmlog.h"
+#include "tests/support/read_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,9 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -254,8 +253,7 @@ TEST_F(ExportUiTest, OdbcIntoASourceThatCannotBeOpenedSaysWhy) {
     if (!logOpened) return;
     const std::string logPath = g_log.GetFilePath();
     g_log.Close();
-    std::ifstream in(logPath);
-    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string log = testsupport::ReadFileText(logPath);
     for (const char* source : {"Gone", "No Driver"})
         EXPECT_NE(log.find(std::string("*** Report export: ") + "The report cannot be exported into the data source \"" + source),
                   std::string::npos)

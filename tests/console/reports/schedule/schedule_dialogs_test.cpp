@@ -16,6 +16,7 @@
 #include "platform/secret_store.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
+#include "tests/support/read_file.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -31,7 +32,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -61,9 +61,7 @@ std::vector<std::string> FilesHolding(const std::string& dir, const std::string&
     for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
          !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (content.find(bytes) != std::string::npos) found.push_back(it->path().string());
+        if (testsupport::ReadFileText(it->path()).find(bytes) != std::string::npos) found.push_back(it->path().string());
     }
     return found;
 }

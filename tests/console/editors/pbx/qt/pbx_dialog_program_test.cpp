@@ -9,8 +9,6 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -19,6 +17,7 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/document/paths.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ constexpr uint32_t kPbxSelect = 32924;
 constexpr int kInputGainRow = 75;  // -8 to 2
 
 Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 class console_pbxDialog : public programtest::InProcessConsole {

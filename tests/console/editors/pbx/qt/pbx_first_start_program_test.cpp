@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
-#include <iterator>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -32,6 +31,7 @@
 #include "core/codec/orvtables.h"
 #include "platform/files.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/read_file.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace {
@@ -45,8 +45,7 @@ constexpr uint32_t kDefaultDataTable = 52;
 const Bytes kCurrentVersion{0x00, 0x02, 0x00, 0x6C};
 
 Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
+    return testsupport::ReadFileBytes(path);
 }
 
 void WriteAll(const std::string& path, const Bytes& bytes) {
