@@ -62,10 +62,11 @@ extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_e
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp"
     "VP_TEST_TIMEOUT=${T_TIMEOUT}"
     ${T_ENV})
-  # The environment goes through the test launcher: a list value cannot pass
-  # through gtest_discover_tests' PROPERTIES intact.
+  # The environment goes through the test launcher, which sets the NAME=value
+  # words before the program: a list value cannot pass through
+  # gtest_discover_tests' PROPERTIES intact.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;${env};${CMAKE_SOURCE_DIR}/cmake/test_case.sh;${home}")
+    "${CMAKE_SOURCE_DIR}/cmake/test_case.sh;${home};${env}")
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

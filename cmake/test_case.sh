@@ -1,51 +1,73 @@
 #!/usr/bin/env bash
 # Runs one test program, or one case of it, the way CTest starts it:
-#   test_case.sh <home folder of the program> <program> [arguments...]
-# Each case that runs alone (its --gtest_filter) gets registry and XDG folders
-# of its own, so cases of one program that CTest runs at the same time never
-# share stored settings; a whole program runs in the folder "all".
+#   test_case.sh <home folder of the program> [NAME=value ...] <program> [arguments...]
+# The NAME=value words before the program are set in its environment (as
+# env(1) does; CTest passes the test's settings so). Each case that runs
+# alone (its --gtest_filter) gets registry and XDG folders of its own, so
+# cases of one program that CTest runs at the same time never share stored
+# settings; a whole program runs in the folder "all".
+# The launcher runs for every case of the suite: it starts as few processes
+# as it can (each costs more than a few lines of shell).
 base=$1
 shift
+while [[ $# -gt 0 && $1 =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; do
+  export "$1"
+  shift
+done
 name=all
 for arg in "$@"; do
   case $arg in
-    --gtest_filter=*) name=$(printf %s "${arg#--gtest_filter=}" | cksum | cut -d' ' -f1) ;;
+    --gtest_filter=*)
+      # The filter as a folder name: a case's names are letters, digits, '_',
+      # '.' and a parameter's '/'; a pattern may hold '*', '?', ':' and '-'.
+      name=${arg#--gtest_filter=}
+      name=${name//\//+}
+      name=${name//[^A-Za-z0-9_.+-]/=}
+      ;;
   esac
 done
 home=$base/$name
-mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache"
 # Local sockets live in the runtime folder, and a socket's path is limited to
 # about 100 bytes: the runtime folder is a short one under /tmp, whatever
 # folder the build is in.
-runtime=$(mktemp -d /tmp/vpt.XXXXXX) || exit 1
-trap 'rm -rf "$runtime"' EXIT
+runtime=/tmp/vpt.$$.$RANDOM
+mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" && mkdir -m 700 "$runtime" || exit 1
+# A passed case's folders go (some hold copies of whole parameter files and
+# recordings); a failed one's stay for a look.
+keep_home=1
+trap 'if [ "$keep_home" = 1 ]; then rm -rf "$runtime"; else rm -rf "$runtime" "$home"; fi' EXIT
 export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime"
 
 log=$home/output.log
 # A case that hangs is stopped shortly before CTest's own time limit
 # (VP_TEST_TIMEOUT), after its threads' stacks have been written to its
-# output: CTest's stop would leave no trace of where it hung.
+# output: CTest's stop would leave no trace of where it hung. One timer
+# process sleeps beside the case; whichever of the two ends first is seen.
 run_watched() {
   "$@" > "$log" 2>&1 &
-  local pid=$! limit=${VP_TEST_TIMEOUT:-0} dog=
-  if [ "$limit" -gt 40 ]; then
-    (
-      for ((s = 0; s < limit - 25; s++)); do
-        sleep 1
-        kill -0 "$pid" 2>/dev/null || exit 0
-      done
+  local pid=$! limit=${VP_TEST_TIMEOUT:-0}
+  if [ "$limit" -le 40 ]; then
+    wait "$pid"
+    return
+  fi
+  sleep $((limit - 25)) &
+  local timer=$! ended status
+  wait -n -p ended "$pid" "$timer"
+  status=$?
+  if [ "$ended" = "$timer" ]; then
+    {
       echo "== still running after $((limit - 25)) s: the stacks of its threads"
       if command -v gdb >/dev/null; then
         timeout 15 gdb -p "$pid" -batch -nx -ex "thread apply all bt" 2>&1 | grep -v '^\[New LWP' | head -1500
       fi
-      kill -KILL "$pid" 2>/dev/null
-    ) >> "$log" 2>&1 &
-    dog=$!
+    } >> "$log" 2>&1
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid"
+    status=$?
+  else
+    kill "$timer" 2>/dev/null
   fi
-  wait "$pid"
-  local status=$?
-  [ -n "$dog" ] && kill "$dog" 2>/dev/null
   return $status
 }
 run_watched "$@"
@@ -60,7 +82,5 @@ if [ $rc -ne 0 ] && grep -qE '^ *#[0-9]+ 0x[0-9a-f]+ +\(' "$log"; then
   fi
 fi
 cat "$log"
-# A passed case's folders go (some hold copies of whole parameter files and
-# recordings); a failed one's stay for a look.
-[ $rc -eq 0 ] && rm -rf "$home"
+[ $rc -eq 0 ] && keep_home=0
 exit $rc
