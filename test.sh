@@ -49,5 +49,8 @@ echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
 # match the suppressions against function names (ours name libraries only),
 # about half a second of processor a process. The test launcher symbolizes
 # the output of a case that fails (cmake/test_case.sh).
+# One case more than processors: cases wait now and then (for a program to
+# start or end, for the simulator's answer), and the one more keeps the
+# processors busy meanwhile.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure --timeout 600
+  ctest --test-dir "$BUILD" -j "$((JOBS + 1))" --output-on-failure --timeout 600

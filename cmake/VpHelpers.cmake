@@ -408,12 +408,13 @@ function(vp_add_fuzzer)
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
-  file(MAKE_DIRECTORY ${corpus})
+  set(scratch ${CMAKE_BINARY_DIR}/testhome/${F_NAME}/tmp)
+  file(MAKE_DIRECTORY ${corpus} ${scratch})
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_len=4096 -seed=1 ${corpus})
   # A fuzzer's crash report is read as it stands: its stacks are symbolized
   # even where the test run turns the symbolizer off.
   set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
-    ENVIRONMENT "VP_REGISTRY_DIR=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/registry;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/data"
+    ENVIRONMENT "VP_REGISTRY_DIR=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/registry;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/data;TMPDIR=${scratch}"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::symbolize=1")
 endfunction()
 

@@ -36,8 +36,10 @@ mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" && mkdir -m 
 # recordings); a failed one's stay for a look.
 keep_home=1
 trap 'if [ "$keep_home" = 1 ]; then rm -rf "$runtime"; else rm -rf "$runtime" "$home"; fi' EXIT
+# Temporary files go into the runtime folder too (TEST_TMPDIR is where
+# GoogleTest's TempDir() points), so a case leaves nothing behind in /tmp.
 export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
-  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime"
+  XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" TEST_TMPDIR="$runtime/"
 
 log=$home/output.log
 # A case that hangs is stopped shortly before CTest's own time limit

@@ -35,6 +35,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDialog>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,7 +453,9 @@ class ShellSleep : public ShellReach {
 protected:
     void ConfigureUnit(unitsim::Config&) override {
         m_bus = std::make_unique<QProcess>();
-        m_bus->start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+        // Its socket in the case's temporary folder, not in /tmp.
+        m_bus->start("dbus-daemon", {"--session", "--nofork", "--print-address=1",
+                                     "--address=unix:dir=" + QDir::tempPath()});
         ASSERT_TRUE(m_bus->waitForStarted(10000)) << "dbus-daemon is needed";
         ASSERT_TRUE(m_bus->waitForReadyRead(10000));
         m_address = QString::fromUtf8(m_bus->readLine()).trimmed();

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* dir = std::getenv("TMPDIR");
         return std::string(dir ? dir : "/tmp") + "/corerest_fuzz_wave_" + std::to_string(::getpid()) + ".wav";
     }();
+    // The scratch file goes when the run ends (registered after the name, so
+    // it runs before the name is destroyed).
+    static const bool removedAtExit = std::atexit([] { std::remove(path.c_str()); }) == 0;
+    (void)removedAtExit;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
