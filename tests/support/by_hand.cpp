@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,30 @@ void UseHome(const std::string& home) {
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    // Temporary files go into the runtime folder too, which the run removes
+    // as it ends (RemoveRuntimeAtExit).
     char runtime[] = "/tmp/vph.XXXXXX";
-    if (::mkdtemp(runtime)) ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    if (::mkdtemp(runtime)) {
+        ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+        ::setenv("TMPDIR", runtime, 1);
+        ::setenv("TEST_TMPDIR", (std::string(runtime) + "/").c_str(), 1);
+    }
+}
+
+// The runtime folder UseHome made for this process goes when it ends (not
+// when a child forked from it, a death test's, ends).
+void RemoveRuntimeAtExit() {
+    static char folder[64];
+    static pid_t owner;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || std::strncmp(runtime, "/tmp/vph.", 9) != 0 || std::strlen(runtime) >= sizeof folder) return;
+    std::strcpy(folder, runtime);
+    owner = ::getpid();
+    std::atexit([] {
+        if (::getpid() != owner) return;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    });
 }
 
 #ifdef VP_TEST_PER_CASE
@@ -131,6 +154,7 @@ struct ByHand {
     ByHand() {
         const std::string home = std::string(VP_TEST_BINARY_DIR "/testhome/") + vp_test_name + "/by_hand";
         if (std::getenv("VP_BY_HAND")) {
+            RemoveRuntimeAtExit();
 #ifdef VP_TEST_PER_CASE
             const std::vector<std::string> args = CommandLine();
             for (size_t i = 1; i < args.size(); ++i)
