@@ -596,9 +596,11 @@ TEST_F(WalkRoads, Road06MakeAndExportAReport) {
     bool shown = false, exportOffered = false;
     OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
         shown = true;
-        QTest::qWait(500);
-        Shot("road06_report_preview", preview);
+        // Export is offered once the pages are made, which takes longer on a
+        // busy machine.
         QAction* exportAction = preview->Action(reports::viewer_cmd::kExport);
+        WaitFor([&] { return exportAction && exportAction->isEnabled(); });
+        Shot("road06_report_preview", preview);
         if (exportAction && exportAction->isEnabled()) {
             OnNextModal([&](QWidget* w) {
                 exportOffered = true;
