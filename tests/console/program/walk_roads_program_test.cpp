@@ -596,13 +596,15 @@ TEST_F(WalkRoads, Road06MakeAndExportAReport) {
     bool shown = false, exportOffered = false;
     OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
         shown = true;
-        // Export is offered once the pages are made, which takes longer on a
-        // busy machine.
+        // Export is offered once the pages are made (longer on a busy
+        // machine) and nothing is in front of the preview any more.
         QAction* exportAction = preview->Action(reports::viewer_cmd::kExport);
-        WaitFor([&] { return exportAction && exportAction->isEnabled(); });
+        WaitFor([&] {
+            return exportAction && exportAction->isEnabled() && QApplication::activeModalWidget() == preview;
+        });
         Shot("road06_report_preview", preview);
         if (exportAction && exportAction->isEnabled()) {
-            OnNextModal([&](QWidget* w) {
+            OnModal<reports::exporting::CReportExportDlg>([&](reports::exporting::CReportExportDlg* w) {
                 exportOffered = true;
                 Shot("road06_export_dialog", w);
                 PressCancel(w);
