@@ -24,6 +24,12 @@ for arg in "$@"; do
       name=${name//\//+}
       name=${name//[^A-Za-z0-9_.+-]/=}
       ;;
+    --gtest_list_tests)
+      # CTest lists a program's cases before running them; two CTest runs
+      # of one build may list at once and must not share the listing's file.
+      name=list.$$
+      break
+      ;;
   esac
 done
 home=$base/$name
