@@ -173,11 +173,20 @@ protected:
             look(start + "_page" + std::to_string(page) + "_closed");
         }
 
-        const std::pair<int, const char*> dialogs[] = {{kMakeBackup, "make_backup"},
-                                                       {kPromptCustomization, "prompt_customization"}};
-        for (const auto& [command, dialog] : dialogs) {
+        // The prompt sheet comes after a progress window that reads the
+        // unit's prompts: each is waited for by its own name.
+        const struct {
+            int command;
+            const char* dialog;
+            const char* objectName;
+        } dialogs[] = {{kMakeBackup, "make_backup", "ManualBackupDialog"},
+                       {kPromptCustomization, "prompt_customization", "promptCustomizationSheet"}};
+        for (const auto& entry : dialogs) {
+            const int command = entry.command;
+            const std::string dialog = entry.dialog, objectName = entry.objectName;
             ASSERT_EQ(c.ask("command " + std::to_string(command)), "ok") << dialog;
-            ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << dialog << ": " << c.ask("box");
+            ASSERT_TRUE(c.waitFor([&] { return c.ask("dialog") == objectName; }))
+                << dialog << ": " << c.ask("dialog") << " " << c.ask("box");
             look(start + "_" + dialog);
             lookAtTabs(start + "_" + dialog, true);
             ASSERT_EQ(c.ask("reject"), "ok");
