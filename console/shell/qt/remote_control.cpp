@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -50,6 +51,13 @@ Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::Keybo
 namespace radurad {
 
 namespace {
+
+// Puts a file written beside its target in the target's place in one step
+// (QFile::rename refuses an existing target, and a remove before it leaves a
+// moment with no file).
+bool ReplaceFile(const QString& written, const QString& target) {
+    return std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) == 0;
+}
 
 std::string oneLine(QString text) {
     text.replace('\n', ' ');
@@ -247,8 +255,7 @@ private:
             const QString path = QString::fromStdString(arg);
             const QString part = path + ".part";
             if (!front->grab().toImage().save(part, "PNG")) return "error not saved";
-            QDir().remove(path);
-            return QDir().rename(part, path) ? "ok" : "error not saved";
+            return ReplaceFile(part, path) ? "ok" : "error not saved";
         }
         return "error unknown command";
     }
@@ -528,8 +535,7 @@ private:
         const QString target = QString::fromStdString(path);
         const QString part = target + ".part.png";
         if (!picture.save(part, "PNG")) return "error cannot write " + path;
-        QFile::remove(target);
-        if (!QFile::rename(part, target)) return "error cannot write " + path;
+        if (!ReplaceFile(part, target)) return "error cannot write " + path;
         return "ok";
     }
 

@@ -412,8 +412,11 @@ void InProcessConsole::Grab(QWidget* widget, const std::string& name) {
     // picture of the same name at the same time.
     const QString part = path + "." + QString::number(QCoreApplication::applicationPid()) + ".part.png";
     ASSERT_TRUE(image.save(part, "PNG"));
-    QDir().remove(path);
-    ASSERT_TRUE(QDir().rename(part, path));
+    // Replaces the picture in one step: a remove and then a rename would fail
+    // when another case's picture of the name came in between.
+    std::error_code error;
+    std::filesystem::rename(part.toStdString(), path.toStdString(), error);
+    ASSERT_FALSE(error) << error.message();
 }
 
 }  // namespace programtest

@@ -190,8 +190,9 @@ protected:
         ASSERT_FALSE(screen.isNull());
         const QString path = QString::fromStdString((fs::path(folder) / (name + ".png")).string());
         ASSERT_TRUE(screen.save(path + ".part.png", "PNG"));
-        QFile::remove(path);
-        ASSERT_TRUE(QFile::rename(path + ".part.png", path));
+        std::error_code error;
+        fs::rename((path + ".part.png").toStdString(), path.toStdString(), error);
+        ASSERT_FALSE(error) << error.message();
     }
 
     // Answers the next message box by its accepting button; other windows
