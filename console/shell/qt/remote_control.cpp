@@ -5,9 +5,11 @@
 #include "console/document/raduraddoc.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/view_widget.h"
+#include "platform/files.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QApplication>
 #include <QFileDialog>
@@ -37,7 +39,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -52,11 +53,14 @@ namespace radurad {
 
 namespace {
 
-// Puts a file written beside its target in the target's place in one step
-// (QFile::rename refuses an existing target, and a remove before it leaves a
-// moment with no file).
-bool ReplaceFile(const QString& written, const QString& target) {
-    return std::rename(QFile::encodeName(written).constData(), QFile::encodeName(target).constData()) == 0;
+// A picture as a PNG file, put in place whole: a reader never sees half a
+// picture, and an older picture of the name is replaced in one step.
+bool SavePicture(const QImage& image, const std::string& path) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
+    return platform::writeFileAtomic(path, std::string_view(png.constData(), static_cast<size_t>(png.size())), 0644,
+                                     nullptr, platform::FlushToDisk::No);
 }
 
 std::string oneLine(QString text) {
@@ -252,10 +256,7 @@ private:
         if (verb == "grab") {
             QWidget* front = Front();
             if (!front || arg.empty()) return "error no window";
-            const QString path = QString::fromStdString(arg);
-            const QString part = path + ".part";
-            if (!front->grab().toImage().save(part, "PNG")) return "error not saved";
-            return ReplaceFile(part, path) ? "ok" : "error not saved";
+            return SavePicture(front->grab().toImage(), arg) ? "ok" : "error not saved";
         }
         return "error unknown command";
     }
@@ -531,11 +532,7 @@ private:
             painter.end();
             picture = QPixmap::fromImage(canvas);
         }
-        // Written beside, then renamed: a reader never sees half a picture.
-        const QString target = QString::fromStdString(path);
-        const QString part = target + ".part.png";
-        if (!picture.save(part, "PNG")) return "error cannot write " + path;
-        if (!ReplaceFile(part, target)) return "error cannot write " + path;
+        if (!SavePicture(picture.toImage(), path)) return "error cannot write " + path;
         return "ok";
     }
 
