@@ -227,13 +227,14 @@ TEST_F(console_runProgram, EndsOnSigtermWhileASilentUnitHoldsTheConnectionStart)
     }
 }
 
-// A unit that floods the console with notifications or traces for 30
+// A unit that floods the console with notifications or traces for ten
 // seconds: the console lives through it and still ends on a stop signal.
-// How far its memory grows depends on the machine's speed: that figure is
-// measured by the console benchmark (BM_ConsoleMemoryUnderAFlood).
+// The flood comes as fast as the console reads it. How far its memory grows
+// over a longer flood is measured by the console benchmarks
+// (BM_ConsoleMemoryUnderAFlood, and the trace flood benchmark's five minutes).
 class console_runFlood : public console_runProgram, public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(console_runFlood, LivesThroughAThirtySecondFloodAndEndsOnSigterm) {
+TEST_P(console_runFlood, LivesThroughAFloodAndEndsOnSigterm) {
     cl::Process sim;
     const std::optional<uint16_t> port =
         cl::StartSimulator(sim, kBinDir, m_env, 10, {"--fault", GetParam(), "--faults-on-signal"});
@@ -254,7 +255,7 @@ TEST_P(console_runFlood, LivesThroughAThirtySecondFloodAndEndsOnSigterm) {
     ASSERT_EQ(ready.at("state"), "0") << "not on line";
 
     ASSERT_EQ(::kill(sim.pid(), SIGUSR1), 0);  // the flood begins
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < end && console.running())
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(console.running()) << "the console ended under the flood";
