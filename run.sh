@@ -33,8 +33,7 @@ esac
 
 bash scripts/deps.sh
 BUILD=${VP_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+bash scripts/build_programs.sh
 # The help pages beside the programs, where an installation has them
 # (build/bin/../HELP), so that F1 and the Help menu work from this build too.
 rm -rf "$BUILD/HELP.new" && cp -r help "$BUILD/HELP.new" && rm -rf "$BUILD/HELP" && mv "$BUILD/HELP.new" "$BUILD/HELP"

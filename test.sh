@@ -3,10 +3,11 @@
 # - one clang build under AddressSanitizer and UndefinedBehaviorSanitizer
 #   (folder build-test), the console and its GUI tests included (offscreen),
 #   the fuzz targets run for a fixed number of inputs;
-# - the build ./run.sh makes (folder build, the system's compiler, optimised),
-#   made by ./run.sh itself and its console started against the simulator on
-#   a virtual X server and on a headless Wayland compositor until it is on
-#   line; the benchmarks are compiled in that build.
+# - the build ./run.sh makes (folder build, the system's compiler, optimised;
+#   scripts/build_programs.sh), made beside the tests, then ./run.sh itself
+#   and its console started against the simulator on a virtual X server and
+#   on a headless Wayland compositor until it is on line; the benchmarks are
+#   compiled in that build.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -27,22 +28,30 @@ BUILD=${VP_TEST_BUILD_DIR:-build-test}
 # objects are smaller and the hundred test programs link much faster. The test
 # programs are linked as fixed-address executables: without the relocation
 # table of a position-independent one each is a fifth smaller on the disk.
+# The linker skips merging identical strings (-O0): a link takes a quarter
+# less time for a program 2 % larger.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
-  -DCMAKE_EXE_LINKER_FLAGS='-fuse-ld=lld -no-pie' -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
-  -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld \
+  -DCMAKE_EXE_LINKER_FLAGS='-fuse-ld=lld -no-pie -Wl,-O0' -DCMAKE_SHARED_LINKER_FLAGS='-fuse-ld=lld -Wl,-O0' \
+  -DCMAKE_MODULE_LINKER_FLAGS='-fuse-ld=lld -Wl,-O0' \
   -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=OFF >/dev/null
 start=$(date +%s)
 cmake --build "$BUILD" -j "$JOBS" --target all vp_tests
 echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" | cut -f1), $(df -h --output=avail . | tail -1 | tr -d ' ') free"
 
-echo "== The build ./run.sh makes, started on X and on Wayland"
+# The build ./run.sh makes goes on beside the tests, at the lowest priority:
+# it gets the processor and disk time they leave (they wait now and then, for
+# a program to start or end, for the simulator's answer) and takes none from
+# them. Its programs are started once both are done.
+LOW=()
+chrt --idle 0 true 2>/dev/null && LOW+=(chrt --idle 0) || LOW+=(nice -n 19)
+ionice -c 3 true 2>/dev/null && LOW+=(ionice -c 3)
+PROGRAMS_LOG=$BUILD/programs-build.log
 start=$(date +%s)
-# The simulator on a free port: another program may hold the usual one.
-VP_UNIT_PORT=0 scripts/visible_run.sh
-VP_UNIT_PORT=0 scripts/visible_run.sh --wayland
-cmake --build "${VP_BUILD_DIR:-build}" -j "$JOBS" --target vp_benchmarks
-echo "== Programs built, started and benchmarks compiled in $(( $(date +%s) - start )) s"
+# A process group of its own, so that an interrupted run stops its compilers.
+setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks >"$PROGRAMS_LOG" 2>&1 &
+PROGRAMS=$!
+trap 'kill -- -"$PROGRAMS" 2>/dev/null || true' EXIT
 
 echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
 # No symbolizer at run time: the leak checker starts one at every exit to
@@ -52,5 +61,24 @@ echo "== Tests (AddressSanitizer, UndefinedBehaviorSanitizer) and fuzz targets"
 # One case more than processors: cases wait now and then (for a program to
 # start or end, for the simulator's answer), and the one more keeps the
 # processors busy meanwhile.
+# The programs' syncs to the disk return at once (eatmydata): the tests save
+# thousands of files, each written, synced and renamed into place, and the
+# syncs took a tenth of the run's processor time; what reaches the files is
+# the same.
+tests=0
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir "$BUILD" -j "$((JOBS + 1))" --output-on-failure --timeout 600
+  eatmydata ctest --test-dir "$BUILD" -j "$((JOBS + 1))" --output-on-failure --timeout 600 || tests=$?
+echo "== Tests ended after $(( $(date +%s) - start )) s"
+
+if ! wait "$PROGRAMS"; then
+  cat "$PROGRAMS_LOG"
+  echo "== The build ./run.sh makes failed" >&2
+  exit 1
+fi
+trap - EXIT
+echo "== The build ./run.sh makes, its benchmarks compiled, done after $(( $(date +%s) - start )) s; started on X and on Wayland"
+# The simulator on a free port: another program may hold the usual one.
+VP_UNIT_PORT=0 scripts/visible_run.sh
+VP_UNIT_PORT=0 scripts/visible_run.sh --wayland
+echo "== Started after $(( $(date +%s) - start )) s"
+exit "$tests"

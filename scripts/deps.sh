@@ -13,6 +13,7 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring
   libfontconfig-dev fonts-dejavu-core gdb desktop-file-utils poppler-utils
   unixodbc-dev libsqliteodbc odbcinst
+  eatmydata
 )
 
 missing=()

@@ -7,8 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 BUILD=${VP_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD" -j "$(nproc)"
+bash scripts/build_programs.sh
 rm -f "$BUILD"/package/*.deb
 (cd "$BUILD" && cpack -G DEB -B package)
 ls "$BUILD"/package/*.deb

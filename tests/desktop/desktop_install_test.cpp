@@ -267,11 +267,12 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     const fs::path root = CaseRoot("ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopFiles");
     const fs::path out = root / "package";
     // Made from this build's installation, as an administrator makes it,
-    // but packed with gzip: xz took most of the case's minute on the
-    // sanitized programs, and nothing checked here depends on the packing.
+    // but not compressed: xz took most of the case's minute on the sanitized
+    // programs (gzip still a third of it), and nothing checked here depends
+    // on the packing.
     const RunResult pack = RunProgram(DESKTOP_TEST_CPACK,
                                 {"-G", "DEB", "--config", std::string(DESKTOP_TEST_BUILD_DIR) + "/CPackConfig.cmake",
-                                 "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=gzip", "-B", out.string()},
+                                 "-D", "CPACK_DEBIAN_COMPRESSION_TYPE=none", "-B", out.string()},
                                 {}, false, 540000);
     ASSERT_TRUE(pack.code) << "the package was not made in time";
     ASSERT_EQ(*pack.code, 0);
@@ -362,6 +363,9 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     ASSERT_TRUE(cl::SeedConnection(DESKTOP_TEST_BIN_DIR, env, *port));
     env["VP_LANG_DIR"] = "";
     env["LD_LIBRARY_PATH"] = "";
+    // Nor of the test run's: a library it preloads (one that skips the
+    // disk syncs) is no library of the console's.
+    env["LD_PRELOAD"] = "";
     // On an X server of its own, so that the console loads what it needs to
     // open its window on X (without one, offscreen: the plugins are not checked).
     cl::VirtualDisplay display;
