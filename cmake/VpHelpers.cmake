@@ -107,6 +107,33 @@ function(vp_by_hand_objects out_var per_case)
   set(${out_var} ${lib} PARENT_SCOPE)
 endfunction()
 
+# Under the sanitizers, the tests' own code (the sources under tests/, the
+# ones generated for them, the test libraries and fuzz harnesses) is built
+# with the address sanitizer but without the undefined-behaviour checks: those
+# doubled its objects (the checks of every assertion macro's expansion) and
+# made a third of its compile time, and undefined behaviour is looked for in
+# the system's code, which keeps both sanitizers. So does a source of the
+# system that a test target compiles itself.
+function(vp_test_code_without_ubsan)
+  foreach(t IN LISTS ARGN)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
+    vp_cpp_sources(${t} sources)
+    foreach(src IN LISTS sources)
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${src}" NORMALIZE in_tree)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${src}" NORMALIZE generated)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
+      if(in_tree AND NOT generated AND NOT rel MATCHES "^(tests|cmake)/")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES
+          COMPILE_OPTIONS -fsanitize=undefined SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # A test program with several sources is built as a unity build, as the
 # libraries are (vp_unity_build): the test headers, and the templates they
 # instantiate, are compiled once per batch instead of once per file. A source
