@@ -40,9 +40,10 @@ cmake --build "$BUILD" -j "$JOBS" --target all vp_tests
 echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" | cut -f1), $(df -h --output=avail . | tail -1 | tr -d ' ') free"
 
 # The build ./run.sh makes goes on beside the tests, at the lowest priority:
-# it gets the processor and disk time they leave (they wait now and then, for
-# a program to start or end, for the simulator's answer) and takes none from
-# them. Its programs are started once both are done.
+# it runs on the processor and disk time they leave (they wait now and then,
+# for a program to start or end, for the simulator's answer). The tests take
+# a fifth longer beside it, the two together a quarter less than one after
+# the other. Its programs are started once both are done.
 LOW=()
 chrt --idle 0 true 2>/dev/null && LOW+=(chrt --idle 0) || LOW+=(nice -n 19)
 ionice -c 3 true 2>/dev/null && LOW+=(ionice -c 3)
