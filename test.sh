@@ -42,8 +42,8 @@ echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" |
 # The build ./run.sh makes goes on beside the tests, at the lowest priority:
 # it runs on the processor and disk time they leave (they wait now and then,
 # for a program to start or end, for the simulator's answer). The tests take
-# a fifth longer beside it, the two together a quarter less than one after
-# the other. Its programs are started once both are done.
+# longer beside it, the two together about a fifth less than one after the
+# other. Its programs are started once both are done.
 LOW=()
 chrt --idle 0 true 2>/dev/null && LOW+=(chrt --idle 0) || LOW+=(nice -n 19)
 ionice -c 3 true 2>/dev/null && LOW+=(ionice -c 3)
