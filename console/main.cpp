@@ -18,6 +18,7 @@
 #include "console/shell/app_logic.h"
 #include "console/shell/start_heap.h"
 #include "console/shell/text_engine.h"
+#include "desktop/pooled_threads.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/start_warm_up.h"
@@ -34,7 +35,6 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -170,6 +170,8 @@ void watchForReady(radurad::MainWindow& w, bool online) {
 int main(int argc, char** argv) {
     // Before any thread: the start-up threads share the prepared heap.
     radurad::PrepareStartHeap();
+    // Destroyed after the application: its pooled threads are gone before the exit.
+    const vpdesktop::PooledThreadsEnd pooledThreadsEnd;
     // A stop signal that comes before its handler is in place waits for it
     // (creating the application can take a while), so it still ends the
     // console cleanly instead of killing it.
@@ -224,11 +226,6 @@ int main(int argc, char** argv) {
     }
     // The exit runs its own loops (the disconnection) to their end.
     if (g_stopRepeater) g_stopRepeater->stop();
-    // Qt's image conversions and scalings run on its global thread pool,
-    // whose idle threads would otherwise be ended only by the pool's static
-    // destructor at the very end, still finishing while the exit's checks
-    // run: they end now, while the rest of the exit takes its time.
-    QThreadPool::globalInstance()->waitForDone(2000);
     theApp.ExitInstance();
     radurad::RemoveProgramServices();
     return rc;

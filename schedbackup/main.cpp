@@ -4,6 +4,7 @@
 #include "schedbackup/app/backup_engine.h"
 #include "schedbackup/qt/tressavel_app.h"
 #include "schedbackup/text/language_start.h"
+#include "desktop/pooled_threads.h"
 #include "desktop/program_icon.h"
 
 #include "platform/paths.h"
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
         if (i) commandLine += ' ';
         commandLine += argv[i];
     }
+    // Destroyed after the application: its pooled threads are gone before the exit.
+    const vpdesktop::PooledThreadsEnd pooledThreadsEnd;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tressavel"));
     vpdesktop::SetProgramIdentity(QStringLiteral("tressavel"));

@@ -13,6 +13,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
+#include "desktop/pooled_threads.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "console/common/message_box.h"
@@ -177,6 +178,8 @@ TEST_F(CodeDialogs, LanguageSelectionKeepsEachTreesEdits) {
 // One application object for the widgets, destroyed before exit.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // Destroyed after the application: its pooled threads are gone before the exit.
+    const vpdesktop::PooledThreadsEnd pooledThreadsEnd;
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
