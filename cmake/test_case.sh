@@ -37,6 +37,9 @@ home=$base/$name
 # about 100 bytes: the runtime folder is a short one under /tmp, whatever
 # folder the build is in.
 runtime=/tmp/vpt.$$.$RANDOM
+# Each run starts from empty folders: what a failed or stopped earlier run of
+# the case left for a look goes now, or this run would start from its files.
+rm -rf "$home"
 mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" && mkdir -m 700 "$runtime" || exit 1
 # A passed case's folders go (some hold copies of whole parameter files and
 # recordings); a failed one's stay for a look.
