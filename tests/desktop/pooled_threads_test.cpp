@@ -72,53 +72,47 @@ struct HeldExit {
     ~HeldExit() { g_gate.Pass(); }
 };
 
+// The pool's threads end by its own wait, or by the application's end, which
+// waits for the pool and deletes it (as in a program); either returns while
+// the thread is still in its exit.
 TEST(PooledThreadsEnd, WaitsUntilThePoolsThreadsHaveLeftTheProcess) {
-    vpdesktop::PooledThreadsEnd end(200ms);
-    g_gate.Arm();
-    QSemaphore ran;
-    QThreadPool::globalInstance()->start([&ran] {
-        static thread_local HeldExit held;
-        (void)&held;
-        ran.release();
-    });
-    ASSERT_TRUE(ran.tryAcquire(1, 10000));
-    ASSERT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 1);
+    struct Case {
+        const char* name;
+        bool byTheApplicationsEnd;
+    };
+    // The application's end comes last: after it the process has no pool.
+    for (const Case& c : {Case{"the pool's wait", false}, Case{"the application's end", true}}) {
+        SCOPED_TRACE(c.name);
+        vpdesktop::PooledThreadsEnd end(200ms);
+        g_gate.Arm();
+        static int argc = 1;
+        static char name[] = "pooled_threads_tests";
+        static char* argv[] = {name, nullptr};
+        std::unique_ptr<QCoreApplication> app;
+        if (c.byTheApplicationsEnd) app = std::make_unique<QCoreApplication>(argc, argv);
+        QSemaphore ran;
+        QThreadPool::globalInstance()->start([&ran] {
+            static thread_local HeldExit held;
+            (void)&held;
+            ran.release();
+        });
+        ASSERT_TRUE(ran.tryAcquire(1, 10000));
+        ASSERT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 1);
 
-    // The pool's own wait returns with the thread still in its exit.
-    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
-    EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 1);
-    // The end waits for it, up to its bound.
-    EXPECT_FALSE(end.End());
+        if (c.byTheApplicationsEnd) {
+            app.reset();
+            ASSERT_EQ(QThreadPool::globalInstance(), nullptr) << "the application's end kept its pool";
+        } else {
+            ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+        }
+        EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 1);
+        // The end waits for it, up to its bound.
+        EXPECT_FALSE(end.End());
 
-    g_gate.Release();
-    EXPECT_TRUE(end.End());
-    EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 0);
-}
-
-// As in a program: the application's end waits for the pool and deletes it,
-// while the pool's thread is still in its exit.
-TEST(PooledThreadsEnd, WaitsForTheThreadsOfAPoolTheApplicationsEndDeleted) {
-    vpdesktop::PooledThreadsEnd end(200ms);
-    g_gate.Arm();
-    static int argc = 1;
-    static char name[] = "pooled_threads_tests";
-    static char* argv[] = {name, nullptr};
-    auto app = std::make_unique<QCoreApplication>(argc, argv);
-    QSemaphore ran;
-    QThreadPool::globalInstance()->start([&ran] {
-        static thread_local HeldExit held;
-        (void)&held;
-        ran.release();
-    });
-    ASSERT_TRUE(ran.tryAcquire(1, 10000));
-    app.reset();
-    ASSERT_EQ(QThreadPool::globalInstance(), nullptr) << "the application's end kept its pool";
-    EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 1);
-    EXPECT_FALSE(end.End());
-
-    g_gate.Release();
-    EXPECT_TRUE(end.End());
-    EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 0);
+        g_gate.Release();
+        EXPECT_TRUE(end.End());
+        EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 0);
+    }
 }
 
 TEST(PooledThreadsEnd, WorkStillRunningEndsTheWaitAtTheBound) {
