@@ -18,13 +18,13 @@
 #include "console/shell/app_logic.h"
 #include "console/shell/start_heap.h"
 #include "console/shell/text_engine.h"
-#include "desktop/pooled_threads.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/start_warm_up.h"
 #include "console/shell/qt/remote_control.h"
 #include "console/shell/qt/status_file_link.h"
 #include "console/shell/qt/style_icon.h"
+#include "desktop/pooled_threads.h"
 #include "platform/files.h"
 
 #include <QBuffer>
