@@ -180,9 +180,9 @@ ScheduledJobScope::~ScheduledJobScope() {
 
 // ---------------------------------------------------------------- posted texts
 
-bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
-                    std::shared_ptr<const WorkFailureOrigin> failureOf) {
-    if (!target) return false;
+uintptr_t PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
+                         std::shared_ptr<const WorkFailureOrigin> failureOf) {
+    if (!target) return 0;
     auto kept = std::make_unique<std::string>(text);
     const uintptr_t key = reinterpret_cast<uintptr_t>(kept->c_str());
     PostedTexts& t = Texts();
@@ -190,10 +190,10 @@ bool PostWorkerText(platform::MessageTarget* target, const std::string& text, ui
         std::lock_guard lock(t.lock);
         t.texts.emplace(key, PostedTexts::Entry{std::move(kept), std::move(failureOf)});
     }
-    if (target->post(frame_msg::kShowMessage, key, static_cast<intptr_t>(type | kPostedTextFlag))) return true;
+    if (target->post(frame_msg::kShowMessage, key, static_cast<intptr_t>(type | kPostedTextFlag))) return key;
     std::lock_guard lock(t.lock);
     t.texts.erase(key);
-    return false;
+    return 0;
 }
 
 PostedText TakePostedWorkerText(uintptr_t wparam) {
@@ -201,7 +201,7 @@ PostedText TakePostedWorkerText(uintptr_t wparam) {
     std::lock_guard lock(t.lock);
     const auto it = t.texts.find(wparam);
     if (it == t.texts.end()) return {};
-    PostedText taken{std::move(*it->second.text), std::move(it->second.failureOf)};
+    PostedText taken{true, std::move(*it->second.text), std::move(it->second.failureOf)};
     t.texts.erase(it);
     return taken;
 }

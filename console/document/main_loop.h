@@ -95,17 +95,20 @@ private:
 
 // A posted text as its handler takes it.
 struct PostedText {
+    // False when the text was taken before (or never posted).
+    bool found = false;
     std::string text;
     // Set for a work item's failure: the document it belongs to.
     std::shared_ptr<const WorkFailureOrigin> failureOf;
 };
 
-// Posts text with message 1029 to target; false (text freed) when the
+// Posts text with message 1029 to target: the message's wparam, which a
+// send of 1029 with kPostedTextFlag may also take; 0 (text freed) when the
 // target refused it. failureOf: the document whose work item failed, when
 // the text is that failure.
-bool PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
+uintptr_t PostWorkerText(platform::MessageTarget* target, const std::string& text, uint32_t type,
                     std::shared_ptr<const WorkFailureOrigin> failureOf = {});
-// The handler's part: a posted 1029, released (an empty text when it was
+// The handler's part: a posted 1029, released (not found when it was
 // taken before).
 PostedText TakePostedWorkerText(uintptr_t wparam);
 // The text alone.

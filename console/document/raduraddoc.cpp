@@ -20,6 +20,7 @@
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,9 @@ bool CRaduradDoc::IsConnected() const {
 
 bool CRaduradDoc::PostWork(Work work) {
     auto* item = new Work(std::move(work));
-    if (m_workerQueue->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), 0)) return true;
+    const uint64_t number = std::this_thread::get_id() == m_uiThread ? ++m_uiItemsPosted : 0;
+    if (m_workerQueue->post(kWorkMessage, reinterpret_cast<uintptr_t>(item), static_cast<intptr_t>(number)))
+        return true;
     delete item;
     return false;
 }
@@ -210,17 +213,47 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
         }
     });
     // The item's guard has closed its window by now: the text comes after it.
-    if (!failure.empty()) ShowWorkFailure(failure, kMbExclamation);
+    const uintptr_t posted = failure.empty() ? 0 : ShowWorkFailure(failure, kMbExclamation);
+    if (const auto number = static_cast<uint64_t>(m.lparam)) {
+        {
+            std::lock_guard lk(m_itemEndLock);
+            m_lastItemEnded = number;
+            m_lastItemFailure = posted;
+            m_lastItemFailureType = kMbExclamation;
+        }
+        m_itemEnded.notify_all();
+    }
     return 0;
 }
 
-void CRaduradDoc::ShowWorkFailure(const std::string& text, uint32_t type) {
+void CRaduradDoc::ShowFailureOfLastItem(uint64_t item) {
+    platform::MessageTarget* window = m_services.mainWindow;
+    if (!item || !window) return;
+    // The guard closes the window as the item unwinds: what is left of it
+    // takes moments. An item that goes on working after its window has
+    // closed keeps its failure posted, shown after the caller's boxes.
+    constexpr auto kBound = std::chrono::seconds(2);
+    uintptr_t key = 0;
+    uint32_t type = 0;
+    {
+        std::unique_lock lk(m_itemEndLock);
+        if (!m_itemEnded.wait_for(lk, kBound, [&] { return m_lastItemEnded >= item; })) return;
+        if (m_lastItemEnded != item) return;
+        key = std::exchange(m_lastItemFailure, 0);
+        type = m_lastItemFailureType;
+    }
+    // The main window's own handler shows it (or drops it as it drops a late
+    // failure); the posted message then finds it taken.
+    if (key) window->send(frame_msg::kShowMessage, key, static_cast<intptr_t>(type | kPostedTextFlag));
+}
+
+uintptr_t CRaduradDoc::ShowWorkFailure(const std::string& text, uint32_t type) {
     platform::MessageTarget* window = m_services.mainWindow;
     if (!window || m_closing.load() || NeedsAnswer(type) || std::this_thread::get_id() == m_uiThread) {
         ShowWorkerMessage(text, type);
-        return;
+        return 0;
     }
-    PostWorkerText(window, text, type, m_failureOrigin);
+    return PostWorkerText(window, text, type, m_failureOrigin);
 }
 
 intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) {
@@ -257,17 +290,25 @@ int CRaduradDoc::RunFullProgress(const std::string& text) {
     g_FullProgressDlg.InitialisedEvent().ResetEvent();
     g_FullProgressDlg.SetTotal(0);
     g_FullProgressDlg.SetText(text);
+    const uint64_t item = m_uiItemsPosted;
     std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(true) : nullptr;
     if (!view) return -1;
-    return g_FullProgressDlg.RunModal(*view);
+    const int code = g_FullProgressDlg.RunModal(*view);
+    view.reset();
+    if (code != kIdOk) ShowFailureOfLastItem(item);
+    return code;
 }
 
 int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
     g_InfoProgressDlg.InitialisedEvent().ResetEvent();
     g_InfoProgressDlg.SetText(text);
+    const uint64_t item = m_uiItemsPosted;
     std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(false) : nullptr;
     if (!view) return -1;
-    return g_InfoProgressDlg.RunModal(*view);
+    const int code = g_InfoProgressDlg.RunModal(*view);
+    view.reset();
+    if (code != kIdOk) ShowFailureOfLastItem(item);
+    return code;
 }
 
 void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {

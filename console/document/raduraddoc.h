@@ -36,6 +36,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -202,6 +203,8 @@ public:
     bool PostWorkUnderWindow(bool full, Work work);
     // Run the modal progress windows (user-interface thread); 1 when the work
     // item finished, 2 when it failed, -1 when no window could be made.
+    // A failed item's text is shown before the runner returns, so that it
+    // comes before whatever the caller tells of the failure.
     int RunFullProgress(const std::string& text);
     int RunInfoProgressWindow(const std::string& text);
     void CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
@@ -219,7 +222,8 @@ public:
     // ShowWorkerMessage shows a box without an answer. A posted failure
     // carries the document along: the main window drops it when the
     // document is gone by then or its lost link has been reported.
-    void ShowWorkFailure(const std::string& text, uint32_t type);
+    // Returns the posted text's key (0 when it was shown or dropped instead).
+    uintptr_t ShowWorkFailure(const std::string& text, uint32_t type);
 
     int32_t GetOperationState() const { return m_opState.load(); }
     void SetOperationState(int32_t state) { m_opState.store(state); }
@@ -562,11 +566,23 @@ private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
     void ShowBox(const std::string& text);
+    // After a progress window that did not end with OK: waits (bounded) for
+    // the last item the user-interface thread posted, and shows its failure
+    // if it posted one that the main window has not shown yet.
+    void ShowFailureOfLastItem(uint64_t item);
     std::atomic<bool> m_closing{false};
     // What the work items' posted failures carry (ShowWorkFailure).
     const std::shared_ptr<WorkFailureOrigin> m_failureOrigin = std::make_shared<WorkFailureOrigin>();
     // The thread that made the document: the user-interface thread.
     const std::thread::id m_uiThread = std::this_thread::get_id();
+    // Work items posted from the user-interface thread are numbered; the
+    // worker tells which one ended last and the key of its posted failure.
+    uint64_t m_uiItemsPosted = 0;
+    std::mutex m_itemEndLock;
+    std::condition_variable m_itemEnded;
+    uint64_t m_lastItemEnded = 0;
+    uintptr_t m_lastItemFailure = 0;
+    uint32_t m_lastItemFailureType = 0;
 
     DocumentServices m_services;
     std::atomic<int32_t> m_opState{opstate::kNotConnected};

@@ -146,6 +146,8 @@ intptr_t CMainFrame::OnShowMessage(uintptr_t wparam, intptr_t lparam) {
     // A posted text is the frame's to release; the box shows a copy.
     if (static_cast<uint32_t>(lparam) & kPostedTextFlag) {
         const PostedText posted = TakePostedWorkerText(wparam);
+        // Already shown: the progress runner took the failure of its item.
+        if (!posted.found) return 0;
         // A work item's failure that came too late to tell anything.
         if (posted.failureOf && IsStaleFailure(*posted.failureOf)) return 0;
         return m_ui.MessageBox(posted.text, static_cast<uint32_t>(lparam) & ~kPostedTextFlag);

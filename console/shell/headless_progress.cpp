@@ -1,5 +1,7 @@
 #include "console/shell/headless_progress.h"
 
+#include "console/common/frame_messages.h"
+
 #include <chrono>
 
 namespace radurad {
@@ -40,11 +42,23 @@ intptr_t UiQueue::Dispatch(const platform::Message& m) {
         return 0;
     }
     FrameHandler frame;
+    uintptr_t wparam = m.wparam;
+    const bool posted = m.msg == frame_msg::kShowMessage && (static_cast<uint32_t>(m.lparam) & kPostedTextFlag);
+    PostedText text = posted ? TakePostedWorkerText(m.wparam) : PostedText{};
+    if (posted && !text.found) return 0;
     {
         std::lock_guard lk(m_frameLock);
         frame = m_frame;
+        if (posted) wparam = reinterpret_cast<uintptr_t>(m_taken.emplace_back(std::move(text)).text.c_str());
     }
-    return frame ? frame(m.msg, m.wparam, m.lparam) : 0;
+    return frame ? frame(m.msg, wparam, m.lparam) : 0;
+}
+
+const PostedText* UiQueue::TakenText(uintptr_t wparam) const {
+    std::lock_guard lk(m_frameLock);
+    for (const PostedText& t : m_taken)
+        if (reinterpret_cast<uintptr_t>(t.text.c_str()) == wparam) return &t;
+    return nullptr;
 }
 
 bool UiQueue::PumpUntil(const std::function<bool()>& pred, uint32_t ms) {

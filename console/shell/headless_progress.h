@@ -3,10 +3,12 @@
 // run the modal progress, the worker closes it) without a QApplication.
 #pragma once
 
+#include "console/document/main_loop.h"
 #include "console/document/progress_view.h"
 #include "platform/messages.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,12 +31,18 @@ public:
     // Pumps until pred holds or ms pass; pred's value.
     bool PumpUntil(const std::function<bool()>& pred, uint32_t ms);
     std::thread::id Owner() const { return m_queue.ownerThread(); }
+    // The frame handler gets 1029 as the main window does: a posted text
+    // (kPostedTextFlag) is taken from the worker's texts and handed over
+    // as a kept copy; one taken before is not handed over again.
     void SetFrameHandler(FrameHandler frame);
+    // A posted text the handler was given (its wparam), or null.
+    const PostedText* TakenText(uintptr_t wparam) const;
 
 private:
     intptr_t Dispatch(const platform::Message& m);
-    std::mutex m_frameLock;
+    mutable std::mutex m_frameLock;
     FrameHandler m_frame;
+    std::deque<PostedText> m_taken;
     platform::ThreadMessageQueue m_queue;
 };
 

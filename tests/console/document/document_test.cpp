@@ -9,7 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace doctest {
 namespace {
@@ -35,14 +37,28 @@ TEST_F(console_document_Worker, WorkItemsCloseTheirWindowAndFailuresShowAfterwar
     EXPECT_EQ(doc.RunFullProgress("one"), kIdOk);
     ASSERT_TRUE(doc.PostWork(item(2, true)));
     EXPECT_EQ(doc.RunFullProgress("two"), kIdCancel);
-    // The failure text arrives after the window closed.
-    ASSERT_TRUE(ui.PumpUntil([&] { return !Frame(frame_msg::kShowMessage).empty(); }, 5000));
+    // The failure text is shown after the window closed and before the
+    // runner returns (its caller's own box comes after it), and only once.
+    ASSERT_EQ(Frame(frame_msg::kShowMessage).size(), 1u);
+    ui.PumpUntil([] { return false; }, 100);
     const auto shown = Frame(frame_msg::kShowMessage);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "it failed");
     EXPECT_FALSE(shown[0].windowOpen);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
     EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected) << "no link: the guard sets 0";
+
+    // The worker is held a moment between closing the window and handing
+    // over its text: the runner still shows it before it returns.
+    ASSERT_TRUE(doc.PostWork([](CRaduradDoc& d) {
+        if (!CRaduradDoc::WaitForWindow(true, 5000)) return;
+        { CDocOperationScope scope(d, true); }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ThrowVMUserException("it failed late");
+    }));
+    EXPECT_EQ(doc.RunFullProgress("three"), kIdCancel);
+    ASSERT_EQ(Frame(frame_msg::kShowMessage).size(), 2u);
+    EXPECT_EQ(Frame(frame_msg::kShowMessage)[1].text, "it failed late");
 }
 
 // A failed item's text is posted with its document, which tells the main
@@ -54,7 +70,8 @@ TEST_F(console_document_Worker, PostedFailureCarriesItsDocument) {
         CRaduradDoc doc(Services());
         ASSERT_TRUE(doc.PostWork([](CRaduradDoc&) { ThrowVMUserException("it failed"); }));
         ASSERT_TRUE(ui.PumpUntil([&] { return Frame(frame_msg::kShowMessage).size() == 1; }, 5000));
-        PostedText failure = TakePostedWorkerText(Frame(frame_msg::kShowMessage)[0].wparam);
+        ASSERT_TRUE(ui.TakenText(Frame(frame_msg::kShowMessage)[0].wparam));
+        const PostedText failure = *ui.TakenText(Frame(frame_msg::kShowMessage)[0].wparam);
         EXPECT_EQ(failure.text, "it failed");
         ASSERT_TRUE(failure.failureOf);
         origin = failure.failureOf;
@@ -65,7 +82,8 @@ TEST_F(console_document_Worker, PostedFailureCarriesItsDocument) {
 
         ASSERT_TRUE(doc.PostWork([](CRaduradDoc& d) { d.ShowWorkerMessage("a note", kMbInformation); }));
         ASSERT_TRUE(ui.PumpUntil([&] { return Frame(frame_msg::kShowMessage).size() == 2; }, 5000));
-        const PostedText note = TakePostedWorkerText(Frame(frame_msg::kShowMessage)[1].wparam);
+        ASSERT_TRUE(ui.TakenText(Frame(frame_msg::kShowMessage)[1].wparam));
+        const PostedText note = *ui.TakenText(Frame(frame_msg::kShowMessage)[1].wparam);
         EXPECT_EQ(note.text, "a note");
         EXPECT_FALSE(note.failureOf);
     }

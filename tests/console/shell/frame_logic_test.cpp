@@ -403,6 +403,18 @@ TEST_F(console_shellMainFrameLogic, PostedWorkFailureIsShownOnlyWhileItTellsSome
     }
 }
 
+// A progress runner shows its item's failure itself (a send of the posted
+// text): the posted message that follows finds it taken and shows nothing.
+TEST_F(console_shellMainFrameLogic, PostedTextTakenBeforeIsNotShownAgain) {
+    frame.SetConnectionState(0);
+    core.connected = true;
+    ASSERT_TRUE(PostWorkerText(&window, kFailure, mb::kIconWarning, std::make_shared<WorkFailureOrigin>()));
+    log.calls.clear();
+    HandlePosted();
+    HandlePosted();
+    EXPECT_EQ(log.calls, V{std::string("box ") + kFailure});
+}
+
 // The worker posts the failed write's text before the lost link's notice
 // comes; the window's main loop takes the text while the link-lost box is
 // up: the user hears of the lost link once, and not of the write after it.
