@@ -219,7 +219,6 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
             std::lock_guard lk(m_itemEndLock);
             m_lastItemEnded = number;
             m_lastItemFailure = posted;
-            m_lastItemFailureType = kMbExclamation;
         }
         m_itemEnded.notify_all();
     }
@@ -228,23 +227,23 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
 
 void CRaduradDoc::ShowFailureOfLastItem(uint64_t item) {
     platform::MessageTarget* window = m_services.mainWindow;
-    if (!item || !window) return;
+    // After the lost link was reported the item's failure would be dropped
+    // anyway: the runner does not wait for an item still in a unit's wait.
+    if (!item || !window || m_failureOrigin->LinkLostReported()) return;
     // The guard closes the window as the item unwinds: what is left of it
     // takes moments. An item that goes on working after its window has
     // closed keeps its failure posted, shown after the caller's boxes.
     constexpr auto kBound = std::chrono::seconds(2);
     uintptr_t key = 0;
-    uint32_t type = 0;
     {
         std::unique_lock lk(m_itemEndLock);
         if (!m_itemEnded.wait_for(lk, kBound, [&] { return m_lastItemEnded >= item; })) return;
         if (m_lastItemEnded != item) return;
         key = std::exchange(m_lastItemFailure, 0);
-        type = m_lastItemFailureType;
     }
     // The main window's own handler shows it (or drops it as it drops a late
     // failure); the posted message then finds it taken.
-    if (key) window->send(frame_msg::kShowMessage, key, static_cast<intptr_t>(type | kPostedTextFlag));
+    if (key) window->send(frame_msg::kShowMessage, key, static_cast<intptr_t>(kMbExclamation | kPostedTextFlag));
 }
 
 uintptr_t CRaduradDoc::ShowWorkFailure(const std::string& text, uint32_t type) {

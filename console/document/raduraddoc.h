@@ -582,7 +582,6 @@ private:
     std::condition_variable m_itemEnded;
     uint64_t m_lastItemEnded = 0;
     uintptr_t m_lastItemFailure = 0;
-    uint32_t m_lastItemFailureType = 0;
 
     DocumentServices m_services;
     std::atomic<int32_t> m_opState{opstate::kNotConnected};
