@@ -102,6 +102,8 @@ CDocOperationScope::~CDocOperationScope() {
     // The state is settled before the window closes: the user-interface
     // thread, back from its runner, sees the document idle at once.
     m_doc.SetOperationState(m_doc.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
+    // A failed item closes its window: the runner waits for its text.
+    if (m_failed) m_doc.NoteWindowClosedByFailingItem();
     if (m_full)
         m_doc.CloseFullProgress(m_failed);
     else
@@ -205,6 +207,8 @@ std::string FailureTextOf(const std::function<void()>& body) {
 intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     if (m.msg != kWorkMessage) return 0;
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
+    const auto number = static_cast<uint64_t>(m.lparam);
+    m_runningItem.store(number);
     const std::string failure = FailureTextOf([&] {
         try {
             (*item)(*this);
@@ -214,7 +218,8 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     });
     // The item's guard has closed its window by now: the text comes after it.
     const uintptr_t posted = failure.empty() ? 0 : ShowWorkFailure(failure, kMbExclamation);
-    if (const auto number = static_cast<uint64_t>(m.lparam)) {
+    m_runningItem.store(0);
+    if (number) {
         {
             std::lock_guard lk(m_itemEndLock);
             m_lastItemEnded = number;
@@ -225,14 +230,12 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     return 0;
 }
 
-void CRaduradDoc::ShowFailureOfLastItem(uint64_t item) {
+void CRaduradDoc::ShowFailureOfItem(uint64_t item) {
     platform::MessageTarget* window = m_services.mainWindow;
-    // After the lost link was reported the item's failure would be dropped
-    // anyway: the runner does not wait for an item still in a unit's wait.
-    if (!item || !window || m_failureOrigin->LinkLostReported()) return;
-    // The guard closes the window as the item unwinds: what is left of it
-    // takes moments. An item that goes on working after its window has
-    // closed keeps its failure posted, shown after the caller's boxes.
+    if (!item || !window) return;
+    // The item's guard closed the window as the item unwinds: what is left
+    // of it takes moments. Should it take longer, its failure stays posted
+    // and comes after the caller's boxes.
     constexpr auto kBound = std::chrono::seconds(2);
     uintptr_t key = 0;
     {
@@ -289,24 +292,24 @@ int CRaduradDoc::RunFullProgress(const std::string& text) {
     g_FullProgressDlg.InitialisedEvent().ResetEvent();
     g_FullProgressDlg.SetTotal(0);
     g_FullProgressDlg.SetText(text);
-    const uint64_t item = m_uiItemsPosted;
     std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(true) : nullptr;
     if (!view) return -1;
+    m_windowClosedByItem.store(0);
     const int code = g_FullProgressDlg.RunModal(*view);
     view.reset();
-    if (code != kIdOk) ShowFailureOfLastItem(item);
+    if (code != kIdOk) ShowFailureOfItem(m_windowClosedByItem.exchange(0));
     return code;
 }
 
 int CRaduradDoc::RunInfoProgressWindow(const std::string& text) {
     g_InfoProgressDlg.InitialisedEvent().ResetEvent();
     g_InfoProgressDlg.SetText(text);
-    const uint64_t item = m_uiItemsPosted;
     std::unique_ptr<ProgressView> view = m_services.makeProgressView ? m_services.makeProgressView(false) : nullptr;
     if (!view) return -1;
+    m_windowClosedByItem.store(0);
     const int code = g_InfoProgressDlg.RunModal(*view);
     view.reset();
-    if (code != kIdOk) ShowFailureOfLastItem(item);
+    if (code != kIdOk) ShowFailureOfItem(m_windowClosedByItem.exchange(0));
     return code;
 }
 

@@ -208,6 +208,8 @@ public:
     int RunFullProgress(const std::string& text);
     int RunInfoProgressWindow(const std::string& text);
     void CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
+    // The guard of a failing item, before it closes the item's window.
+    void NoteWindowClosedByFailingItem() { m_windowClosedByItem.store(m_runningItem.load()); }
     void CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
     // The start of a work item under a window: waits for it; false when the
     // window did not come within the time limit (nothing is to be done).
@@ -566,18 +568,21 @@ private:
     void WorkerMain();
     intptr_t OnWorkerMessage(const platform::Message& m);
     void ShowBox(const std::string& text);
-    // After a progress window that did not end with OK: waits (bounded) for
-    // the last item the user-interface thread posted, and shows its failure
-    // if it posted one that the main window has not shown yet.
-    void ShowFailureOfLastItem(uint64_t item);
+    // After a progress window that a failing item closed: waits (bounded)
+    // for that item's end, and shows its failure if it posted one that the
+    // main window has not shown yet.
+    void ShowFailureOfItem(uint64_t item);
     std::atomic<bool> m_closing{false};
     // What the work items' posted failures carry (ShowWorkFailure).
     const std::shared_ptr<WorkFailureOrigin> m_failureOrigin = std::make_shared<WorkFailureOrigin>();
     // The thread that made the document: the user-interface thread.
     const std::thread::id m_uiThread = std::this_thread::get_id();
     // Work items posted from the user-interface thread are numbered; the
-    // worker tells which one ended last and the key of its posted failure.
+    // worker tells which one runs, which one closed the window it ran under
+    // as it failed, which one ended last and the key of its posted failure.
     uint64_t m_uiItemsPosted = 0;
+    std::atomic<uint64_t> m_runningItem{0};
+    std::atomic<uint64_t> m_windowClosedByItem{0};
     std::mutex m_itemEndLock;
     std::condition_variable m_itemEnded;
     uint64_t m_lastItemEnded = 0;
