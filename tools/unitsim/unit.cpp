@@ -237,6 +237,13 @@ std::vector<TranscriptEntry> Unit::transcript() const {
     return m_transcript;
 }
 
+size_t Unit::countTranscript(const std::function<bool(const TranscriptEntry&)>& pred) const {
+    std::lock_guard lk(m_mu);
+    size_t n = 0;
+    for (const TranscriptEntry& e : m_transcript) n += pred(e) ? 1 : 0;
+    return n;
+}
+
 void Unit::clearTranscript() {
     std::lock_guard lk(m_mu);
     m_transcript.clear();

@@ -188,6 +188,10 @@ public:
     std::vector<TranscriptEntry> transcript() const;
     void clearTranscript();
     size_t transcriptSize() const;
+    // The entries that satisfy the predicate, counted without a copy: a
+    // test polling a flood's thousands of packets neither copies them all
+    // nor holds the unit's lock long.
+    size_t countTranscript(const std::function<bool(const TranscriptEntry&)>& pred) const;
     // Waits until a transcript entry from index `from` on satisfies the
     // predicate (entries received before the call count too) and returns the
     // first that does.

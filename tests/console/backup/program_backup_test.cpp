@@ -867,8 +867,12 @@ TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
 // then the details with the progress text; Cancel puts the cancelling text in
 // its place; the elapsed time counts on past a day.
 TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
-    // The unit takes a while to prepare: the notice shows meanwhile.
+    // The unit takes a while to prepare: the notice shows meanwhile. It then
+    // holds the item after its first data packet, so the transfer is under
+    // way, its progress shown, when Cancel is clicked, however busy the
+    // machine: only then does the item go on.
     radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
+    unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
     std::set<int> waitHeights, detailHeights;
     QString progress, cancelling;
     std::string elapsed, expectedElapsed;
@@ -880,9 +884,13 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
             const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
             (detail ? detailHeights : waitHeights).insert(monitor->height());
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
-            if (monitor->Monitor().Closing() || !detail || !cancel->isEnabled() || monitor->TitleText().isEmpty()) return;
+            const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
+            if (monitor->Monitor().Closing() || !detail || !cancel->isEnabled() || !held ||
+                !monitor->TitleText().contains("%)"))
+                return;
             progress = monitor->TitleText();
             cancel->click();
+            unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = false; });
             if (!monitor->Monitor().Closing()) return;  // the item ended first: the next one
             cancelling = monitor->TitleText();
             // 25 hours, 2 minutes and 3 seconds more of the run's ticks.

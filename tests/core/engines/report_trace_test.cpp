@@ -220,6 +220,13 @@ TEST(enginesReportSettings, CopiesOwnTheirBytes) {
 
 // ---------------------------------------------------------------- real-time trace
 
+// The texts the console acknowledged (one trace command's RETURN_OK each).
+size_t TraceAcks(const unitsim::Unit& unit) {
+    return unit.countTranscript([](const unitsim::TranscriptEntry& e) {
+        return e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
+    });
+}
+
 class enginesTrace : public EngineTest {
 protected:
     void SetUp() override {
@@ -277,11 +284,7 @@ TEST_F(enginesTrace, TextsReachTheWindowAndAreAcknowledged) {
     // Posted, never sent: the thread does not wait for the window.
     EXPECT_EQ(sends(), 0u);
     // One acknowledgement (type 3) per text.
-    auto acks = [&] {
-        size_t n = 0;
-        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
-        return n;
-    };
+    auto acks = [&] { return TraceAcks(sim); };
     EXPECT_TRUE(eventually([&] { return acks() == 2; })) << acks();
     EXPECT_EQ(trace->StopRealtimeTrace(), 0);
     EXPECT_FALSE(trace->IsRealtimeTraceStarted());
@@ -302,11 +305,7 @@ TEST_F(enginesTrace, AWindowThatTakesNothingHoldsNeitherTheThreadNorMemory) {
     ASSERT_EQ(trace->StartRealtimeTrace(&window, 0x401), 0);
     const size_t sent = CSystemTraceEngine::kMaxQueuedTexts + 20;
     for (size_t i = 0; i < sent; ++i) sim.sendTrace("line " + std::to_string(i));
-    auto acks = [&] {
-        size_t n = 0;
-        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
-        return n;
-    };
+    auto acks = [&] { return TraceAcks(sim); };
     // The text after the last one that fits is acknowledged; then the thread waits.
     ASSERT_TRUE(eventually([&] { return acks() == CSystemTraceEngine::kMaxQueuedTexts + 1; }, 20000ms)) << acks();
     std::this_thread::sleep_for(200ms);
@@ -400,11 +399,7 @@ TEST_F(enginesTrace, TablesGoBothWaysWhileTheTraceFloods) {
     unitsim::Faults f = sim.faults();
     f.floodTraces = true;
     sim.setFaults(f);
-    auto acks = [&] {
-        size_t n = 0;
-        for (auto& e : sim.transcript()) n += e.type == unitsim::kTraceCommand && e.code() == pa::TraceReturnOk;
-        return n;
-    };
+    auto acks = [&] { return TraceAcks(sim); };
     EXPECT_TRUE(eventually([&] { return acks() > 100; }, 20000ms)) << acks();
     sim.clearTranscript();
     CDataBuffer buffer;
