@@ -7,9 +7,10 @@
 // The user-interface side of an operation: post a work item, then run a
 // modal progress window (RunFullProgress / RunInfoProgress) until the item's
 // completion guard (CDocOperationScope) closes it with OK or Cancel. A
-// failing item throws a VMException; the worker shows its text through
-// message 1029 to the main window, after the window was closed (dropped
-// there when the document has gone, or its lost link was reported, by then).
+// failing item throws a VMException; the worker posts its text with message
+// 1029 to the main window after the window was closed, and the runner shows
+// it before it returns (dropped when the document has gone, or its lost link
+// was reported, by then).
 #pragma once
 
 #include "console/schema/date_list_set.h"
@@ -208,9 +209,9 @@ public:
     int RunFullProgress(const std::string& text);
     int RunInfoProgressWindow(const std::string& text);
     void CloseFullProgress(bool cancel) { g_FullProgressDlg.CloseByCode(cancel); }
+    void CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
     // The guard of a failing item, before it closes the item's window.
     void NoteWindowClosedByFailingItem() { m_windowClosedByItem.store(m_runningItem.load()); }
-    void CloseInfoProgress(bool cancel) { g_InfoProgressDlg.CloseByCode(cancel); }
     // The start of a work item under a window: waits for it; false when the
     // window did not come within the time limit (nothing is to be done).
     static bool WaitForWindow(bool full, uint32_t ms = kWorkItemWaitMs);
