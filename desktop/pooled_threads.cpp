@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace vpdesktop {
@@ -20,9 +21,8 @@ bool PooledThreadRuns() {
     bool found = false;
     while (const dirent* entry = readdir(tasks)) {
         if (entry->d_name[0] == '.') continue;
-        char path[64];
-        std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", entry->d_name);
-        FILE* comm = std::fopen(path, "re");
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        FILE* comm = std::fopen(path.c_str(), "re");
         if (!comm) continue;  // that thread has ended meanwhile
         char name[32] = {};
         const bool read = std::fgets(name, sizeof name, comm) != nullptr;
