@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -147,7 +148,15 @@ TEST(PooledThreadsEnd, OtherPoolsIdleThreadsAreNotWaitedFor) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 4s);
     EXPECT_EQ(ThreadsNamed(vpdesktop::kPooledThreadName), 0);
     EXPECT_EQ(ThreadsNamed("other pool"), 1);
+
+    // The other pool's own wait also returns while its thread still runs its
+    // exit: the process's leak check at its end must not meet that thread
+    // half-way through freeing its thread data.
     other.waitForDone();
+    const auto bound = std::chrono::steady_clock::now() + 10s;
+    while (ThreadsNamed("other pool") > 0 && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(ThreadsNamed("other pool"), 0);
 }
 
 }  // namespace
