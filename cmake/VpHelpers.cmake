@@ -363,18 +363,6 @@ function(vp_share_qt_headers)
   endforeach()
 endfunction()
 
-# The fuzzers' coverage instrumentation: edge counters and their table, and
-# the operands of comparisons, from which libFuzzer takes the values it tries
-# next; comparisons of memory go through the library calls it watches (no
-# inline builtins). Without the rest of -fsanitize=fuzzer-no-link (callee
-# tracing of indirect calls, stack depth): the instrumented libraries are the
-# ones every test runs through, and those two made the whole test run take
-# over a quarter more processor time.
-set(VP_FUZZ_COVERAGE_FLAGS -fsanitize-coverage=inline-8bit-counters,pc-table,trace-cmp
-  -fno-builtin-bcmp -fno-builtin-memcmp -fno-builtin-strncmp -fno-builtin-strcmp
-  -fno-builtin-strncasecmp -fno-builtin-strcasecmp -fno-builtin-strstr
-  -fno-builtin-strcasestr -fno-builtin-memmem)
-
 # vp_instrument_for_fuzzing(DIRS dir ... TARGETS target ...)
 # Adds the fuzzers' coverage instrumentation to every target defined in the
 # given source folders (and their subfolders) and to the named targets.
@@ -389,7 +377,7 @@ function(vp_instrument_for_fuzzing)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
-      target_compile_options(${t} PRIVATE ${VP_FUZZ_COVERAGE_FLAGS})
+      target_compile_options(${t} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
   endforeach()
 endfunction()
@@ -444,7 +432,7 @@ function(vp_add_fuzzer)
   endif()
   add_executable(${F_NAME} ${F_SOURCES})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} Threads::Threads)
-  target_compile_options(${F_NAME} PRIVATE ${VP_FUZZ_COVERAGE_FLAGS})
+  target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer-no-link)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   set(corpus ${CMAKE_BINARY_DIR}/fuzz-corpus/${F_NAME})
   set(scratch ${CMAKE_BINARY_DIR}/testhome/${F_NAME}/tmp)
