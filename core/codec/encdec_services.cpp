@@ -383,7 +383,7 @@ int CEncoderDecoder::DecodeServiceSettingsParametersTree(_ADMIEX* admi, CParamet
 // ---- Holidays ----
 
 namespace {
-constexpr unsigned char kGreetingSystem = 254, kGreetingNone = 255;
+constexpr unsigned char kHolidayGreetingSystem = 254, kHolidayGreetingNone = 255;
 }  // namespace
 
 int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday) {
@@ -392,7 +392,7 @@ int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday) {
     const int bcdWidth = holiday.Is20() ? 4 : 3;
     std::memset(r, 0xFF, 40);
     r[40] = 0;
-    r[41] = kGreetingSystem;
+    r[41] = kHolidayGreetingSystem;
     r[42] = 1;
     std::memset(r + 43, 0xFF, static_cast<std::size_t>(bcdWidth));
     PutLE32(r + 48, GetLE32(r + 48) | 0x00FFFFFFu);
@@ -425,9 +425,9 @@ int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* 
     CODEC_NEXT(w, greeting);
     const std::string greetingText = Text(greeting);
     if (greetingText == EnumText(CodecEnum::kGreetingSystem))
-        r[41] = kGreetingSystem;
+        r[41] = kHolidayGreetingSystem;
     else if (greetingText == EnumText(CodecEnum::kGreetingNone))
-        r[41] = kGreetingNone;
+        r[41] = kHolidayGreetingNone;
     else
         r[41] = static_cast<unsigned char>(TextToLong(greetingText) - 1);
     CODEC_NEXT(w, service);
@@ -470,9 +470,9 @@ int CEncoderDecoder::DecodeHolidayService(THolidaySet holiday, CParametersTree* 
     CODEC_NEXT(w, retain);
     Select(retain, r[40] == 1 ? 0 : 1);
     CODEC_NEXT(w, greeting);
-    if (r[41] == kGreetingSystem)
+    if (r[41] == kHolidayGreetingSystem)
         SetText(greeting, EnumText(CodecEnum::kGreetingSystem));
-    else if (r[41] == kGreetingNone)
+    else if (r[41] == kHolidayGreetingNone)
         SetText(greeting, EnumText(CodecEnum::kGreetingNone));
     else
         SetText(greeting, std::to_string(r[41] + 1));

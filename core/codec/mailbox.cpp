@@ -10,14 +10,14 @@ namespace vpcodec {
 
 namespace {
 
-constexpr MailboxLayout kLayout1x{3,  0,  3,   7,   27,  47,  55,  56,  60,  73,  74,  90,  91,  92,  93,
-                                  94, 95, 127, 128, 129, 417, 420, 428, 534, 558, 592, 821, 823, 826, 1536};
-constexpr MailboxLayout kLayout20{4,  0,  4,   8,   28,  48,  56,  57,  61,  75,  76,  92,  93,  94,  95,
-                                  96, 97, 129, 130, 131, 419, 422, 430, 536, 560, 594, 827, 829, 832, 1704};
+constexpr MailboxLayout kMailboxLayout1x{3,  0,  3,   7,   27,  47,  55,  56,  60,  73,  74,  90,  91,  92,  93,
+                                         94, 95, 127, 128, 129, 417, 420, 428, 534, 558, 592, 821, 823, 826, 1536};
+constexpr MailboxLayout kMailboxLayout20{4,  0,  4,   8,   28,  48,  56,  57,  61,  75,  76,  92,  93,  94,  95,
+                                         96, 97, 129, 130, 131, 419, 422, 430, 536, 560, 594, 827, 829, 832, 1704};
 
 constexpr int kNameSize = 20;
 constexpr int kPasswordSize = 8;
-constexpr int kSequenceSize = 16;
+constexpr int kMailboxSequenceSize = 16;
 constexpr int32_t kTransferSequenceEnum = 37;  // IDMbxCallTransferSeq_Enum1
 constexpr int32_t kNoAnswerTimeEnum = 38;      // IDMbxNoAnswerTime_Enum1
 
@@ -54,7 +54,7 @@ bool WriteMailboxPassword(CParametersNode* node, const std::string& text) {
     return true;
 }
 
-std::string BcdText(const unsigned char* field, int width) {
+std::string MailboxBcdText(const unsigned char* field, int width) {
     std::string digits(static_cast<size_t>(2 * width + 1), '\0');
     BCDToString(digits.data(), field, width);
     return digits.c_str();
@@ -63,7 +63,7 @@ std::string BcdText(const unsigned char* field, int width) {
 }  // namespace
 
 const MailboxLayout& MailboxLayoutFor(unsigned char versionCode) {
-    return versionCode == 20 ? kLayout20 : kLayout1x;
+    return versionCode == 20 ? kMailboxLayout20 : kMailboxLayout1x;
 }
 
 }  // namespace vpcodec
@@ -226,7 +226,7 @@ int CEncoderDecoder::EncodeMailboxParameters(TMailboxRecord view, _MailboxParams
     if (IsEnumText(sequence, kTransferSequenceEnum)) {
         const unsigned char special[4] = {0xFE, 0xFF, 0xFF, 0xFF};
         std::memcpy(r + at.transferSequence, special, sizeof special);
-    } else if (!EncodeSequence1(r + at.transferSequence, sequence, kSequenceSize)) {
+    } else if (!EncodeSequence1(r + at.transferSequence, sequence, kMailboxSequenceSize)) {
         return 0;
     }
     CODEC_NEXT(walk, noAnswer);
@@ -241,7 +241,7 @@ int CEncoderDecoder::EncodeMailboxParameters(TMailboxRecord view, _MailboxParams
     CParametersNode* phone = service->GetNextSibling();
     if (!Desc(phone)) return 0;
     std::memset(r + at.transferNumber, 0xFF, 4);
-    if (!EncodeBCDOutsideNo(r + at.transferNumber, phone, kSequenceSize)) return 0;
+    if (!EncodeBCDOutsideNo(r + at.transferNumber, phone, kMailboxSequenceSize)) return 0;
 
     struct Handling {
         int byte, service;
@@ -296,27 +296,27 @@ int CEncoderDecoder::DecodeMailboxParameters(TMailboxRecord view, _MailboxParams
     if (!Desc(mailboxNode)) return 0;
     ChildWalk walk(mailboxNode);
     CODEC_NEXT(walk, number);
-    SetText(number, vpcodec::BcdText(r + at.number, at.numberWidth));
+    SetText(number, vpcodec::MailboxBcdText(r + at.number, at.numberWidth));
     CODEC_NEXT(walk, extension);
-    SetText(extension, vpcodec::BcdText(r + at.extension, 4));
+    SetText(extension, vpcodec::MailboxBcdText(r + at.extension, 4));
     CODEC_NEXT(walk, firstName);
     SetField(firstName, r + at.firstName, kNameSize);
     CODEC_NEXT(walk, lastName);
     SetField(lastName, r + at.lastName, kNameSize);
     CODEC_NEXT(walk, password);
-    if (!WriteMailboxPassword(password, vpcodec::BcdText(r + at.password, kPasswordSize))) return 0;
+    if (!WriteMailboxPassword(password, vpcodec::MailboxBcdText(r + at.password, kPasswordSize))) return 0;
     CODEC_NEXT(walk, cos);
     SetNumber(cos, r[at.cos] + 1);
     CODEC_NEXT(walk, covering);
-    SetText(covering, vpcodec::BcdText(r + at.covering, 4));
+    SetText(covering, vpcodec::MailboxBcdText(r + at.covering, 4));
     CODEC_NEXT(walk, interview);
-    SetText(interview, vpcodec::BcdText(r + at.interview, at.numberWidth));
+    SetText(interview, vpcodec::MailboxBcdText(r + at.interview, at.numberWidth));
     CODEC_NEXT(walk, allCalls);
     SelectIfPresent(allCalls, (r[at.allCalls] & 0x80) ? 0 : 1);
     CODEC_NEXT(walk, sequence);
     if (r[at.transferSequence] == 0xFE)
         SetText(sequence, EnumText(kTransferSequenceEnum));
-    else if (!DecodeSequence1(r + at.transferSequence, sequence, kSequenceSize))
+    else if (!DecodeSequence1(r + at.transferSequence, sequence, kMailboxSequenceSize))
         return 0;
     CODEC_NEXT(walk, noAnswer);
     if (r[at.noAnswerTime] == 0) {
@@ -337,10 +337,10 @@ int CEncoderDecoder::DecodeMailboxParameters(TMailboxRecord view, _MailboxParams
     CParametersNode* phone = service->GetNextSibling();
     if (!Desc(phone)) return 0;
     bool noNumber = true;
-    for (int i = 0; i < kSequenceSize; ++i) noNumber = noNumber && r[at.transferNumber + i] == 0xFF;
+    for (int i = 0; i < kMailboxSequenceSize; ++i) noNumber = noNumber && r[at.transferNumber + i] == 0xFF;
     if (noNumber)
         SetText(phone, "");
-    else if (!DecodeBCDOutsideNo(r + at.transferNumber, phone, kSequenceSize))
+    else if (!DecodeBCDOutsideNo(r + at.transferNumber, phone, kMailboxSequenceSize))
         return 0;
 
     struct Handling {

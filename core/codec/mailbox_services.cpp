@@ -73,7 +73,7 @@ constexpr KeyOperation kKeyOperations[] = {
     {18, TransferTo(14), TransferTo(14)},
 };
 
-std::string BcdText(const unsigned char* field, int width) {
+std::string ServicesBcdText(const unsigned char* field, int width) {
     char digits[2 * 16 + 1];
     BCDToString(digits, field, width);
     return digits;
@@ -461,7 +461,7 @@ int CEncoderDecoder::DecodePersonalCustomService(TPersonalCustomService record, 
             CParametersNode* child = key->GetFirstChild();
             if (!Desc(child)) return 0;
             if (code == 1 || code == 2)
-                SetText(child, BcdText(value, 4));
+                SetText(child, ServicesBcdText(value, 4));
             else if (code == 6)
                 SetText(child, value[0] == 0xFF ? std::string() : std::to_string(value[0] + 1));
             else

@@ -14,7 +14,7 @@ namespace {
 
 // Slice of every wait on the unit: how quickly the threads notice the exit event.
 constexpr uint32_t kSliceMs = 50;
-constexpr uint32_t kThreadStopMs = 400;
+constexpr uint32_t kPlayRecordThreadStopMs = 400;
 
 COstrellModule* CreatePlayRecordEngine() {
     return new CPlayRecordEngine();
@@ -39,8 +39,8 @@ CPlayRecordEngine::CPlayRecordEngine() {
 
 CPlayRecordEngine::~CPlayRecordEngine() {
     m_exitEvent.SetEvent();
-    m_playRecordThread.Stop(0, kThreadStopMs);
-    m_receiverThread.Stop(0, kThreadStopMs);
+    m_playRecordThread.Stop(0, kPlayRecordThreadStopMs);
+    m_receiverThread.Stop(0, kPlayRecordThreadStopMs);
     {
         std::lock_guard<std::mutex> lock(m_bindLock);
         m_transport.Reset();

@@ -19,7 +19,7 @@ COstrellModule* CreateReportEngine() {
 
 // A mailbox text selects one mailbox; else the flag selects all of them;
 // with neither the request goes as the plain {code, report}.
-void Select(CVMCmdRead& command, const char* mailbox, int allMailboxes) {
+void SelectReportMailboxes(CVMCmdRead& command, const char* mailbox, int allMailboxes) {
     if (mailbox && *mailbox)
         command.SetMailboxNumber(mailbox);
     else if (allMailboxes)
@@ -33,7 +33,7 @@ long CReportEngine::GetReportData(unsigned int report, CDataBuffer& buffer, cons
         SPtr<CTransportEngine> transport = TransportOf(*this);
         if (!transport) return vmresult::kNotInitialized;
         CVMCmdRead command(report);
-        Select(command, mailbox, allMailboxes);
+        SelectReportMailboxes(command, mailbox, allMailboxes);
         return transport->ReadTable(&command, buffer, ReceiveTimeout());
     } catch (const VMException&) {
         return vmresult::kException;
@@ -51,7 +51,7 @@ long CReportEngine::ClearReportData(unsigned int report, CDataBuffer& buffer, co
         if (!transport) return vmresult::kNotInitialized;
         CVMCmdClearReport command;
         command.SetTableID(report);
-        Select(command, mailbox, allMailboxes);
+        SelectReportMailboxes(command, mailbox, allMailboxes);
         transport->SendPCNotification(VM_PROGRESS_START, nullptr, 0);
         if (long rc = transport->SendCommand(&command)) return rc;
         CVMCmd* raw = nullptr;

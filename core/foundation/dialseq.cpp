@@ -10,27 +10,27 @@
 
 namespace {
 
-struct SymbolCode {
+struct FormSymbolCode {
     char symbol;
     unsigned char code;
 };
 
 // Letters and marks per form; digits 0-9, '*' and '#' are shared by every form.
-constexpr SymbolCode kForm1[] = {{'D', 0x84}, {'T', 0x82}, {',', 0x86}, {';', 0x87},
-                                 {'X', 0x83}, {'F', 0x80}, {'R', 0x81}, {'N', 0x85}};
-constexpr SymbolCode kForm01[] = {{'T', 0x0C}, {',', 0x0D}, {';', 0x0E}, {'X', 0x0F}};
-constexpr SymbolCode kForm3[] = {{'A', 0x0C}, {'B', 0x0D}, {'C', 0x0E}, {'D', 0x0F}};
-constexpr SymbolCode kForm5[] = {{'A', 0x0C}, {'B', 0x0D}, {'C', 0x0E}, {'D', 0x0F}, {'K', 0x4B}, {'S', 0x53}};
+constexpr FormSymbolCode kForm1[] = {{'D', 0x84}, {'T', 0x82}, {',', 0x86}, {';', 0x87},
+                                     {'X', 0x83}, {'F', 0x80}, {'R', 0x81}, {'N', 0x85}};
+constexpr FormSymbolCode kForm01[] = {{'T', 0x0C}, {',', 0x0D}, {';', 0x0E}, {'X', 0x0F}};
+constexpr FormSymbolCode kForm3[] = {{'A', 0x0C}, {'B', 0x0D}, {'C', 0x0E}, {'D', 0x0F}};
+constexpr FormSymbolCode kForm5[] = {{'A', 0x0C}, {'B', 0x0D}, {'C', 0x0E}, {'D', 0x0F}, {'K', 0x4B}, {'S', 0x53}};
 
 template <std::size_t N>
-int FindCode(const SymbolCode (&table)[N], char symbol) {
+int FindCode(const FormSymbolCode (&table)[N], char symbol) {
     for (const auto& e : table)
         if (e.symbol == symbol) return e.code;
     return -1;
 }
 
 template <std::size_t N>
-char FindSymbol(const SymbolCode (&table)[N], unsigned char code) {
+char FindSymbol(const FormSymbolCode (&table)[N], unsigned char code) {
     for (const auto& e : table)
         if (e.code == code) return e.symbol;
     return 0;
@@ -52,7 +52,7 @@ bool ReadSequence(DialForm form, const unsigned char* sequence, int width, std::
     return true;
 }
 
-bool IsBlank(char c) {
+bool IsDialBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
@@ -60,7 +60,7 @@ bool IsBlank(char c) {
 // False when no digit follows.
 bool ScanInt(const char*& p, int& out) {
     const char* q = p;
-    while (*q && IsBlank(*q)) ++q;
+    while (*q && IsDialBlank(*q)) ++q;
     bool negative = false;
     if (*q == '+' || *q == '-') {
         negative = *q == '-';
@@ -80,8 +80,8 @@ bool ScanInt(const char*& p, int& out) {
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsDialBlank(s[b])) ++b;
+    while (e > b && IsDialBlank(s[e - 1])) --e;
     return s.substr(b, e - b);
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint16_t kPacketCommand = 0;
 constexpr uint16_t kPacketData = 1;
-constexpr uint32_t kConnectCommand = 0x05;
+constexpr uint32_t kFileConnectCommand = 0x05;
 
 CTransportLayer* CreateFileLayer() {
     return new (std::nothrow) CFileLayer();
@@ -134,7 +134,7 @@ void CFileLayer::WriteMasked(const unsigned char* bytes, unsigned int length) {
                     m_firstWordPending = false;
                     const uint32_t code = uint32_t(m_firstWord[0]) | uint32_t(m_firstWord[1]) << 8 |
                                           uint32_t(m_firstWord[2]) << 16 | uint32_t(m_firstWord[3]) << 24;
-                    m_maskNextData = code == kConnectCommand;
+                    m_maskNextData = code == kFileConnectCommand;
                 }
             }
             if (m_masking) copy[i] = 0;

@@ -18,8 +18,8 @@ std::string g_libraryPath;
 // it found, so a layer cannot leave the map (and be destroyed) under it; it
 // is never held while the library closes a device, which waits for the
 // receive thread.
-std::mutex g_mapLock;
-std::map<uint32_t, CUSBLayer*> g_layers;
+std::mutex g_usbMapLock;
+std::map<uint32_t, CUSBLayer*> g_usbLayers;
 
 CTransportLayer* CreateUSBLayer() {
     return new (std::nothrow) CUSBLayer();
@@ -94,15 +94,15 @@ CUSBLayer::~CUSBLayer() {
     CUSBLayer::Disconnect();
     // A device the library could not close keeps its handle; the layer must
     // still never be found again once it is gone.
-    std::lock_guard<std::mutex> lock(g_mapLock);
-    for (auto it = g_layers.begin(); it != g_layers.end();)
-        it = it->second == this ? g_layers.erase(it) : std::next(it);
+    std::lock_guard<std::mutex> lock(g_usbMapLock);
+    for (auto it = g_usbLayers.begin(); it != g_usbLayers.end();)
+        it = it->second == this ? g_usbLayers.erase(it) : std::next(it);
 }
 
 CUSBLayer* CUSBLayer::FromHandlePermanent(uint32_t handle) {
-    std::lock_guard<std::mutex> lock(g_mapLock);
-    auto it = g_layers.find(handle);
-    return it == g_layers.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> lock(g_usbMapLock);
+    auto it = g_usbLayers.find(handle);
+    return it == g_usbLayers.end() ? nullptr : it->second;
 }
 
 void CUSBLayer::OnDataReceived(const void* bytes, unsigned int count) {
@@ -110,9 +110,9 @@ void CUSBLayer::OnDataReceived(const void* bytes, unsigned int count) {
 }
 
 void CUSBLayer::USBCallback(uint32_t handle, const uint8_t* bytes, uint32_t length, uint32_t error, uint32_t) {
-    std::lock_guard<std::mutex> lock(g_mapLock);
-    auto it = g_layers.find(handle);
-    if (it == g_layers.end()) return;
+    std::lock_guard<std::mutex> lock(g_usbMapLock);
+    auto it = g_usbLayers.find(handle);
+    if (it == g_usbLayers.end()) return;
     CUSBLayer* layer = it->second;
     if (error == 0) {
         if (bytes && length) layer->OnDataReceived(bytes, length);
@@ -145,8 +145,8 @@ long CUSBLayer::Connect(const void* parameters) {
         return vmresult::kCannotOpen;
     }
     m_handle = handle;
-    std::lock_guard<std::mutex> lock(g_mapLock);
-    g_layers.emplace(handle, this);
+    std::lock_guard<std::mutex> lock(g_usbMapLock);
+    g_usbLayers.emplace(handle, this);
     return vmresult::kOk;
 }
 
@@ -155,8 +155,8 @@ long CUSBLayer::Disconnect() {
     m_lastResult = m_driver->Close(m_handle);
     if (m_lastResult != 0) return vmresult::kCannotOpen;
     {
-        std::lock_guard<std::mutex> lock(g_mapLock);
-        g_layers.erase(m_handle);
+        std::lock_guard<std::mutex> lock(g_usbMapLock);
+        g_usbLayers.erase(m_handle);
     }
     m_handle = 0;
     m_lastResult = 0;
