@@ -10,7 +10,7 @@ void putWord(Bytes& block, size_t offset, uint32_t value) {
     for (int i = 0; i < 4; ++i) block[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-void refuse(Session& s, uint32_t code, uint32_t refusal) {
+void refusePrompt(Session& s, uint32_t code, uint32_t refusal) {
     s.reply(ap::PromptNg, {refusal, code});
 }
 
@@ -24,7 +24,7 @@ bool refused(Session& s, const std::shared_ptr<Prompts>& m, uint32_t code) {
     if (code == pa::Call)
         s.reply(ap::ReturnNg, {*why});
     else
-        refuse(s, code, *why);
+        refusePrompt(s, code, *why);
     return true;
 }
 
@@ -100,7 +100,7 @@ std::shared_ptr<Prompts> installPromptHandlers(Unit& unit, uint32_t promptCount)
                 return code == pa::Play && st.playEndsAtOnce;
             });
             if (!m->with([](PromptsState& st) { return st.callUp; })) {
-                refuse(s, code, err::BadRequest);
+                refusePrompt(s, code, err::BadRequest);
                 return;
             }
             if (endsNow) {
@@ -164,7 +164,7 @@ std::shared_ptr<Prompts> installPromptHandlers(Unit& unit, uint32_t promptCount)
         if (ok)
             s.reply(ap::PromptOk, {pa::Turn, 0});
         else
-            refuse(s, pa::Turn, err::BadRequest);
+            refusePrompt(s, pa::Turn, err::BadRequest);
     });
 
     // PDEL {kind, number}.
@@ -181,7 +181,7 @@ std::shared_ptr<Prompts> installPromptHandlers(Unit& unit, uint32_t promptCount)
         if (ok)
             s.reply(ap::PromptOk, {pa::PromptDelete, 0});
         else
-            refuse(s, pa::PromptDelete, m->with([](PromptsState& st) { return st.refusal; }));
+            refusePrompt(s, pa::PromptDelete, m->with([](PromptsState& st) { return st.refusal; }));
     });
     return m;
 }

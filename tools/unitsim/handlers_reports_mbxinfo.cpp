@@ -28,7 +28,7 @@ void putU16(Bytes& b, size_t at, uint32_t v) {
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void putU32(Bytes& b, size_t at, uint32_t v) {
+void putMbxInfoU32(Bytes& b, size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -102,8 +102,8 @@ Bytes customServiceEntry(const Bytes& serviceRecord, uint32_t n) {
     e[194] = kind;
     if (kind != 0xFF) {
         putU16(e, 196, n % 7);
-        putU32(e, 200, 10 + 3 * n);
-        putU32(e, 204, 100 + 5 * n);
+        putMbxInfoU32(e, 200, 10 + 3 * n);
+        putMbxInfoU32(e, 204, 100 + 5 * n);
         for (uint32_t j = 0; j < 13; ++j) putU16(e, 208 + 2 * j, (n + j) % 9);
     }
     e[236] = static_cast<uint8_t>(n % 2);

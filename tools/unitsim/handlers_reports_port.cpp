@@ -8,7 +8,7 @@ namespace unitsim {
 
 namespace {
 
-void putStamp(Bytes& b, size_t at, const ReportStamp& s) {
+void putPortStamp(Bytes& b, size_t at, const ReportStamp& s) {
     b[at] = s.year;
     b[at + 1] = s.month;
     b[at + 2] = s.day;
@@ -16,7 +16,7 @@ void putStamp(Bytes& b, size_t at, const ReportStamp& s) {
     b[at + 4] = s.minute;
 }
 
-void putU32(Bytes& b, size_t at, uint32_t v) {
+void putPortU32(Bytes& b, size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -24,14 +24,14 @@ void putU32(Bytes& b, size_t at, uint32_t v) {
 
 Bytes portUsageData(const PortUsage& usage) {
     Bytes b(12 + 24 * 16, 0);
-    putStamp(b, 0, usage.cleared);
-    putU32(b, 8, usage.fullLineTime);
+    putPortStamp(b, 0, usage.cleared);
+    putPortU32(b, 8, usage.fullLineTime);
     for (size_t p = 0; p < 24; ++p) {
         const size_t at = 12 + 16 * p;
-        putU32(b, at, usage.ports[p].deliveries);
-        putU32(b, at + 4, usage.ports[p].notifications);
-        putU32(b, at + 8, usage.ports[p].recordings);
-        putU32(b, at + 12, usage.ports[p].connectTime);
+        putPortU32(b, at, usage.ports[p].deliveries);
+        putPortU32(b, at + 4, usage.ports[p].notifications);
+        putPortU32(b, at + 8, usage.ports[p].recordings);
+        putPortU32(b, at + 12, usage.ports[p].connectTime);
     }
     return b;
 }
@@ -50,15 +50,15 @@ PortUsage samplePortUsage() {
 
 Bytes diskUsageData(const DiskUsage& usage) {
     Bytes b(40, 0);
-    putStamp(b, 0, usage.cleared);
-    putU32(b, 8, usage.totalNew);
-    putU32(b, 12, usage.totalCopied);
-    putU32(b, 16, usage.totalDeleted);
-    putU32(b, 20, usage.totalExpired);
-    putU32(b, 24, usage.available[0]);
-    putU32(b, 28, usage.available[1]);
-    putU32(b, 32, usage.used[0]);
-    putU32(b, 36, usage.used[1]);
+    putPortStamp(b, 0, usage.cleared);
+    putPortU32(b, 8, usage.totalNew);
+    putPortU32(b, 12, usage.totalCopied);
+    putPortU32(b, 16, usage.totalDeleted);
+    putPortU32(b, 20, usage.totalExpired);
+    putPortU32(b, 24, usage.available[0]);
+    putPortU32(b, 28, usage.available[1]);
+    putPortU32(b, 32, usage.used[0]);
+    putPortU32(b, 36, usage.used[1]);
     return b;
 }
 
@@ -76,7 +76,7 @@ DiskUsage sampleDiskUsage() {
 
 Bytes emailData(const ReportStamp& stamp, const std::vector<EmailSent>& sent) {
     Bytes b(12, 0);
-    putStamp(b, 0, stamp);
+    putPortStamp(b, 0, stamp);
     b[6] = static_cast<uint8_t>(sent.size());
     b[7] = static_cast<uint8_t>(sent.size() >> 8);
     for (const EmailSent& e : sent) {
@@ -84,7 +84,7 @@ Bytes emailData(const ReportStamp& stamp, const std::vector<EmailSent>& sent) {
         const Bytes mailbox = packedMailbox(e.mailbox);
         std::copy(mailbox.begin(), mailbox.end(), r.begin());
         r[3] = e.status;
-        putStamp(r, 4, e.sent);
+        putPortStamp(r, 4, e.sent);
         std::fill(r.begin() + 12, r.end(), 0xFF);
         std::copy_n(e.address.begin(), std::min<size_t>(e.address.size(), 128), r.begin() + 12);
         b.insert(b.end(), r.begin(), r.end());

@@ -9,12 +9,12 @@ namespace unitsim {
 
 namespace {
 
-void put16(Bytes& b, size_t at, uint16_t v) {
+void putUsage16(Bytes& b, size_t at, uint16_t v) {
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-void put32(Bytes& b, size_t at, uint32_t v) {
+void putUsage32(Bytes& b, size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
@@ -23,7 +23,7 @@ void putName(Bytes& b, size_t at, const std::string& name, size_t size) {
     std::copy_n(name.begin(), std::min(name.size(), size), b.begin() + static_cast<ptrdiff_t>(at));
 }
 
-void putStamp(Bytes& b, size_t at, const Stamp& s) {
+void putUsageStamp(Bytes& b, size_t at, const Stamp& s) {
     std::copy(s.begin(), s.end(), b.begin() + static_cast<ptrdiff_t>(at));
 }
 
@@ -44,7 +44,7 @@ void putDigits(Bytes& b, size_t at, const std::string& digits, size_t size) {
 
 Bytes counted(size_t count, size_t recordsAt, const std::vector<Bytes>& records) {
     Bytes b(recordsAt, 0);
-    put16(b, 0, static_cast<uint16_t>(count));
+    putUsage16(b, 0, static_cast<uint16_t>(count));
     for (const Bytes& r : records) b.insert(b.end(), r.begin(), r.end());
     return b;
 }
@@ -56,25 +56,25 @@ Bytes mbxUsageRecord(const UsageMailbox& m) {
     putMailbox(r, 0, m.mailbox);
     putName(r, 4, m.firstName, 20);
     putName(r, 24, m.lastName, 20);
-    putStamp(r, 44, m.clearDate);
-    put32(r, 52, m.accessTotal);
-    for (size_t i = 0; i < 5; ++i) put16(r, 56 + 2 * i, m.features[i]);
-    for (size_t i = 0; i < 4; ++i) put16(r, 68 + 2 * i, m.outCounts[i]);
-    for (size_t i = 0; i < 4; ++i) put32(r, 76 + 4 * i, m.outTimes[i]);
-    put16(r, 92, m.received);
-    put16(r, 94, m.deleted);
-    put16(r, 96, m.expired);
+    putUsageStamp(r, 44, m.clearDate);
+    putUsage32(r, 52, m.accessTotal);
+    for (size_t i = 0; i < 5; ++i) putUsage16(r, 56 + 2 * i, m.features[i]);
+    for (size_t i = 0; i < 4; ++i) putUsage16(r, 68 + 2 * i, m.outCounts[i]);
+    for (size_t i = 0; i < 4; ++i) putUsage32(r, 76 + 4 * i, m.outTimes[i]);
+    putUsage16(r, 92, m.received);
+    putUsage16(r, 94, m.deleted);
+    putUsage16(r, 96, m.expired);
     for (size_t k = 0; k < m.accesses.size() && k < 10; ++k) {
         const size_t at = 100 + 10 * k;
-        putStamp(r, at, m.accesses[k].time);
-        put16(r, at + 6, m.accesses[k].outCallTime);
+        putUsageStamp(r, at, m.accesses[k].time);
+        putUsage16(r, at + 6, m.accesses[k].outCallTime);
         r[at + 8] = m.accesses[k].port;
         r[at + 9] = m.accesses[k].exitStatus;
     }
-    put16(r, 200, m.newCount);
-    put16(r, 202, m.receivedCount);
-    put16(r, 204, m.externalCount);
-    put32(r, 208, m.useSeconds);
+    putUsage16(r, 200, m.newCount);
+    putUsage16(r, 202, m.receivedCount);
+    putUsage16(r, 204, m.externalCount);
+    putUsage32(r, 208, m.useSeconds);
     return r;
 }
 
@@ -83,8 +83,8 @@ Bytes statusMailboxRecord(const StatusMailbox& m) {
     putMailbox(r, 0, m.mailbox);
     putName(r, 4, m.firstName, 20);
     putName(r, 24, m.lastName, 20);
-    put16(r, 44, static_cast<uint16_t>(m.newMessages.size()));
-    put16(r, 46, static_cast<uint16_t>(m.savedMessages.size()));
+    putUsage16(r, 44, static_cast<uint16_t>(m.newMessages.size()));
+    putUsage16(r, 46, static_cast<uint16_t>(m.savedMessages.size()));
     for (const auto* list : {&m.newMessages, &m.savedMessages})
         for (const StatusMessage& msg : *list) {
             Bytes e(40, 0);
@@ -92,7 +92,7 @@ Bytes statusMailboxRecord(const StatusMailbox& m) {
             std::copy(msg.time.begin(), msg.time.end(), e.begin() + 1);
             putDigits(e, 8, msg.caller, 10);
             putName(e, 18, msg.callerName, 20);
-            put16(e, 38, msg.length);
+            putUsage16(e, 38, msg.length);
             r.insert(r.end(), e.begin(), e.end());
         }
     return r;
@@ -106,18 +106,18 @@ Bytes subscriberStatusRecord(const SubscriberStatus& s) {
     std::copy(s.greetings.begin(), s.greetings.end(), r.begin() + 44);
     r[52] = s.ownName;
     r[53] = s.passwordChanged;
-    putStamp(r, 54, s.lastAccess);
+    putUsageStamp(r, 54, s.lastAccess);
     return r;
 }
 
 Bytes securityInfoRecord(const SecurityInfo& s) {
     Bytes r(22, 0);
     putMailbox(r, 0, s.mailbox);
-    putStamp(r, 4, s.passwordChange);
-    putStamp(r, 10, s.lastAccess);
-    put16(r, 16, s.accessTotal);
-    put16(r, 18, s.noLogin);
-    put16(r, 20, s.passwordFailures);
+    putUsageStamp(r, 4, s.passwordChange);
+    putUsageStamp(r, 10, s.lastAccess);
+    putUsage16(r, 16, s.accessTotal);
+    putUsage16(r, 18, s.noLogin);
+    putUsage16(r, 20, s.passwordFailures);
     return r;
 }
 
@@ -147,11 +147,11 @@ Bytes securityInfoData(const std::vector<SecurityInfo>& list) {
 
 Bytes faxCallData(const Stamp& stamp, const std::vector<FaxCall>& calls) {
     Bytes b(832, 0);
-    putStamp(b, 0, stamp);
-    put32(b, 24, static_cast<uint32_t>(calls.size()));
+    putUsageStamp(b, 0, stamp);
+    putUsage32(b, 24, static_cast<uint32_t>(calls.size()));
     for (size_t n = 0; n < calls.size() && n < 100; ++n) {
         const size_t at = 32 + 8 * n;
-        putStamp(b, at, calls[n].time);
+        putUsageStamp(b, at, calls[n].time);
         b[at + 5] = calls[n].port;
         b[at + 6] = calls[n].receiveStatus;
         b[at + 7] = calls[n].notificationStatus;
@@ -161,21 +161,21 @@ Bytes faxCallData(const Stamp& stamp, const std::vector<FaxCall>& calls) {
 
 Bytes callHandlingData(const Stamp& stamp, const std::array<uint32_t, 25>& counters) {
     Bytes b(112, 0);
-    putStamp(b, 0, stamp);
-    for (size_t i = 0; i < counters.size(); ++i) put32(b, 8 + 4 * i, counters[i]);
+    putUsageStamp(b, 0, stamp);
+    for (size_t i = 0; i < counters.size(); ++i) putUsage32(b, 8 + 4 * i, counters[i]);
     return b;
 }
 
 Bytes hourlyData(const Stamp& stamp, const std::vector<HourlyRecord>& records) {
     Bytes b(12, 0);
     std::copy_n(stamp.begin(), 4, b.begin());
-    put16(b, 4, stamp[4]);
-    put16(b, 6, static_cast<uint16_t>(records.size()));
+    putUsage16(b, 4, stamp[4]);
+    putUsage16(b, 6, static_cast<uint16_t>(records.size()));
     for (const HourlyRecord& r : records) {
         Bytes e(392, 0);
-        putStamp(e, 0, r.date);
+        putUsageStamp(e, 0, r.date);
         for (size_t h = 0; h < 24; ++h)
-            for (size_t c = 0; c < 4; ++c) put32(e, 8 + 16 * h + 4 * c, r.hours[h][c]);
+            for (size_t c = 0; c < 4; ++c) putUsage32(e, 8 + 16 * h + 4 * c, r.hours[h][c]);
         b.insert(b.end(), e.begin(), e.end());
     }
     // The unit's table always holds its 60 records; the count says how many are in use.
