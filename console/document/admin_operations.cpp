@@ -31,20 +31,20 @@
 namespace radurad {
 
 namespace {
-std::string T(const char* key) {
+std::string AdminText(const char* key) {
     return text::GetTranslatedText(key);
 }
-[[noreturn]] void Throw(const char* key) {
-    ThrowVMUserException(T(key).c_str());
+[[noreturn]] void ThrowAdmin(const char* key) {
+    ThrowVMUserException(AdminText(key).c_str());
 }
 
 constexpr uint32_t kDefaultDataTable = 52;
 constexpr uint32_t kWholeTable = 0xFFFFFFFF;
 
-struct FileCloser {
+struct AdminFileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
 };
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
+using AdminFilePtr = std::unique_ptr<FILE, AdminFileCloser>;
 
 // The quick set-up's files in the data folder, deleted after a restore.
 constexpr const char* kSnapshotFiles[] = {"quicksetup.tmp", "quicksetup_se.tmp", "quicksetup_mbx.tmp"};
@@ -60,7 +60,7 @@ void CAdminOperations::SendDefaultParameters() {
     const std::string& path = services.defaultImagePath;
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        box(T("IDMsgRaduradDoc_cpp57"), mb::kOk);
+        box(AdminText("IDMsgRaduradDoc_cpp57"), mb::kOk);
         return;
     }
     // Only a complete system data image holds a table to compare and the
@@ -81,23 +81,23 @@ void CAdminOperations::SendDefaultParameters() {
         }
     }
     if (!readable) {
-        box(T("IDMsgRaduradDoc_cpp58"), mb::kOk);
+        box(AdminText("IDMsgRaduradDoc_cpp58"), mb::kOk);
         return;
     }
     SPtr<CTransportEngine> t = m_doc.Transport();
     const _VMConnectParams* record = t ? t->GetConnectParams() : nullptr;
     if (!record) {
         // Without a connection there is no unit to compare with or send to.
-        box(T("IDExceptRaduradDoc_cpp79"), mb::kOk);
+        box(AdminText("IDExceptRaduradDoc_cpp79"), mb::kOk);
         return;
     }
     if (CRaduradDoc::CountryCodeOf(table.data()) != record->countryCode[0]) {
-        box(T("IDMsgRaduradDoc_cpp59"), mb::kOk);
+        box(AdminText("IDMsgRaduradDoc_cpp59"), mb::kOk);
         return;
     }
-    if (box(T("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
+    if (box(AdminText("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
     if (!m_doc.PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); })) return;
-    if (m_doc.RunFullProgress("") == kIdOk) box(T("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
+    if (m_doc.RunFullProgress("") == kIdOk) box(AdminText("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
 }
 
 void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
@@ -106,29 +106,29 @@ void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
     const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
 
     // The data are the file's bytes after its header.
-    FilePtr file(platform::openReplaceableStream(path, "rb"));
-    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) Throw("IDExceptRaduradDoc_cpp79");
+    AdminFilePtr file(platform::openReplaceableStream(path, "rb"));
+    if (!file || std::fseek(file.get(), 0, SEEK_END) != 0) ThrowAdmin("IDExceptRaduradDoc_cpp79");
     const long length = std::ftell(file.get());
     if (length <= static_cast<long>(imagefile::kHeaderSize) || length > 0x7FFFFFFFL ||
         std::fseek(file.get(), imagefile::kHeaderSize, SEEK_SET) != 0)
-        Throw("IDExceptRaduradDoc_cpp79");
+        ThrowAdmin("IDExceptRaduradDoc_cpp79");
     const uint32_t count = static_cast<uint32_t>(length) - imagefile::kHeaderSize;
 
     g_FullProgressDlg.EnableCancel(false);
     g_FullProgressDlg.SetMode(1);
-    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Def1"));
+    g_FullProgressDlg.SetText(AdminText("IDS_RaduradDoc_cpp_Def1"));
     g_FullProgressDlg.SetTotal(count);
 
     SPtr<CTransportEngine> t = m_doc.Transport();
-    if (!t) Throw("IDExceptRaduradDoc_cpp79");
+    if (!t) ThrowAdmin("IDExceptRaduradDoc_cpp79");
     CVMCmdWrite write;
     write.SetTableID(kDefaultDataTable);
     write.SetKeyParameter(kWholeTable);
     write.SetSizeOfData(count);
-    if (t->SendCommand(&write) != 0 || t->WaitReady(timeout) != 0) Throw("IDExceptRaduradDoc_cpp79");
+    if (t->SendCommand(&write) != 0 || t->WaitReady(timeout) != 0) ThrowAdmin("IDExceptRaduradDoc_cpp79");
 
     CDataPacket packet;
-    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD)) Throw("IDExceptRaduradDoc_cpp82");
+    if (!packet.AllocatePacket(VM_MAX_DATA_PAYLOAD)) ThrowAdmin("IDExceptRaduradDoc_cpp82");
     packet.SetPacketType(VM_PACKET_DATA);
 
     t->SendPCNotification(VM_PROGRESS_SENT, 0);
@@ -143,16 +143,16 @@ void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
             file.reset();
             CVMCmdWriteCancel stop;
             if (t->SendCommand(&stop) != 0 || t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
-                Throw("IDExceptRaduradDoc_cpp83");
+                ThrowAdmin("IDExceptRaduradDoc_cpp83");
             return;  // not dismissed: the window ends as cancelled
         }
         const size_t want = std::min<uint32_t>(count - sent, VM_MAX_DATA_PAYLOAD);
         const size_t got = std::fread(chunk, 1, want, file.get());
-        if (got == 0 && std::ferror(file.get())) Throw("IDExceptRaduradDoc_cpp79");
+        if (got == 0 && std::ferror(file.get())) ThrowAdmin("IDExceptRaduradDoc_cpp79");
         if (got > 0) {
             if (!packet.SetPayload(chunk, static_cast<short>(got)) || t->SendPacket(&packet) != 0 ||
                 t->WaitReturnOK(nullptr, nullptr, timeout) != 0)
-                Throw("IDExceptRaduradDoc_cpp79");
+                ThrowAdmin("IDExceptRaduradDoc_cpp79");
         }
         sent += static_cast<uint32_t>(got);
         t->SendPCNotification(VM_PROGRESS_SENT, static_cast<int>(sent));
@@ -161,7 +161,7 @@ void CAdminOperations::SendDefaultDataWorker(const std::string& path) {
     g_FullProgressDlg.EnableCancel(false);
     // A file that shrank since its size was taken leaves the unit waiting
     // for the rest: that is a failure, not a success.
-    if (sent < count) Throw("IDExceptRaduradDoc_cpp79");
+    if (sent < count) ThrowAdmin("IDExceptRaduradDoc_cpp79");
     scope.Dismiss();
 }
 
@@ -178,7 +178,7 @@ void CAdminOperations::ReloadAdministrationWorker() {
     if (!t || t->ReadTable(&read, buffer, COstrellConfig::GetReceiveTimeout()) != 0) {
         // Cancelled or failed, the document no longer matches the unit: the
         // link goes either way, a cancel with no failure to show.
-        if (!cancel->Requested()) m_doc.ShowWorkerMessage(T("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
+        if (!cancel->Requested()) m_doc.ShowWorkerMessage(AdminText("IDS_RaduradDoc_cpp_AdmiRel1"), mb::kIconError);
         m_doc.SetOperationState(opstate::kNotConnected);
         m_doc.RequestDisconnect(0);
         return;
@@ -188,7 +188,7 @@ void CAdminOperations::ReloadAdministrationWorker() {
         m_doc.SetOperationState(opstate::kNotConnected);
         t->Disconnect(1);
         m_doc.PostConnectCode(connect_code::kFailed);
-        Throw(key.c_str());
+        ThrowAdmin(key.c_str());
     };
     if (buffer.GetSize() != CRaduradDoc::kAdminSize) fail("IDS_RaduradDoc_cpp_AdmiRel1");
     std::memcpy(m_doc.AdminTable().data(), buffer.GetBytes(), CRaduradDoc::kAdminSize);

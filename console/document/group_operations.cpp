@@ -44,11 +44,11 @@ const AdminRecord kSecurityRecords[2] = {{1, 2, 36}, {2, 38, 14}};
 
 namespace {
 
-std::string T(const char* key) {
+std::string GroupText(const char* key) {
     return text::GetTranslatedText(key);
 }
-[[noreturn]] void Throw(const char* key) {
-    ThrowVMUserException(T(key).c_str());
+[[noreturn]] void ThrowGroup(const char* key) {
+    ThrowVMUserException(GroupText(key).c_str());
 }
 
 constexpr uint32_t kMailboxRecordSize = imagefile::kMailboxRecordSize;
@@ -59,7 +59,7 @@ constexpr unsigned char kLayout = 10;
 
 SPtr<CTransportEngine> Link(CRaduradDoc& doc, const char* failureKey) {
     SPtr<CTransportEngine> t = doc.Transport();
-    if (!t) Throw(failureKey);
+    if (!t) ThrowGroup(failureKey);
     return t;
 }
 
@@ -80,13 +80,13 @@ void ReadUnitTable(CRaduradDoc& doc, uint32_t id, CDataBuffer& out, const char* 
     const long rc = t->ReadTable(&read, out, COstrellConfig::GetReceiveTimeout(),
                                  underWindow ? &g_FullProgressDlg.CancelEvent() : nullptr);
     if (rc == vmresult::kCancelled) throw ReadCancelled{};
-    if (rc != 0) Throw(failureKey);
+    if (rc != 0) ThrowGroup(failureKey);
 }
 
 // Copies a received table into its fixed image, never beyond either: a table
 // shorter than the image would leave it partly filled and is refused.
 void CopyIntoImage(const CDataBuffer& data, uint8_t* image, size_t size, const char* failureKey) {
-    if (data.GetSize() < size) Throw(failureKey);
+    if (data.GetSize() < size) ThrowGroup(failureKey);
     std::memcpy(image, data.GetBytes(), size);
 }
 
@@ -98,7 +98,7 @@ void WriteUnitTable(CRaduradDoc& doc, uint32_t id, uint32_t key, const uint8_t* 
     write.SetKeyParameter(key);
     write.SetSizeOfData(size);
     write.SetDeleteMailboxMode(deleteMailbox ? 1 : 0);
-    if (t->WriteTable(&write, bytes, COstrellConfig::GetReceiveTimeout()) != 0) Throw(failureKey);
+    if (t->WriteTable(&write, bytes, COstrellConfig::GetReceiveTimeout()) != 0) ThrowGroup(failureKey);
 }
 
 // The system parameters' group tables as the codec sees the section images.
@@ -183,7 +183,7 @@ CTableGroups& CGroupOperations::Groups() {
 
 bool CGroupOperations::RunFull(void (CGroupOperations::*item)(), const char* textKey) {
     if (!m_doc.PostWork([item](CRaduradDoc& doc) { (CGroupOperations(doc).*item)(); })) return false;
-    return m_doc.RunFullProgress(textKey ? T(textKey) : std::string()) == 1;
+    return m_doc.RunFullProgress(textKey ? GroupText(textKey) : std::string()) == 1;
 }
 
 // ---------------------------------------------------------------- reading
@@ -201,11 +201,11 @@ int CGroupOperations::EnsureGroupRead(int group) {
                    group == group::kSystemParameters))
             ok = decoded(group);
         if (!ok && m_doc.Services().messageBox)
-            m_doc.Services().messageBox->Show(T("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk);
+            m_doc.Services().messageBox->Show(GroupText("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk);
         return ok ? 1 : 0;
     }
     if (state == 2) {
-        if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(T("IDMsgRaduradDoc_cpp2"), mb::kOk);
+        if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(GroupText("IDMsgRaduradDoc_cpp2"), mb::kOk);
         return 0;
     }
     auto need = [&](int g, void (CGroupOperations::*item)(), const char* key) {
@@ -275,11 +275,11 @@ void CGroupOperations::ReadMailboxTable() {
     ReadUnitTable(m_doc, unit_table::kMailboxes, data, kFailure);
     // Whole records only; a unit cannot hold more than the file has room for.
     const uint32_t count = data.GetSize() / kMailboxRecordSize;
-    if (count > static_cast<uint32_t>(imagefile::kMailboxRecords)) Throw(kFailure);
+    if (count > static_cast<uint32_t>(imagefile::kMailboxRecords)) ThrowGroup(kFailure);
 
-    g_FullProgressDlg.SetText(T("IDMessagemailboxparametersCpp03"));
+    g_FullProgressDlg.SetText(GroupText("IDMessagemailboxparametersCpp03"));
     g_FullProgressDlg.SetTotal(count);
-    if (!LoadMailboxes(data.GetBytes(), count)) Throw(kFailure);
+    if (!LoadMailboxes(data.GetBytes(), count)) ThrowGroup(kFailure);
     std::vector<std::vector<uint8_t>> records;
     records.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -298,7 +298,7 @@ void CGroupOperations::ReadCosTable() {
         const uint8_t* admin = m_doc.AdminTable().data();
         if (!Groups().ClassesOfService().Decode(&Groups().Codec(), image.data(), admin + cos::kGuidanceOffset,
                                                 admin + cos::kPbxOffset, CRaduradDoc::CountryCodeOf(admin)))
-            Throw("IDExceptRaduradDoc2_cpp4");
+            ThrowGroup("IDExceptRaduradDoc2_cpp4");
         m_doc.SetGroupRead(group::kClassesOfService, true);
         m_doc.SetGroupDirty(group::kClassesOfService, 0);
         return true;
@@ -308,12 +308,12 @@ void CGroupOperations::ReadCosTable() {
 void CGroupOperations::ReadSystemParametersWork() {
     InFullProgressRead(m_doc, [&] {
         if (!m_doc.GroupRead(group::kMailboxes)) {
-            g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Read_Mbx"));
+            g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Read_Mbx"));
             ReadMailboxTable();
             g_FullProgressDlg.SetMode(0);
             g_FullProgressDlg.SetCount(0);
         }
-        g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Read_SysP"));
+        g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Read_SysP"));
         g_FullProgressDlg.SetTotal(28746);
         g_FullProgressDlg.SetCountBase(0);
         struct Table {
@@ -340,7 +340,7 @@ void CGroupOperations::ReadSystemParametersWork() {
             std::vector<uint8_t> copy = image;
             std::vector<int32_t> none;
             if (!system || CodeGroupImage(table.section, *system, Groups().Codec(), copy.data(), false, none) != 1)
-                Throw(table.decodeFailure);
+                ThrowGroup(table.decodeFailure);
             g_FullProgressDlg.AddCountBase(static_cast<uint32_t>(image.size()));
         }
         m_doc.SetSystemGroupsDecoded(true);
@@ -354,9 +354,9 @@ void CGroupOperations::ReadServiceSettingsWork() {
         CServiceSettings& settings = Groups().ServiceSettings();
         CEncoderDecoder& codec = Groups().Codec();
         // The service tree and the holidays come from the administration table.
-        if (settings.DecodeTree(&codec, Groups().RefreshAdmin()) != 1) Throw("IDS_RaduradDoc_cpp_Err_RAdmi3");
+        if (settings.DecodeTree(&codec, Groups().RefreshAdmin()) != 1) ThrowGroup("IDS_RaduradDoc_cpp_Err_RAdmi3");
         CCallRouting& routing = settings.GetCallRouting();
-        g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Read_CID"));
+        g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Read_CID"));
         g_FullProgressDlg.SetTotal(3 * kRoutingSize + kCustomServiceSize + kOutsideNumbersSize);
         g_FullProgressDlg.SetCountBase(0);
         struct Table {
@@ -376,7 +376,7 @@ void CGroupOperations::ReadServiceSettingsWork() {
         };
         for (int kind = 0; kind < routing::kKinds; ++kind) {
             const Table& table = kRouting[kind];
-            g_FullProgressDlg.SetText(T(table.text));
+            g_FullProgressDlg.SetText(GroupText(table.text));
             CDataBuffer data;
             ReadUnitTable(m_doc, table.id, data, table.readFailure);
             std::vector<uint8_t>& image = m_doc.Section(table.section);
@@ -384,11 +384,11 @@ void CGroupOperations::ReadServiceSettingsWork() {
             routing.SelectKind(kind);
             const uint32_t count = GetLE16(image.data());
             if (count > static_cast<uint32_t>(routing::kSlots) || routing.Decode(&codec, image.data() + 2, count) != 1)
-                Throw(table.decodeFailure);
+                ThrowGroup(table.decodeFailure);
             g_FullProgressDlg.AddCountBase(kRoutingSize);
         }
 
-        g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Read_CS"));
+        g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Read_CS"));
         unsigned char* outside = nullptr;
         unsigned char* custom = GetCustomServiceTableBuffers(settings, &outside);
         CDataBuffer data;
@@ -515,7 +515,8 @@ bool CGroupOperations::ApplyActivePage(int group, bool pageApplied) {
             // saves it under a name.
             return m_doc.PathName().empty() || m_doc.OnSaveDocument(m_doc.PathName());
         case 2:
-            if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(T("IDMsgRaduradDoc_cpp1"), mb::kOk);
+            if (m_doc.Services().messageBox)
+                m_doc.Services().messageBox->Show(GroupText("IDMsgRaduradDoc_cpp1"), mb::kOk);
             return false;
         default:
             return true;
@@ -545,7 +546,7 @@ CGroupOperations::LoadResult CGroupOperations::LoadOfflineDataIntoUnit(
     }
     if (!m_doc.RestoreOfflineData()) {
         if (m_doc.Services().messageBox)
-            m_doc.Services().messageBox->Show(T("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk | mb::kIconError);
+            m_doc.Services().messageBox->Show(GroupText("IDS_RaduradDoc_cpp_Err_FileGroup"), mb::kOk | mb::kIconError);
         return kLoadFailed;
     }
     CTableGroups& groups = Groups();
@@ -595,7 +596,7 @@ int CGroupOperations::WriteChangedGroup(int group) {
     if (RunFull(kWriters[group].item, kWriters[group].text)) return 1;
     // A writer that knows what reached the unit said it; the others may
     // have left part of their group there.
-    if (m_doc.UnitWriteNote().empty()) m_doc.SetUnitWriteNote(T("IDS_RaduradDoc_cpp_PartlyWritten"));
+    if (m_doc.UnitWriteNote().empty()) m_doc.SetUnitWriteNote(GroupText("IDS_RaduradDoc_cpp_PartlyWritten"));
     return 0;
 }
 
@@ -637,7 +638,7 @@ void CGroupOperations::WriteMailboxTable() {
             lines = std::make_unique<CLineOFLNAndRestore>(0, m_doc.Services().mainWindow, frame_msg::kGetCoreObject);
             if (lines->OfflineFailed()) {
                 lines->Restore();
-                Throw("IDMessageraduraddoc2Cpp00");
+                ThrowGroup("IDMessageraduraddoc2Cpp00");
             }
         }
         CTempEnableKeepAlive keepAlive(t.get());
@@ -670,7 +671,7 @@ void CGroupOperations::WriteMailboxTable() {
         // retry sends only those still pending.
         std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
         if (!deleted.empty()) {
-            g_FullProgressDlg.SetText(T("IDMessageraduraddoc2Cpp01"));
+            g_FullProgressDlg.SetText(GroupText("IDMessageraduraddoc2Cpp01"));
             CDeleteMailboxVector vector;
             if (!vector.SetNumberOfMailboxes(static_cast<unsigned>(deleted.size()))) ThrowVMMemoryException();
             g_FullProgressDlg.SetTotal(vector.GetSize());
@@ -689,7 +690,7 @@ void CGroupOperations::WriteMailboxTable() {
 
         // New and changed mailboxes. The list keeps every record encoded
         // while nobody holds its mailbox, so the records go as they stand.
-        g_FullProgressDlg.SetText(T("IDMessageraduraddoc2Cpp03"));
+        g_FullProgressDlg.SetText(GroupText("IDMessageraduraddoc2Cpp03"));
         g_FullProgressDlg.SetTotal(static_cast<uint32_t>(source.GetCount()));
         g_FullProgressDlg.SetMode(1);
         std::vector<_MailboxParams*> changed;
@@ -704,7 +705,7 @@ void CGroupOperations::WriteMailboxTable() {
         }
         toWrite = changed.size();
         if (!changed.empty()) {
-            g_FullProgressDlg.SetText(T("IDMessageraduraddoc2Cpp05"));
+            g_FullProgressDlg.SetText(GroupText("IDMessageraduraddoc2Cpp05"));
             g_FullProgressDlg.SetTotal(static_cast<uint32_t>(changed.size()) * kMailboxRecordSize);
             g_FullProgressDlg.SetCountBase(0);
             for (size_t k = 0; k < changed.size(); ++k) {
@@ -749,7 +750,7 @@ void CGroupOperations::WriteCosTable() {
         CCOSParameters& classes = Groups().ClassesOfService();
         // Classes without a tree keep the bytes last read.
         if (classes.GetCount() == cos::kClasses && !classes.Encode(&Groups().Codec(), image.data()))
-            Throw("IDExceptRaduradDoc2_cpp8");
+            ThrowGroup("IDExceptRaduradDoc2_cpp8");
         g_FullProgressDlg.SetTotal(cos::kTableSize);
         WriteUnitTable(m_doc, unit_table::kClassesOfService, 0xFFFFFFFF, image.data(), cos::kTableSize,
                        "IDExceptRaduradDoc2_cpp8");
@@ -760,17 +761,17 @@ void CGroupOperations::WriteCosTable() {
 
 void CGroupOperations::WritePortTrunkServicesWork() {
     InFullProgress(m_doc, [&] {
-        g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Write_PT"));
+        g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Write_PT"));
         g_FullProgressDlg.SetTotal(1536 + 24 + 64);
         g_FullProgressDlg.SetCountBase(0);
         if (Groups().encodePortTrunkServices && !Groups().encodePortTrunkServices(m_doc.AdminTable().data()))
-            Throw("IDS_RaduradDoc_cpp_Err_WPT");
+            ThrowGroup("IDS_RaduradDoc_cpp_Err_WPT");
         static constexpr const char* kTexts[] = {"IDS_RaduradDoc_cpp_Write_PT", "IDS_RaduradDoc_cpp_Write_PAss",
                                                  "IDS_RaduradDoc_cpp_Write_TAss"};
         static constexpr const char* kFailures[] = {"IDS_RaduradDoc_cpp_Err_WPT", "IDS_RaduradDoc_cpp_Err_WPAss",
                                                     "IDS_RaduradDoc_cpp_Err_WTAss"};
         for (int i = 0; i < 3; ++i) {
-            g_FullProgressDlg.SetText(T(kTexts[i]));
+            g_FullProgressDlg.SetText(GroupText(kTexts[i]));
             WriteAdminRecords(&kPortTrunkRecords[i], 1, {kFailures[i]}, false);
         }
         m_doc.SetGroupDirty(group::kPortTrunkServices, 0);
@@ -791,9 +792,9 @@ void CGroupOperations::WriteServiceSettingsWork() {
 }
 
 void CGroupOperations::WriteServiceSettingsKeys() {
-    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Write_Serv"));
+    g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Write_Serv"));
     _ADMIEX* admi = Groups().RefreshAdmin();
-    if (Groups().ServiceSettings().EncodeTree(&Groups().Codec(), admi) != 1) Throw("IDExceptRaduradDoc_cpp25");
+    if (Groups().ServiceSettings().EncodeTree(&Groups().Codec(), admi) != 1) ThrowGroup("IDExceptRaduradDoc_cpp25");
     std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
     g_FullProgressDlg.SetTotal(263 + 20 + 4 + 2);
     g_FullProgressDlg.SetCountBase(0);
@@ -805,8 +806,8 @@ void CGroupOperations::WriteHolidays() {
     std::array<uint8_t, CRaduradDoc::kAdminSize>& admin = m_doc.AdminTable();
     if (Groups().ServiceSettings().GetHolidays().Encode(&Groups().Codec(), admin.data() + kHolidayRecord.offset,
                                                         kLayout) != 1)
-        Throw("IDExceptRaduradDoc_cpp23");
-    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Write_Hol"));
+        ThrowGroup("IDExceptRaduradDoc_cpp23");
+    g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Write_Hol"));
     g_FullProgressDlg.SetTotal(kHolidayRecord.size);
     g_FullProgressDlg.SetCountBase(0);
     WriteAdminRecords(&kHolidayRecord, 1, {"IDExceptRaduradDoc_cpp24"}, true);
@@ -834,7 +835,7 @@ void CGroupOperations::WriteCallRoutingTables() {
         const uint32_t bit = 1u << kind;
         if (!(m_doc.GroupDirty(group::kServiceSettings) & bit)) continue;
         const Kind& k = kKinds[kind];
-        g_FullProgressDlg.SetText(T(k.text));
+        g_FullProgressDlg.SetText(GroupText(k.text));
         g_FullProgressDlg.SetTotal(kRoutingSize);
         g_FullProgressDlg.SetCountBase(0);
         routing.SelectKind(kind);
@@ -844,14 +845,14 @@ void CGroupOperations::WriteCallRoutingTables() {
         const int count = routing.GetCurrentCount();
         image[0] = static_cast<uint8_t>(count);
         image[1] = static_cast<uint8_t>(count >> 8);
-        if (routing.Encode(&Groups().Codec(), image.data() + 2) != 1) Throw(k.encodeFailure);
+        if (routing.Encode(&Groups().Codec(), image.data() + 2) != 1) ThrowGroup(k.encodeFailure);
         WriteUnitTable(m_doc, k.table, 0xFFFFFFFF, image.data(), kRoutingSize, k.writeFailure);
         m_doc.ClearGroupDirty(group::kServiceSettings, bit);
     }
 }
 
 void CGroupOperations::WriteCustomServiceTables() {
-    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Write_CS"));
+    g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Write_CS"));
     unsigned char* outside = nullptr;
     unsigned char* custom = GetCustomServiceTableBuffers(Groups().ServiceSettings(), &outside);
     g_FullProgressDlg.SetTotal(kCustomServiceSize + kOutsideNumbersSize);
@@ -876,7 +877,7 @@ void CGroupOperations::WriteSystemParametersWork() {
         if (m_doc.SystemParametersNeedLinesOffline()) {
             lines = std::make_unique<CLineOFLNAndRestore>(m_doc.Services().mainWindow, frame_msg::kGetCoreObject, 0);
             if (lines->OfflineFailed()) {
-                m_doc.ShowWorkerMessage(T("IDS_RaduradDoc_cpp_Err_Line1"), kMbInformation);
+                m_doc.ShowWorkerMessage(GroupText("IDS_RaduradDoc_cpp_Err_Line1"), kMbInformation);
                 m_doc.SetSystemParametersNeedLinesOffline(false);
                 return false;
             }
@@ -895,12 +896,12 @@ void CGroupOperations::WriteSystemParametersWork() {
 
 void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, const char* textKey,
                                        const char* encodeFailure, const char* writeFailure, int promptKind) {
-    g_FullProgressDlg.SetText(T(textKey));
+    g_FullProgressDlg.SetText(GroupText(textKey));
     CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
     std::vector<uint8_t>& image = m_doc.Section(section);
     std::vector<int32_t> cleared;
     if (!system || CodeGroupImage(section, *system, Groups().Codec(), image.data(), true, cleared) != 1)
-        Throw(encodeFailure);
+        ThrowGroup(encodeFailure);
     // Numbers whose prompts must go stay listed until they are gone.
     std::vector<int32_t>& prompts = Groups().PendingPrompts(promptKind);
     for (int32_t n : cleared)
@@ -909,7 +910,7 @@ void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, con
     g_FullProgressDlg.SetCountBase(0);
     WriteUnitTable(m_doc, table, 0xFFFFFFFF, image.data(), static_cast<uint32_t>(image.size()), writeFailure);
     if (!prompts.empty() && Groups().deletePrompts && !Groups().deletePrompts(promptKind, prompts))
-        Throw("IDExceptRaduradDoc_cpp32");
+        ThrowGroup("IDExceptRaduradDoc_cpp32");
     m_doc.ClearGroupDirty(group::kSystemParameters, static_cast<uint32_t>(bit));
 }
 
@@ -929,16 +930,16 @@ void CGroupOperations::WriteExtensionGroups() {
 }
 
 void CGroupOperations::WriteSystemParameterKeys() {
-    g_FullProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Write_SysP"));
+    g_FullProgressDlg.SetText(GroupText("IDS_RaduradDoc_cpp_Write_SysP"));
     CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
-    if (!system) Throw("IDExceptRaduradDoc_cpp36");
+    if (!system) ThrowGroup("IDExceptRaduradDoc_cpp36");
     _ADMIEX* admi = Groups().RefreshAdmin();
-    if (system->EncodeTrees(Groups().Codec(), admi) != 1) Throw("IDExceptRaduradDoc_cpp36");
+    if (system->EncodeTrees(Groups().Codec(), admi) != 1) ThrowGroup("IDExceptRaduradDoc_cpp36");
     std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
     std::vector<uint8_t>& trunks = m_doc.Section(imagefile::kTrunkGroups);
     std::vector<int32_t> none;
     if (CodeGroupImage(imagefile::kTrunkGroups, *system, Groups().Codec(), trunks.data(), true, none) != 1)
-        Throw("IDExceptRaduradDoc_cpp37");
+        ThrowGroup("IDExceptRaduradDoc_cpp37");
     g_FullProgressDlg.SetTotal(4175);
     g_FullProgressDlg.SetCountBase(0);
     static const std::vector<const char*> kFailures = {
@@ -960,7 +961,7 @@ void CGroupOperations::WriteSystemParameterKeys() {
 bool CGroupOperations::WriteSystemParameterRecords(int32_t kind, int32_t key) {
     if (!m_doc.PostWork([kind, key](CRaduradDoc& doc) { CGroupOperations(doc).WriteSystemParameters(kind, key); }))
         return false;
-    return m_doc.RunFullProgress(T("IDMessageraduraddoc2Cpp07")) == 1;
+    return m_doc.RunFullProgress(GroupText("IDMessageraduraddoc2Cpp07")) == 1;
 }
 
 void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
@@ -984,7 +985,7 @@ void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
             if (r.kind == kind && r.key == key) record = &r;
         // Nothing is written for a record that is not known: that is said,
         // not passed off as a write.
-        if (!record) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+        if (!record) ThrowGroup("IDS_RaduradDoc_cpp_Err_NoRecord");
         g_FullProgressDlg.SetTotal(record->size);
         g_FullProgressDlg.SetCountBase(0);
         CEncoderDecoder& codec = Groups().Codec();
@@ -993,12 +994,12 @@ void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
         if (kind == 3) {
             CParametersTree& tree = Groups().ServiceSettings().GetTree();
             CParametersNode* root = tree.GetRootItem();
-            if (!root) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+            if (!root) ThrowGroup("IDS_RaduradDoc_cpp_Err_NoRecord");
             encoded = codec.EncodeAutomatedAttendant(TAutomatedAttendant(at, kLayout), &tree, root);
         } else {
             CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
             CParametersNode* node = system ? system->GetMainTree().GetParameterNodeByID(record->node) : nullptr;
-            if (!node) Throw("IDS_RaduradDoc_cpp_Err_NoRecord");
+            if (!node) ThrowGroup("IDS_RaduradDoc_cpp_Err_NoRecord");
             CParametersTree* tree = &system->GetMainTree();
             switch (key) {
                 case 12:
@@ -1020,7 +1021,7 @@ void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
                     break;
             }
         }
-        if (encoded != 1) Throw("IDExceptRaduradDoc2_cpp10");
+        if (encoded != 1) ThrowGroup("IDExceptRaduradDoc2_cpp10");
         WriteUnitTable(m_doc, unit_table::kAdministration, static_cast<uint32_t>(key), at, record->size,
                        record->writeFailure);
         return true;
@@ -1033,7 +1034,7 @@ void CGroupOperations::WriteHardwareSettings() {
     InFullProgress(m_doc, [&] {
         _ADMIEX* admi = Groups().RefreshAdmin();
         if (!m_doc.Sets().Decoded() || Groups().Codec().EncodeHardwareSettings(admi, m_doc.Sets().Hardware()) != 1)
-            Throw("IDExceptRaduradDoc2_cpp22");
+            ThrowGroup("IDExceptRaduradDoc2_cpp22");
         std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
         g_FullProgressDlg.SetTotal(22 + 672);
         g_FullProgressDlg.SetCountBase(0);
@@ -1047,7 +1048,7 @@ void CGroupOperations::WriteSystemSecurity() {
     InFullProgress(m_doc, [&] {
         _ADMIEX* admi = Groups().RefreshAdmin();
         if (!m_doc.Sets().Decoded() || m_doc.Sets().Security()->Encode(Groups().Codec(), admi) != 1)
-            Throw("IDExceptRaduradDoc2_cpp26");
+            ThrowGroup("IDExceptRaduradDoc2_cpp26");
         std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
         g_FullProgressDlg.SetTotal(36 + 14);
         g_FullProgressDlg.SetCountBase(0);

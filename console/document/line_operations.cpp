@@ -21,11 +21,11 @@
 namespace radurad {
 
 namespace {
-std::string T(const char* key) {
+std::string LineText(const char* key) {
     return text::GetTranslatedText(key);
 }
-[[noreturn]] void Throw(const char* key) {
-    ThrowVMUserException(T(key).c_str());
+[[noreturn]] void ThrowLine(const char* key) {
+    ThrowVMUserException(LineText(key).c_str());
 }
 constexpr unsigned char kLastLine = VM_PORT_COUNT - 1;
 }  // namespace
@@ -39,7 +39,8 @@ SPtr<CUtilityEngine> CLineOperations::Utility() {
 
 bool CLineOperations::Confirm() {
     MessageBoxService* box = m_doc.Services().messageBox;
-    return box && box->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+    return box &&
+           box->Show(LineText("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
 }
 
 // ---------------------------------------------------------------- line status
@@ -70,12 +71,12 @@ void CLineOperations::SetLinesOnlineWork(LinesOnlineRequest& request) {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
     SPtr<CUtilityEngine> utility = Utility();
-    if (!utility) Throw("IDExceptRaduradDoc_cpp42");
+    if (!utility) ThrowLine("IDExceptRaduradDoc_cpp42");
     int selected = 0;
     for (uint32_t s : request.selection) selected += s ? 1 : 0;
     if (selected == static_cast<int>(VM_PORT_COUNT)) {
-        g_InfoProgressDlg.SetText(T("IDS_RaduradDoc_cpp_Line1"));
-        if (utility->SetLine_OnLine(0, kLastLine) != 0) Throw("IDExceptRaduradDoc_cpp42");
+        g_InfoProgressDlg.SetText(LineText("IDS_RaduradDoc_cpp_Line1"));
+        if (utility->SetLine_OnLine(0, kLastLine) != 0) ThrowLine("IDExceptRaduradDoc_cpp42");
         for (uint32_t& r : request.result) r = 1;
     } else {
         for (unsigned n = 0; n < VM_PORT_COUNT; ++n) {
@@ -96,12 +97,12 @@ UnitOperationEnd CLineOperations::InitializeSystem(const sysrstclr& request) {
     if (!Confirm()) return UnitOperationEnd::Cancelled;
     if (!m_doc.PostWork([request](CRaduradDoc& doc) { CLineOperations(doc).InitializeSystemWork(request); }))
         return UnitOperationEnd::Failed;
-    g_InfoProgressDlg.SetInitialText(T("IDS_RaduradDoc_cpp_Init1"), true);
-    const int end = m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Init2"));
+    g_InfoProgressDlg.SetInitialText(LineText("IDS_RaduradDoc_cpp_Init1"), true);
+    const int end = m_doc.RunInfoProgressWindow(LineText("IDS_RaduradDoc_cpp_Init2"));
     g_InfoProgressDlg.SetInitialText({}, false);
     if (end != mb::kIdOk) return UnitOperationEnd::Failed;
     if (MessageBoxService* box = m_doc.Services().messageBox)
-        box->Show(T("IDMsgRaduradDoc_cpp66"), mb::kOk | mb::kIconInformation);
+        box->Show(LineText("IDMsgRaduradDoc_cpp66"), mb::kOk | mb::kIconInformation);
     return UnitOperationEnd::Done;
 }
 
@@ -111,15 +112,15 @@ void CLineOperations::InitializeSystemWork(const sysrstclr& request) {
     g_InfoProgressDlg.ShowCancelButton(false);
     // The lines come back on line when the guard goes, on every way out.
     CLineOFLNAndRestore lines(m_doc.Services().mainWindow, frame_msg::kGetCoreObject, 0);
-    if (lines.OfflineFailed()) Throw("IDS_RaduradDoc_cpp_Err_LineInit");
+    if (lines.OfflineFailed()) ThrowLine("IDS_RaduradDoc_cpp_Err_LineInit");
     SPtr<CUtilityEngine> utility = Utility();
     auto* admin = reinterpret_cast<admi_inf*>(m_doc.AdminTable().data());
-    if (!utility || utility->InitializeSystem(&request, admin) != 0) Throw("IDExceptRaduradDoc_cpp89");
+    if (!utility || utility->InitializeSystem(&request, admin) != 0) ThrowLine("IDExceptRaduradDoc_cpp89");
     if (!m_doc.FixCountryCode(m_doc.AdminTable().data(), false)) ThrowVMUserException("Cannot Initialise System");
     SelectCodecUnitModel();
     // Every group is read again when a page needs it.
     m_doc.ClearGroupFlags();
-    if (m_doc.DecodeAdministrationTable() != 0) Throw("IDExceptRaduradDoc_cpp44");
+    if (m_doc.DecodeAdministrationTable() != 0) ThrowLine("IDExceptRaduradDoc_cpp44");
     scope.Dismiss();
 }
 
@@ -137,17 +138,17 @@ UnitOperationEnd CLineOperations::RebootSystem(uint32_t) {
             utility ? utility->RebootSystem(1, g_InfoProgressDlg.CancelEvent()) : vmresult::kNotInitialized;
         if (result == vmresult::kCancelled) {
             cancelled->store(true);
-            Throw("IDS_RaduradDoc_cpp_Reset_Cancelled");
+            ThrowLine("IDS_RaduradDoc_cpp_Reset_Cancelled");
         }
-        if (result != 0) Throw("IDExceptRaduradDoc_cpp45");
+        if (result != 0) ThrowLine("IDExceptRaduradDoc_cpp45");
         doc.RequestDisconnect(0);
         scope.Dismiss();
     });
-    const int end = posted ? m_doc.RunInfoProgressWindow(T("IDS_RaduradDoc_cpp_Reset1")) : -1;
+    const int end = posted ? m_doc.RunInfoProgressWindow(LineText("IDS_RaduradDoc_cpp_Reset1")) : -1;
     m_doc.SetRebooting(false);
     if (end != mb::kIdOk) return cancelled->load() ? UnitOperationEnd::Cancelled : UnitOperationEnd::Failed;
     if (MessageBoxService* box = m_doc.Services().messageBox)
-        box->Show(T("IDMsgRaduradDoc_cpp67") + std::string(18, ' '), mb::kOk | mb::kIconInformation);
+        box->Show(LineText("IDMsgRaduradDoc_cpp67") + std::string(18, ' '), mb::kOk | mb::kIconInformation);
     m_doc.SetModifiedFlag(false);
     return UnitOperationEnd::Done;
 }
@@ -176,7 +177,7 @@ void CLineOperations::SetLinesOfflineWork(LinesOfflineRequest& request) {
         return request.window ? request.window->send(line_msg::kAskRetryMode, 0, 0) : -1;
     };
     if (marked == static_cast<int>(VM_PORT_COUNT)) {
-        g_InfoProgressDlg.SetText(T("IDMessageraduraddoc2Cpp30"));
+        g_InfoProgressDlg.SetText(LineText("IDMessageraduraddoc2Cpp30"));
         int end = TakeAllLinesOffline(0);
         if (end == offline_end::kRefused) {
             const intptr_t mode = retryMode();
@@ -202,7 +203,7 @@ int CLineOperations::TakeOffline(int first, int last, uint32_t mode) {
     const bool all = first == 0 && last == static_cast<int>(VM_PORT_COUNT) - 1;
     const char* failed = all ? "IDMessageraduraddoc2Cpp26" : "IDMessageraduraddoc2Cpp19";
     auto fail = [&](const char* key, int end) {
-        m_doc.ShowWorkerMessage(T(key), mb::kOk | mb::kIconWarning);
+        m_doc.ShowWorkerMessage(LineText(key), mb::kOk | mb::kIconWarning);
         return end;
     };
     SPtr<CTransportEngine> t = m_doc.Transport();

@@ -38,7 +38,7 @@ using namespace paramfile;
 
 namespace {
 
-std::string T(const char* key) {
+std::string ParamFileText(const char* key) {
     return text::GetTranslatedText(key);
 }
 
@@ -46,7 +46,7 @@ std::string T(const char* key) {
 // above all, which the user can mend. A file-size limit (EFBIG, the program
 // ignores SIGXFSZ) is room that ran out as well.
 std::string WriteFailureReason(int error) {
-    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return T("IDMsgSaveDiskFull");
+    if (error == ENOSPC || error == EDQUOT || error == EFBIG) return ParamFileText("IDMsgSaveDiskFull");
     if (error == EIO || error == EROFS || error == EACCES || error == EPERM)
         return platform::errorText(error);
     return {};
@@ -54,7 +54,7 @@ std::string WriteFailureReason(int error) {
 
 [[noreturn]] void ThrowFileError(const char* detailKey, bool saving) {
     const int error = errno;
-    std::string text = FormatParameterFileError(detailKey ? T(detailKey) : std::string(), saving);
+    std::string text = FormatParameterFileError(detailKey ? ParamFileText(detailKey) : std::string(), saving);
     if (saving)
         if (const std::string reason = WriteFailureReason(error); !reason.empty()) text += "\n" + reason;
     ThrowVMUserException(text.c_str());
@@ -156,7 +156,7 @@ constexpr GroupSection kGroupSections[] = {
 }  // namespace
 
 std::string FormatParameterFileError(const std::string& detail, bool saving) {
-    if (detail.empty()) return T(saving ? "IDMessageraduraddoc3Cpp10" : "IDMessageraduraddoc3Cpp12");
+    if (detail.empty()) return ParamFileText(saving ? "IDMessageraduraddoc3Cpp10" : "IDMessageraduraddoc3Cpp12");
     return text::FormatTranslatedText(saving ? "IDMessageraduraddoc3Cpp09" : "IDMessageraduraddoc3Cpp11", {detail});
 }
 
@@ -461,7 +461,7 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
     if (!LoadTemplateRecord()) return false;
     CSystemDataFile file;
     if (!file.Open(path)) {
-        ShowBox(T("IDMsgRaduradDoc_cpp_OpenFailed"));
+        ShowBox(ParamFileText("IDMsgRaduradDoc_cpp_OpenFailed"));
         return false;
     }
     if (!RunParameterFileThread(*this, m_loadingText, kLoadSteps, [&] { ReadParameterFile(file, true); })) return false;
@@ -483,7 +483,7 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     const int fd = ::mkstemp(temp.data());  // mode 0600
     if (fd < 0) {
         const std::string reason = WriteFailureReason(errno);
-        ShowBox(T("IDMessageraduraddoc3Cpp10") + (reason.empty() ? std::string() : "\n" + reason));
+        ShowBox(ParamFileText("IDMessageraduraddoc3Cpp10") + (reason.empty() ? std::string() : "\n" + reason));
         return false;
     }
     CSystemDataFile file;

@@ -37,14 +37,14 @@ constexpr uint32_t kPromptsFirstWord = 2048;
 // The guidance kinds the unit numbers from 16.
 constexpr uint32_t kGuidanceKindBase = 16;
 
-unsigned long ReceiveTimeout() {
+unsigned long PromptReceiveTimeout() {
     return COstrellConfig::GetReceiveTimeout();
 }
 
-struct FileCloser {
+struct PromptFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+using PromptFilePtr = std::unique_ptr<std::FILE, PromptFileCloser>;
 
 // Removes the transfer file when the item ends, whichever way: it is only
 // the buffer between the unit and the document.
@@ -122,7 +122,7 @@ void CPromptOperations::PromptCustomizationWorker() {
     const std::string path = PromptCustomizationFilePath();
     // A link planted at the scratch file's name is not followed.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    FilePtr file(fd < 0 ? nullptr : ::fdopen(fd, "w+b"));
+    PromptFilePtr file(fd < 0 ? nullptr : ::fdopen(fd, "w+b"));
     if (!file) {
         if (fd >= 0) ::close(fd);
         Throw("IDExceptRaduradDoc_cpp54");
@@ -135,8 +135,8 @@ void CPromptOperations::PromptCustomizationWorker() {
     if (rc == vmresult::kCancelled) {
         file.reset();
         CVMCmdListCancel stop;
-        if (t->SendCommand(&stop) != vmresult::kOk || t->WaitAnyCommand(ReceiveTimeout()) != vmresult::kOk ||
-            t->WaitReturnOK(nullptr, nullptr, ReceiveTimeout()) != vmresult::kOk)
+        if (t->SendCommand(&stop) != vmresult::kOk || t->WaitAnyCommand(PromptReceiveTimeout()) != vmresult::kOk ||
+            t->WaitReturnOK(nullptr, nullptr, PromptReceiveTimeout()) != vmresult::kOk)
             Throw("IDExceptRaduradDoc_cpp55");
         return;  // not dismissed: the window ends as cancelled
     }
@@ -173,7 +173,7 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     const char* path = request->filePath.c_str();
     if (!wave->IsCompatibleFormat(path)) Throw("IDExceptRaduradDoc_cpp69");
 
-    FilePtr file(platform::openReplaceableStream(path, "rb"));
+    PromptFilePtr file(platform::openReplaceableStream(path, "rb"));
     if (!file) Throw("IDExceptRaduradDoc_cpp70");
     long length = -1;
     if (std::fseek(file.get(), 0, SEEK_END) == 0) length = std::ftell(file.get());
@@ -187,7 +187,7 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     command.SetMailboxNumber(MailboxNumberOf(request->mailbox));
     command.SetSizeOfData(static_cast<uint32_t>(length));
     t->SendPCNotification(VM_PROGRESS_START, 0);
-    if (t->SendCommand(&command) != vmresult::kOk || t->WaitReady(ReceiveTimeout()) != vmresult::kOk)
+    if (t->SendCommand(&command) != vmresult::kOk || t->WaitReady(PromptReceiveTimeout()) != vmresult::kOk)
         Throw("IDExceptRaduradDoc_cpp71");
     const long sent = SendImportData(file.get(), static_cast<uint32_t>(length));
     // A cancelled import is neither a success nor a failure to report: the
@@ -234,9 +234,9 @@ long CPromptOperations::CancelImport() {
     if (!t) return vmresult::kNotInitialized;
     CVMCmdImptCancel stop;
     if (long rc = t->SendCommand(&stop)) return rc;
-    if (long rc = t->WaitAnyCommand(ReceiveTimeout())) return rc;
+    if (long rc = t->WaitAnyCommand(PromptReceiveTimeout())) return rc;
     CVMCmd* raw = nullptr;
-    if (long rc = t->ReceiveCommand(&raw, ReceiveTimeout(), 0)) return rc;
+    if (long rc = t->ReceiveCommand(&raw, PromptReceiveTimeout(), 0)) return rc;
     auto answer = SPtr<CVMCmd>::Adopt(raw);
     return answer->GetCommandID() == AP_PRS_RETURN_OK ? vmresult::kOk : vmresult::kUnexpectedReply;
 }

@@ -30,7 +30,7 @@
 namespace radurad {
 
 namespace {
-std::string T(const char* key) {
+std::string DocText(const char* key) {
     return text::GetTranslatedText(key);
 }
 
@@ -65,8 +65,8 @@ std::atomic<bool> g_keepLinesOnline{false};
 }  // namespace
 
 void CRaduradDoc::RefreshProgressTexts() {
-    m_savingText = T("IDS_RaduradDoc_cpp_Saving");
-    m_loadingText = T("IDS_RaduradDoc_cpp_Loading");
+    m_savingText = DocText("IDS_RaduradDoc_cpp_Saving");
+    m_loadingText = DocText("IDS_RaduradDoc_cpp_Loading");
 }
 
 void SetDefaultKeepLinesOnline(bool keep) {
@@ -200,7 +200,7 @@ std::string FailureTextOf(const std::function<void()>& body) {
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
-        return T("IDMsgraduraddoc3_cpp3");
+        return DocText("IDMsgraduraddoc3_cpp3");
     }
 }
 
@@ -439,7 +439,7 @@ void CRaduradDoc::ConnectWorker() {
     // Only a table of exactly the expected size is taken.
     if (buffer.GetSize() != kAdminSize) {
         fail(connect_code::kFailed);
-        ThrowVMUserException(T("IDS_RaduradDoc_cpp_Err_RAdmi").c_str());
+        ThrowVMUserException(DocText("IDS_RaduradDoc_cpp_Err_RAdmi").c_str());
     }
     std::array<uint8_t, kAdminSize> received{};
     std::memcpy(received.data(), buffer.GetBytes(), kAdminSize);
@@ -459,14 +459,14 @@ void CRaduradDoc::ConnectWorker() {
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
         fail(connect_code::kFailed);
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);
-        ThrowVMUserException(T(key.c_str()).c_str());
+        ThrowVMUserException(DocText(key.c_str()).c_str());
     }
     if (m_services.administrationRead) m_services.administrationRead(*this);
     SetOperationState(opstate::kIdle);
     PostConnectCode(connect_code::kAdminRead);
     PostConnectCode(connect_code::kConnected);
     // The mend changed the unit: say so once the connection stands.
-    if (mending && m_countryFixed.load()) ShowWorkerMessage(T("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
+    if (mending && m_countryFixed.load()) ShowWorkerMessage(DocText("IDS_RaduradDoc_cpp_CountryFixed"), kMbInformation);
 }
 
 bool CRaduradDoc::FixCountryCode(uint8_t* admin, bool force) {

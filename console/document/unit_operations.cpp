@@ -31,7 +31,7 @@ constexpr uint32_t kQuickSetupBegin = 0, kQuickSetupEnd = 1;
 // The groups a quick set-up needs read, in this order.
 constexpr int32_t kQuickSetupGroups[] = {0, 1, 4, 3};
 
-unsigned long ReceiveTimeout() {
+unsigned long UnitReceiveTimeout() {
     return COstrellConfig::GetReceiveTimeout();
 }
 
@@ -113,7 +113,7 @@ void CUnitOperations::MaintenanceSettingsWorker(const MaintenanceRecord& record)
     write.SetTableID(0);
     write.SetKeyParameter(kMaintenanceKey);
     write.SetSizeOfData(static_cast<uint32_t>(record.size()));
-    if (t->WriteTable(&write, record.data(), ReceiveTimeout()) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp76");
+    if (t->WriteTable(&write, record.data(), UnitReceiveTimeout()) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp76");
     scope.Dismiss();
 }
 
@@ -141,7 +141,7 @@ void CUnitOperations::ReadClockWorker(const std::shared_ptr<ClockRecord>& clock)
     SPtr<CTransportEngine> t = RequireTransport(m_doc);
     CVMCmdRead read(kClockTable);
     CDataBuffer buffer;
-    if (t->ReadTable(&read, buffer, ReceiveTimeout()) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp77");
+    if (t->ReadTable(&read, buffer, UnitReceiveTimeout()) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp77");
     // The record takes six bytes and no more; a shorter answer is no clock.
     if (buffer.GetSize() < clock->size()) Throw("IDExceptRaduradDoc_cpp77");
     std::memcpy(clock->data(), buffer.GetBytes(), clock->size());
@@ -156,7 +156,8 @@ void CUnitOperations::WriteClockWorker(const ClockRecord& clock) {
     CVMCmdWrite write;
     write.SetTableID(kClockTable);
     write.SetSizeOfData(static_cast<uint32_t>(clock.size()));
-    if (t->WriteTable(&write, clock.data(), ReceiveTimeout()) != vmresult::kOk) cancel.Fail("IDExceptRaduradDoc_cpp78");
+    if (t->WriteTable(&write, clock.data(), UnitReceiveTimeout()) != vmresult::kOk)
+        cancel.Fail("IDExceptRaduradDoc_cpp78");
     scope.Dismiss();
 }
 
@@ -182,7 +183,8 @@ void CUnitOperations::ClearReportWorker(int32_t report) {
     SPtr<CTransportEngine> t = RequireTransport(m_doc);
     CVMCmdRepClr clear;
     clear.SetReportNo(report);
-    if (t->SendCommand(&clear) != vmresult::kOk || t->WaitReturnOK(nullptr, nullptr, ReceiveTimeout()) != vmresult::kOk)
+    if (t->SendCommand(&clear) != vmresult::kOk ||
+        t->WaitReturnOK(nullptr, nullptr, UnitReceiveTimeout()) != vmresult::kOk)
         Throw("IDExceptRaduradDoc_cpp87");
     scope.Dismiss();
 }
