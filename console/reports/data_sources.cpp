@@ -10,7 +10,7 @@ namespace {
 
 constexpr uint32_t kMaxCursorRows = 0x7FFFFFFFu;
 
-uint16_t ReadU16(std::span<const uint8_t> bytes, size_t offset) {
+uint16_t ReadSourceU16(std::span<const uint8_t> bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
@@ -152,13 +152,13 @@ bool CFixedReportDataSource::IsPastLastRow() {
 
 CMessageStatusIndex::CMessageStatusIndex(std::span<const uint8_t> data, Rows rows) : m_data(data) {
     if (data.size() < 2) throw ReportError("IDErrorDeviceDatasize");
-    const uint16_t entries = ReadU16(data, 0);
+    const uint16_t entries = ReadSourceU16(data, 0);
     m_entries.reserve(entries);
     uint64_t messages = 0;
     size_t offset = kEntryStart;
     for (uint16_t e = 0; e < entries; ++e) {
         if (offset + kEntryHeaderSize > data.size()) throw ReportError("IDErrorDeviceDatasize");
-        const uint32_t inEntry = uint32_t{ReadU16(data, offset + 44)} + ReadU16(data, offset + 46);
+        const uint32_t inEntry = uint32_t{ReadSourceU16(data, offset + 44)} + ReadSourceU16(data, offset + 46);
         const size_t end = offset + kEntryHeaderSize + size_t{inEntry} * kMessageSize;
         if (end > data.size()) throw ReportError("IDErrorDeviceDatasize");
         m_entries.push_back(offset);
@@ -181,7 +181,7 @@ std::span<const uint8_t> CMessageStatusIndex::Message(uint32_t entry, uint32_t m
 uint32_t CMessageStatusIndex::MessagesOf(uint32_t entry) const {
     if (entry >= m_entries.size()) return 0;
     const size_t offset = m_entries[entry];
-    return uint32_t{ReadU16(m_data, offset + 44)} + ReadU16(m_data, offset + 46);
+    return uint32_t{ReadSourceU16(m_data, offset + 44)} + ReadSourceU16(m_data, offset + 46);
 }
 
 CNestedReportDataSource::CNestedReportDataSource(std::shared_ptr<const CMessageStatusIndex> index,

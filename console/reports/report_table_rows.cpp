@@ -19,12 +19,12 @@ int g_liveRows = 0;
 int g_openings = 0;
 radurad::MessageBoxService* g_boxes = nullptr;
 
-struct Statement {
+struct RowStatement {
     sqlite3_stmt* s = nullptr;
-    ~Statement() { sqlite3_finalize(s); }
+    ~RowStatement() { sqlite3_finalize(s); }
 };
 
-std::string Quoted(const std::string& identifier) {
+std::string QuotedRowName(const std::string& identifier) {
     if (!IsPlainIdentifier(identifier)) throw ReportRowError("Not a table or column name: " + identifier);
     return "\"" + identifier + "\"";
 }
@@ -123,13 +123,13 @@ ColumnValue CReportRowNode::WriteRecord() {
     if (!g_connection) OpenRowConnection();
     std::string names, marks;
     for (const auto& [column, value] : m_values) {
-        names += (names.empty() ? "" : ",") + Quoted(column);
+        names += (names.empty() ? "" : ",") + QuotedRowName(column);
         marks += marks.empty() ? "?" : ",?";
     }
-    const std::string table = Quoted(m_table);
+    const std::string table = QuotedRowName(m_table);
     const std::string sql = m_values.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
                                              : "INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")";
-    Statement insert;
+    RowStatement insert;
     if (sqlite3_prepare_v2(g_connection, sql.c_str(), -1, &insert.s, nullptr) != SQLITE_OK) Fail();
     int i = 1;
     for (const auto& [column, value] : m_values) Bind(insert.s, i++, value);
@@ -139,8 +139,8 @@ ColumnValue CReportRowNode::WriteRecord() {
     m_lastKey = std::monostate{};
     if (m_ownKey.empty()) return m_lastKey;
     // The own key as the database holds it (an identity gets its number here).
-    Statement select;
-    const std::string query = "SELECT " + Quoted(m_ownKey) + " FROM " + table + " WHERE rowid = ?";
+    RowStatement select;
+    const std::string query = "SELECT " + QuotedRowName(m_ownKey) + " FROM " + table + " WHERE rowid = ?";
     if (sqlite3_prepare_v2(g_connection, query.c_str(), -1, &select.s, nullptr) != SQLITE_OK) Fail();
     sqlite3_bind_int64(select.s, 1, sqlite3_last_insert_rowid(g_connection));
     if (sqlite3_step(select.s) != SQLITE_ROW) Fail();

@@ -12,48 +12,48 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "REPORTS.CallAccountReport";
+constexpr char kAccountSection[] = "REPORTS.CallAccountReport";
 const char* const kCallAccountTables[] = {"TCallAccountReport", nullptr};
 constexpr uint32_t kListFirst = 10;
 constexpr uint32_t kListLast = 99999;
 
-std::tm LocalNow() {
+std::tm AccountLocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
     return tm;
 }
 
-constexpr char kPortSection[] = "REPORTS.PortUsageReport";
-const KindLabel kPortLabels[] = {
-    {1, 1, "Call Account Report (Group calls by Port)", kSection, "IDCallAccReportPort", 0},
-    {1, 2, "Connect Time (%)", kPortSection, "IDGraphTime", 0},
-    {3, 1, "\rDate", kSection, "IDDate_1", 0},
-    {3, 1, "\rTime", kSection, "IDTime_1", 0},
-    {3, 1, "\rMailbox", kSection, "IDMailbox_1", 0},
-    {3, 1, "\rConnect Time", kPortSection, "IDConTime_1", 0},
-    {3, 1, "\rNumber", kSection, "IDNumber_1", 0},
-    {3, 1, "\rType", kSection, "IDType_1", 0},
-    {3, 1, "Exit\rStatus", kSection, "IDExitStatus_1", 0},
-    {5, 1, "Local callouts", kSection, "IDPartialLocal", 0},
-    {5, 1, "Long distance callouts", kSection, "IDPartialLong", 0},
-    {6, 1, "Totals", kSection, "IDTotal", 0},
+constexpr char kAccountPortSection[] = "REPORTS.PortUsageReport";
+const KindLabel kAccountPortLabels[] = {
+    {1, 1, "Call Account Report (Group calls by Port)", kAccountSection, "IDCallAccReportPort", 0},
+    {1, 2, "Connect Time (%)", kAccountPortSection, "IDGraphTime", 0},
+    {3, 1, "\rDate", kAccountSection, "IDDate_1", 0},
+    {3, 1, "\rTime", kAccountSection, "IDTime_1", 0},
+    {3, 1, "\rMailbox", kAccountSection, "IDMailbox_1", 0},
+    {3, 1, "\rConnect Time", kAccountPortSection, "IDConTime_1", 0},
+    {3, 1, "\rNumber", kAccountSection, "IDNumber_1", 0},
+    {3, 1, "\rType", kAccountSection, "IDType_1", 0},
+    {3, 1, "Exit\rStatus", kAccountSection, "IDExitStatus_1", 0},
+    {5, 1, "Local callouts", kAccountSection, "IDPartialLocal", 0},
+    {5, 1, "Long distance callouts", kAccountSection, "IDPartialLong", 0},
+    {6, 1, "Totals", kAccountSection, "IDTotal", 0},
     {6, 1, "Total local callouts", "REPORTS", "IDTotalLocCallouts", 0},
     {6, 1, "Total long distance callouts", "REPORTS", "IDTotalLongDistCallouts", 0},
     {6, 1, "Total callouts ", "REPORTS", "IDTotCallouts", 0},
 };
 const KindLabel kMbxLabels[] = {
-    {1, 1, "Call Account Report (Group calls by Mailbox)", kSection, "IDCallAccReportMbx", 0},
-    {3, 2, "Connect Time (%)", kPortSection, "IDGraphTime", 0},
-    {3, 3, "\rDate", kSection, "IDDate_1", 0},
-    {3, 3, "\rTime", kSection, "IDTime_1", 0},
-    {3, 3, "\rPort", kSection, "IDPort_1", 0},
-    {3, 3, "\rConnect Time", kPortSection, "IDConTime_1", 0},
-    {3, 3, "\rNumber", kSection, "IDNumber_1", 0},
-    {3, 3, "\rType", kSection, "IDType_1", 0},
-    {3, 3, "Exit\rStatus", kSection, "IDExitStatus_1", 0},
-    {5, 1, "Total Local Calls:", kSection, "IDTotalLocal", 0},
-    {5, 1, "Total Long Distance Calls:", kSection, "IDTotalLong", 0},
+    {1, 1, "Call Account Report (Group calls by Mailbox)", kAccountSection, "IDCallAccReportMbx", 0},
+    {3, 2, "Connect Time (%)", kAccountPortSection, "IDGraphTime", 0},
+    {3, 3, "\rDate", kAccountSection, "IDDate_1", 0},
+    {3, 3, "\rTime", kAccountSection, "IDTime_1", 0},
+    {3, 3, "\rPort", kAccountSection, "IDPort_1", 0},
+    {3, 3, "\rConnect Time", kAccountPortSection, "IDConTime_1", 0},
+    {3, 3, "\rNumber", kAccountSection, "IDNumber_1", 0},
+    {3, 3, "\rType", kAccountSection, "IDType_1", 0},
+    {3, 3, "Exit\rStatus", kAccountSection, "IDExitStatus_1", 0},
+    {5, 1, "Total Local Calls:", kAccountSection, "IDTotalLocal", 0},
+    {5, 1, "Total Long Distance Calls:", kAccountSection, "IDTotalLong", 0},
 };
 
 ReportValue CallValue(std::span<const uint8_t> record, int32_t row, int32_t selector) {
@@ -88,7 +88,7 @@ ReportValue CallValue(std::span<const uint8_t> record, int32_t row, int32_t sele
 }  // namespace
 
 std::span<const KindLabel> CallAccountPortLabels() {
-    return kPortLabels;
+    return kAccountPortLabels;
 }
 
 std::span<const KindLabel> CallAccountMbxLabels() {
@@ -147,7 +147,7 @@ CCallAccountReport::CCallAccountReport(const char* displayText, const CReportOut
           kCallAccountReportCode, kCallAccountTables, criteria.firstMailbox, criteria.lastMailbox,
           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0),
       m_criteria(criteria),
-      m_periodStart(LocalNow(), true) {}
+      m_periodStart(AccountLocalNow(), true) {}
 
 bool CCallAccountReport::ByPort() const {
     return (m_criteria.flags & CReportOutputOptions::kByPort) != 0;
@@ -175,8 +175,8 @@ void CCallAccountReport::Prepare(std::span<const uint8_t> data) {
     SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
     SetParameter("P_SDate", m_periodStart.GetText());
     SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
-    SetParameter("StrLocal", text::GetSectionText(kSection, "IDCallTypeLocal"));
-    SetParameter("StrLong", text::GetSectionText(kSection, "IDCallTypeLong"));
+    SetParameter("StrLocal", text::GetSectionText(kAccountSection, "IDCallTypeLocal"));
+    SetParameter("StrLong", text::GetSectionText(kAccountSection, "IDCallTypeLong"));
 }
 
 bool CCallAccountReport::OpenInEngine(const std::string& templateFile) {
@@ -216,13 +216,13 @@ void CCallAccountReport::BindToEngine(reng::Report& report) {
 
 CCallAccountPortReport::CCallAccountPortReport(const CReportOutputOptions& criteria)
     : CCallAccountReport(CallAccountPortReportName(), criteria) {
-    SetKindLabels(*this, kPortLabels);
+    SetKindLabels(*this, kAccountPortLabels);
 }
 
 void CCallAccountPortReport::Prepare(std::span<const uint8_t> data) {
     CCallAccountReport::Prepare(data);
-    SetParameter("StrPORT", text::GetSectionText(kSection, "IDPORT"));
-    SetParameter("StrPortCallouts", text::GetSectionText(kSection, "IDPortCallouts"));
+    SetParameter("StrPORT", text::GetSectionText(kAccountSection, "IDPORT"));
+    SetParameter("StrPortCallouts", text::GetSectionText(kAccountSection, "IDPortCallouts"));
 }
 
 CCallAccountMbxReport::CCallAccountMbxReport(const CReportOutputOptions& criteria)
@@ -233,19 +233,19 @@ CCallAccountMbxReport::CCallAccountMbxReport(const CReportOutputOptions& criteri
 void CCallAccountMbxReport::Prepare(std::span<const uint8_t> data) {
     CCallAccountReport::Prepare(data);
     SetParameter("StrMbxRange", text::GetSectionText("REPORTS", "IDForMbxRange"));
-    SetParameter("StrMAILBOX", text::GetSectionText(kSection, "IDMAILBOX"));
-    SetParameter("StrTotalCalls", text::GetSectionText(kSection, "IDTotalMbx"));
+    SetParameter("StrMAILBOX", text::GetSectionText(kAccountSection, "IDMAILBOX"));
+    SetParameter("StrTotalCalls", text::GetSectionText(kAccountSection, "IDTotalMbx"));
 }
 
 const char* CallAccountPortReportName() {
     static std::string name;
-    if (name.empty()) name = text::GetSectionText(kSection, "IDCallAccReportPort");
+    if (name.empty()) name = text::GetSectionText(kAccountSection, "IDCallAccReportPort");
     return name.c_str();
 }
 
 const char* CallAccountMbxReportName() {
     static std::string name;
-    if (name.empty()) name = text::GetSectionText(kSection, "IDCallAccReportMbx");
+    if (name.empty()) name = text::GetSectionText(kAccountSection, "IDCallAccReportMbx");
     return name.c_str();
 }
 
@@ -261,14 +261,14 @@ namespace {
 struct AccountKinds {
     std::unique_ptr<CReportKind> byPort, byMailbox;
 };
-AccountKinds& Kinds() {
+AccountKinds& AccountKindsEntry() {
     static AccountKinds kinds;
     return kinds;
 }
 }  // namespace
 
 void RegisterCallAccountReports() {
-    AccountKinds& kinds = Kinds();
+    AccountKinds& kinds = AccountKindsEntry();
     kinds = {};
     kinds.byPort =
         std::make_unique<CReportKind>(CallAccountPortReportName(), CreateCallAccountPortReport, DialogFactory{}, "2");
@@ -277,7 +277,7 @@ void RegisterCallAccountReports() {
 }
 
 void UnregisterCallAccountReports() {
-    Kinds() = {};
+    AccountKindsEntry() = {};
 }
 
 }  // namespace reports

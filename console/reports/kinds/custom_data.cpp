@@ -12,7 +12,11 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "REPORTS.CustomServiceReport";
+constexpr char kCustomDataSection[] = "REPORTS.CustomServiceReport";
+
+// The column types and the field tables, in a namespace of their own: other
+// report sources of the library name their column types alike.
+namespace custom_fields {
 
 constexpr SourceFieldType I4 = SourceFieldType::kInt;
 constexpr SourceFieldType TX = SourceFieldType::kText;
@@ -59,8 +63,10 @@ constexpr SourceField kServiceFields[] = {{0, I4, "CstmService_ID"},
                                           {22, I4, "PasswsFailSrvCounter"}};
 constexpr SourceField kSummaryFields[] = {{0, I4, "CstmFlag"}, {1, TX, "Description"}, {2, TX, "DetailsString"}};
 
+}  // namespace custom_fields
+
 template <size_t N>
-std::span<const SourceField> Span(const SourceField (&fields)[N]) {
+std::span<const SourceField> FieldSpan(const SourceField (&fields)[N]) {
     return std::span<const SourceField>(fields, N);
 }
 
@@ -117,8 +123,8 @@ CustomServiceTexts& CustomServiceReportTexts() {
 void CustomServiceTexts::Translate() {
     for (int i = 0; i < 7; ++i)
         dayLabels[static_cast<size_t>(i)] = text::GetSectionWordItem("REPORTS", "IDShortWeekDays", (i + 6) % 7) + ":";
-    const std::string period = text::GetSectionText(kSection, "IDPeriod");
-    const std::string password = text::GetSectionTextWithoutLastWord(kSection, "IDPasswd");
+    const std::string period = text::GetSectionText(kCustomDataSection, "IDPeriod");
+    const std::string password = text::GetSectionTextWithoutLastWord(kCustomDataSection, "IDPasswd");
     for (int k = 1; k <= 5; ++k) {
         const auto i = static_cast<size_t>(k - 1);
         timePeriodLabels[i] = "[" + period + std::to_string(k) + "]:";
@@ -126,16 +132,16 @@ void CustomServiceTexts::Translate() {
         passwordLabels[i] = "[" + password + " " + std::to_string(k) + "]:";
     }
     holiday = text::GetSectionText("PARAMETERS", "IDHoliday");
-    outside = text::GetSectionText(kSection, "IDOutside");
-    noInput = text::GetSectionText(kSection, "IDNoInput");
-    cancel = text::GetSectionText(kSection, "IDCancel");
-    fail = text::GetSectionText(kSection, "IDFail");
-    notSet = text::GetSectionText(kSection, "IDStartTimeEndTime");
-    const std::string accessCounts = text::GetSectionText(kSection, "IDAccessCounts");
+    outside = text::GetSectionText(kCustomDataSection, "IDOutside");
+    noInput = text::GetSectionText(kCustomDataSection, "IDNoInput");
+    cancel = text::GetSectionText(kCustomDataSection, "IDCancel");
+    fail = text::GetSectionText(kCustomDataSection, "IDFail");
+    notSet = text::GetSectionText(kCustomDataSection, "IDStartTimeEndTime");
+    const std::string accessCounts = text::GetSectionText(kCustomDataSection, "IDAccessCounts");
     static const char* const kKindKeys[] = {"IDCstmTrfMn", "IDCstmDay",  "IDCstmTime",
                                             "IDCstmDate",  "IDCstmPass", "IDCstmNone"};
     for (size_t i = 0; i < summary.size(); ++i) {
-        summary[i].description = text::GetSectionText(kSection, kKindKeys[i]);
+        summary[i].description = text::GetSectionText(kCustomDataSection, kKindKeys[i]);
         if (!summary[i].detail.empty()) summary[i].detail = accessCounts;
     }
 }
@@ -182,19 +188,19 @@ CustomServiceSource::CustomServiceSource(Table table, std::span<const uint8_t> d
 std::span<const SourceField> CustomServiceSource::Fields() const {
     switch (m_table) {
         case kMenu:
-            return Span(kMenuFields);
+            return FieldSpan(custom_fields::kMenuFields);
         case kDay:
-            return Span(kDayFields);
+            return FieldSpan(custom_fields::kDayFields);
         case kTime:
-            return Span(kTimeFields);
+            return FieldSpan(custom_fields::kTimeFields);
         case kDate:
-            return Span(kDateFields);
+            return FieldSpan(custom_fields::kDateFields);
         case kPassword:
-            return Span(kPasswordFields);
+            return FieldSpan(custom_fields::kPasswordFields);
         case kServices:
-            return Span(kServiceFields);
+            return FieldSpan(custom_fields::kServiceFields);
         case kSummary:
-            return Span(kSummaryFields);
+            return FieldSpan(custom_fields::kSummaryFields);
     }
     return {};
 }

@@ -10,30 +10,30 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "REPORTS.CustomServiceReport";
+constexpr char kCustomReportSection[] = "REPORTS.CustomServiceReport";
 constexpr size_t kLargestData = kCustomServiceDataSize + kCustomServiceEntrySize;
 
-const char* const kTables[] = {"TCustomServiceReport",
-                               "TKeypadOperation",
-                               "TCustom_DayControl",
-                               "TCustom_TimeControl",
-                               "TCustom_DateControl",
-                               "TCustom_PasswordControl",
-                               nullptr};
+const char* const kCustomTables[] = {"TCustomServiceReport",
+                                     "TKeypadOperation",
+                                     "TCustom_DayControl",
+                                     "TCustom_TimeControl",
+                                     "TCustom_DateControl",
+                                     "TCustom_PasswordControl",
+                                     nullptr};
 
 #define MARK(area, section, sub) \
     { VP_LABEL_MARKER_TEXT area, VP_LABEL_MARKER_TEXT section, sub, 0, nullptr }
 #define LABEL(text, section, key) \
     { text, section, key, 0, nullptr }
 
-const ReportLabelEntry kLabels[] = {
+const ReportLabelEntry kCustomLabels[] = {
     MARK("1", "1", nullptr),
     LABEL("Custom Service Report", "PARAMETERS", "IDRepCustServ"),
     MARK("2", "1", nullptr),
     LABEL("No Custom Service currently defined.", "REPORTS", "IDNoCustServ"),
     MARK("3", "1", nullptr),
-    LABEL("Description :", kSection, "IDDesc"),
-    LABEL("Type :", kSection, "IDType1"),
+    LABEL("Description :", kCustomReportSection, "IDDesc"),
+    LABEL("Type :", kCustomReportSection, "IDType1"),
     MARK("3", "2", nullptr),
     LABEL("Prompt :", "REPORTS", "IDPrompt"),
     LABEL("Language :", "REPORTS", "IDLang"),
@@ -41,23 +41,23 @@ const ReportLabelEntry kLabels[] = {
     LABEL("Access :", "REPORTS", "IDAccess"),
     LABEL("Abandon :", "REPORTS", "IDAbandon"),
     LABEL("Average :", "REPORTS", "IDAverage"),
-    LABEL("[Access Counts]", kSection, "IDAccessCounts"),
+    LABEL("[Access Counts]", kCustomReportSection, "IDAccessCounts"),
     MARK("1", "2", "DateControl"),
-    LABEL("Period", kSection, "IDPeriod"),
-    LABEL("Name", kSection, "IDName"),
-    LABEL("From", kSection, "IDFrom"),
-    LABEL("To", kSection, "IDTo"),
-    LABEL("Counts", kSection, "IDCounts"),
+    LABEL("Period", kCustomReportSection, "IDPeriod"),
+    LABEL("Name", kCustomReportSection, "IDName"),
+    LABEL("From", kCustomReportSection, "IDFrom"),
+    LABEL("To", kCustomReportSection, "IDTo"),
+    LABEL("Counts", kCustomReportSection, "IDCounts"),
     MARK("1", "2", "TimeControl"),
-    LABEL("Period", kSection, "IDPeriod"),
-    LABEL("Name", kSection, "IDName"),
-    LABEL("From", kSection, "IDFrom"),
-    LABEL("To", kSection, "IDTo"),
-    LABEL("Counts", kSection, "IDCounts"),
+    LABEL("Period", kCustomReportSection, "IDPeriod"),
+    LABEL("Name", kCustomReportSection, "IDName"),
+    LABEL("From", kCustomReportSection, "IDFrom"),
+    LABEL("To", kCustomReportSection, "IDTo"),
+    LABEL("Counts", kCustomReportSection, "IDCounts"),
     MARK("2", "1", "TimeControl"),
-    LABEL("Not Set", kSection, "IDStartTime_EndTime"),
+    LABEL("Not Set", kCustomReportSection, "IDStartTime_EndTime"),
     MARK("5", "1", nullptr),
-    LABEL("[No Input] :", kSection, "IDNoInput"),
+    LABEL("[No Input] :", kCustomReportSection, "IDNoInput"),
     {nullptr, nullptr, nullptr, 0, nullptr},
 };
 
@@ -68,12 +68,12 @@ struct CustomServiceKindEntry {
     std::string displayName;
     std::unique_ptr<CReportKind> kind;
 };
-CustomServiceKindEntry& Kind() {
+CustomServiceKindEntry& CustomKind() {
     static CustomServiceKindEntry kind;
     return kind;
 }
 
-CReportDate Now() {
+CReportDate CustomNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -83,14 +83,14 @@ CReportDate Now() {
 }  // namespace
 
 const ReportLabelEntry* CustomServiceLabels() {
-    return kLabels;
+    return kCustomLabels;
 }
 
 CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)
-    : CReport(Kind().displayName.c_str(), kCustomServiceTemplate, kCustomServiceReportCode, kTables),
+    : CReport(CustomKind().displayName.c_str(), kCustomServiceTemplate, kCustomServiceReportCode, kCustomTables),
       m_criteria(criteria),
-      m_clearDate(Now()) {
-    SetTemplateTexts(kLabels);
+      m_clearDate(CustomNow()) {
+    SetTemplateTexts(kCustomLabels);
 }
 
 CCustomServiceReport::~CCustomServiceReport() = default;
@@ -113,7 +113,7 @@ void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
     SetDateFormatParameters();
-    auto t = [](const char* key) { return text::GetSectionText(kSection, key); };
+    auto t = [](const char* key) { return text::GetSectionText(kCustomReportSection, key); };
     SetParameter("KeyName", t("IDKeyNo"));
     SetParameter("P_SDate", m_clearDate.GetText());
     SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
@@ -138,7 +138,7 @@ bool CCustomServiceReport::OpenInEngine(const std::string& templateFile) {
 }
 
 void RegisterCustomServiceReport() {
-    CustomServiceKindEntry& k = Kind();
+    CustomServiceKindEntry& k = CustomKind();
     k.displayName = text::GetSectionText("PARAMETERS", "IDRepCustServ");
     k.kind.reset();
     k.kind = std::make_unique<CReportKind>(

@@ -15,7 +15,7 @@ constexpr size_t kRecordSize = 140;
 constexpr uint16_t kMaxRecords = 1000;
 const char* const kEmailTables[] = {"TEmailInfoReport", nullptr};
 
-std::tm Now() {
+std::tm EmailLocalNow() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
     localtime_r(&now, &tm);
@@ -87,7 +87,7 @@ std::unique_ptr<CReport> CreateEmailReport(const CReportOutputOptions& criteria)
 CEmailReport::CEmailReport(const CReportOutputOptions& criteria)
     : CReport(EmailReportName(), kEmailTemplate, kEmailReportCode, kEmailTables),
       m_criteria(criteria.option),
-      m_date(Now(), true) {
+      m_date(EmailLocalNow(), true) {
     SetKindLabels(*this, kEmailLabels);
 }
 

@@ -46,6 +46,10 @@ std::string Dialled(Record r, size_t offset, size_t length) {
 
 // ---------------------------------------------------------------- field tables
 
+// The column types and the field tables, in a namespace of their own: other
+// report sources of the library name their column types alike.
+namespace mbxinfo_fields {
+
 constexpr SourceFieldType I4 = SourceFieldType::kInt;
 constexpr SourceFieldType TX = SourceFieldType::kText;
 constexpr SourceFieldType DT = SourceFieldType::kDate;
@@ -148,6 +152,8 @@ constexpr SourceField kMailboxFields[] = {{0, I4, "MailboxNo"},
                                           {107, I4, "IwQuestion8"},
                                           {108, I4, "IwQuestion9"},
                                           {109, I4, "IwQuestion10"}};
+
+}  // namespace mbxinfo_fields
 
 template <size_t N>
 std::span<const SourceField> Span(const SourceField (&fields)[N]) {
@@ -317,32 +323,32 @@ MbxInfoSource::MbxInfoSource(int id, std::span<const uint8_t> data, std::shared_
 std::span<const SourceField> MbxInfoSource::Fields() const {
     switch (m_id) {
         case 0:
-            return Span(kWeekDayFields);
+            return Span(mbxinfo_fields::kWeekDayFields);
         case 1:
-            return Span(kScheduleFields);
+            return Span(mbxinfo_fields::kScheduleFields);
         case 2:
-            return Span(kNotificationFields);
+            return Span(mbxinfo_fields::kNotificationFields);
         case 3:
-            return Span(kMessageWaitingFields);
+            return Span(mbxinfo_fields::kMessageWaitingFields);
         case 4:
-            return Span(kEmailFields);
+            return Span(mbxinfo_fields::kEmailFields);
         case 5:
-            return Span(kMemberFields);
+            return Span(mbxinfo_fields::kMemberFields);
         case 6:
-            return Span(kListFields);
+            return Span(mbxinfo_fields::kListFields);
         case 7:
-            return Span(kTransferFields);
+            return Span(mbxinfo_fields::kTransferFields);
         case 8:
-            return Span(kKeyFields);
+            return Span(mbxinfo_fields::kKeyFields);
         case 9:
-            return Span(kGreetingFields);
+            return Span(mbxinfo_fields::kGreetingFields);
         case 10:
-            return Span(kIncompleteFields);
+            return Span(mbxinfo_fields::kIncompleteFields);
         case 11:
             // The busy set has no row key of its own.
-            return Span(kIncompleteFields).subspan(1, 11);
+            return Span(mbxinfo_fields::kIncompleteFields).subspan(1, 11);
         case 12:
-            return Span(kMailboxFields);
+            return Span(mbxinfo_fields::kMailboxFields);
         default:
             return {};
     }

@@ -15,12 +15,12 @@ namespace {
 const char* const kFaxTables[] = {"TFaxCallReport", nullptr};
 const char* const kCallHandlingTables[] = {"TCallHandlingStatisticsReport", nullptr};
 
-uint32_t U32At(std::span<const uint8_t> b, size_t at) {
+uint32_t FaxCallU32At(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
            static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-std::string Text(const char* section, const char* key) {
+std::string FaxCallText(const char* section, const char* key) {
     return text::GetSectionText(section, key);
 }
 
@@ -42,12 +42,12 @@ std::string DateOnly(const DeviceStamp& stamp) {
 }  // namespace
 
 const char* FaxCallReportName() {
-    static const std::string name = Text("PARAMETERS", "IDRepFaxCall");
+    static const std::string name = FaxCallText("PARAMETERS", "IDRepFaxCall");
     return name.c_str();
 }
 
 const char* CallHandlingReportName() {
-    static const std::string name = Text("PARAMETERS", "IDRepCallHand");
+    static const std::string name = FaxCallText("PARAMETERS", "IDRepCallHand");
     return name.c_str();
 }
 
@@ -57,7 +57,7 @@ FaxCallRowSet MakeFaxCallRows(std::span<const uint8_t> data) {
     FaxCallRowSet rows;
     rows.data.fill(0xFF);
     std::copy_n(data.begin(), std::min(data.size(), rows.data.size()), rows.data.begin());
-    rows.count = U32At(rows.data, kFaxCallCountAt);
+    rows.count = FaxCallU32At(rows.data, kFaxCallCountAt);
     if (rows.count > kMaxFaxCallEntries) throw ReportError("IDErrorDeviceDatasize");
     return rows;
 }
@@ -114,10 +114,10 @@ void CFaxCallReport::Prepare(std::span<const uint8_t> data) {
     SetDateFormatParameters();
     SetParameter("P_SDate", m_date.GetText());
     SetParameter("P_EDate", ReportDateFromTime(std::time(nullptr), true).GetText());
-    SetParameter("StrFrom", Text("REPORTS", "IDFrom"));
-    SetParameter("StrConnect", Text("REPORTS.FaxCallReport", "IDConn"));
-    SetParameter("StrBusy", Text("REPORTS.FaxCallReport", "IDBusy"));
-    SetParameter("StrNoAnswer", Text("REPORTS.FaxCallReport", "IDNoAns"));
+    SetParameter("StrFrom", FaxCallText("REPORTS", "IDFrom"));
+    SetParameter("StrConnect", FaxCallText("REPORTS.FaxCallReport", "IDConn"));
+    SetParameter("StrBusy", FaxCallText("REPORTS.FaxCallReport", "IDBusy"));
+    SetParameter("StrNoAnswer", FaxCallText("REPORTS.FaxCallReport", "IDNoAns"));
 }
 
 void CFaxCallReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -146,9 +146,9 @@ RowValue GetCallHandlingValue(const CallHandlingRows& rows, int32_t row, int32_t
     if (field == 0) return int64_t{0};
     // Bytes 76-79 are no counter the report shows: "MsgTakenHold" is always
     // 0 and the fields after it read one counter further on.
-    if (field >= 1 && field <= 17) return int64_t{U32At(rows.data, 4 + 4 * static_cast<size_t>(field))};
+    if (field >= 1 && field <= 17) return int64_t{FaxCallU32At(rows.data, 4 + 4 * static_cast<size_t>(field))};
     if (field == 18) return int64_t{0};
-    if (field >= 19 && field <= 25) return int64_t{U32At(rows.data, 4 + 4 * static_cast<size_t>(field))};
+    if (field >= 19 && field <= 25) return int64_t{FaxCallU32At(rows.data, 4 + 4 * static_cast<size_t>(field))};
     return {};  // "UseTime" never has a value
 }
 
@@ -172,7 +172,7 @@ void CCallHandlingReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetParameter("P_SDate", m_date.GetText());
     SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
-    SetParameter("StrFrom", Text("REPORTS", "IDFrom"));
+    SetParameter("StrFrom", FaxCallText("REPORTS", "IDFrom"));
 }
 
 void CCallHandlingReport::BuildRowSets(std::span<const uint8_t> data) {

@@ -11,7 +11,7 @@ namespace reports {
 namespace {
 
 constexpr char kParameters[] = "PARAMETERS";
-constexpr char kReports[] = "REPORTS";
+constexpr char kUsageReportsSection[] = "REPORTS";
 constexpr char kUsageSection[] = "REPORTS.MailboxUsageReport";
 
 const char* const kMbxUsageTables[] = {"TMbxUsageReport", "TSubsAccessInfo", nullptr};
@@ -25,16 +25,16 @@ CTwoValueEnumerator& MailboxAndClassGroups() {
     return groups;
 }
 
-uint16_t U16At(std::span<const uint8_t> b, size_t at) {
+uint16_t UsageU16At(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
-uint32_t U32At(std::span<const uint8_t> b, size_t at) {
+uint32_t UsageU32At(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
            static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-CReportDate Now() {
+CReportDate UsageNow() {
     return ReportDateFromTime(std::time(nullptr), true);
 }
 
@@ -53,16 +53,16 @@ DeviceStamp CheckedStamp(std::span<const uint8_t> five) {
     return *stamp;
 }
 
-std::string Text(const char* section, const char* key) {
+std::string UsageText(const char* section, const char* key) {
     return text::GetSectionText(section, key);
 }
 
 // The holders of the registered kinds and their display texts.
-struct Registration {
+struct UsageRegistration {
     std::string name;
     std::unique_ptr<CReportKind> kind;
 };
-Registration g_mailboxUsage, g_messageStatus, g_hourly;
+UsageRegistration g_mailboxUsage, g_messageStatus, g_hourly;
 
 }  // namespace
 
@@ -158,7 +158,7 @@ CMailboxUsageReport::CMailboxUsageReport(const CReportOutputOptions& criteria)
                           criteria.firstMailbox, criteria.lastMailbox,
                           (criteria.flags & CReportOutputOptions::kAllMailboxes) != 0, MailboxAndClassGroups()),
       m_criteria(criteria),
-      m_date(Now()) {
+      m_date(UsageNow()) {
     SetTemplateTexts(kMailboxUsageLabels);
 }
 
@@ -166,7 +166,7 @@ CMailboxUsageReport::~CMailboxUsageReport() = default;
 
 void CMailboxUsageReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 2) throw ReportError("IDErrorDevice");
-    const size_t count = U16At(data, 0);
+    const size_t count = UsageU16At(data, 0);
     const bool complete = data.size() == kMbxUsageRecordsAt + count * kMbxUsageRecordSize;
     if (!complete && data.size() != kFullSize) throw ReportError("IDErrorDevice");
     // The report is dated by the first mailbox's clear date.
@@ -184,16 +184,16 @@ void CMailboxUsageReport::Prepare(std::span<const uint8_t> data) {
     SetParameter("P_SDate", m_date.GetText());
     SetParameter(param::kFirstMailbox, m_criteria.firstMailbox);
     SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
-    SetParameter("StrMAILBOX", Text("REPORTS.CallAccountReport", "IDMAILBOX"));
-    SetParameter("StrFrom", Text(kReports, "IDFrom"));
-    SetParameter("StrDisconnect", Text(kUsageSection, "IDDisconnect"));
-    SetParameter("StrLogOff", Text(kUsageSection, "IDLogOff"));
-    SetParameter("StrCyclicTone", Text(kUsageSection, "IDCyclic"));
-    SetParameter("StrReorderTone", Text(kUsageSection, "IDReorder"));
-    SetParameter("StrDTMFNoInput", Text(kUsageSection, "IDDTMF"));
-    SetParameter("StrUnlimited", Text("PARAMETERS.ENUM", "IDCOSMessLen_Enum1"));
-    SetParameter("StrOf", Text(kUsageSection, "IDOF"));
-    SetParameter("StrUsed", Text(kUsageSection, "IDUSED"));
+    SetParameter("StrMAILBOX", UsageText("REPORTS.CallAccountReport", "IDMAILBOX"));
+    SetParameter("StrFrom", UsageText(kUsageReportsSection, "IDFrom"));
+    SetParameter("StrDisconnect", UsageText(kUsageSection, "IDDisconnect"));
+    SetParameter("StrLogOff", UsageText(kUsageSection, "IDLogOff"));
+    SetParameter("StrCyclicTone", UsageText(kUsageSection, "IDCyclic"));
+    SetParameter("StrReorderTone", UsageText(kUsageSection, "IDReorder"));
+    SetParameter("StrDTMFNoInput", UsageText(kUsageSection, "IDDTMF"));
+    SetParameter("StrUnlimited", UsageText("PARAMETERS.ENUM", "IDCOSMessLen_Enum1"));
+    SetParameter("StrOf", UsageText(kUsageSection, "IDOF"));
+    SetParameter("StrUsed", UsageText(kUsageSection, "IDUSED"));
 }
 
 void CMailboxUsageReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -306,8 +306,8 @@ void CMessageStatusReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
-    SetParameter("StrMbxRange", Text(kReports, "IDForMbxRange"));
-    SetParameter("StrMAILBOX", Text("REPORTS.MessageStatusReport", "IDMbxNo1"));
+    SetParameter("StrMbxRange", UsageText(kUsageReportsSection, "IDForMbxRange"));
+    SetParameter("StrMAILBOX", UsageText("REPORTS.MessageStatusReport", "IDMbxNo1"));
 }
 
 void CMessageStatusReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -324,7 +324,7 @@ namespace {
 // not hold them.
 std::optional<std::vector<uint8_t>> HourlyRecords(std::span<const uint8_t> data) {
     if (data.size() < kHourlyHeaderSize) return std::nullopt;
-    const size_t count = U16At(data, 6);
+    const size_t count = UsageU16At(data, 6);
     if (count > kMaxHourlyRecords) return std::nullopt;
     const size_t size = kHourlyHeaderSize + count * kHourlyRecordSize;
     if (data.size() < size) return std::nullopt;
@@ -336,7 +336,7 @@ std::optional<std::vector<uint8_t>> HourlyRecords(std::span<const uint8_t> data)
 HourlyRowSet MakeHourlyLogRows(std::span<const uint8_t> data) {
     HourlyRowSet out;
     if (auto bytes = HourlyRecords(data)) {
-        out.count = U16At(*bytes, 6);
+        out.count = UsageU16At(*bytes, 6);
         out.data = std::move(*bytes);
     }
     return out;
@@ -386,7 +386,7 @@ RowValue GetPortHourlyValue(const HourlyRowSet& rows, int32_t row, int32_t field
         case 22:
         case 23:
         case 24:
-            return int64_t{U32At(rows.data, entry + 4 * static_cast<size_t>(kPortHourlySelectors[field] - 21))};
+            return int64_t{UsageU32At(rows.data, entry + 4 * static_cast<size_t>(kPortHourlySelectors[field] - 21))};
         default:
             return {};
     }
@@ -395,7 +395,7 @@ RowValue GetPortHourlyValue(const HourlyRowSet& rows, int32_t row, int32_t field
 CHourlyStatisticsReport::CHourlyStatisticsReport(const CReportOutputOptions& criteria)
     : CReport(g_hourly.name.c_str(), "h_statistics3.rpt", kReportCode, kHourlyTables),
       m_criteria(criteria),
-      m_date(Now()) {
+      m_date(UsageNow()) {
     SetTemplateTexts(kHourlyStatisticsLabels);
 }
 
@@ -403,9 +403,9 @@ CHourlyStatisticsReport::~CHourlyStatisticsReport() = default;
 
 void CHourlyStatisticsReport::ReadData(std::span<const uint8_t> data) {
     if (data.size() < 6) throw ReportError("IDErrorDeviceDatasize");
-    m_date = ReportDateFromStamp(U32At(data, 0), data[4], true);
+    m_date = ReportDateFromStamp(UsageU32At(data, 0), data[4], true);
     if (data.size() < 8) throw ReportError("IDErrorDeviceDatasize");
-    const size_t count = U16At(data, 6);
+    const size_t count = UsageU16At(data, 6);
     if (count > kMaxHourlyRecords) throw ReportError("IDErrorDeviceDatasize");
     const bool complete = data.size() == kHourlyHeaderSize + count * kHourlyRecordSize;
     if (!complete && data.size() != kHourlyFullSize) throw ReportError("IDErrorDeviceDatasize");
@@ -417,7 +417,7 @@ void CHourlyStatisticsReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetDateFormatParameters();
     SetParameter(param::kRecordsFrom, m_date.GetText());
-    SetParameter("StrFrom", Text(kReports, "IDFrom"));
+    SetParameter("StrFrom", UsageText(kUsageReportsSection, "IDFrom"));
 }
 
 void CHourlyStatisticsReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -442,9 +442,9 @@ std::unique_ptr<CReport> CreateHourlyStatisticsReport(const CReportOutputOptions
 void RegisterUsageReports(const UsageDialogFactories& dialogs) {
     UnregisterUsageReports();
     SetMailboxCapacitySource(DocumentMailboxCapacity);
-    g_mailboxUsage.name = Text(kParameters, "IDRepMbxUsage");
-    g_messageStatus.name = Text(kParameters, "IDRepMsgStat");
-    g_hourly.name = Text(kParameters, "IDRepHourStat");
+    g_mailboxUsage.name = UsageText(kParameters, "IDRepMbxUsage");
+    g_messageStatus.name = UsageText(kParameters, "IDRepMsgStat");
+    g_hourly.name = UsageText(kParameters, "IDRepHourStat");
     g_mailboxUsage.kind =
         std::make_unique<CReportKind>(g_mailboxUsage.name.c_str(), CreateMailboxUsageReport, dialogs.mailboxUsage, "5");
     g_messageStatus.kind = std::make_unique<CReportKind>(g_messageStatus.name.c_str(), CreateMessageStatusReport,

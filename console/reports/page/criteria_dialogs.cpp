@@ -44,8 +44,8 @@ constexpr CriteriaDialogLayout kSecurityInfo{
     293, "IDD_SECURITY_INFORMATION_REPORT", 10, kDescription, 0, true, kRange, false, nullptr, false};
 constexpr CriteriaDialogLayout kHourlyStatistics{
     294, "IDD_HOURLY_STATISTICS_REPORT", 11, kDescription, 0, false, kNone, false, nullptr, false};
-constexpr CriteriaDialogLayout kEmail{295,  "IDD_EMAIL_REPORT", 12, kDescription, 0, false, kNone, false, nullptr,
-                                      false};
+constexpr CriteriaDialogLayout kEmailLayout{295,  "IDD_EMAIL_REPORT", 12, kDescription, 0, false, kNone, false, nullptr,
+                                            false};
 
 }  // namespace
 
@@ -185,6 +185,6 @@ CMessageStatusReportDlg::CMessageStatusReportDlg() : CReportCriteriaDlg(kMessage
 CSubscriberSetupReportDlg::CSubscriberSetupReportDlg() : CReportCriteriaDlg(kSubscriberSetup) {}
 CSecurityInfoReportDlg::CSecurityInfoReportDlg() : CReportCriteriaDlg(kSecurityInfo) {}
 CHourlyStatisticsReportDlg::CHourlyStatisticsReportDlg() : CReportCriteriaDlg(kHourlyStatistics) {}
-CEmailReportDlg::CEmailReportDlg() : CReportCriteriaDlg(kEmail) {}
+CEmailReportDlg::CEmailReportDlg() : CReportCriteriaDlg(kEmailLayout) {}
 
 }  // namespace reports

@@ -15,30 +15,30 @@ namespace {
 using mbxinfo::Record;
 
 constexpr char kAutomaticLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
-constexpr char kPersonalService[] = "REPORTS.MailboxInformationReport.PersonalCustomService";
-constexpr char kEmailOption[] = "REPORTS.MailboxInformationReport.EmailOption";
+constexpr char kTablePersonalService[] = "REPORTS.MailboxInformationReport.PersonalCustomService";
+constexpr char kTableEmailOption[] = "REPORTS.MailboxInformationReport.EmailOption";
 
 // A dial sequence that does not convert ends the record.
 struct UnconvertedNumber {};
 
-Field At(Record r, size_t offset, size_t length) {
+Field TableAt(Record r, size_t offset, size_t length) {
     return Field(r.data() + offset, length);
 }
 
-bool Bit(uint8_t byte, int bit) {
+bool TableBit(uint8_t byte, int bit) {
     return (byte >> bit) & 1;
 }
 
-int32_t Int(uint32_t v) {
+int32_t TableInt(uint32_t v) {
     return static_cast<int32_t>(v);
 }
 
 std::string DialledOrEmpty(Record r, size_t offset, size_t length) {
-    return DialSequenceText(At(r, offset, length)).value_or(std::string());
+    return DialSequenceText(TableAt(r, offset, length)).value_or(std::string());
 }
 
 std::string DialledOrStop(Record r, size_t offset, size_t length) {
-    auto text = DialSequenceText(At(r, offset, length));
+    auto text = DialSequenceText(TableAt(r, offset, length));
     if (!text) throw UnconvertedNumber{};
     return *text;
 }
@@ -47,11 +47,11 @@ void WriteCallTransferStatus(CReportTableRow& master, Record r) {
     CReportTableRow row(&master, "TCallTransferStatus", "", "MailboxNo");
     static const char* const kBits[] = {"CallBlockEnbl", "CallScreenEnbl",     "IntercomPageEnbl",    "BeepAccessEnbl",
                                         "TransfMbxEnbl", "PostTransfPageEnbl", "TransfCustomServEnbl"};
-    for (int i = 0; i < 7; ++i) row.Column(kBits[i]).SetInt(Bit(r[91], i));
+    for (int i = 0; i < 7; ++i) row.Column(kBits[i]).SetInt(TableBit(r[91], i));
     // The custom service is held 0-based, 255 for none.
     if (r[92] != 255) row.Column("CustomServNo").SetInt(r[92] + 1);
-    row.Column("TransfServiceEnbl").SetInt(Bit(r[93], 6));
-    if (Bit(r[93], 6)) row.Column("DialNo").SetText(DialledOrEmpty(r, 95, 16));
+    row.Column("TransfServiceEnbl").SetInt(TableBit(r[93], 6));
+    if (TableBit(r[93], 6)) row.Column("DialNo").SetText(DialledOrEmpty(r, 95, 16));
 }
 
 // One incomplete call handling set: its flags byte, custom service byte and
@@ -61,11 +61,11 @@ void WriteCallTransferColumns(CReportTableRow& row, uint8_t flags, uint8_t servi
     const std::string disable = text::GetSectionListItem(kAutomaticLogin, "IDEnableDisable", 1);
     static const char* const kBits[] = {"LeaveMsgEnbl",   "AltExtTransEnbl", "IntercomPageEnbl",
                                         "BeepAccessEnbl", "TransfOpEnbl",    "RetTopMenuEnbl"};
-    for (int i = 0; i < 6; ++i) row.Column(kBits[i]).SetText(Bit(flags, i) ? enable : disable);
-    row.Column("TransfSpecNoEnbl").SetBool(Bit(flags, 6));
-    if (Bit(flags, 6)) row.Column("CallTrsfTelNo").SetText(number);
-    row.Column("TransfSpecCsEnbl").SetBool(Bit(flags, 7));
-    if (Bit(flags, 7) && service != 255) row.Column("CstmServNo").SetInt(service + 1);
+    for (int i = 0; i < 6; ++i) row.Column(kBits[i]).SetText(TableBit(flags, i) ? enable : disable);
+    row.Column("TransfSpecNoEnbl").SetBool(TableBit(flags, 6));
+    if (TableBit(flags, 6)) row.Column("CallTrsfTelNo").SetText(number);
+    row.Column("TransfSpecCsEnbl").SetBool(TableBit(flags, 7));
+    if (TableBit(flags, 7) && service != 255) row.Column("CstmServNo").SetInt(service + 1);
 }
 
 void WriteIncompleteHandling(CReportTableRow& master, Record r) {
@@ -96,9 +96,9 @@ void WriteNotificationTimeSchedule(CReportTableRow& settings, const CReportRowKe
 
 void WriteMessageWaitingNotification(CReportTableRow& master, Record r) {
     CReportTableRow row(&master, "TMessageWaitingNotification", "MailboxNo", "MailboxNo");
-    row.Column("MsgWaitLamp").SetInt(Bit(r[129], 0));
+    row.Column("MsgWaitLamp").SetInt(TableBit(r[129], 0));
     row.Column("PagerCallNo").SetInt(r[130]);
-    row.Column("DevNotifUnrecvMeg").SetInt(Bit(r[129], 2));
+    row.Column("DevNotifUnrecvMeg").SetInt(TableBit(r[129], 2));
     for (int e = 0; e < 3; ++e) {
         const auto entry = mbxinfo::NotificationEntry(r, e);
         CReportTableRow settings(&row, "TNotificationSettings", "IDNotifSet", "MailboxNo");
@@ -129,7 +129,7 @@ void WritePersonalDistributionLists(CReportTableRow& master, Record r) {
         CReportTableRow list(&master, "TPersonalDistributionList", "IDPersDistrList", "MailboxNo");
         list.Column("Order").SetInt(i + 1);
         list.Column("PersListName")
-            .SetText(NameText(At(r, mbxinfo::kListsAt + mbxinfo::kListSize * static_cast<size_t>(i), 32)));
+            .SetText(NameText(TableAt(r, mbxinfo::kListsAt + mbxinfo::kListSize * static_cast<size_t>(i), 32)));
         list.Column("PersRecFlag")
             .SetText(text::GetSectionListItem(kSection, "IDRecNoRec", r[1556 + static_cast<size_t>(i)] == 1 ? 0 : 1));
         const int members = mbxinfo::ListMemberCount(r, i);
@@ -137,7 +137,7 @@ void WritePersonalDistributionLists(CReportTableRow& master, Record r) {
             const auto member = mbxinfo::ListMember(r, i, j);
             const auto names = LookUpMailboxNames(BcdDigitText(member));
             CReportTableRow row(&list, "TPersonalListMembers", "", "IDPersDistrList");
-            row.Column("MemberAddress").SetInt(Int(BcdNumber(member)));
+            row.Column("MemberAddress").SetInt(TableInt(BcdNumber(member)));
             row.Column("MemberNameF").SetText(names.first);
             row.Column("MemberNameL").SetText(names.second);
         }
@@ -151,23 +151,23 @@ void WritePersonalCustomService(CReportTableRow& master, Record r) {
         "IDTransfVM", "IDTransfAA", "IDSubsServ", "IDDialName", "IDRepeatMenu", "IDMainMenu", "IDFax",
         "",           "IDRotary",   "IDImmRec",   "IDRepeat",   "IDPageParty",  "IDAllnames"};
     auto withOperand = [](const char* key, const std::string& inside) {
-        return text::GetSectionTextWithoutLastWord(kPersonalService, key) + " (" + inside + ")";
+        return text::GetSectionTextWithoutLastWord(kTablePersonalService, key) + " (" + inside + ")";
     };
     for (int k = 0; k < 8; ++k) {
         CReportTableRow row(&master, "TPersonalCustomService", "IDPersCstmService", "MailboxNo");
         const uint8_t code = r[428 + static_cast<size_t>(k)];
-        const Field operand = At(r, 436 + 4 * static_cast<size_t>(k), 4);
+        const Field operand = TableAt(r, 436 + 4 * static_cast<size_t>(k), 4);
         row.Column("Order").SetInt(k + 1);
         row.Column("KeyName").SetText(kKeyNames[k]);
         std::string assigned;
         int32_t arg = -1;
         switch (code) {
             case 1:
-                arg = Int(BcdNumber(operand));
+                arg = TableInt(BcdNumber(operand));
                 assigned = withOperand("IDTransfMbx", std::to_string(arg));  // text section: REPORTS.MailboxInformationReport.PersonalCustomService
                 break;
             case 2:
-                arg = Int(BcdNumber(operand));
+                arg = TableInt(BcdNumber(operand));
                 assigned = withOperand("IDTransfExt", std::to_string(arg));  // text section: REPORTS.MailboxInformationReport.PersonalCustomService
                 break;
             case 6:
@@ -179,7 +179,7 @@ void WritePersonalCustomService(CReportTableRow& master, Record r) {
                 assigned = withOperand("IDTransfOut", "#" + std::to_string(arg));
                 break;
             default:
-                if (code < 20 && *kNamed[code]) assigned = text::GetSectionText(kPersonalService, kNamed[code]);
+                if (code < 20 && *kNamed[code]) assigned = text::GetSectionText(kTablePersonalService, kNamed[code]);
         }
         if (arg >= 0) row.Column("KeyArg").SetInt(arg);
         row.Column("KeyOpeAssign").SetText(assigned);
@@ -194,13 +194,14 @@ void WriteEmailScheduleTimeFrames(CReportTableRow& master, Record r) {
         row.Column("DayOfWeek").SetInt((d + 6) % 7);
         const uint8_t start = r[at];
         if (start == 240 || start == 255) {
-            row.Column("TimeText").SetText(text::GetSectionText(kEmailOption, start == 240 ? "IDAllDay" : "IDNotUse"));
+            row.Column("TimeText")
+                .SetText(text::GetSectionText(kTableEmailOption, start == 240 ? "IDAllDay" : "IDNotUse"));
             row.Column("DelVMsgAfterSend").SetText("");
         } else {
             row.Column("StartTime").SetDate(TimeOfDay(start, r[at + 1]).days);
             row.Column("EndTime").SetDate(TimeOfDay(r[at + 2], r[at + 3]).days);
             row.Column("DelVMsgAfterSend")
-                .SetText(r[813 + static_cast<size_t>(d)] == 1 ? text::GetSectionText(kEmailOption, "IDDelAfter")
+                .SetText(r[813 + static_cast<size_t>(d)] == 1 ? text::GetSectionText(kTableEmailOption, "IDDelAfter")
                                                               : std::string());
         }
     }
@@ -229,18 +230,18 @@ std::string TollSaverText(uint8_t kind) {
 
 // The master's columns and its details; false when a number ends the record.
 bool WriteMaster(CReportTableRow& master, Record r) {
-    master.Column("MailboxNo").SetInt(Int(mbxinfo::MailboxNumber(r)));
-    master.Column("ExtensionNo").SetInt(Int(BcdNumber(At(r, 3, 4))));
-    master.Column("OwnFirstname").SetText(NameText(At(r, 7, 20)));
-    master.Column("OwnLastName").SetText(NameText(At(r, 27, 20)));
-    const std::string password = BcdDigitText(At(r, 47, 8));
+    master.Column("MailboxNo").SetInt(TableInt(mbxinfo::MailboxNumber(r)));
+    master.Column("ExtensionNo").SetInt(TableInt(BcdNumber(TableAt(r, 3, 4))));
+    master.Column("OwnFirstname").SetText(NameText(TableAt(r, 7, 20)));
+    master.Column("OwnLastName").SetText(NameText(TableAt(r, 27, 20)));
+    const std::string password = BcdDigitText(TableAt(r, 47, 8));
     master.Column("Password").SetText(!password.empty() && password != "0" ? "****" : "");
     master.Column("COSNo").SetInt(r[55] + 1);
-    master.Column("COVNo").SetInt(Int(BcdNumber(At(r, 56, 4))));
-    master.Column("ITWMbxNo").SetInt(Int(BcdNumber(At(r, 60, 3))));
+    master.Column("COVNo").SetInt(TableInt(BcdNumber(TableAt(r, 56, 4))));
+    master.Column("ITWMbxNo").SetInt(TableInt(BcdNumber(TableAt(r, 60, 3))));
     master.Column("AllCallsToMbx")
-        .SetText(text::GetSectionText("PARAMETERS.ENUM", Bit(r[73], 7) ? "IDEnumYesNo1" : "IDEnumYesNo2"));
-    master.Column("ExtTransfSeq").SetText(CReportTransferSequenceField(At(r, 74, 16)).Text());
+        .SetText(text::GetSectionText("PARAMETERS.ENUM", TableBit(r[73], 7) ? "IDEnumYesNo1" : "IDEnumYesNo2"));
+    master.Column("ExtTransfSeq").SetText(CReportTransferSequenceField(TableAt(r, 74, 16)).Text());
     master.Column("CallTransfNoAnswTime").SetInt(r[90]);
     WriteCallTransferStatus(master, r);
     WriteIncompleteHandling(master, r);
@@ -248,7 +249,7 @@ bool WriteMaster(CReportTableRow& master, Record r) {
     master.Column("UseExtMsgDelivery").SetInt(r[417]);
     master.Column("ExtMsgDeliveryPrompt").SetText(GetPromptLanguageText(r[418]));
     master.Column("ActiveForwardFlag").SetInt(r[420]);
-    master.Column("AFrwdMbxAdrs").SetInt(Int(BcdNumber(At(r, 421, 3))));
+    master.Column("AFrwdMbxAdrs").SetInt(TableInt(BcdNumber(TableAt(r, 421, 3))));
     master.Column("AFrwdDelayTime").SetInt(r[424] | r[425] << 8);
     master.Column("AFrwdModeFlag").SetInt(r[426]);
     WritePersonalDistributionLists(master, r);
@@ -272,10 +273,10 @@ bool WriteMaster(CReportTableRow& master, Record r) {
     }
     master.Column("TrunkNo").SetInt(r[589]);
     master.Column("TollSaver").SetText(TollSaverText(r[590]));
-    master.Column("EUserName").SetText(NameText(At(r, 592, 64)));
-    master.Column("EmailAdr").SetText(NameText(At(r, 656, 128)));
-    master.Column("SendEmailMsgFlag").SetInt(Bit(r[784], 0));
-    master.Column("AttachVoiceFile").SetInt(Bit(r[784], 1));
+    master.Column("EUserName").SetText(NameText(TableAt(r, 592, 64)));
+    master.Column("EmailAdr").SetText(NameText(TableAt(r, 656, 128)));
+    master.Column("SendEmailMsgFlag").SetInt(TableBit(r[784], 0));
+    master.Column("AttachVoiceFile").SetInt(TableBit(r[784], 1));
     WriteEmailScheduleTimeFrames(master, r);
     master.Column("OwnNameRecFlag").SetInt(r[1554]);
     for (int i = 0; i < 10; ++i)

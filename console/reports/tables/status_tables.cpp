@@ -10,7 +10,7 @@ namespace reports {
 
 namespace {
 
-uint16_t U16At(std::span<const uint8_t> b, size_t at) {
+uint16_t StatusTableU16At(std::span<const uint8_t> b, size_t at) {
     return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
 
@@ -33,7 +33,7 @@ std::string DateOnlyText(const DeviceStamp& stamp) {
 template <class Record, class Decode>
 std::optional<std::vector<Record>> DecodeCounted(std::span<const uint8_t> data, size_t size, Decode decode) {
     if (data.size() < 2) return std::nullopt;
-    const size_t count = U16At(data, 0);
+    const size_t count = StatusTableU16At(data, 0);
     if (data.size() < kStatusRecordsAt + count * size) return std::nullopt;
     std::vector<Record> out;
     out.reserve(count);
@@ -47,7 +47,7 @@ std::optional<std::vector<Record>> DecodeCounted(std::span<const uint8_t> data, 
 
 std::optional<MessageStatusData> LoadMessageStatusData(std::span<const uint8_t> data) {
     if (data.size() < 2) return std::nullopt;
-    const size_t count = U16At(data, 0);
+    const size_t count = StatusTableU16At(data, 0);
     MessageStatusData out;
     size_t at = kMessageStatusRecordsAt;
     for (size_t i = 0; i < count; ++i) {
@@ -57,8 +57,8 @@ std::optional<MessageStatusData> LoadMessageStatusData(std::span<const uint8_t> 
         m.mailbox = BcdNumber(h.subspan(0, 3));
         m.ownerFirstName = NameText(h.subspan(4, 20));
         m.ownerLastName = NameText(h.subspan(24, 20));
-        m.newMessages = U16At(h, 44);
-        m.savedMessages = U16At(h, 46);
+        m.newMessages = StatusTableU16At(h, 44);
+        m.savedMessages = StatusTableU16At(h, 46);
         const size_t messages = size_t{m.newMessages} + m.savedMessages;
         at += kMessageStatusMailboxSize;
         if (data.size() < at + messages * kMessageStatusMessageSize) return std::nullopt;
@@ -70,7 +70,7 @@ std::optional<MessageStatusData> LoadMessageStatusData(std::span<const uint8_t> 
             msg.callerDigits = BcdDigitText(b.subspan(8, 10));
             msg.callerDial = DialSequenceText(b.subspan(8, 10));
             msg.callerName = NameText(b.subspan(18, 20));
-            msg.length = U16At(b, 38);
+            msg.length = StatusTableU16At(b, 38);
             m.messages.push_back(std::move(msg));
         }
         at += messages * kMessageStatusMessageSize;
@@ -102,9 +102,9 @@ std::optional<std::vector<SecurityInfoRecord>> DecodeSecurityInfoData(std::span<
         r.mailbox = BcdNumber(b.subspan(0, 3));
         std::copy_n(b.begin() + 4, 5, r.lastPasswordChange.begin());
         std::copy_n(b.begin() + 10, 5, r.lastAccess.begin());
-        r.accessTotal = U16At(b, 16);
-        r.noLogin = U16At(b, 18);
-        r.passwordFailures = U16At(b, 20);
+        r.accessTotal = StatusTableU16At(b, 16);
+        r.noLogin = StatusTableU16At(b, 18);
+        r.passwordFailures = StatusTableU16At(b, 20);
         return r;
     });
 }
@@ -273,7 +273,7 @@ bool WriteMessageRows(CADODatabaseWrapper& db, const std::vector<MessageStatusMe
 bool WriteSubscriberStatusRecords(CADODatabaseWrapper& db, int& failed) {
     failed = 0;
     const auto data = db.SlotData(CADODatabaseWrapper::kSubscriberStatus);
-    if (data.size() < 2 || U16At(data, 0) > kMaxStatusRecords) return false;
+    if (data.size() < 2 || StatusTableU16At(data, 0) > kMaxStatusRecords) return false;
     const auto records = DecodeSubscriberStatusData(data);
     if (!records) return false;
     for (const SubscriberStatusRecord& r : *records)
@@ -304,7 +304,7 @@ bool WriteSubscriberStatusRecord(CADODatabaseWrapper& db, const SubscriberStatus
 bool WriteSecurityInfoRecords(CADODatabaseWrapper& db, int& failed) {
     failed = 0;
     const auto data = db.SlotData(CADODatabaseWrapper::kSecurityInformation);
-    if (data.size() < 2 || U16At(data, 0) > kMaxStatusRecords) return false;
+    if (data.size() < 2 || StatusTableU16At(data, 0) > kMaxStatusRecords) return false;
     const auto records = DecodeSecurityInfoData(data);
     if (!records) return false;
     for (const SecurityInfoRecord& r : *records)
