@@ -23,7 +23,7 @@ int ValidKind(int kind) {
     return kind >= 0 && kind < routing::kKinds ? kind : 0;
 }
 
-uint32_t NumberOf(const std::string& text) {
+uint32_t RouteNumberOf(const std::string& text) {
     uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') break;
@@ -215,7 +215,7 @@ int CCallRouting::WalkMailboxOptions(Step step) {
 
 int CCallRouting::RemoveMissingMailboxes(const std::vector<uint32_t>& numbers) {
     return WalkMailboxOptions([&](CParametersTree& tree, CParametersNode* first, CParametersNode* on) {
-        const uint32_t number = NumberOf(on->GetParameterDescriptor()->GetValueAsString().str());
+        const uint32_t number = RouteNumberOf(on->GetParameterDescriptor()->GetValueAsString().str());
         if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) return false;
         on->GetParameterDescriptor()->SetValue("");
         tree.SetRadioCheck(first, 0);

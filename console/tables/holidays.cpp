@@ -12,17 +12,17 @@ using namespace schema;
 
 namespace {
 
-constexpr uint32_t kOptionEdit = 0x5;
-constexpr uint32_t kCombo = 0x11;
+constexpr uint32_t kHolidayOptionEdit = 0x5;
+constexpr uint32_t kHolidayCombo = 0x11;
 constexpr uint32_t kDateEditor = 0xC200;
 constexpr uint32_t kTimeEditor = 0xC400;
 
-constexpr int32_t kYesNo[] = {107, 108, 0};
+constexpr int32_t kHolidayYesNo[] = {107, 108, 0};
 constexpr int32_t kGreetings[] = {99, 100, 0};
 constexpr int32_t kPorts[] = {101, 0};
 constexpr int32_t kTrunks[] = {102, 0};
 
-constexpr NodeDef Option(int parent, int32_t id, const char* name, uint32_t editor, bool on = false) {
+constexpr NodeDef HolidayOption(int parent, int32_t id, const char* name, uint32_t editor, bool on = false) {
     NodeDef d = Group(parent, id, name);
     d.editor = editor;
     d.state = on ? 1u : 0u;
@@ -30,7 +30,7 @@ constexpr NodeDef Option(int parent, int32_t id, const char* name, uint32_t edit
 }
 constexpr NodeDef ComboText(int parent, int32_t id, const char* name, const char* text, const int32_t* enums) {
     NodeDef d = TextNode(parent, id, name, text);
-    d.editor = kCombo;
+    d.editor = kHolidayCombo;
     d.enums = enums;
     return d;
 }
@@ -54,13 +54,13 @@ constexpr NodeDef kHolidayRows[] = {
     DateTime(211, "Start Time", true),
     DateTime(212, "End Date", false),
     DateTime(213, "End Time", true),
-    ListNode(0, 260, "Retain Holiday", kYesNo, 108),
-    ListNode(0, 214, "Company Greeting No. (1-32/System/None)", kGreetings, 100).WithEditor(kCombo),
+    ListNode(0, 260, "Retain Holiday", kHolidayYesNo, 108),
+    ListNode(0, 214, "Company Greeting No. (1-32/System/None)", kGreetings, 100).WithEditor(kHolidayCombo),
     Group(0, 261, "Service"),  // 8
-    Option(8, 262, "Voice Mail Service", Editor::kOptionFirst),
-    Option(8, 263, "Automated Attendant Service", Editor::kOption, true),
-    TextNode(8, 215, "Interview Mailbox", "").WithEditor(kOptionEdit),
-    TextNode(8, 216, "Custom Service Menu", "", 3).WithEditor(kOptionEdit),
+    HolidayOption(8, 262, "Voice Mail Service", Editor::kOptionFirst),
+    HolidayOption(8, 263, "Automated Attendant Service", Editor::kOption, true),
+    TextNode(8, 215, "Interview Mailbox", "").WithEditor(kHolidayOptionEdit),
+    TextNode(8, 216, "Custom Service Menu", "", 3).WithEditor(kHolidayOptionEdit),
     ComboText(0, 217, "Port Affected (1-24)", "1-24", kPorts),
     ComboText(0, 218, "Trunk Affected (1-64)", "1-64", kTrunks),
 };

@@ -94,11 +94,11 @@ using namespace mailboxes;
 
 namespace {
 
-CEncoderDecoder* Codec() {
+CEncoderDecoder* ListCodec() {
     IMailboxHost* host = GetMailboxHost();
     return host ? host->GetEncoderDecoder() : nullptr;
 }
-_ADMIEX* AdminTable() {
+_ADMIEX* ListAdminTable() {
     IMailboxHost* host = GetMailboxHost();
     return host ? host->GetAdminTable() : nullptr;
 }
@@ -123,17 +123,17 @@ std::string TextField(const unsigned char* field, int width) {
     return text;
 }
 
-std::string ValueText(const CParametersNode* node) {
+std::string ListValueText(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d ? d->GetValueAsString(true).str() : std::string();
 }
 
 std::string ValueAtPath(const CParametersTree& tree, const char* path) {
-    return ValueText(tree.GetParameterNodeByID(path));
+    return ListValueText(tree.GetParameterNodeByID(path));
 }
 
 std::string RootChildText(const CParametersTree& tree, int index) {
-    return ValueText(tree.GetChild(tree.GetRootItem(), index));
+    return ListValueText(tree.GetChild(tree.GetRootItem(), index));
 }
 
 // Encodes the held trees into the record; the record changes only when the
@@ -251,7 +251,7 @@ void RestoreShown(CParametersTree& tree, const char* path, MailboxEntry::ShownVa
 
 bool CMailboxRef::Attach(MailboxEntry* entry) {
     if (!entry) return true;
-    CEncoderDecoder* codec = Codec();
+    CEncoderDecoder* codec = ListCodec();
     if (!codec) return false;
     if (entry->useCount.fetch_add(1) + 1 == 1) {
         _MailboxParams& p = *entry->params;
@@ -265,7 +265,7 @@ bool CMailboxRef::Attach(MailboxEntry* entry) {
             entry->useCount.fetch_sub(1);
             return false;
         }
-        if (_ADMIEX* admi = AdminTable()) entry->decodedForm = EncodedForm(*codec, p, *admi);
+        if (_ADMIEX* admi = ListAdminTable()) entry->decodedForm = EncodedForm(*codec, p, *admi);
     }
     m_entry = entry;
     return true;
@@ -276,12 +276,12 @@ void CMailboxRef::Release() {
     if (!entry) return;
     m_entry = nullptr;
     if (entry->useCount.fetch_sub(1) - 1 != 0) return;
-    CEncoderDecoder* codec = Codec();
+    CEncoderDecoder* codec = ListCodec();
     if (!codec) return;  // the trees stay filled; nothing can encode them
     _MailboxParams& p = *entry->params;
     RestoreShown(p.tree[0], "IDMailboxParam|IDMailboxFName", entry->shownFirstName);
     RestoreShown(p.tree[0], "IDMailboxParam|IDMailboxExt", entry->shownExtension);
-    if (_ADMIEX* admi = AdminTable()) {
+    if (_ADMIEX* admi = ListAdminTable()) {
         std::unique_ptr<unsigned char[]> edited = EncodedForm(*codec, p, *admi);
         if (!edited) {
             const std::string number = BcdField(p.record, vpcodec::MailboxLayoutFor(admi->version).numberWidth);
@@ -403,7 +403,7 @@ void RetranslateMailboxTrees(CParametersTree (&trees)[3], const unsigned char* g
 }  // namespace
 
 void CMailboxList::RetranslateHeld() {
-    const _ADMIEX* admi = AdminTable();
+    const _ADMIEX* admi = ListAdminTable();
     const unsigned char* guidance = admi ? admi->image + mailboxes::kGuidanceOffset : nullptr;
     for (const auto& entry : m_entries)
         if (entry->params) RetranslateMailboxTrees(entry->params->tree, guidance);
@@ -432,7 +432,7 @@ bool CMailboxList::SetupManagerMailbox(_MailboxParams* mailbox, int manager) {
         DisableNode(node);
         extension = node;
     }
-    if (manager == 0 && !ValueText(extension).empty()) extension->GetParameterDescriptor()->SetValue("");
+    if (manager == 0 && !ListValueText(extension).empty()) extension->GetParameterDescriptor()->SetValue("");
     return true;
 }
 
@@ -446,7 +446,7 @@ CMailboxRef CMailboxList::GetAt(int index, const ManagerNumberRecord* managers) 
     if (!number) throw VMUserException();
     DisableNode(number);
 
-    if (!managers && GetMailboxHost() && AdminTable()) managers = GetMailboxHost()->GetManagerNumbers();
+    if (!managers && GetMailboxHost() && ListAdminTable()) managers = GetMailboxHost()->GetManagerNumbers();
     if (managers) {
         int manager = -1;
         if (std::memcmp(p->record, managers->messageManager, 3) == 0)
@@ -475,9 +475,9 @@ CMailboxRef CMailboxList::GetAt(int index, const ManagerNumberRecord* managers) 
 }
 
 void CMailboxList::AddMailbox(std::unique_ptr<_MailboxParams>&& params, CMailboxRef* ref) {
-    CEncoderDecoder* codec = Codec();
+    CEncoderDecoder* codec = ListCodec();
     if (!codec || !params) throw VMUserException();
-    _ADMIEX* admi = AdminTable();
+    _ADMIEX* admi = ListAdminTable();
     if (!admi) throw VMUserException();
     if (params->tree[0].GetItemCount() != 0 && !EncodeInto(*codec, *params, *admi)) throw VMUserException();
     std::unique_ptr<MailboxEntry> entry;

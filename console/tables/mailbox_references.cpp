@@ -18,7 +18,7 @@ constexpr int kCustomServiceEntries = 8;
 constexpr const char* kClearedTargetKey = "IDMessagemailboxparametersCpp04";
 
 // The leading decimal digits of a text as a number (no digits: 0).
-uint32_t NumberOf(const std::string& text) {
+uint32_t ReferenceNumberOf(const std::string& text) {
     uint64_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') break;
@@ -40,7 +40,7 @@ public:
         std::sort(m_sorted.begin(), m_sorted.end());
     }
     bool Contains(const std::string& text) const {
-        return std::binary_search(m_sorted.begin(), m_sorted.end(), NumberOf(text));
+        return std::binary_search(m_sorted.begin(), m_sorted.end(), ReferenceNumberOf(text));
     }
 
 private:
@@ -130,7 +130,7 @@ int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
     return 0;
 }
 
-bool ExtendNode(CParametersNode* node, int length, const std::string& special1, const std::string& special2) {
+bool ExtendReferenceNode(CParametersNode* node, int length, const std::string& special1, const std::string& special2) {
     std::string text = ReferenceValueText(node);
     if (!schema::ExtendNumberDigits(text, length, special1.empty() ? nullptr : special1.c_str(),
                                     special2.empty() ? nullptr : special2.c_str()))
@@ -194,7 +194,7 @@ int CMailboxList::ExtendReferencedNumbers(_MailboxParams* mailbox, int newLength
     _MailboxParams& p = *mailbox;
     for (const char* path : {"IDMailboxParam|IDMailboxNo", "IDMailboxParam|IDMbxInterviewMbx"}) {
         CParametersNode* node = p.tree[0].GetParameterNodeByID(path);
-        if (node && node->GetParameterDescriptor()) ExtendNode(node, newLength, messageManager, systemManager);
+        if (node && node->GetParameterDescriptor()) ExtendReferenceNode(node, newLength, messageManager, systemManager);
     }
     CParametersNode* members[4];
     if (!DistributionMemberNodes(p.tree[0], members)) return -1;
@@ -214,11 +214,11 @@ int CMailboxList::ExtendReferencedNumbers(_MailboxParams* mailbox, int newLength
         p.changed = 1;
     }
     if (ForEachMailboxTarget(p.tree[2], [&](CParametersNode*, CParametersNode* target) {
-            if (ExtendNode(target, newLength, messageManager, systemManager)) p.changed = 1;
+            if (ExtendReferenceNode(target, newLength, messageManager, systemManager)) p.changed = 1;
         }) != 0)
         return -1;
     CParametersNode* forward = p.tree[0].GetParameterNodeByID("IDAutoFwd|IDAutoFwdMailboxNumber");
     if (!forward || !forward->GetParameterDescriptor()) return -1;
-    if (ExtendNode(forward, newLength, messageManager, systemManager)) p.changed = 1;
+    if (ExtendReferenceNode(forward, newLength, messageManager, systemManager)) p.changed = 1;
     return 0;
 }

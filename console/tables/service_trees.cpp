@@ -6,8 +6,8 @@ using namespace schema;
 
 namespace {
 
-constexpr uint32_t kCheckBox = 0x2;
-constexpr uint32_t kOptionEdit = 0x5;
+constexpr uint32_t kServiceCheckBox = 0x2;
+constexpr uint32_t kServiceOptionEdit = 0x5;
 
 constexpr int32_t kBusyCoverage[] = {49, 50, 51, 52, 0};
 constexpr int32_t kNoAnswerCoverage[] = {53, 54, 55, 56, 0};
@@ -28,7 +28,7 @@ constexpr int32_t kHoldRecall[] = {57, 58, 0};
 
 constexpr NodeDef CheckBoxOn(int parent, int32_t id, const char* name) {
     NodeDef d = Group(parent, id, name);
-    d.editor = kCheckBox;
+    d.editor = kServiceCheckBox;
     d.state = 1;
     return d;
 }
@@ -55,7 +55,7 @@ constexpr int kRedialTailRow = 3;
 constexpr NodeDef RotaryGroup(int parent, int32_t id, const char* name) {
     return Group(parent, id, name);
 }
-constexpr NodeDef Option(int parent, int32_t id, const char* name, uint32_t editor, bool on = false) {
+constexpr NodeDef ServiceOption(int parent, int32_t id, const char* name, uint32_t editor, bool on = false) {
     NodeDef d = Group(parent, id, name);
     d.editor = editor;
     d.state = on ? 1u : 0u;
@@ -63,30 +63,30 @@ constexpr NodeDef Option(int parent, int32_t id, const char* name, uint32_t edit
 }
 constexpr NodeDef ValueOption(int parent, int32_t id, const char* name, int32_t maxLen) {
     NodeDef d = TextNode(parent, id, name, "", maxLen);
-    d.editor = kOptionEdit;
+    d.editor = kServiceOptionEdit;
     return d;
 }
 
 constexpr NodeDef kRotaryRows[] = {
     Group(-1, 264, "Rotary Telephone Service", 1),
     RotaryGroup(0, 265, "Rotary Telephone Call Coverage for Day service"),  // 1
-    Option(1, 266, "G.D.M.", Editor::kOptionFirst, true),
-    Option(1, 267, "Operator", Editor::kOption),
+    ServiceOption(1, 266, "G.D.M.", Editor::kOptionFirst, true),
+    ServiceOption(1, 267, "Operator", Editor::kOption),
     ValueOption(1, 226, "Mbx", 0),
     ValueOption(1, 225, "Extn", 5),
     RotaryGroup(0, 268, "Rotary Telephone Call Coverage for Night service"),  // 6
-    Option(6, 269, "G.D.M.", Editor::kOptionFirst, true),
-    Option(6, 270, "Operator", Editor::kOption),
+    ServiceOption(6, 269, "G.D.M.", Editor::kOptionFirst, true),
+    ServiceOption(6, 270, "Operator", Editor::kOption),
     ValueOption(6, 226, "Mbx", 0),
     ValueOption(6, 225, "Extn", 5),
     RotaryGroup(0, 271, "Rotary Telephone Call Coverage for Lunch service"),  // 11
-    Option(11, 272, "G.D.M.", Editor::kOptionFirst, true),
-    Option(11, 273, "Operator", Editor::kOption),
+    ServiceOption(11, 272, "G.D.M.", Editor::kOptionFirst, true),
+    ServiceOption(11, 273, "Operator", Editor::kOption),
     ValueOption(11, 226, "Mbx", 0),
     ValueOption(11, 225, "Extn", 5),
     RotaryGroup(0, 274, "Rotary Telephone Call Coverage for Break service"),  // 16
-    Option(16, 275, "G.D.M.", Editor::kOptionFirst, true),
-    Option(16, 276, "Operator", Editor::kOption),
+    ServiceOption(16, 275, "G.D.M.", Editor::kOptionFirst, true),
+    ServiceOption(16, 276, "Operator", Editor::kOption),
     ValueOption(16, 226, "Mbx", 0),
     ValueOption(16, 225, "Extn", 5),
 };
