@@ -49,11 +49,11 @@ namespace radurad {
 
 namespace {
 
-QString T(const char* key) {
+QString BackupDialogText(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
-int Box(QWidget* parent, const std::string& text, uint32_t type) {
+int BackupDialogBox(QWidget* parent, const std::string& text, uint32_t type) {
     return QtMessageBoxService(parent).Show(text, type);
 }
 
@@ -76,7 +76,7 @@ void ShowPathFromStart(QLineEdit* field) {
 BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent)
     : QDialog(parent), m_monitor(std::move(run)) {
     setObjectName("BackupMonitor");
-    setWindowTitle(T("IDS_BackupMonitorCaption"));
+    setWindowTitle(BackupDialogText("IDS_BackupMonitorCaption"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     for (int i = 0; i < BackupRunState::kTextCount; ++i) {
@@ -103,15 +103,15 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     m_preparing->hide();
     notice->addWidget(m_preparing);
     notice->addSpacing(line);
-    notice->addWidget(new QLabel(T("IDS_StaticBackup_cpp_Wait"), m_notice));
-    auto* caution = new QLabel(T("IDS_StaticBackup_cpp_Caution"), m_notice);
+    notice->addWidget(new QLabel(BackupDialogText("IDS_StaticBackup_cpp_Wait"), m_notice));
+    auto* caution = new QLabel(BackupDialogText("IDS_StaticBackup_cpp_Caution"), m_notice);
     caution->setStyleSheet("color: #ff0000; font-weight: bold;");
     notice->addWidget(caution);
-    notice->addWidget(new QLabel(T("IDS_StaticBackup_cpp_Power"), m_notice));
+    notice->addWidget(new QLabel(BackupDialogText("IDS_StaticBackup_cpp_Power"), m_notice));
     layout->addWidget(m_notice);
     m_bar = new QProgressBar(this);
     layout->addWidget(m_bar);
-    m_cancel = new QPushButton(T("IDS_BackupCancelButton"), this);
+    m_cancel = new QPushButton(BackupDialogText("IDS_BackupCancelButton"), this);
     m_cancel->setObjectName("MonitorCancel");
     layout->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &BackupMonitorDialog::Cancel);
@@ -206,7 +206,7 @@ void BackupMonitorDialog::Refresh() {
 ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     : QDialog(parent), m_mailboxes(mailboxes), m_state(text::GetTranslatedText("IDClickToEdit")) {
     setObjectName("ManualBackupDialog");
-    setWindowTitle(T("IDS_ManualBackupCaption"));
+    setWindowTitle(BackupDialogText("IDS_ManualBackupCaption"));
     radurad::RememberDialogPlacement(this);
     // Every mailbox's prompts and messages until the user chooses others.
     m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
@@ -227,14 +227,14 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     browse->setObjectName("BackupBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {
         ::reports::CBrowseForFolder chooser;
-        chooser.prompt = T("IDMessageManuallyBackupDlgCpp01").toStdString();
+        chooser.prompt = BackupDialogText("IDMessageManuallyBackupDlgCpp01").toStdString();
         chooser.path = m_folder->text().toStdString();
         if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
     ShowPathFromStart(m_folder);
     folderRow->addWidget(m_folder);
     folderRow->addWidget(browse);
-    form->addRow(T("IDS_BackupFolderLabel"), folderRow);
+    form->addRow(BackupDialogText("IDS_BackupFolderLabel"), folderRow);
     layout->addLayout(form);
     // Its size within the screen's free area: on a small or scaled screen
     // the tree is shorter and scrolls.
@@ -269,11 +269,11 @@ void ManualBackupDialog::accept() {
         first == std::string::npos ? std::string() : folder.substr(first, folder.find_last_not_of(" \t") - first + 1);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty()) {
-        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp1"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp1"), mb::kOk);
         return;
     }
     if (!QDir(QString::fromStdString(folder)).exists()) {
-        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp2"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp2"), mb::kOk);
         return;
     }
     CBackupSelection s = m_selection;
@@ -286,7 +286,7 @@ void ManualBackupDialog::accept() {
     for (size_t p = 0; p < s.flags.size(); ++p)
         if (p != backup_choice::kInstalledPromptsGroup && s.flags[p]) empty = false;
     if (empty) {
-        Box(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp3"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgManuallyBackupDlg_cpp3"), mb::kOk);
         return;
     }
     m_result = s;
@@ -302,10 +302,10 @@ constexpr uint32_t kRestoreDialogHelpId = 347;
 
 CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(parent), m_runner(std::move(runner)) {
     setObjectName("RestoreDialog");
-    setWindowTitle(T("IDS_RestoreCaption"));
+    setWindowTitle(BackupDialogText("IDS_RestoreCaption"));
     radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(T("IDS_RestoreItemLabel"), this));
+    layout->addWidget(new QLabel(BackupDialogText("IDS_RestoreItemLabel"), this));
     m_model = new ::controls::CParametersTreeModel(this);
     m_tree = new ::controls::CParametersTreeCtrl(this);
     m_tree->setObjectName("RestoreItems");
@@ -320,7 +320,7 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     m_tree->header()->setStretchLastSection(true);
     m_model->SetNotifyHandler([this](::controls::CParametersCtrlNotify& n) { return OnTreeNotify(n); });
     layout->addWidget(m_tree, 1);
-    layout->addWidget(new QLabel(T("IDS_RestoreFileLabel"), this));
+    layout->addWidget(new QLabel(BackupDialogText("IDS_RestoreFileLabel"), this));
     auto* fileRow = new QHBoxLayout();
     m_file = new QLineEdit(this);
     m_file->setObjectName("RestoreFile");
@@ -342,7 +342,7 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     // Help opens the dialog's topic, as F1 does (its help id is its resource id).
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!ShowContextHelp(kRestoreDialogHelpId, false))
-            Box(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &CRestoreBackupDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -401,12 +401,12 @@ void CRestoreBackupDlg::UpdateOk() {
 void CRestoreBackupDlg::accept() {
     const std::string path = m_file->text().toStdString();
     if (path.empty()) {
-        Box(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp1"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp1"), mb::kOk);
         m_file->setFocus();
         return;
     }
     if (!QFileInfo::exists(m_file->text())) {
-        Box(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp2"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgrestorebackupdlg_cpp2"), mb::kOk);
         return;
     }
     // The dialog stays open, with its choice, for the next item.
@@ -427,7 +427,7 @@ constexpr int kHistoryBrowseId = 1007;
 
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
     setObjectName("BackupHistoryDialog");
-    setWindowTitle(T("IDS_BackupHistoryCaption"));
+    setWindowTitle(BackupDialogText("IDS_BackupHistoryCaption"));
     radurad::RememberDialogPlacement(this);
     auto* layout = new QVBoxLayout(this);
     // The list reads a record only when it paints its row: no sorting, no
@@ -446,7 +446,7 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     m_table->horizontalHeader()->setDefaultSectionSize(160);
     ::controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
     layout->addWidget(m_table);
-    auto* pathLabel = new QLabel(T("IDS_HistoryPathLabel"), this);
+    auto* pathLabel = new QLabel(BackupDialogText("IDS_HistoryPathLabel"), this);
     text::SetControlId(pathLabel, kHistoryPathLabelId);
     layout->addWidget(pathLabel);
     auto* pathRow = new QHBoxLayout();
@@ -461,13 +461,13 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     pathRow->addWidget(browse);
     layout->addLayout(pathRow);
     auto* row = new QHBoxLayout();
-    m_export = new QPushButton(T("IDS_HistoryExport"), this);
+    m_export = new QPushButton(BackupDialogText("IDS_HistoryExport"), this);
     m_export->setObjectName("HistoryExport");
-    m_clear = new QPushButton(T("IDS_HistoryClear"), this);
+    m_clear = new QPushButton(BackupDialogText("IDS_HistoryClear"), this);
     m_clear->setObjectName("HistoryClear");
     text::SetControlId(m_export, kHistoryExportId);
     text::SetControlId(m_clear, kHistoryClearId);
-    auto* closeButton = new QPushButton(T("IDS_HistoryClose"), this);
+    auto* closeButton = new QPushButton(BackupDialogText("IDS_HistoryClose"), this);
     closeButton->setObjectName("HistoryClose");
     row->addStretch();
     row->addWidget(m_export);
@@ -529,7 +529,7 @@ void BackupHistoryDialog::OnBrowse() {
 bool BackupHistoryDialog::Export() {
     const std::string path = m_path->text().toStdString();
     if (path.empty()) {
-        Box(this, text::GetTranslatedText("IDMessageBackupHistoryDlgCpp09"), mb::kOk);
+        BackupDialogBox(this, text::GetTranslatedText("IDMessageBackupHistoryDlgCpp09"), mb::kOk);
         m_path->setFocus();
         return false;
     }
@@ -537,7 +537,7 @@ bool BackupHistoryDialog::Export() {
     SetLastHistoryExportPath(path);
     m_store.Close();
     if (m_store.ExportText(path)) return true;
-    Box(this, text::GetTranslatedText("IDMessageADOHistoryDatabaseCpp02"), mb::kOk);
+    BackupDialogBox(this, text::GetTranslatedText("IDMessageADOHistoryDatabaseCpp02"), mb::kOk);
     return false;
 }
 
@@ -547,7 +547,8 @@ bool BackupHistoryDialog::ExportTo(const std::string& path) {
 }
 
 bool BackupHistoryDialog::ClearAsked() {
-    if (Box(this, text::GetTranslatedText("IDS_HistoryClearAsk"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
+    if (BackupDialogBox(this, text::GetTranslatedText("IDS_HistoryClearAsk"), mb::kYesNo | mb::kIconQuestion) !=
+        mb::kIdYes)
         return false;
     m_model->Empty();
     const bool ok = m_store.Clear();
@@ -559,14 +560,14 @@ bool BackupHistoryDialog::ClearAsked() {
 
 CRestorePasswordDlg::CRestorePasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("RestorePasswordDialog");
-    setWindowTitle(T("IDS_RestorePasswordCaption"));
+    setWindowTitle(BackupDialogText("IDS_RestorePasswordCaption"));
     auto* layout = new QFormLayout(this);
     m_password = new QLineEdit(this);
     m_password->setObjectName("RestorePassword");
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setMaxLength(16);
     m_password->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,16}"), m_password));
-    layout->addRow(T("IDS_RestorePasswordLabel"), m_password);
+    layout->addRow(BackupDialogText("IDS_RestorePasswordLabel"), m_password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -38,11 +38,11 @@ std::string S(const char* key) {
     return text::GetTranslatedText(key);
 }
 
-QString T(const char* key) {
+QString WizardText(const char* key) {
     return QString::fromStdString(S(key));
 }
 
-int Box(QWidget* parent, const std::string& text, uint32_t type) {
+int WizardBox(QWidget* parent, const std::string& text, uint32_t type) {
     return QtMessageBoxService(parent).Show(text, type);
 }
 
@@ -72,7 +72,7 @@ BackupScheduleWizardDialog::BackupScheduleWizardDialog(CBackupSelection& selecti
       m_valueText(S("IDClickToEdit")),
       m_chooseValue(S("IDMbxPrompts_Enum1")) {
     setObjectName("BackupScheduleWizard");
-    setWindowTitle(T("IDNewMessageRaduradView07"));
+    setWindowTitle(WizardText("IDNewMessageRaduradView07"));
     auto* layout = new QVBoxLayout(this);
     m_stack = new QStackedWidget(this);
     m_stack->addWidget(MakeDataPage());
@@ -82,10 +82,10 @@ BackupScheduleWizardDialog::BackupScheduleWizardDialog(CBackupSelection& selecti
     layout->addWidget(m_stack);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
-    m_back = new QPushButton(T("IDS_BkWizBack"), this);
-    m_next = new QPushButton(T("IDS_BkWizNext"), this);
-    m_finish = new QPushButton(T("IDS_BkWizFinish"), this);
-    m_cancel = new QPushButton(T("IDS_BkWizCancel"), this);
+    m_back = new QPushButton(WizardText("IDS_BkWizBack"), this);
+    m_next = new QPushButton(WizardText("IDS_BkWizNext"), this);
+    m_finish = new QPushButton(WizardText("IDS_BkWizFinish"), this);
+    m_cancel = new QPushButton(WizardText("IDS_BkWizCancel"), this);
     m_back->setObjectName("WizardBack");
     m_next->setObjectName("WizardNext");
     m_finish->setObjectName("WizardFinish");
@@ -107,7 +107,7 @@ BackupScheduleWizardDialog::BackupScheduleWizardDialog(CBackupSelection& selecti
 QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Heading(T("IDS_BkWizDataHeading"), page));
+    layout->addWidget(Heading(WizardText("IDS_BkWizDataHeading"), page));
     m_tree = new BackupItemTreeWidget(m_wizard.Tree(), page);
     // Activating a mailbox item's value switches it between every mailbox
     // and the mailboxes chosen on its page.
@@ -119,7 +119,7 @@ QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     connect(m_tree, &BackupItemTreeWidget::changed, this, &BackupScheduleWizardDialog::UpdateButtons);
     layout->addWidget(m_tree);
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(T("IDS_BkWizFolder"), page));
+    row->addWidget(new QLabel(WizardText("IDS_BkWizFolder"), page));
     m_folder = new QLineEdit(page);
     m_folder->setObjectName("WizardFolder");
     m_folder->setReadOnly(true);
@@ -128,7 +128,7 @@ QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, [this] {
         ::reports::CBrowseForFolder chooser;
-        chooser.prompt = T("IDS_BkWizBrowseTitle").toStdString();
+        chooser.prompt = WizardText("IDS_BkWizBrowseTitle").toStdString();
         chooser.path = m_folder->text().toStdString();
         if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
@@ -148,8 +148,9 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
     list->setObjectName(pageIndex == BackupScheduleWizard::kPromptsPage ? "PromptMailboxList" : "MessageMailboxList");
     list->setRootIsDecorated(false);
     list->setColumnCount(4);
-    list->setHeaderLabels({T("IDS_SelectMailboxes_cpp_Col_Mbx"), T("IDS_SelectMailboxes_cpp_Col_FN"),
-                           T("IDS_SelectMailboxes_cpp_Col_LN"), T("IDS_SelectMailboxes_cpp_Col_Ext")});
+    list->setHeaderLabels({WizardText("IDS_SelectMailboxes_cpp_Col_Mbx"), WizardText("IDS_SelectMailboxes_cpp_Col_FN"),
+                           WizardText("IDS_SelectMailboxes_cpp_Col_LN"),
+                           WizardText("IDS_SelectMailboxes_cpp_Col_Ext")});
     const int widths[] = {110, 150, 100, 90};
     for (int c = 0; c < 4; ++c) list->setColumnWidth(c, widths[c]);
     connect(list, &QTreeWidget::itemChanged, this, [this, pageIndex, list](QTreeWidgetItem* item, int) {
@@ -161,7 +162,7 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
     });
     m_mailboxList[slot] = list;
     layout->addWidget(list);
-    auto* all = new QCheckBox(T("IDS_BkWizAllMailboxes"), page);
+    auto* all = new QCheckBox(WizardText("IDS_BkWizAllMailboxes"), page);
     connect(all, &QCheckBox::clicked, this, [this, pageIndex](bool on) {
         m_wizard.SetAllMailboxes(pageIndex, on);
         m_listFilled[Slot(pageIndex)] = false;
@@ -180,10 +181,10 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     auto* form = new QFormLayout();
     m_description = new QLineEdit(page);
     m_description->setObjectName("ScheduleDescription");
-    form->addRow(T("IDS_BkWizDescription"), m_description);
+    form->addRow(WizardText("IDS_BkWizDescription"), m_description);
     m_overwrite = new QComboBox(page);
-    m_overwrite->addItems({T("IDS_BkWizYes"), T("IDS_BkWizNo")});
-    form->addRow(T("IDS_BkWizOverwrite"), m_overwrite);
+    m_overwrite->addItems({WizardText("IDS_BkWizYes"), WizardText("IDS_BkWizNo")});
+    form->addRow(WizardText("IDS_BkWizOverwrite"), m_overwrite);
     layout->addLayout(form);
 
     const QDateTime now = QDateTime::currentDateTime();
@@ -192,7 +193,7 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     const char* kindKeys[] = {"IDS_BkWizKindDaily", "IDS_BkWizKindWeekly", "IDS_BkWizKindMonthly",
                               "IDS_BkWizKindYearly", "IDS_BkWizKindOnce"};
     for (int k = 0; k < 5; ++k) {
-        m_kinds[static_cast<size_t>(k)] = new QRadioButton(T(kindKeys[k]), page);
+        m_kinds[static_cast<size_t>(k)] = new QRadioButton(WizardText(kindKeys[k]), page);
         m_kindGroup->addButton(m_kinds[static_cast<size_t>(k)], k);
         grid->addWidget(m_kinds[static_cast<size_t>(k)], k, 0);
         auto* time = new QTimeEdit(now.time(), page);
@@ -203,7 +204,7 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     }
     m_kinds[0]->setChecked(true);
     m_weekday = new QComboBox(page);
-    for (int d = 1; d <= 7; ++d) m_weekday->addItem(T(("IDS_BkWizDay" + std::to_string(d)).c_str()));
+    for (int d = 1; d <= 7; ++d) m_weekday->addItem(WizardText(("IDS_BkWizDay" + std::to_string(d)).c_str()));
     grid->addWidget(m_weekday, 1, 1);
     m_dayOfMonth = new QComboBox(page);
     for (int d = 1; d <= 31; ++d) m_dayOfMonth->addItem(QString::number(d));
@@ -221,12 +222,12 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     m_list = new QListWidget(page);
     m_list->setObjectName("ScheduleList");
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    layout->addWidget(new QLabel(T("IDS_BkWizColumn"), page));
+    layout->addWidget(new QLabel(WizardText("IDS_BkWizColumn"), page));
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout();
-    m_add = new QPushButton(T("IDS_BkWizAdd"), page);
-    m_delete = new QPushButton(T("IDS_BkWizDelete"), page);
-    m_modify = new QPushButton(T("IDS_BkWizModify"), page);
+    m_add = new QPushButton(WizardText("IDS_BkWizAdd"), page);
+    m_delete = new QPushButton(WizardText("IDS_BkWizDelete"), page);
+    m_modify = new QPushButton(WizardText("IDS_BkWizModify"), page);
     for (QPushButton* b : {m_add, m_delete, m_modify}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -301,7 +302,7 @@ void BackupScheduleWizardDialog::Next() {
         const std::string folder = m_folder->text().toStdString();
         std::optional<int> next = m_wizard.DataNext(folder, key);
         if (!next) {
-            Box(this, S(key.c_str()), mb::kOk);
+            WizardBox(this, S(key.c_str()), mb::kOk);
             return;
         }
         SetLastBackupFolder(m_wizard.Selection().folder);
@@ -349,9 +350,9 @@ void BackupScheduleWizardDialog::FillScheduleList() {
 
 void BackupScheduleWizardDialog::ShowResult(BackupSchedulePageLogic::Result result) {
     using R = BackupSchedulePageLogic::Result;
-    if (result == R::kNoDescription) Box(this, S("IDS_BkWizNoDescription"), mb::kOk);
-    if (result == R::kDuplicate) Box(this, S("IDS_BkWizDuplicate"), mb::kOk);
-    if (result == R::kBusy || result == R::kInvalid) Box(this, S("IDMsgWizBackupSchedulePage_cpp1"), mb::kOk);
+    if (result == R::kNoDescription) WizardBox(this, S("IDS_BkWizNoDescription"), mb::kOk);
+    if (result == R::kDuplicate) WizardBox(this, S("IDS_BkWizDuplicate"), mb::kOk);
+    if (result == R::kBusy || result == R::kInvalid) WizardBox(this, S("IDMsgWizBackupSchedulePage_cpp1"), mb::kOk);
 }
 
 void BackupScheduleWizardDialog::AddSchedule() {
@@ -380,7 +381,7 @@ void BackupScheduleWizardDialog::ModifySchedule() {
 void BackupScheduleWizardDialog::DeleteSchedules() {
     const QList<QListWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty()) return;
-    if (Box(this, S("IDS_BkWizDeleteAsk"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) return;
+    if (WizardBox(this, S("IDS_BkWizDeleteAsk"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) return;
     std::vector<size_t> rows;
     for (QListWidgetItem* item : selected) rows.push_back(static_cast<size_t>(m_list->row(item)));
     std::sort(rows.begin(), rows.end());

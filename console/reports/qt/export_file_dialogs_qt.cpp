@@ -25,14 +25,14 @@ constexpr const char* kHtmlSection = "REPORTS.ExportOptHTML";
 constexpr const char* kXmlSection = "REPORTS.ExportOptXML";
 constexpr const char* kOptSection = "REPORTS.ExportOpt";
 
-QString Q(const std::string& s) {
+QString ExportQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 QString T(const char* section, const char* key) {
-    return Q(text::GetSectionText(section, key));
+    return ExportQ(text::GetSectionText(section, key));
 }
 
-QLabel* Label(QWidget* parent, const QString& text, bool wrap = false) {
+QLabel* FileDialogLabel(QWidget* parent, const QString& text, bool wrap = false) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(wrap);
     return label;
@@ -63,11 +63,11 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     QWidget* area = optionsArea();
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Label(area, T(section, html ? "IDOptHTMLHeading" : "IDOptXMLHeading"), true));
+    layout->addWidget(FileDialogLabel(area, T(section, html ? "IDOptHTMLHeading" : "IDOptXMLHeading"), true));
     auto* grid = new QGridLayout;
     int row = 0;
     m_dirName = new QLineEdit(area);
-    grid->addWidget(Label(area, T(section, html ? "IDOptHTMLDirName" : "IDOptXMLDirName")), row, 0);
+    grid->addWidget(FileDialogLabel(area, T(section, html ? "IDOptHTMLDirName" : "IDOptXMLDirName")), row, 0);
     grid->addWidget(m_dirName, row++, 1);
     if (html)
         BuildHtml(grid, row);
@@ -77,7 +77,7 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     auto* noteFrame = new QFrame(area);
     noteFrame->setFrameShape(QFrame::StyledPanel);
     auto* noteLayout = new QVBoxLayout(noteFrame);
-    noteLayout->addWidget(Label(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
+    noteLayout->addWidget(FileDialogLabel(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
     layout->addWidget(noteFrame);
     setMinimumWidth(560);
 
@@ -87,10 +87,10 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
 
     // The preset name and folder.
     const std::string preset = logic.GetPathName();
-    QString start = Q(logic.InitialFolder());
-    if (start.isEmpty() && preset.find('/') != std::string::npos) start = Q(PathFolder(preset));
+    QString start = ExportQ(logic.InitialFolder());
+    if (start.isEmpty() && preset.find('/') != std::string::npos) start = ExportQ(PathFolder(preset));
     SetCurrentFolder(start.isEmpty() ? QDir::homePath() : start);
-    m_baseName->setText(Q(PathFileName(preset)));
+    m_baseName->setText(ExportQ(PathFileName(preset)));
 }
 
 void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
@@ -108,8 +108,8 @@ void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
     m_pages = new QRadioButton(T(kHtmlSection, "IDOptHTMLRangePage"), range);
     m_first = DigitsEdit(range);
     m_last = DigitsEdit(range);
-    m_fromLabel = Label(range, T(kHtmlSection, "IDOptHTMLRangeFrom"));
-    m_toLabel = Label(range, T(kHtmlSection, "IDOptHTMLRangeTo"));
+    m_fromLabel = FileDialogLabel(range, T(kHtmlSection, "IDOptHTMLRangeFrom"));
+    m_toLabel = FileDialogLabel(range, T(kHtmlSection, "IDOptHTMLRangeTo"));
     auto* rangeGrid = new QGridLayout(range);
     rangeGrid->addWidget(m_all, 0, 0, 1, 5);
     rangeGrid->addWidget(m_pages, 1, 0);
@@ -120,9 +120,9 @@ void ExportFileDialogWidget::BuildHtml(QGridLayout* grid, int& row) {
     grid->addWidget(range, row++, 0, 1, 2);
 
     m_all->setChecked(initial.allPages);
-    m_first->setText(Q(initial.firstPage));
-    m_last->setText(Q(initial.lastPage));
-    m_dirName->setText(Q(initial.directoryName));
+    m_first->setText(ExportQ(initial.firstPage));
+    m_last->setText(ExportQ(initial.lastPage));
+    m_dirName->setText(ExportQ(initial.directoryName));
     EnablePages(false);
     connect(m_all, &QRadioButton::clicked, this, [this] { EnablePages(false); });
     connect(m_pages, &QRadioButton::clicked, this, [this] { EnablePages(true); });
@@ -132,11 +132,11 @@ void ExportFileDialogWidget::BuildXml(QGridLayout* grid, int& row) {
     auto& xml = static_cast<CXmlExportFileDialog&>(m_logic);
     m_validation = new QLineEdit(optionsArea());
     m_validation->setEnabled(false);
-    grid->addWidget(Label(optionsArea(), T(kXmlSection, "IDOptXMLValidation")), row, 0);
+    grid->addWidget(FileDialogLabel(optionsArea(), T(kXmlSection, "IDOptXMLValidation")), row, 0);
     grid->addWidget(m_validation, row++, 1);
-    grid->addWidget(Label(optionsArea(), T(kXmlSection, "IDPOtXMLFooter"), true), row++, 0, 1, 2);
-    m_validation->setText(Q(xml.m_options.validationType));
-    m_dirName->setText(Q(xml.m_options.directoryName));
+    grid->addWidget(FileDialogLabel(optionsArea(), T(kXmlSection, "IDPOtXMLFooter"), true), row++, 0, 1, 2);
+    m_validation->setText(ExportQ(xml.m_options.validationType));
+    m_dirName->setText(ExportQ(xml.m_options.directoryName));
 }
 
 void ExportFileDialogWidget::EnablePages(bool on) {

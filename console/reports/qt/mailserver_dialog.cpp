@@ -20,9 +20,9 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "DIALOGS.IDD_EMAIL_SRV";
+constexpr char kMailServerSection[] = "DIALOGS.IDD_EMAIL_SRV";
 
-QString Q(const std::string& s) {
+QString MailServerQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -46,7 +46,7 @@ std::optional<std::string> CheckMailServerSettings(const ReportMailSettings& s) 
 
 CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* boxes) : QDialog(parent), m_boxes(boxes) {
     setObjectName("IDD_EMAIL_SRV");
-    setWindowTitle(Q(radurad::TS(kSection, "CAPTION")));
+    setWindowTitle(MailServerQ(radurad::TS(kMailServerSection, "CAPTION")));
     m_server = Edit(this, 1337);
     m_port = Edit(this, 1004);
     m_account = Edit(this, 1338);
@@ -54,20 +54,21 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
     m_password->setEchoMode(QLineEdit::Password);
     m_sender = Edit(this, 1336);
     auto* form = new QFormLayout;
-    auto* serverLabel = new QLabel(Q(radurad::TS(kSection, "5115") + "\n" + radurad::TS(kSection, "5120")), this);
+    auto* serverLabel = new QLabel(
+        MailServerQ(radurad::TS(kMailServerSection, "5115") + "\n" + radurad::TS(kMailServerSection, "5120")), this);
     form->addRow(serverLabel, m_server);
-    form->addRow(Q(radurad::TS(kSection, "5116")), m_port);
-    form->addRow(Q(radurad::TS(kSection, "5117")), m_account);
-    form->addRow(Q(radurad::TS(kSection, "5118")), m_password);
-    form->addRow(Q(radurad::TS(kSection, "5119")), m_sender);
-    m_clearLogin = new QCheckBox(Q(radurad::TS(kSection, "IDC_CLEAR_LOGIN")), this);
+    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5116")), m_port);
+    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5117")), m_account);
+    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5118")), m_password);
+    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5119")), m_sender);
+    m_clearLogin = new QCheckBox(MailServerQ(radurad::TS(kMailServerSection, "IDC_CLEAR_LOGIN")), this);
     m_clearLogin->setObjectName("IDC_CLEAR_LOGIN");
     form->addRow(m_clearLogin);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS(kSection, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS(kSection, "IDCANCEL")));
-    buttons->button(QDialogButtonBox::Help)->setText(Q(radurad::TS(kSection, "IDHELP")));
+    buttons->button(QDialogButtonBox::Ok)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Help)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDHELP")));
     connect(buttons, &QDialogButtonBox::accepted, this, &CEmailServerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEmailServerDlg::reject);
     auto* layout = new QVBoxLayout(this);
@@ -85,11 +86,11 @@ ReportMailSettings CEmailServerDlg::Settings() const {
 }
 
 void CEmailServerDlg::SetSettings(const ReportMailSettings& s) {
-    m_server->setText(Q(s.server));
-    m_port->setText(Q(s.port));
-    m_account->setText(Q(s.account));
-    m_password->setText(Q(s.password));
-    m_sender->setText(Q(s.sender));
+    m_server->setText(MailServerQ(s.server));
+    m_port->setText(MailServerQ(s.port));
+    m_account->setText(MailServerQ(s.account));
+    m_password->setText(MailServerQ(s.password));
+    m_sender->setText(MailServerQ(s.sender));
     m_clearLogin->setChecked(s.clearLogin);
 }
 

@@ -30,7 +30,7 @@ namespace reports {
 
 namespace {
 
-QString Q(const std::string& s) {
+QString PageQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -69,11 +69,11 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     m_kinds = Named(new QComboBox(this), "combo", 1088);
     m_kinds->setMinimumWidth(260);
     top->addWidget(m_kinds, 1);
-    m_show = Named(ShadedButton(Q(radurad::TS(kReportSection, "1124")), this), "button", 1124);
+    m_show = Named(ShadedButton(PageQ(radurad::TS(kReportSection, "1124")), this), "button", 1124);
     top->addWidget(m_show);
     body()->addLayout(top);
     // The criteria label is a bold static of the page.
-    auto* label = Named(new QLabel(Q(radurad::TS(kReportSection, "1289")), this), "label", 1289);
+    auto* label = Named(new QLabel(PageQ(radurad::TS(kReportSection, "1289")), this), "label", 1289);
     radurad::SetBoldStatics(this, {1289});
     body()->addWidget(label);
     m_area = Named(new QFrame(this), "frame", 1275);
@@ -118,7 +118,7 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     page.OnInitDialog();
     for (int i = 0; i < page.KindCount(); ++i) {
         const ReportKindItem& item = page.KindItem(i);
-        m_kinds->addItem(Q(item.name));
+        m_kinds->addItem(PageQ(item.name));
         CriteriaDialogWidget* widget = nullptr;
         if (CReportCriteriaDlg* dialog = item.Criteria()) {
             widget = new CriteriaDialogWidget(*dialog, m_area);
@@ -188,26 +188,26 @@ ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage
     CTabReportClearPage& page = this->logic();
     page.OnInitDialog();
 
-    auto* label = Named(new QLabel(Q(radurad::TS(kClearSection, "1390")), this), "label", 1390);
+    auto* label = Named(new QLabel(PageQ(radurad::TS(kClearSection, "1390")), this), "label", 1390);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
     body()->addWidget(label);
     m_reports = Named(new QComboBox(this), "combo", 1391);
-    for (const std::string& entry : page.Entries()) m_reports->addItem(Q(entry));
+    for (const std::string& entry : page.Entries()) m_reports->addItem(PageQ(entry));
     m_reports->setCurrentIndex(page.Selection());
     body()->addWidget(m_reports);
-    m_text = Named(new QLabel(Q(page.Description()), this), "label", 1392);
+    m_text = Named(new QLabel(PageQ(page.Description()), this), "label", 1392);
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     m_text->setMinimumHeight(60);
     body()->addWidget(m_text);
-    auto* note = Named(new QLabel(Q(radurad::TS(kClearSection, "1393")), this), "label", 1393);
+    auto* note = Named(new QLabel(PageQ(radurad::TS(kClearSection, "1393")), this), "label", 1393);
     note->setWordWrap(true);
     body()->addWidget(note);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    m_clear = Named(ShadedButton(Q(radurad::TS(kClearSection, "1388")), this), "button", 1388);
+    m_clear = Named(ShadedButton(PageQ(radurad::TS(kClearSection, "1388")), this), "button", 1388);
     m_clear->setEnabled(page.ClearButtonEnabled());
     row->addWidget(m_clear);
     body()->addLayout(row);
@@ -215,7 +215,7 @@ ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage
 
     connect(m_reports, &QComboBox::activated, this, [this](int index) {
         this->logic().SetSelection(index);
-        m_text->setText(Q(this->logic().Description()));
+        m_text->setText(PageQ(this->logic().Description()));
     });
     connect(m_clear, &QPushButton::clicked, this, [this] { this->logic().OnClearReportData(); });
 }
@@ -231,8 +231,8 @@ CTabReportsParentPage::CTabReportsParentPage(radurad::CRaduradDoc* doc, radurad:
     body()->addWidget(m_tabs, 1);
     m_report = new ReportPageWidget(std::make_unique<CTabReportPage>(doc, boxes), m_tabs);
     m_clear = new ReportClearPageWidget(std::make_unique<CTabReportClearPage>(doc, boxes), m_tabs);
-    m_tabs->AddPage(Q(radurad::T("IDTabReportsParentPage.ViewReport")), m_report);
-    m_tabs->AddPage(Q(radurad::T("IDTabReportsParentPage.ReportDataClear")), m_clear);
+    m_tabs->AddPage(PageQ(radurad::T("IDTabReportsParentPage.ViewReport")), m_report);
+    m_tabs->AddPage(PageQ(radurad::T("IDTabReportsParentPage.ReportDataClear")), m_clear);
     m_tabs->ActivateTab(0);
 }
 

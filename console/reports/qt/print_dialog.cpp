@@ -25,8 +25,6 @@
 
 namespace reports {
 
-using namespace print_ctl;
-
 namespace {
 
 QLabel* Label(const char* text, int id, QWidget* parent) {
@@ -52,7 +50,7 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     auto* layout = new QVBoxLayout(this);
 
     auto* printerGrid = new QGridLayout;
-    printerGrid->addWidget(Label("Printer:", kPrinterLabel, this), 0, 0);
+    printerGrid->addWidget(Label("Printer:", print_ctl::kPrinterLabel, this), 0, 0);
     m_printerList = new QComboBox(this);
     m_printerList->setObjectName("printerList");
     m_printerList->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -77,16 +75,16 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     layout->addWidget(m_reason);
 
     auto* range = new QGroupBox("Print Range", this);
-    text::SetControlId(range, kRangeGroup);
+    text::SetControlId(range, print_ctl::kRangeGroup);
     auto* grid = new QGridLayout(range);
     m_all = new QRadioButton("All", range);
-    text::SetControlId(m_all, kAll);
+    text::SetControlId(m_all, print_ctl::kAll);
     m_pages = new QRadioButton("Pages", range);
-    text::SetControlId(m_pages, kPages);
-    m_fromLabel = Label("From:", kFromLabel, range);
-    m_first = PageEdit(kFirstPage, range);
-    m_toLabel = Label("To:", kToLabel, range);
-    m_last = PageEdit(kLastPage, range);
+    text::SetControlId(m_pages, print_ctl::kPages);
+    m_fromLabel = Label("From:", print_ctl::kFromLabel, range);
+    m_first = PageEdit(print_ctl::kFirstPage, range);
+    m_toLabel = Label("To:", print_ctl::kToLabel, range);
+    m_last = PageEdit(print_ctl::kLastPage, range);
     grid->addWidget(m_all, 0, 0, 1, 5);
     grid->addWidget(m_pages, 1, 0);
     grid->addWidget(m_fromLabel, 1, 1);
@@ -96,14 +94,14 @@ CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radu
     layout->addWidget(range);
 
     auto* copiesRow = new QHBoxLayout;
-    copiesRow->addWidget(Label("Copies:", kCopiesLabel, this));
+    copiesRow->addWidget(Label("Copies:", print_ctl::kCopiesLabel, this));
     m_copies = new QSpinBox(this);
     m_copies->setRange(0, kMaxCopies);
     m_copies->setAlignment(Qt::AlignRight);
-    text::SetControlId(m_copies, kCopies);
+    text::SetControlId(m_copies, print_ctl::kCopies);
     copiesRow->addWidget(m_copies);
     m_collate = new QCheckBox("Collate Copies", this);
-    text::SetControlId(m_collate, kCollate);
+    text::SetControlId(m_collate, print_ctl::kCollate);
     copiesRow->addWidget(m_collate);
     copiesRow->addStretch(1);
     layout->addLayout(copiesRow);
@@ -167,7 +165,7 @@ void CReportPrintDlg::BrowsePdf() {
 }
 
 void CReportPrintDlg::FollowRange() {
-    const bool on = m_logic.PageFieldsEnabled(m_pages->isChecked() ? kPages : kAll);
+    const bool on = m_logic.PageFieldsEnabled(m_pages->isChecked() ? print_ctl::kPages : print_ctl::kAll);
     for (QWidget* w : {static_cast<QWidget*>(m_first), static_cast<QWidget*>(m_last),
                        static_cast<QWidget*>(m_fromLabel), static_cast<QWidget*>(m_toLabel)}) {
         w->setEnabled(on);
@@ -192,7 +190,7 @@ void CReportPrintDlg::accept() {
         (firstOk ? m_last : m_first)->setFocus();
         return;
     }
-    const int selected = m_all->isChecked() ? kAll : m_pages->isChecked() ? kPages : 0;
+    const int selected = m_all->isChecked() ? print_ctl::kAll : m_pages->isChecked() ? print_ctl::kPages : 0;
     if (std::optional<std::string> error =
             m_logic.OnOk(first, last, m_copies->value(), m_collate->isChecked(), selected)) {
         Message(*error);

@@ -16,7 +16,7 @@
 namespace radurad {
 
 namespace {
-QString Dlg(const char* dialog, const char* key) {
+QString LanDlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
 }  // namespace
@@ -24,7 +24,7 @@ QString Dlg(const char* dialog, const char* key) {
 LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_logic(boxes) {
     m_logic.Load(settings);
-    setWindowTitle(Dlg("IDD_LAN_SETTINGS", "CAPTION"));
+    setWindowTitle(LanDlg("IDD_LAN_SETTINGS", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     const char* labels[] = {"1203", "1204", "1382"};
@@ -43,16 +43,16 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
             if (i < 3) row->addWidget(new QLabel(".", this));
         }
         row->addStretch(1);
-        form->addRow(Dlg("IDD_LAN_SETTINGS", labels[c]), row);
+        form->addRow(LanDlg("IDD_LAN_SETTINGS", labels[c]), row);
     }
     m_port = new QLineEdit(QString::number(m_logic.Port()), this);
     m_port->setObjectName("port");
     m_port->setValidator(new QIntValidator(0, 999999, m_port));
-    form->addRow(Dlg("IDD_LAN_SETTINGS", "1189"), m_port);
+    form->addRow(LanDlg("IDD_LAN_SETTINGS", "1189"), m_port);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Dlg("IDD_LAN_SETTINGS", "IDOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Dlg("IDD_LAN_SETTINGS", "IDCANCEL"));
+    buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_LAN_SETTINGS", "IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_LAN_SETTINGS", "IDCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
     layout->addWidget(buttons);
@@ -73,22 +73,22 @@ void LANSettingsDialog::accept() {
 }
 
 OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(Dlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
+    setWindowTitle(LanDlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(Dlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
+    auto* text = new QLabel(LanDlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
     text->setWordWrap(true);
     layout->addWidget(text);
     const char* ids[] = {"1077", "1078"};
     for (int i = 0; i < 2; ++i) {
-        m_options[i] = new QRadioButton(Dlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
+        m_options[i] = new QRadioButton(LanDlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
         m_options[i]->setObjectName(QString("option%1").arg(i));
         m_options[i]->installEventFilter(this);
         layout->addWidget(m_options[i]);
     }
     m_options[0]->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Dlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Dlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
+    buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

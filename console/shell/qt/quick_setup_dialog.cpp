@@ -34,7 +34,7 @@ namespace {
 // The background of the extension rows a refused Next found in conflict (0x00BBGGRR).
 constexpr uint32_t kConflictColour = 0x000000FF;
 
-QString Dlg(const char* dialog, const char* key) {
+QString SetupDlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
 
@@ -53,7 +53,7 @@ public:
     FinishDialog(const QuickSetupServices& services, QuickSetupFinishData& data, QWidget* parent)
         : QDialog(parent), m_logic(services, data) {
         setObjectName("quicksetup_finish");
-        setWindowTitle(Dlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
+        setWindowTitle(SetupDlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         auto* layout = new QVBoxLayout(this);
         // The lines top to bottom in the order the steps run.
@@ -71,12 +71,12 @@ public:
             {"1342", finish_light::kOnLine},
         };
         for (const auto& [id, light] : lines) {
-            auto* step = new ::controls::StatusIndicator(Dlg("IDD_QUICK_SETUP_FINISH", id), this);
+            auto* step = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_FINISH", id), this);
             step->setObjectName(QString("step%1").arg(m_lines.size()));
             layout->addWidget(step);
             m_lines.push_back({light, step, step->text()});
         }
-        m_close = new QPushButton(Dlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
+        m_close = new QPushButton(SetupDlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
         m_close->setObjectName("close");
         m_close->setVisible(false);
         layout->addWidget(m_close, 0, Qt::AlignRight);
@@ -234,7 +234,7 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     const char* ids[] = {"1324", "1325", "1326", "1327", "1328"};
     std::vector<::controls::StatusIndicator*> lights;
     for (const char* id : ids) {
-        auto* light = new ::controls::StatusIndicator(Dlg("IDD_QUICK_SETUP_WIZARD20", id), w);
+        auto* light = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_WIZARD20", id), w);
         light->setObjectName(QString("light%1").arg(lights.size()));
         layout->addWidget(light);
         lights.push_back(light);
@@ -317,7 +317,7 @@ void QuickSetupWindow::AddFinishPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
     auto* title = new radurad::controls::CTitleCtrl(w);
-    title->SetCaption(Dlg("IDD_QUICK_SETUP_WIZARD6", "1071"));
+    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "1071"));
     title->SetWordWrap(true);
     layout->addWidget(title);
     auto* form = new QFormLayout();
@@ -330,8 +330,8 @@ void QuickSetupWindow::AddFinishPage() {
     auto* time = new QTimeEdit(w);
     time->setObjectName("time");
     time->setDisplayFormat("HH:mm");
-    form->addRow(Dlg("IDD_QUICK_SETUP_WIZARD6", "5023"), date);
-    form->addRow(Dlg("IDD_QUICK_SETUP_WIZARD6", "5024"), time);
+    form->addRow(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "5023"), date);
+    form->addRow(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "5024"), time);
     layout->addLayout(form);
     layout->addStretch(1);
     CWizFinishPage& page = m_wizard->Finish();
@@ -357,7 +357,7 @@ void QuickSetupWindow::AddExtensionsPage() {
     w->setObjectName("extensions");
     auto* layout = new QVBoxLayout(w);
     auto* title = new radurad::controls::CTitleCtrl(w);
-    title->SetCaption(Dlg("IDD_QUICK_SETUP_WIZARD21", "1071"));
+    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1071"));
     title->SetWordWrap(true);
     layout->addWidget(title);
     auto* list = new ::controls::CCheckListCtrl(w);
@@ -370,9 +370,9 @@ void QuickSetupWindow::AddExtensionsPage() {
         list->AddColumn(T(key), widths[column++]);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout();
-    auto* selectAll = new QPushButton(Dlg("IDD_QUICK_SETUP_WIZARD21", "1124"), w);
+    auto* selectAll = new QPushButton(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1124"), w);
     selectAll->setObjectName("selectAll");
-    auto* clearAll = new QPushButton(Dlg("IDD_QUICK_SETUP_WIZARD21", "1204"), w);
+    auto* clearAll = new QPushButton(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1204"), w);
     clearAll->setObjectName("clearAll");
     buttons->addWidget(selectAll);
     buttons->addWidget(clearAll);

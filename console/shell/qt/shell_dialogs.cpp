@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kIdOk = 1, kIdCancel = 2, kIdHelp = 57670;
 
-QString q(const std::string& s) {
+QString shellText(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -69,7 +69,7 @@ CAskProgrammerCodeDlg::CAskProgrammerCodeDlg(QWidget* parent) : QDialog(parent) 
     setProperty("raduradHelpId", 257);
     auto* grid = new QGridLayout(this);
     // What the code is for: the console was locked with it.
-    auto* explanation = new QLabel(q(T("IDMessageAskProgrammerCodeDlgExplain")), this);
+    auto* explanation = new QLabel(shellText(T("IDMessageAskProgrammerCodeDlgExplain")), this);
     explanation->setObjectName("codeExplanation");
     explanation->setWordWrap(true);
     grid->addWidget(explanation, 0, 0, 1, 2);
@@ -134,7 +134,7 @@ CChangeProgrammerCodeDlg::CChangeProgrammerCodeDlg(MessageBoxService& boxes, QWi
     }
     grid->addWidget(addButtons(this, true, true), row, 0, 1, 2);
     text::TranslateDialogResource(this, "IDD_CHANGE_PROGRAMMER_CODE");
-    setWindowTitle(q(T("IDMessageChangeProgrammerCodeDlgCpp00")));
+    setWindowTitle(shellText(T("IDMessageChangeProgrammerCodeDlgCpp00")));
     m_logic.Open();
     m_old->setEnabled(m_logic.OldCodeEnabled());
 }
@@ -178,9 +178,9 @@ CLanguageDlg::CLanguageDlg(QWidget* parent, const std::string& folder) : QDialog
     text::TranslateDialogResource(this, "IDD_LANGUAGE");
 
     m_choice.Init(folder);
-    for (const std::string& name : m_choice.Languages()) m_list->addItem(q(name));
+    for (const std::string& name : m_choice.Languages()) m_list->addItem(shellText(name));
     m_list->setCurrentIndex(m_choice.Selected());
-    m_current->setText(q(m_choice.CurrentLanguage()));
+    m_current->setText(shellText(m_choice.CurrentLanguage()));
 }
 
 void CLanguageDlg::accept() {
@@ -214,8 +214,9 @@ CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3
     text::TranslateDialogResource(this, "IDD_SOFTWARE_VERSION");
     // The dialog skin makes these labels bold when it dresses the dialog.
     SetBoldStatics(this, {1267, 1268, 1269, 1270});
-    for (int i = 0; i < 3; ++i) value(1360 + i)->setText(q(SoftwareVersionText(versions[static_cast<size_t>(i)])));
-    value(1363)->setText(q(productId));
+    for (int i = 0; i < 3; ++i)
+        value(1360 + i)->setText(shellText(SoftwareVersionText(versions[static_cast<size_t>(i)])));
+    value(1363)->setText(shellText(productId));
 }
 
 QLabel* CSoftwareVersionDlg::value(int controlId) const {

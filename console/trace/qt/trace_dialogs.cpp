@@ -37,7 +37,7 @@ const char* Resource(OptionsKind kind) {
 // Control ids of the record-kind boxes, in the order of the kinds.
 constexpr int kKindIds[kKindCount] = {1163, 1164, 1165, 1166, 1167, 1349, 1350};
 
-QString Q(const std::string& s) {
+QString TraceQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -62,9 +62,9 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     m_embedded = embedded;
     if (embedded) setWindowFlags(Qt::Widget);
     const std::string section = std::string("DIALOGS.") + Resource(kind);
-    const auto text = [&](int id) { return Q(TS(section, std::to_string(id))); };
+    const auto text = [&](int id) { return TraceQ(TS(section, std::to_string(id))); };
     setObjectName(Resource(kind));
-    setWindowTitle(Q(TS(section, "CAPTION")));
+    setWindowTitle(TraceQ(TS(section, "CAPTION")));
     auto* layout = new QVBoxLayout(this);
     CTraceOptionsLogic& logic = *m_logic;
     if (logic.HasActiveBox()) {
@@ -100,7 +100,7 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     portBox->addWidget(m_allPorts);
     m_ports = new QListWidget(this);
     m_ports->setObjectName("list1129");
-    auto* header = new QLabel(Q(T(PortColumnKey(kind))), this);
+    auto* header = new QLabel(TraceQ(T(PortColumnKey(kind))), this);
     portBox->addWidget(header);
     portBox->addWidget(m_ports, 1);
     columns->addLayout(portBox, 1);
@@ -108,7 +108,7 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     if (logic.HasFileName()) {
         auto* fileRow = new QHBoxLayout();
         fileRow->addWidget(new QLabel(text(1157), this));
-        m_file = new QLineEdit(Q(logic.fileName), this);
+        m_file = new QLineEdit(TraceQ(logic.fileName), this);
         m_file->setObjectName("edit1157");
         fileRow->addWidget(m_file, 1);
         m_browse = new QPushButton(text(1124), this);
@@ -119,8 +119,8 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     }
     if (!embedded) {
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
-        buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+        buttons->button(QDialogButtonBox::Ok)->setText(TraceQ(TS(section, "IDOK")));
+        buttons->button(QDialogButtonBox::Cancel)->setText(TraceQ(TS(section, "IDCANCEL")));
         connect(buttons, &QDialogButtonBox::accepted, this, &TraceOptionsDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
@@ -128,7 +128,7 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
 
     m_filling = true;
     for (size_t row = 0; row < logic.RowCount(); ++row) {
-        auto* item = new QListWidgetItem(Q(logic.RowName(row)), m_ports);
+        auto* item = new QListWidgetItem(TraceQ(logic.RowName(row)), m_ports);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setData(Qt::UserRole, static_cast<int>(row));
     }
@@ -184,7 +184,7 @@ void TraceOptionsDialog::TakeControls() {
 void TraceOptionsDialog::Browse() {
     const char* filterKey =
         m_logic->Kind() == OptionsKind::RealTime ? "IDMessageSystemTraceDlg_02" : "IDMessageInternalDisplayDlgCpp01";
-    QFileDialog dialog(this, QString(), QString(), Q(text::ToQtFileFilter(T(filterKey))));
+    QFileDialog dialog(this, QString(), QString(), TraceQ(text::ToQtFileFilter(T(filterKey))));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix("log");
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
@@ -213,17 +213,17 @@ void TraceOptionsDialog::accept() {
 InternalTraceClearDialog::InternalTraceClearDialog(QWidget* parent) : QDialog(parent) {
     const std::string section = "DIALOGS.IDD_INTERNAL_TRACECLEAR";
     setObjectName("IDD_INTERNAL_TRACECLEAR");
-    setWindowTitle(Q(TS(section, "CAPTION")));
+    setWindowTitle(TraceQ(TS(section, "CAPTION")));
     auto* layout = new QVBoxLayout(this);
-    m_trace = new QCheckBox(Q(TS(section, "1163")), this);
+    m_trace = new QCheckBox(TraceQ(TS(section, "1163")), this);
     m_trace->setObjectName("check1163");
-    m_errorLog = new QCheckBox(Q(TS(section, "1164")), this);
+    m_errorLog = new QCheckBox(TraceQ(TS(section, "1164")), this);
     m_errorLog->setObjectName("check1164");
     layout->addWidget(m_trace);
     layout->addWidget(m_errorLog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(TraceQ(TS(section, "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(TraceQ(TS(section, "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

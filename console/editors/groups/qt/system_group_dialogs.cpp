@@ -18,7 +18,7 @@ namespace groups {
 
 namespace {
 
-QString Tr(const char* key) {
+QString GroupTr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
@@ -110,8 +110,8 @@ CSystemGroupAddDlg::CSystemGroupAddDlg(QWidget* parent) : NumberNameDialog("IDD_
 
 void CSystemGroupAddDlg::Prepare() {
     text::SetControlId(m_numberLabel, kAddNumberLabelId);
-    m_nameLabel->setText(Tr("IDSystemGroupDlg_Name"));
-    m_numberLabel->setText(Tr("IDSystemGroupDlg_Number"));
+    m_nameLabel->setText(GroupTr("IDSystemGroupDlg_Name"));
+    m_numberLabel->setText(GroupTr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     setWindowTitle(QString::fromStdString(m_caption));
     const std::string label = SystemGroupNumberLabel(m_mode, true, m_mailboxNumberLength);
@@ -132,8 +132,8 @@ CSystemGroupDlg::CSystemGroupDlg(const std::string& caption, QWidget* parent)
 
 void CSystemGroupDlg::Prepare() {
     text::SetControlId(m_numberLabel, kEditNumberLabelId);
-    m_nameLabel->setText(Tr("IDSystemGroupDlg_Name"));
-    m_numberLabel->setText(Tr("IDSystemGroupDlg_Number"));
+    m_nameLabel->setText(GroupTr("IDSystemGroupDlg_Name"));
+    m_numberLabel->setText(GroupTr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     if (!m_caption.empty()) setWindowTitle(QString::fromStdString(m_caption));
     const std::string label = SystemGroupNumberLabel(m_mode, false, m_mailboxNumberLength);
@@ -155,10 +155,10 @@ bool CSystemGroupDlg::AskOwner() {
 CSysCallerNameAddDlg::CSysCallerNameAddDlg(QWidget* parent) : NumberNameDialog("IDD_SYSCALLERNAME_ADD", parent) {}
 
 void CSysCallerNameAddDlg::Prepare() {
-    m_numberLabel->setText(Tr("IDSysCallerNameDlg_Number"));
-    m_nameLabel->setText(Tr("IDSysCallerNameDlg_Description"));
+    m_numberLabel->setText(GroupTr("IDSysCallerNameDlg_Number"));
+    m_nameLabel->setText(GroupTr("IDSysCallerNameDlg_Description"));
     // A new entry must reach the unit before its announcement can be recorded.
-    auto* note = new QLabel(Tr("IDSysCallerNameDlg_NewEntryNote"), this);
+    auto* note = new QLabel(GroupTr("IDSysCallerNameDlg_NewEntryNote"), this);
     note->setWordWrap(true);
     text::SetControlId(note, kNewEntryNoteId);
     static_cast<QVBoxLayout*>(layout())->addWidget(note);
@@ -173,8 +173,8 @@ bool CSysCallerNameAddDlg::CheckFields() {
 CSysCallerNameDlg::CSysCallerNameDlg(QWidget* parent) : NumberNameDialog("IDD_SYSCALLERNAME", parent) {}
 
 void CSysCallerNameDlg::Prepare() {
-    m_numberLabel->setText(Tr("IDSysCallerNameDlg_Number"));
-    m_nameLabel->setText(Tr("IDSysCallerNameDlg_Description"));
+    m_numberLabel->setText(GroupTr("IDSysCallerNameDlg_Number"));
+    m_nameLabel->setText(GroupTr("IDSysCallerNameDlg_Description"));
     text::TranslateDialogResource(this, m_resource);
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);
     m_initialNumber = m_number;

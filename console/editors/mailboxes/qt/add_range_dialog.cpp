@@ -21,10 +21,10 @@
 namespace mailboxes {
 
 namespace {
-constexpr const char* kSection = "DIALOGS.IDD_ADD_MBOX_RANGE";
+constexpr const char* kAddRangeSection = "DIALOGS.IDD_ADD_MBOX_RANGE";
 
-QString D(const char* key) {
-    return QString::fromStdString(radurad::TS(kSection, key));
+QString AddRangeText(const char* key) {
+    return QString::fromStdString(radurad::TS(kAddRangeSection, key));
 }
 }  // namespace
 
@@ -32,8 +32,8 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
                                                bool wizardMode, QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes), m_wizard(wizardMode) {
     setObjectName("AddMailboxRangeDialog");
-    setWindowTitle(D("Caption"));
-    auto* label = new QLabel(D("Label"), this);
+    setWindowTitle(AddRangeText("Caption"));
+    auto* label = new QLabel(AddRangeText("Label"), this);
     ::text::SetControlId(label, 1116);
     radurad::SetBoldStatics(this, {1116});
     label->setWordWrap(true);
@@ -51,16 +51,16 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
     m_last->setObjectName("LastNumber");
     m_count = digits();
     m_count->setObjectName("Count");
-    m_same = new QCheckBox(D("SameNumber"), this);
+    m_same = new QCheckBox(AddRangeText("SameNumber"), this);
     m_same->setObjectName("SameNumber");
-    m_editDefault = new QPushButton(D("EditDefault"), this);
+    m_editDefault = new QPushButton(AddRangeText("EditDefault"), this);
     m_editDefault->setObjectName("EditDefaultMailbox");
     m_editDefault->setEnabled(static_cast<bool>(GetDefaultMailboxRunner()));
 
     auto* form = new QFormLayout;
-    form->addRow(D("FirstNumber"), m_first);
-    form->addRow(D("LastNumber"), m_last);
-    form->addRow(D("Count"), m_count);
+    form->addRow(AddRangeText("FirstNumber"), m_first);
+    form->addRow(AddRangeText("LastNumber"), m_last);
+    form->addRow(AddRangeText("Count"), m_count);
     form->addRow(QString(), m_same);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

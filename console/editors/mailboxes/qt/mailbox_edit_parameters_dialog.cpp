@@ -16,7 +16,7 @@
 namespace mailboxes {
 
 namespace {
-QString Q(const std::string& s) {
+QString EditParametersQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 }  // namespace
@@ -24,7 +24,7 @@ QString Q(const std::string& s) {
 EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxService* boxes)
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_EDIT_PARAMETERS");
-    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
+    setWindowTitle(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
     radurad::RememberDialogPlacement(this);
     m_model = new controls::CParametersTreeModel(this);
     m_view = new controls::CParametersTreeCtrl(this);
@@ -33,8 +33,8 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     m_view->setColumnWidth(1, 155);
     m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnNotify(n); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &EditParametersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EditParametersDialog::reject);
     auto* layout = new QVBoxLayout(this);

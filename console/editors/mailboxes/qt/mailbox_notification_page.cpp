@@ -32,14 +32,14 @@ namespace mailboxes {
 
 namespace {
 
-constexpr const char* kSection = "DIALOGS.IDD_NOTIFICATIONSCHEDULE_DEVICE";
+constexpr const char* kNotificationSection = "DIALOGS.IDD_NOTIFICATIONSCHEDULE_DEVICE";
 constexpr int kDiagramHeight = 130;
 
-QString Q(const std::string& s) {
+QString NotificationQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 QString Key(const char* key) {
-    return Q(radurad::T(key));
+    return NotificationQ(radurad::T(key));
 }
 int Number(const QLineEdit* edit) {
     bool ok = false;
@@ -54,8 +54,8 @@ QString MimeType() {
 
 NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool sfcc, radurad::MessageBoxService* boxes,
                                                QWidget* parent)
-    : radurad::CVMPropertyPage(Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage11", {device})),
-                               parent),
+    : radurad::CVMPropertyPage(
+          NotificationQ(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage11", {device})), parent),
       m_deviceNumber(device),
       m_systemType(systemType),
       m_sfcc(sfcc),
@@ -87,7 +87,7 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     const char* modeKeys[3] = {"NotUsed", "Continuously", "Scheduled"};
     auto* modes = new QHBoxLayout;
     for (int m = 0; m < 3; ++m) {
-        auto* b = new QRadioButton(Q(radurad::TS(kSection, modeKeys[m])), this);
+        auto* b = new QRadioButton(NotificationQ(radurad::TS(kNotificationSection, modeKeys[m])), this);
         m_useMode->addButton(b, m);
         modes->addWidget(b);
     }
@@ -100,12 +100,12 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     m_diagramWidget->setMinimumHeight(kDiagramHeight);
     connect(m_diagramWidget, &timeframes::TimeDiagramWidget::notified, this, &NotificationDevicePage::onDiagram);
 
-    m_copy = new QPushButton(Q(radurad::TS(kSection, "Copy")), this);
-    m_paste = new QPushButton(Q(radurad::TS(kSection, "Paste")), this);
+    m_copy = new QPushButton(NotificationQ(radurad::TS(kNotificationSection, "Copy")), this);
+    m_paste = new QPushButton(NotificationQ(radurad::TS(kNotificationSection, "Paste")), this);
     connect(m_copy, &QPushButton::clicked, this, &NotificationDevicePage::copyDay);
     connect(m_paste, &QPushButton::clicked, this, &NotificationDevicePage::pasteDay);
-    m_frame1 = new QCheckBox(Q(radurad::TS(kSection, "Frame1")), this);
-    m_frame2 = new QCheckBox(Q(radurad::TS(kSection, "Frame2")), this);
+    m_frame1 = new QCheckBox(NotificationQ(radurad::TS(kNotificationSection, "Frame1")), this);
+    m_frame2 = new QCheckBox(NotificationQ(radurad::TS(kNotificationSection, "Frame2")), this);
     m_frame1->setObjectName("frame1");
     m_frame2->setObjectName("frame2");
     connect(m_frame1, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame1);
@@ -122,14 +122,14 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
 
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "NotificationType")), this), row, 0);
+    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "NotificationType")), this), row, 0);
     grid->addWidget(m_type, row++, 1);
-    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "DialNumber")), this), row, 0);
+    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "DialNumber")), this), row, 0);
     grid->addWidget(m_dial, row++, 1, 1, 2);
-    grid->addWidget(new QLabel(Q(radurad::TS(kSection, "DeviceType")), this), row, 0);
+    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "DeviceType")), this), row, 0);
     grid->addWidget(m_deviceType, row++, 1);
     // The heading of the use mode (1194), bold in the skin.
-    auto* heading = new QLabel(Q(radurad::TS(kSection, "UseMode")), this);
+    auto* heading = new QLabel(NotificationQ(radurad::TS(kNotificationSection, "UseMode")), this);
     ::text::SetControlId(heading, 1194);
     radurad::SetBoldStatics(this, {1194});
     grid->addWidget(heading, row, 0);
@@ -142,9 +142,9 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     frames->addWidget(m_frame1);
     frames->addWidget(m_frame2);
     frames->addSpacing(8);
-    frames->addWidget(new QLabel(Q(radurad::TS(kSection, "Start")), this));
+    frames->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "Start")), this));
     frames->addWidget(m_start);
-    frames->addWidget(new QLabel(Q(radurad::TS(kSection, "End")), this));
+    frames->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "End")), this));
     frames->addWidget(m_end);
     frames->addStretch(1);
 
@@ -152,7 +152,7 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     const char* retryKeys[3] = {"Retries", "BusyDelay", "NoAnswerDelay"};
     QLineEdit* retryEdits[3] = {m_retries, m_busy, m_noAnswer};
     for (int i = 0; i < 3; ++i) {
-        retries->addWidget(new QLabel(Q(radurad::TS(kSection, retryKeys[i])), this), i, 0);
+        retries->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, retryKeys[i])), this), i, 0);
         retries->addWidget(retryEdits[i], i, 1);
         retries->addWidget(m_ranges[i], i, 2);
     }
@@ -189,18 +189,18 @@ bool NotificationDevicePage::OnSetActive() {
     loadFromDevice();
     m_type->setCurrentIndex(v.notificationType >= 0 && v.notificationType < 2 ? v.notificationType : 0);
     m_deviceType->setCurrentIndex(v.deviceType >= 0 && v.deviceType < 2 ? v.deviceType : 0);
-    m_dial->setText(Q(v.dialNumber));
+    m_dial->setText(NotificationQ(v.dialNumber));
     if (QAbstractButton* b = m_useMode->button(v.useMode)) b->setChecked(true);
     m_retries->setText(QString::number(v.retries));
     m_busy->setText(QString::number(v.busyDelay));
     m_noAnswer->setText(QString::number(v.noAnswerDelay));
     const NotificationRanges r = RangesForSystemType(m_systemType);
-    m_ranges[0]->setText(
-        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage16", {r.retriesMin, r.retriesMax})));
-    m_ranges[1]->setText(
-        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage17", {r.busyMin, r.busyMax})));
-    m_ranges[2]->setText(
-        Q(text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage18", {r.noAnswerMin, r.noAnswerMax})));
+    m_ranges[0]->setText(NotificationQ(
+        text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage16", {r.retriesMin, r.retriesMax})));
+    m_ranges[1]->setText(NotificationQ(
+        text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage17", {r.busyMin, r.busyMax})));
+    m_ranges[2]->setText(NotificationQ(
+        text::FormatTranslatedText("IDNewMessagenotificationscheduledevicepage18", {r.noAnswerMin, r.noAnswerMax})));
     refreshStates();
     return true;
 }
@@ -356,7 +356,7 @@ bool SfccSwitch() {
 
 bool EditNotificationSchedule(QWidget* parent, _MailboxParams& mailbox, int systemType, bool sfcc,
                               radurad::MessageBoxService* boxes) {
-    radurad::CVMPropertySheet sheet(Q(radurad::T("IDNewMessageParametersPage31")), parent);
+    radurad::CVMPropertySheet sheet(NotificationQ(radurad::T("IDNewMessageParametersPage31")), parent);
     sheet.setObjectName("NotificationScheduleSheet");
     sheet.resize(760, 560);
     HideApplyAndHelp(sheet);

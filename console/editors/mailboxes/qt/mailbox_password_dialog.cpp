@@ -16,8 +16,8 @@
 namespace mailboxes {
 
 namespace {
-constexpr const char* kSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
-QString Q(const std::string& s) {
+constexpr const char* kPasswordSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
+QString PasswordQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 }  // namespace
@@ -26,7 +26,7 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
                                              QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_MAILBOX_PASSWORD");
-    setWindowTitle(Q(radurad::TS(kSection, "Caption")));
+    setWindowTitle(PasswordQ(radurad::TS(kPasswordSection, "Caption")));
     m_edit = new QLineEdit(this);
     m_confirm = new QLineEdit(this);
     m_edit->setObjectName("password");
@@ -35,16 +35,16 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     // refused on OK with a message instead of cut without a word.
     for (QLineEdit* e : {m_edit, m_confirm}) e->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
-    form->addRow(Q(radurad::TS(kSection, "NewPassword")), m_edit);
-    form->addRow(Q(radurad::TS(kSection, "Confirm")), m_confirm);
+    form->addRow(PasswordQ(radurad::TS(kPasswordSection, "NewPassword")), m_edit);
+    form->addRow(PasswordQ(radurad::TS(kPasswordSection, "Confirm")), m_confirm);
     // The rule in force, as a refusal states it: the mode's minimum (the
     // security setting) to the longest the unit keeps.
-    auto* lengths = new QLabel(Q(m_logic.RuleText()), this);
+    auto* lengths = new QLabel(PasswordQ(m_logic.RuleText()), this);
     lengths->setObjectName("lengths");
     form->addRow(lengths);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(PasswordQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PasswordQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &CMailboxPasswordDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CMailboxPasswordDlg::reject);
     auto* layout = new QVBoxLayout(this);

@@ -21,10 +21,10 @@
 namespace mailboxes {
 
 namespace {
-constexpr const char* kSection = "DIALOGS.IDD_PERSONAL_CUST_SERV";
+constexpr const char* kPersCustServSection = "DIALOGS.IDD_PERSONAL_CUST_SERV";
 constexpr int kOperationColumn = 1, kValueColumn = 2;
 
-QString Q(const std::string& s) {
+QString PersCustServQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -36,7 +36,7 @@ bool HasDescriptor(const CParametersNode* node) {
 PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_tree(tree), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_PERSONAL_CUST_SERV");
-    setWindowTitle(Q(radurad::TS(kSection, "Caption")));
+    setWindowTitle(PersCustServQ(radurad::TS(kPersCustServSection, "Caption")));
     radurad::RememberDialogPlacement(this);
 
     // The grid: no clipboard, no undo, no shaded column.
@@ -75,32 +75,34 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
         m_outside[n]->setObjectName(QString("OutsideNumber%1").arg(n + 1));
         m_outside[n]->setMaxLength(kMaxOutsideNumberChars);
         if (m_filled && HasDescriptor(node)) {
-            m_outside[n]->setText(Q((*node)->GetValueAsString().str()));
+            m_outside[n]->setText(PersCustServQ((*node)->GetValueAsString().str()));
             node = m_tree.GetNextSiblingItem(node);
         }
         QLineEdit* edit = m_outside[n];
         // Only the characters an outside number may hold stay, in their order.
         connect(edit, &QLineEdit::textChanged, this, [edit](const QString& text) {
-            const QString filtered = Q(FilterOutsideNumber(text.toStdString()));
+            const QString filtered = PersCustServQ(FilterOutsideNumber(text.toStdString()));
             if (filtered == text) return;
             const int cursor = edit->cursorPosition() - (text.size() - filtered.size());
             edit->setText(filtered);
             edit->setCursorPosition(std::max(0, cursor));
         });
-        numbers->addRow(Q(radurad::TS(kSection, "OutsideNumber" + std::to_string(n + 1))), m_outside[n]);
+        numbers->addRow(PersCustServQ(radurad::TS(kPersCustServSection, "OutsideNumber" + std::to_string(n + 1))),
+                        m_outside[n]);
     }
     m_noInput = new QComboBox(this);
     m_noInput->setObjectName("NoInputOperation");
     if (m_filled && HasDescriptor(node)) {
-        for (int i = 0; i < (*node)->GetEnumCount(); ++i) m_noInput->addItem(Q((*node)->GetEnumAsStringAt(i).str()));
+        for (int i = 0; i < (*node)->GetEnumCount(); ++i)
+            m_noInput->addItem(PersCustServQ((*node)->GetEnumAsStringAt(i).str()));
         const int selected = (*node)->GetSelectedEnum();
         if (selected >= 0 && selected < m_noInput->count()) m_noInput->setCurrentIndex(selected);
     }
-    numbers->addRow(Q(radurad::TS(kSection, "NoInput")), m_noInput);
+    numbers->addRow(PersCustServQ(radurad::TS(kPersCustServSection, "NoInput")), m_noInput);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(PersCustServQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(PersCustServQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &PersCustServDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PersCustServDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -30,11 +30,11 @@ namespace mailboxes {
 
 namespace {
 
-constexpr const char* kSection = "DIALOGS.IDD_SUBSCRIBERS";
+constexpr const char* kSubscribersSection = "DIALOGS.IDD_SUBSCRIBERS";
 constexpr const char* kSearchSection = "DIALOGS.IDD_SEARCH_SUBSCRIBERS";
 constexpr int kDistributionListMaximum = 40;
 
-QString Q(const std::string& s) {
+QString SubscribersQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
@@ -54,7 +54,7 @@ constexpr uint32_t kSearchSubscribersHelpId = 137;
 // modal, so F1 is theirs alone.
 void AddHelp(QDialog* dialog, QDialogButtonBox* buttons, const std::function<void()>& help) {
     QPushButton* button = buttons->addButton(QDialogButtonBox::Help);
-    button->setText(Q(radurad::TS("DIALOGS.WizardButtons", "ID_HELP")));
+    button->setText(SubscribersQ(radurad::TS("DIALOGS.WizardButtons", "ID_HELP")));
     button->setObjectName("Help");
     button->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, help);
@@ -75,11 +75,11 @@ QFrame* Line(QWidget* parent) {
 
 SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_SEARCH_SUBSCRIBERS");
-    setWindowTitle(Q(radurad::TS(kSearchSection, "Caption")));
+    setWindowTitle(SubscribersQ(radurad::TS(kSearchSection, "Caption")));
     const char* keys[4] = {"MailboxNumber", "Extension", "FirstName", "LastName"};
     auto* grid = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        m_boxes[i] = new QCheckBox(Q(radurad::TS(kSearchSection, keys[i])), this);
+        m_boxes[i] = new QCheckBox(SubscribersQ(radurad::TS(kSearchSection, keys[i])), this);
         m_boxes[i]->setObjectName(QString("check") + keys[i]);
         m_edits[i] = new QLineEdit(this);
         m_edits[i]->setObjectName(QString("edit") + keys[i]);
@@ -90,8 +90,8 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
                 [this, i](const QString& text) { m_boxes[i]->setChecked(!text.isEmpty()); });
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The search has no page of its own: its topic follows the page shown.
@@ -121,7 +121,8 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     : QDialog(parent), m_logic(logic), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_SUBSCRIBERS");
     radurad::SetBoldStatics(this, {1029, 1030});
-    setWindowTitle(m_logic.title.empty() ? Q(radurad::TS(kSection, "Caption")) : Q(m_logic.title));
+    setWindowTitle(m_logic.title.empty() ? SubscribersQ(radurad::TS(kSubscribersSection, "Caption"))
+                                         : SubscribersQ(m_logic.title));
     m_logic.FillLists();
 
     auto makeList = [this](controls::CAltExtListModel& model, const char* name) {
@@ -146,13 +147,13 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     connect(m_leftSearch, &QLineEdit::textEdited, this, [this](const QString& t) { quickSearch(false, t); });
     connect(m_rightSearch, &QLineEdit::textEdited, this, [this](const QString& t) { quickSearch(true, t); });
 
-    m_add = new QPushButton(Q(radurad::TS(kSection, "Add")), this);
+    m_add = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "Add")), this);
     m_add->setObjectName("Add");
-    m_remove = new QPushButton(Q(radurad::TS(kSection, "Remove")), this);
+    m_remove = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "Remove")), this);
     m_remove->setObjectName("Remove");
-    auto* searchLeft = new QPushButton(Q(radurad::TS(kSection, "SearchDirectory")), this);
+    auto* searchLeft = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "SearchDirectory")), this);
     searchLeft->setObjectName("SearchDirectory");
-    auto* searchRight = new QPushButton(Q(radurad::TS(kSection, "SearchMembers")), this);
+    auto* searchRight = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "SearchMembers")), this);
     searchRight->setObjectName("SearchMembers");
     // Enter belongs to OK, which decides by the focus what it does.
     for (QPushButton* b : {m_add, m_remove, searchLeft, searchRight}) b->setAutoDefault(false);
@@ -163,9 +164,9 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    m_ok->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     m_ok->setDefault(true);
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Cancel)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &SubscribersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -182,11 +183,11 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
                        QPushButton* move, QPushButton* find) {
         auto* box = new QVBoxLayout;
         auto* head = new QHBoxLayout;
-        head->addWidget(TitleLabel(Q(radurad::TS(kSection, titleKey)), titleId, this));
+        head->addWidget(TitleLabel(SubscribersQ(radurad::TS(kSubscribersSection, titleKey)), titleId, this));
         head->addWidget(Line(this), 1);
         box->addLayout(head);
         auto* quick = new QHBoxLayout;
-        quick->addWidget(new QLabel(Q(radurad::TS(kSection, searchKey)), this));
+        quick->addWidget(new QLabel(SubscribersQ(radurad::TS(kSubscribersSection, searchKey)), this));
         quick->addWidget(search, 1);
         box->addLayout(quick);
         box->addWidget(list, 1);

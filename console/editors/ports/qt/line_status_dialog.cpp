@@ -25,7 +25,7 @@
 namespace ports {
 namespace {
 
-QString Tr(const char* key) {
+QString LineStatusTr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
@@ -49,7 +49,7 @@ std::vector<std::string> PortNames(radurad::CRaduradDoc& doc) {
 
 CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
     setObjectName("lineStatusDialog");
-    setWindowTitle(Tr("IDLineStatusDlgTitle"));
+    setWindowTitle(LineStatusTr("IDLineStatusDlgTitle"));
     radurad::RememberDialogPlacement(this);
     m_target = std::make_unique<radurad::QtMessageTarget>(
         [this](uint32_t msg, uintptr_t w, intptr_t l) { return OnMessage(msg, w, l); });
@@ -73,7 +73,8 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     m_list->setObjectName("portList");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setHorizontalHeaderLabels({Tr("IDMessageLineStatusDlgCpp00"), Tr("IDMessageLineStatusDlgCpp01")});
+    m_list->setHorizontalHeaderLabels(
+        {LineStatusTr("IDMessageLineStatusDlgCpp00"), LineStatusTr("IDMessageLineStatusDlgCpp01")});
     m_list->setRowCount(m_logic->PortCount());
     for (int p = 0; p < m_logic->PortCount(); ++p) {
         auto* status = new QStandardItem;
@@ -86,7 +87,7 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     if (m_list->rowCount() > 0) m_list->setCurrentCell(0, 0);
 
     auto action = [this](const char* key, const char* name) {
-        auto* a = new QAction(Tr(key), this);
+        auto* a = new QAction(LineStatusTr(key), this);
         a->setObjectName(name);
         return a;
     };
@@ -118,7 +119,7 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     auto* bar = new QToolBar;
     auto menuButton = [&](const char* key, QAction* selected, QAction* all) {
         auto* button = new QToolButton;
-        button->setText(Tr(key));
+        button->setText(LineStatusTr(key));
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
         menu->addAction(selected);
@@ -206,7 +207,7 @@ intptr_t CLineStatusDlg::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
             return 0;
         case radurad::line_msg::kAskRetryMode: {
             // The unit refuses because ports are active: close them at once?
-            QMessageBox box(QMessageBox::Warning, windowTitle(), Tr("IDLineStatusCloseActive"),
+            QMessageBox box(QMessageBox::Warning, windowTitle(), LineStatusTr("IDLineStatusCloseActive"),
                             QMessageBox::Ok | QMessageBox::Cancel, this);
             return box.exec() == QMessageBox::Ok ? 1 : -1;
         }

@@ -27,7 +27,7 @@
 
 namespace ports {
 namespace {
-QString Tr(const char* key) {
+QString PortsTr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 }  // namespace
@@ -36,7 +36,7 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
                          std::function<void(const std::string&)> message, QWidget* parent)
     : QDialog(parent), m_trees(std::move(trees)), m_message(std::move(message)) {
     setObjectName("portsDialog");
-    setWindowTitle(Tr("IDPortsDlgTitle"));
+    setWindowTitle(PortsTr("IDPortsDlgTitle"));
     radurad::RememberDialogPlacement(this);
     m_ports = new QStandardItemModel(this);
     for (int p = 0; p < static_cast<int>(m_trees.size()); ++p) {
@@ -66,9 +66,9 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
             return r->text;
         return std::nullopt;
     });
-    auto* checkAll = new QPushButton(Tr("IDPortsDlgCheckAll"));
+    auto* checkAll = new QPushButton(PortsTr("IDPortsDlgCheckAll"));
     checkAll->setObjectName("checkAll");
-    auto* uncheckAll = new QPushButton(Tr("IDPortsDlgUncheckAll"));
+    auto* uncheckAll = new QPushButton(PortsTr("IDPortsDlgUncheckAll"));
     uncheckAll->setObjectName("uncheckAll");
     connect(checkAll, &QPushButton::clicked, this, [this] { CheckAll(true); });
     connect(uncheckAll, &QPushButton::clicked, this, [this] { CheckAll(false); });

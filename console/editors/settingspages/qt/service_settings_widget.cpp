@@ -52,7 +52,7 @@ namespace settingspages {
 
 namespace {
 
-QString Tr(const char* key) {
+QString ServiceSettingsTr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
@@ -125,7 +125,7 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
     layout->setContentsMargins(0, 0, 0, 0);
     const char* keys[] = {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"};
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = new QPushButton(Tr(keys[i]), row);
+        buttons[i] = new QPushButton(ServiceSettingsTr(keys[i]), row);
         layout->addWidget(buttons[i]);
     }
     layout->addStretch(1);
@@ -161,7 +161,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_mode = new QComboBox(top);
     for (const char* key : {"IDTabCallerIDDIDPINRoutingPage.cpp.CallerIDMode",
                             "IDTabCallerIDDIDPINRoutingPage.cpp.DIDMode", "IDTabCallerIDDIDPINRoutingPage.cpp.PINMode"})
-        m_mode->addItem(Tr(key));
+        m_mode->addItem(ServiceSettingsTr(key));
     static_cast<QHBoxLayout*>(top->layout())->addWidget(m_mode);
     rl->addWidget(top);
     m_routeStack = new QStackedWidget(routing);
@@ -189,7 +189,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
     connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
     connect(m_routeButtons[2], &QPushButton::clicked, this, [this] { EditRoute(); });
-    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"), routing);
+    m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"), routing);
 
     // Holidays.
     auto* holidays = new QWidget(m_tabs);
@@ -214,7 +214,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
-    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
+    m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
 
     // The buttons follow the grids' current cells and selections.
     for (controls::CGridListCtrl* grid : {m_routeGrids[0], m_routeGrids[1], m_routeGrids[2], m_holidayGrid}) {
@@ -258,7 +258,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         }
         return std::nullopt;
     });
-    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.Parameters"), parameters);
+    m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.Parameters"), parameters);
     connect(m_tabs, &radurad::controls::CSECTabCtrl::activated, this, [this](int index) {
         if (index == 2) FillParameters();
     });
@@ -266,7 +266,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     // Custom services.
     QWidget* custom = customServiceTab ? customServiceTab.release() : new QWidget(m_tabs);
     custom->setParent(m_tabs);
-    m_tabs->AddPage(Tr("IDTabServiceSettingsPage.cpp.CustomService"), custom);
+    m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.CustomService"), custom);
 
     // Values edited in the grids and the parameter tree reach the working
     // copy before a commit.
@@ -687,7 +687,7 @@ void ServiceSettingsPageWidget::AddHoliday() {
     HolidayTabLogic& tab = logic().Holidays();
     std::string refusal = tab.AddLimitText();
     if (!refusal.empty()) return Show(refusal);
-    TreeEditDialog dialog(tab.NewHolidayTree(), Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+    TreeEditDialog dialog(tab.NewHolidayTree(), ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
     dialog.SetValidationMask(schema::VALIDATE_SERVICES);
     dialog.SetHolidayCheck();
@@ -712,7 +712,7 @@ void ServiceSettingsPageWidget::EditHoliday() {
     if (!m_holidayGrid->EndEdit(true)) return;
     const int id = grid.GetItemId(row);
     grid.CommitRow(row);
-    TreeEditDialog dialog(entry->tree, Tr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
+    TreeEditDialog dialog(entry->tree, ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
     dialog.SetValidationMask(schema::VALIDATE_SERVICES);
     dialog.SetHolidayCheck();
@@ -745,7 +745,7 @@ void ServiceSettingsPageWidget::DeleteHolidays() {
 void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linkEnabled = d && !d->IsDisabled() && d->GetID() == kOperatorMailboxNodeId;
-    m_link->setText(Tr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit"));
+    m_link->setText(ServiceSettingsTr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit"));
     m_link->setEnabled(m_linkEnabled);
 }
 

@@ -33,7 +33,7 @@
 namespace syspages {
 namespace {
 
-QString Tr(const char* key) {
+QString SystemDialogTr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
@@ -67,7 +67,7 @@ MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send
                                      std::function<void(const std::string&)> message, QWidget* parent)
     : QDialog(parent), m_record(record), m_send(std::move(send)), m_message(std::move(message)) {
     setObjectName("maintenanceDialog");
-    setWindowTitle(Tr("IDMaintenanceDlgTitle"));
+    setWindowTitle(SystemDialogTr("IDMaintenanceDlgTitle"));
     const MaintenanceValues v = MaintenanceFromRecord(record);
     m_maintenance = EnableDisable(this, "maintenanceMode", 1201);
     m_maintenance->setCurrentIndex(v.maintenance ? 0 : 1);
@@ -80,10 +80,10 @@ MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send
     m_delay->setObjectName("standbyDelay");
     m_delay->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), m_delay));
     auto* form = new QFormLayout(this);
-    form->addRow(Tr("IDMaintenanceDlgMode"), m_maintenance);
-    form->addRow(Tr("IDMaintenanceDlgStart"), m_start);
-    form->addRow(Tr("IDMaintenanceDlgStandby"), m_standby);
-    form->addRow(Tr("IDMaintenanceDlgDelay"), m_delay);
+    form->addRow(SystemDialogTr("IDMaintenanceDlgMode"), m_maintenance);
+    form->addRow(SystemDialogTr("IDMaintenanceDlgStart"), m_start);
+    form->addRow(SystemDialogTr("IDMaintenanceDlgStandby"), m_standby);
+    form->addRow(SystemDialogTr("IDMaintenanceDlgDelay"), m_delay);
     form->addRow(OkCancel(this));
 }
 
@@ -124,7 +124,7 @@ InitialiseDialog::InitialiseDialog(const InitialiseBytes& record, std::function<
                                    QWidget* parent)
     : QDialog(parent), m_record(record), m_show(std::move(message)) {
     setObjectName("initialiseDialog");
-    setWindowTitle(Tr("IDInitialiseDlgTitle"));
+    setWindowTitle(SystemDialogTr("IDInitialiseDlgTitle"));
     const InitialiseValues v = InitialiseFromRecord(record);
     auto digits = [](const char* name, const QString& text, int max) {
         auto* edit = new QLineEdit(text);
@@ -137,12 +137,12 @@ InitialiseDialog::InitialiseDialog(const InitialiseBytes& record, std::function<
     m_system = digits("systemManager", QString::fromStdString(v.systemManager), 5);
     m_message = digits("messageManager", QString::fromStdString(v.messageManager), 5);
     auto* form = new QFormLayout(this);
-    auto* warning = new QLabel(Tr("IDInitialiseDlgWarning"));
+    auto* warning = new QLabel(SystemDialogTr("IDInitialiseDlgWarning"));
     warning->setWordWrap(true);
     form->addRow(warning);
-    form->addRow(Tr("IDInitialiseDlgLength"), m_length);
-    form->addRow(Tr("IDInitialiseDlgSystemManager"), m_system);
-    form->addRow(Tr("IDInitialiseDlgMessageManager"), m_message);
+    form->addRow(SystemDialogTr("IDInitialiseDlgLength"), m_length);
+    form->addRow(SystemDialogTr("IDInitialiseDlgSystemManager"), m_system);
+    form->addRow(SystemDialogTr("IDInitialiseDlgMessageManager"), m_message);
     form->addRow(OkCancel(this));
 }
 
@@ -178,7 +178,7 @@ bool RunInitialiseCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
 DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidget* parent)
     : QDialog(parent), m_record(record) {
     setObjectName("dateTimeDialog");
-    setWindowTitle(Tr("IDDateTimeDlgTitle"));
+    setWindowTitle(SystemDialogTr("IDDateTimeDlgTitle"));
     const ClockValues v = ClockFromRecord(record);
     QDate date(v.year, v.month, v.day);
     if (!date.isValid()) date = QDate(2000, 1, 1);
@@ -192,8 +192,8 @@ DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidge
     m_time->setObjectName("unitTime");
     m_time->setDisplayFormat(twelveHour ? "hh:mm AP" : "HH:mm");
     auto* form = new QFormLayout(this);
-    form->addRow(Tr("IDDateTimeDlgDate"), m_date);
-    form->addRow(Tr("IDDateTimeDlgTime"), m_time);
+    form->addRow(SystemDialogTr("IDDateTimeDlgDate"), m_date);
+    form->addRow(SystemDialogTr("IDDateTimeDlgTime"), m_time);
     form->addRow(OkCancel(this));
 }
 

@@ -15,7 +15,7 @@
 namespace timeframes {
 
 namespace {
-constexpr int kIdHelp = 57670;
+constexpr int kDateTimeIdHelp = 57670;
 
 QDate ToQDate(const DateValue& d) {
     return QDate(d.year, d.month, d.day);
@@ -39,7 +39,7 @@ DateTimeDialog::DateTimeDialog(CDateTimeDlg* logic, QWidget* parent) : QDialog(p
     QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
     text::SetControlId(ok, 1);
     text::SetControlId(cancel, 2);
-    text::SetControlId(help, kIdHelp);
+    text::SetControlId(help, kDateTimeIdHelp);
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &DateTimeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &DateTimeDialog::reject);
