@@ -25,7 +25,7 @@ namespace radurad {
 
 namespace {
 
-std::string T(const std::string& key) {
+std::string RestoreText(const std::string& key) {
     return text::GetTranslatedText(key);
 }
 
@@ -79,27 +79,27 @@ RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId,
     m_state.EnableCancel(false);
     m_state.SetText(BackupRunState::kDescription, "");
     m_state.SetText(BackupRunState::kLastStatus, "");
-    m_state.SetText(BackupRunState::kCurrentStatus, T("IDS_RaduradDoc_cpp_Bckp15"));
+    m_state.SetText(BackupRunState::kCurrentStatus, RestoreText("IDS_RaduradDoc_cpp_Bckp15"));
     m_state.SetText(
         BackupRunState::kDateTime,
         text::FormatTranslatedText("IDS_RaduradDoc_cpp_Bckp2", {BackupEngine::TimeText(std::time(nullptr))}));
     bool opened = false;
     std::optional<BackupFileInfo> info = ReadBackupFileInfo(path, &opened);
     if (!opened) {
-        outcome.message = T("IDExceptRaduradDoc_cpp48");
+        outcome.message = RestoreText("IDExceptRaduradDoc_cpp48");
         return outcome;
     }
     // A file that ends before the size it announces is not sent at all.
     if (!info || info->fileBytes < uint64_t{kBackupDataOffset} + info->size || info->size > 0x7FFFFFFFu) {
-        outcome.message = T("IDMsgBackupFileShort");
+        outcome.message = RestoreText("IDMsgBackupFileShort");
         return outcome;
     }
     if (!PlausibleBackupFile(*info)) {
-        outcome.message = T("IDMsgRaduradDoc_cpp50");
+        outcome.message = RestoreText("IDMsgRaduradDoc_cpp50");
         return outcome;
     }
     if (!lines.TakeOffline(false)) {
-        outcome.message = T("IDExceptRaduradDoc_cpp49");
+        outcome.message = RestoreText("IDExceptRaduradDoc_cpp49");
         return outcome;
     }
     const long r =
@@ -111,15 +111,15 @@ RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId,
         outcome.status = RestoreOutcome::kSucceeded;
     } else if (r == restore_code::kCancelled || r == restore_code::kPasswordRefused) {
         if (CancelRequest() != 0)
-            outcome.message = T("IDExceptRaduradDoc_cpp50");
+            outcome.message = RestoreText("IDExceptRaduradDoc_cpp50");
         else if (r == restore_code::kPasswordRefused)
-            outcome.message = T("IDExceptRaduradDoc_cpp52");
+            outcome.message = RestoreText("IDExceptRaduradDoc_cpp52");
         else
             outcome.status = RestoreOutcome::kCancelled;
     } else if (r == restore_code::kRefusedByUnit) {
         outcome.message = m_failure;
     } else {
-        outcome.message = T("IDExceptRaduradDoc_cpp53");
+        outcome.message = RestoreText("IDExceptRaduradDoc_cpp53");
     }
     lines.BringOnline();
     return outcome;
@@ -195,10 +195,10 @@ long RestoreEngine::DataPhase(std::FILE* file, uint32_t kind, uint32_t size) {
             if (first && refusal == 3) {
                 if (long pw = PasswordExchange(*packet)) return pw;
             } else if (first && refusal == 24) {
-                Refused(refusal, T("IDExceptRaduradDoc_cpp46"));
+                Refused(refusal, RestoreText("IDExceptRaduradDoc_cpp46"));
                 return restore_code::kRefusedByUnit;
             } else if (first && refusal == 33) {
-                Refused(refusal, T("IDExceptRaduradDoc_cpp47"));
+                Refused(refusal, RestoreText("IDExceptRaduradDoc_cpp47"));
                 return restore_code::kRefusedByUnit;
             } else {
                 // Every other refusal ends the restore with the unit's reason.

@@ -20,7 +20,7 @@ void CopyField(char* field, size_t size, const std::string& text) {
     field[n] = '\0';
 }
 
-void Require(bool ok) {
+void RequireParameterRead(bool ok) {
     if (!ok) throw -1;
 }
 
@@ -169,14 +169,14 @@ void CSystemParameters::SerializeGroups(IStream* stream, std::vector<std::unique
             WriteCharString(ms, group->name);
             ms.WriteInt(group->value1).WriteInt(group->value2);
             group->members.SetClearMarks(clearMarks);
-            Require(group->members.Save(stream));
+            RequireParameterRead(group->members.Save(stream));
         }
         return;
     }
     int32_t count = 0;
     ms.ReadInt(count);
     // The unit has 20 slots of each kind; a stream claiming more is corrupt.
-    Require(count >= 0 && count <= kMaxSystemGroups);
+    RequireParameterRead(count >= 0 && count <= kMaxSystemGroups);
     for (int32_t i = 0; i < count; ++i) {
         auto group = std::make_unique<CSystemGroup>();
         ReadCharString(ms, group->number);
@@ -184,14 +184,14 @@ void CSystemParameters::SerializeGroups(IStream* stream, std::vector<std::unique
         ms.ReadInt(group->value1).ReadInt(group->value2);
         // The slot and the member slots choose where the encoder writes in the
         // unit's table: out-of-range values are refused, not written past an entry.
-        Require(group->value1 >= -1 && group->value1 < kMaxSystemGroups);
+        RequireParameterRead(group->value1 >= -1 && group->value1 < kMaxSystemGroups);
         if (clearMarks) group->value2 = 0;
         group->members.SetClearMarks(clearMarks);
-        Require(group->members.Load(stream));
-        Require(group->members.GetCount() <= kMaxGroupMembers);
+        RequireParameterRead(group->members.Load(stream));
+        RequireParameterRead(group->members.GetCount() <= kMaxGroupMembers);
         for (int m = 0; m < group->members.GetCount(); ++m) {
             const int32_t slot = group->members.GetAt(m)->slot;
-            Require(slot >= -1 && slot < kMaxGroupMembers);
+            RequireParameterRead(slot >= -1 && slot < kMaxGroupMembers);
         }
         groups.push_back(std::move(group));
     }
@@ -210,13 +210,13 @@ void CSystemParameters::SerializeCallerNameAnnouncements(CMemoryStream& stream, 
     }
     int32_t count = 0;
     stream.ReadInt(count);
-    Require(count >= 0 && count <= kMaxCallerNameAnnouncements);
+    RequireParameterRead(count >= 0 && count <= kMaxCallerNameAnnouncements);
     for (int32_t i = 0; i < count; ++i) {
         auto entry = std::make_unique<_SysCallerNameAnnouncement>();
         ReadCharString(stream, entry->number);
         ReadCharString(stream, entry->name);
         stream.ReadInt(entry->slot);
-        Require(entry->slot >= -1 && entry->slot < kMaxCallerNameAnnouncements);
+        RequireParameterRead(entry->slot >= -1 && entry->slot < kMaxCallerNameAnnouncements);
         entry->value = 0;
         m_callerNames.push_back(std::move(entry));
     }
@@ -242,11 +242,11 @@ void CSystemParameters::SerializeLocalAreaCodes(CMemoryStream& stream, bool save
             stream.ReadInt(read.secondLength);
             ReadCharString(stream, read.second);
             // The counts size the codec's digit fields: they must match their texts.
-            Require(read.length >= 0 && read.length <= 6 &&
-                    read.length == static_cast<int32_t>(std::strlen(read.code)));
-            Require(read.secondLength >= 0 && read.secondLength <= 4 &&
-                    read.secondLength == static_cast<int32_t>(std::strlen(read.second)));
-            Require(remove >= 0 && remove <= 9);
+            RequireParameterRead(read.length >= 0 && read.length <= 6 &&
+                                 read.length == static_cast<int32_t>(std::strlen(read.code)));
+            RequireParameterRead(read.secondLength >= 0 && read.secondLength <= 4 &&
+                                 read.secondLength == static_cast<int32_t>(std::strlen(read.second)));
+            RequireParameterRead(remove >= 0 && remove <= 9);
             read.flag = static_cast<unsigned char>(remove);
             entry = read;
         }

@@ -13,16 +13,16 @@ namespace {
 // Far more profiles than anyone stores; a larger file is not read.
 constexpr size_t kMaxProfileFile = ConnectionProfileRecord::kHeader + ConnectionProfileRecord::kSize * 4096;
 
-constexpr size_t kName = 0, kPassword = 21, kKind = 38, kAddress = 39, kPort = 55, kModemIndex = 85, kPhone = 86,
+constexpr size_t kProfileName = 0, kPassword = 21, kKind = 38, kAddress = 39, kPort = 55, kModemIndex = 85, kPhone = 86,
                  kModemPort = 119, kModemInit = 149;
 
-std::string Field(const uint8_t* p, size_t size) {
+std::string ProfileField(const uint8_t* p, size_t size) {
     const void* end = std::memchr(p, 0, size);
     const size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : size;
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-void PutField(uint8_t* p, size_t size, const std::string& text) {
+void PutProfileField(uint8_t* p, size_t size, const std::string& text) {
     const size_t n = std::min(text.size(), size - 1);
     std::memcpy(p, text.data(), n);
     p[n] = 0;
@@ -32,29 +32,29 @@ void PutField(uint8_t* p, size_t size, const std::string& text) {
 
 ConnectionProfileRecord ConnectionProfileRecord::Parse(const uint8_t* b) {
     ConnectionProfileRecord r;
-    r.name = Field(b + kName, 21);
-    r.password = Field(b + kPassword, 17);
+    r.name = ProfileField(b + kProfileName, 21);
+    r.password = ProfileField(b + kPassword, 17);
     r.kind = b[kKind];
-    r.address = Field(b + kAddress, 16);
-    r.port = Field(b + kPort, 30);
+    r.address = ProfileField(b + kAddress, 16);
+    r.port = ProfileField(b + kPort, 30);
     r.modemIndex = b[kModemIndex];
-    r.phone = Field(b + kPhone, 33);
-    r.modemPort = Field(b + kModemPort, 30);
-    r.modemInit = Field(b + kModemInit, 58);
+    r.phone = ProfileField(b + kPhone, 33);
+    r.modemPort = ProfileField(b + kModemPort, 30);
+    r.modemInit = ProfileField(b + kModemInit, 58);
     return r;
 }
 
 std::vector<uint8_t> ConnectionProfileRecord::Serialize() const {
     std::vector<uint8_t> b(kSize, 0);
-    PutField(b.data() + kName, 21, name);
-    PutField(b.data() + kPassword, 17, password);
+    PutProfileField(b.data() + kProfileName, 21, name);
+    PutProfileField(b.data() + kPassword, 17, password);
     b[kKind] = kind;
-    PutField(b.data() + kAddress, 16, address);
-    PutField(b.data() + kPort, 30, port);
+    PutProfileField(b.data() + kAddress, 16, address);
+    PutProfileField(b.data() + kPort, 30, port);
     b[kModemIndex] = modemIndex;
-    PutField(b.data() + kPhone, 33, phone);
-    PutField(b.data() + kModemPort, 30, modemPort);
-    PutField(b.data() + kModemInit, 58, modemInit);
+    PutProfileField(b.data() + kPhone, 33, phone);
+    PutProfileField(b.data() + kModemPort, 30, modemPort);
+    PutProfileField(b.data() + kModemInit, 58, modemInit);
     return b;
 }
 

@@ -22,7 +22,7 @@ constexpr uint32_t kGreyRef = 0x808080;
 constexpr int kMaxDuplicateItems = 5000;
 constexpr size_t kMaxPathChars = 259;
 
-QColor FromColorRef(uint32_t c) {
+QColor TreeColorFromRef(uint32_t c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
@@ -144,11 +144,11 @@ QVariant CParametersTreeModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::ForegroundRole: {
             const TreeItemColor* record = item->locked ? nullptr : m_colors.GetItemColor(item, index.column());
-            return FromColorRef(record ? record->textColor : item->color);
+            return TreeColorFromRef(record ? record->textColor : item->color);
         }
         case kSelectedTextColorRole: {
             const TreeItemColor* record = item->locked ? nullptr : m_colors.GetItemColor(item, index.column());
-            return record ? QVariant(FromColorRef(record->selectedTextColor)) : QVariant();
+            return record ? QVariant(TreeColorFromRef(record->selectedTextColor)) : QVariant();
         }
         case Qt::ToolTipRole:
             return index.column() == 1 ? ToDisplayText(item->value) : QVariant();

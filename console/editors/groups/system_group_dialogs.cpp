@@ -16,7 +16,7 @@ using schema::GetTranslatedText;
 
 constexpr int kMaxExtensionGroupDigits = 5;
 
-bool AllDigits(const std::string& text) {
+bool AllGroupDigits(const std::string& text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -50,7 +50,7 @@ FieldRefusal CheckSystemGroupFields(int mode, bool addDialog, const std::string&
                                     int mailboxNumberLength) {
     if (auto refusal = CheckLength(name, kMaxGroupNameChars, DialogField::kName)) return *refusal;
     if (mode == kExtensionGroupMode) {
-        if (AllDigits(number) && number.size() >= 2 && number.size() <= kMaxExtensionGroupDigits) return {};
+        if (AllGroupDigits(number) && number.size() >= 2 && number.size() <= kMaxExtensionGroupDigits) return {};
         return Refuse(GetTranslatedText(addDialog ? "IDNewMessageSystemGroupAddDlg00" : "IDMessage1SystemGroupDlg_01"),
                       DialogField::kNumber);
     }
@@ -58,7 +58,7 @@ FieldRefusal CheckSystemGroupFields(int mode, bool addDialog, const std::string&
     if (!number.empty() && number[0] == '0')
         return Refuse(GetTranslatedText(addDialog ? "IDMsgSystemGroupAddDlg_cpp3" : "IDMsgSystemGroupDlg_cpp3"),
                       DialogField::kNumber);
-    if (AllDigits(number) && static_cast<int>(number.size()) == mailboxNumberLength) return {};
+    if (AllGroupDigits(number) && static_cast<int>(number.size()) == mailboxNumberLength) return {};
     // A number of the right length with other characters than digits gets
     // the length text too.
     return Refuse(FormatTranslatedText(addDialog ? "IDNewMessageSystemGroupAddDlg01" : "IDMessage1SystemGroupDlg_02",
@@ -70,7 +70,7 @@ FieldRefusal CheckCallerNameFields(bool addDialog, const std::string& number, co
                                    const CSystemParameters* set, bool editFlag, const std::string& initialNumber) {
     if (auto refusal = CheckLength(description, kMaxCallerNameChars, DialogField::kName)) return *refusal;
     if (auto refusal = CheckLength(number, kMaxCallerNameChars, DialogField::kNumber)) return *refusal;
-    if (!AllDigits(number))
+    if (!AllGroupDigits(number))
         return Refuse(GetTranslatedText(addDialog ? "IDMsgSysCallerNameAddDlg_cpp1" : "IDMsgSysCallerNameDlg_cpp1"),
                       DialogField::kNumber);
     if (set && set->FindCallerNameAnnouncement(number) >= 0) {

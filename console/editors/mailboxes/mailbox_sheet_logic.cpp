@@ -13,7 +13,7 @@ namespace mailboxes {
 
 namespace {
 
-std::string Text(const char* key) {
+std::string SheetText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
@@ -38,33 +38,33 @@ std::string NoText() {
 
 DetailsLink MailboxDetailsLink(const CParametersNode* node) {
     if (!node || !node->GetParameterDescriptor() || (*node)->IsDisabled())
-        return {Text("IDNewMessageParametersPage33"), false};
+        return {SheetText("IDNewMessageParametersPage33"), false};
     switch (NodeId(node)) {
         case node_id::kMessageWaitingLamp:
-            return {Text("IDNewMessageParametersPage35"), true};
+            return {SheetText("IDNewMessageParametersPage35"), true};
         case node_id::kClassOfService:
-            return {Text("IDNewMessageParametersPage34"), true};
+            return {SheetText("IDNewMessageParametersPage34"), true};
         case node_id::kDialNumber:
-            return {Text("IDNewMessageParametersPage36"), true};
+            return {SheetText("IDNewMessageParametersPage36"), true};
         case node_id::kExternalMessageDelivery:
-            return {Text("IDNewMessageParametersPage37"), true};
+            return {SheetText("IDNewMessageParametersPage37"), true};
         default:
-            return {Text("IDNewMessageParametersPage33"), false};
+            return {SheetText("IDNewMessageParametersPage33"), false};
     }
 }
 
 DetailsLink CosDetailsLink(const CParametersNode* node) {
     if (!node || !node->GetParameterDescriptor() || (*node)->IsDisabled())
-        return {Text("IDMessageCOSParametersPageCpp04"), false};
+        return {SheetText("IDMessageCOSParametersPageCpp04"), false};
     switch (NodeId(node)) {
         case 119:
-            return {Text("IDMessageCOSParametersPageCpp03"), true};
+            return {SheetText("IDMessageCOSParametersPageCpp03"), true};
         case 615:
-            return {Text("IDMessageCOSParametersPageCpp01"), true};
+            return {SheetText("IDMessageCOSParametersPageCpp01"), true};
         case 616:
-            return {Text("IDMessageCOSParametersPageCpp02"), true};
+            return {SheetText("IDMessageCOSParametersPageCpp02"), true};
         default:
-            return {Text("IDMessageCOSParametersPageCpp04"), false};
+            return {SheetText("IDMessageCOSParametersPageCpp04"), false};
     }
 }
 
@@ -135,13 +135,13 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
                 if (const int other = FindOtherRow(text, CMailboxList::kExtension); other >= 0)
                     return schema::FormatTranslatedText("IDMsgExtensionOfMailbox", {rowNumber(other), text});
                 if (!context.operatorDayExtension.empty() && text == context.operatorDayExtension)
-                    return Text("IDSAllStrTabMBoxEditorPage_cpp1");
+                    return SheetText("IDSAllStrTabMBoxEditorPage_cpp1");
                 if (allCalls && !covering.empty() && covering == text)
-                    return Text("IDNewMessageParametersPage24") + Text("IDNewMessageParametersPage25");
+                    return SheetText("IDNewMessageParametersPage24") + SheetText("IDNewMessageParametersPage25");
                 if (allCalls) {
                     const int row = FindOtherRow(text, CMailboxList::kCoveringExtension);
                     if (row >= 0)
-                        return Text("IDNewMessageParametersPage24") +
+                        return SheetText("IDNewMessageParametersPage24") +
                                schema::FormatTranslatedText("IDNewMessageParametersPage26", {rowNumber(row)});
                 }
                 break;
@@ -149,22 +149,22 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
             case node_id::kCoveringExtension: {
                 if (text.empty()) break;
                 if (!extension.empty() && allCalls && extension == text)
-                    return Text("IDNewMessageParametersPage27") + Text("IDNewMessageParametersPage28");
+                    return SheetText("IDNewMessageParametersPage27") + SheetText("IDNewMessageParametersPage28");
                 CMailboxList* list = context.list;
                 for (int i = 0; i < list->GetCount(); ++i) {
                     if (i == context.editedRow || list->GetFieldText(i, CMailboxList::kExtension) != text) continue;
                     if (list->GetFieldText(i, CMailboxList::kAllCallsTransfer) == YesText())
-                        return Text("IDNewMessageParametersPage27") + Text("IDNewMessageParametersPage28");
+                        return SheetText("IDNewMessageParametersPage27") + SheetText("IDNewMessageParametersPage28");
                 }
                 break;
             }
             case node_id::kInterviewMailbox:
                 if (FindOtherRow(text, CMailboxList::kInterviewMailbox) >= 0)
-                    return Text("IDSAllStrparameterspage_cpp2");
+                    return SheetText("IDSAllStrparameterspage_cpp2");
                 break;
             case node_id::kAllCallsTransfer: {
                 if (text == NoText() || extension.empty()) break;
-                if (!covering.empty() && covering == extension) return Text("IDNewMessageParametersPage29");
+                if (!covering.empty() && covering == extension) return SheetText("IDNewMessageParametersPage29");
                 const int row = FindOtherRow(extension, CMailboxList::kCoveringExtension);
                 if (row >= 0) return schema::FormatTranslatedText("IDNewMessageParametersPage30", {rowNumber(row)});
                 break;
@@ -176,8 +176,8 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
 
     const std::string cid1 = ValueAt(current, "IDAutoLogin|IDAlCID1");
     const std::string cid2 = ValueAt(current, "IDAutoLogin|IDAlCID2");
-    if (id == node_id::kCallerId1 && !cid2.empty() && text == cid2) return Text("IDSAllStrparameterspage_cpp3");
-    if (id == node_id::kCallerId2 && !cid1.empty() && text == cid1) return Text("IDSAllStrparameterspage_cpp4");
+    if (id == node_id::kCallerId1 && !cid2.empty() && text == cid2) return SheetText("IDSAllStrparameterspage_cpp3");
+    if (id == node_id::kCallerId2 && !cid1.empty() && text == cid1) return SheetText("IDSAllStrparameterspage_cpp4");
     return std::nullopt;
 }
 
@@ -188,12 +188,13 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
     const std::string number = ValueAt(tree, "IDMailboxParam|IDMailboxNo");
     if (!context.defaultMailbox) {
         at("IDMailboxParam|IDMailboxNo");
-        if (number.empty()) return Text("IDMsgparameterspage_cpp1");
-        if (context.isMailboxGroup && context.isMailboxGroup(number)) return Text("IDMsgparameterspage_cpp2");
+        if (number.empty()) return SheetText("IDMsgparameterspage_cpp1");
+        if (context.isMailboxGroup && context.isMailboxGroup(number)) return SheetText("IDMsgparameterspage_cpp2");
     }
     at("IDMailboxParam|IDMailboxNo");
     if (context.isNew && context.list && FindOtherRow(number, CMailboxList::kInterviewMailbox) >= 0)
-        return Text("IDNewMessageParametersPage12") + " " + number + " " + Text("IDNewMessageParametersPage13");
+        return SheetText("IDNewMessageParametersPage12") + " " + number + " " +
+               SheetText("IDNewMessageParametersPage13");
     if (context.list) {
         struct AutoLogin {
             const char* path;
@@ -228,10 +229,10 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
             const std::string option = std::string(section) + (std::strstr(section, "Busy") ? "|IDTransferCovExt1" : "|IDTransferCovExt");
             if (!IsOn(tree, option.c_str())) continue;
             at("IDMailboxParam|IDMbxCoveringExt");
-            return inSection(section, Text("IDNewMessageParametersPage18"));
+            return inSection(section, SheetText("IDNewMessageParametersPage18"));
         }
     }
-    const std::string serviceName = Text("IDNewMessageParametersPage19");
+    const std::string serviceName = SheetText("IDNewMessageParametersPage19");
     static constexpr std::pair<const char*, const char*> kServices[] = {
         {"IDMailboxParam|IDCallTransferStatus", "|IDMbxTransferToCustServ0"},
         {"IDMailboxParam|IDIncompleteCallHandNoAns", "|IDMbxTransferToCustServ1"},
@@ -248,17 +249,17 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
     if (!extension.empty() && !context.operatorDayExtension.empty() && extension == context.operatorDayExtension &&
         number != context.messageManager) {
         at("IDMailboxParam|IDMailboxExt");
-        return Text("IDSAllStrTabMBoxEditorPage_cpp1");
+        return SheetText("IDSAllStrTabMBoxEditorPage_cpp1");
     }
     if (ValueAt(tree, "IDMailboxParam|IDAllCallsTransfer") == YesText() && context.isAlternateExtension &&
         context.isAlternateExtension(extension)) {
         at("IDMailboxParam|IDAllCallsTransfer");
-        return Text("IDNewMessageParametersPage20") +
+        return SheetText("IDNewMessageParametersPage20") +
                schema::FormatTranslatedText("IDNewMessageParametersPage21", {extension});
     }
     if (!number.empty() && number == ValueAt(tree, "IDMailboxParam|IDMbxInterviewMbx")) {
         at("IDMailboxParam|IDMbxInterviewMbx");
-        return Text("IDNewMessageParametersPage41");
+        return SheetText("IDNewMessageParametersPage41");
     }
     return std::nullopt;
 }

@@ -31,7 +31,7 @@ std::string PbxKeyText(const std::string& key) {
 
 namespace {
 
-constexpr uint32_t kEndOfRecords = 0x0000FFFF;
+constexpr uint32_t kRowsEndOfRecords = 0x0000FFFF;
 // The templates file is a few kilobytes; anything near this is not one.
 constexpr size_t kMaxTemplatesBytes = 16u << 20;
 constexpr size_t kMaxRowsBytes = 64u << 20;
@@ -254,7 +254,7 @@ void CreateDefaultsParametersFile(const std::string& templatesPath, const std::s
             output.insert(output.end(), bytes.begin(), bytes.end());
         }
     }
-    for (int shift = 0; shift < 32; shift += 8) output.push_back(static_cast<uint8_t>(kEndOfRecords >> shift));
+    for (int shift = 0; shift < 32; shift += 8) output.push_back(static_cast<uint8_t>(kRowsEndOfRecords >> shift));
     if (noBlock) Fail("IDTemplPBXDetails13");
     if (!platform::writeFileAtomic(outputPath, output, 0600)) Fail("IDExceptTemplPBXDetailes_cpp3");
 }
@@ -272,7 +272,7 @@ bool CheckDefaultsParametersFile(const std::string& path) {
             if (stream.GetSize() - stream.GetPosition() < 4) return false;
             int32_t head = 0;
             stream.ReadInt(head);
-            if (static_cast<uint32_t>(head) == kEndOfRecords) return true;
+            if (static_cast<uint32_t>(head) == kRowsEndOfRecords) return true;
             if (stream.GetSize() - stream.GetPosition() < 12) return false;
             stream.ReadInt(holder->pbxType).ReadInt(holder->subPbxType).ReadInt(holder->integrationMode);
             if (!holder->tree.Load(stream.GetStream())) return false;

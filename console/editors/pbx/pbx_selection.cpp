@@ -32,8 +32,8 @@ constexpr int kMinLength = 2;
 constexpr int kMaxLength = 5;
 // The manager mailbox record of the administration table.
 constexpr size_t kLengthAt = 6770;
-constexpr size_t kMessageManagerAt = 6771;
-constexpr size_t kSystemManagerAt = 6774;
+constexpr size_t kSelectionMessageManagerAt = 6771;
+constexpr size_t kSelectionSystemManagerAt = 6774;
 
 // A whole number written with digits only, parsed without the locale.
 bool ParseNumber(const std::string& text, long& value) {
@@ -349,8 +349,8 @@ std::string PbxSelection::ReadPerTypeMailboxSettings() {
         return ParseNumber(digits, value) ? static_cast<int>(value) : 0;
     };
     m_mailboxNumberLength = table[kLengthAt];
-    m_systemManager = number(kSystemManagerAt);
-    m_messageManager = number(kMessageManagerAt);
+    m_systemManager = number(kSelectionSystemManagerAt);
+    m_messageManager = number(kSelectionMessageManagerAt);
     return {};
 }
 

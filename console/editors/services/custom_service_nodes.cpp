@@ -11,7 +11,7 @@ namespace customservice {
 
 namespace {
 
-std::string Text(const char* key) {
+std::string CustomNodeText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
@@ -87,33 +87,33 @@ unsigned char OperationCode(const std::string& text) {
 }
 
 std::string NotSet() {
-    return Text("IDMessageEditorWndCpp10");
+    return CustomNodeText("IDMessageEditorWndCpp10");
 }
 std::string Unlinked() {
-    return Text("IDMessage1EditorWnd_04");
+    return CustomNodeText("IDMessage1EditorWnd_04");
 }
 std::string GoToService() {
     return OperationText(opcode::kGoToService);
 }
 std::string LinkedOperation() {
-    return Text("IDMessage1EditorWnd_06");
+    return CustomNodeText("IDMessage1EditorWnd_06");
 }
 std::string Outside() {
     return OperationText(opcode::kOutside);
 }
 std::string NotSetTime() {
-    return Text("IDNotSet");
+    return CustomNodeText("IDNotSet");
 }
 std::string TransferMode(unsigned char value) {
     switch (value) {
         case 1:
-            return Text("IDMessageEditorWndCpp05");
+            return CustomNodeText("IDMessageEditorWndCpp05");
         case 2:
-            return Text("IDMessageEditorWndCpp06");
+            return CustomNodeText("IDMessageEditorWndCpp06");
         case 3:
-            return Text("IDMessageEditorWndCpp07");
+            return CustomNodeText("IDMessageEditorWndCpp07");
         case 0:
-            return Text("IDMessageEditorWndCpp08");
+            return CustomNodeText("IDMessageEditorWndCpp08");
         default:
             return {};
     }
@@ -149,7 +149,7 @@ std::string CFunction::GetDisplayName() const {
         static constexpr const char* kDefaultKeys[] = {"IDMessageFunctionCpp54", "IDMessageFunctionCpp55",
                                                        "IDMessageFunctionCpp56", "IDMessageFunctionCpp57",
                                                        "IDMessageFunctionCpp58"};
-        return m_kind >= 0 && m_kind < 5 ? Text(kDefaultKeys[m_kind]) : std::string();
+        return m_kind >= 0 && m_kind < 5 ? CustomNodeText(kDefaultKeys[m_kind]) : std::string();
     }
     return m_name.size() > kDisplayNameChars ? m_name.substr(0, kDisplayNameChars) : m_name;
 }
@@ -178,7 +178,7 @@ int CFunction::EntryCount() const {
 
 void CFunction::SetCaptions(const std::vector<std::string>& keys, std::initializer_list<int> shown) {
     for (std::size_t i = 0; i < keys.size() && i < m_entries.size(); ++i) {
-        m_entries[i].caption = Text(keys[i].c_str());
+        m_entries[i].caption = CustomNodeText(keys[i].c_str());
         m_entries[i].label = m_entries[i].caption;
     }
     for (int i : shown) m_entries[static_cast<std::size_t>(i)].shown = 1;
@@ -220,7 +220,7 @@ void CMenuTransferFunction::SetDefaults() {
     m_transferMode = cstext::TransferMode(1);
     m_firstDigitWait = 6;
     m_secondDigitWait = 1;
-    m_noInputOperation = Text("IDMessageFunctionCpp14");
+    m_noInputOperation = CustomNodeText("IDMessageFunctionCpp14");
     m_noInputParameter.clear();
     // The reaction is drawn with the operation it holds.
     m_entries[12].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
@@ -232,19 +232,19 @@ void CMenuTransferFunction::Reset() {
 }
 
 std::string CMenuTransferFunction::GetDescription(const std::vector<std::string>& promptLanguages) const {
-    std::string d = Text("IDMessageFunctionCpp38");
+    std::string d = CustomNodeText("IDMessageFunctionCpp38");
     d += "\t\t\t" + m_name + "\n\r";
-    d += Text("IDMessageFunctionCpp15");
+    d += CustomNodeText("IDMessageFunctionCpp15");
     if (m_promptPosition >= 0 && static_cast<std::size_t>(m_promptPosition) < promptLanguages.size())
         d += "\t\t" + promptLanguages[static_cast<std::size_t>(m_promptPosition)] + "\n\r";
     else
-        d += Text("IDMessageFunctionCpp16");
+        d += CustomNodeText("IDMessageFunctionCpp16");
     d += Format("IDMessageFunctionCpp17", {m_repetitions});
     d += Format("IDMessageFunctionCpp18", {m_transferMode.c_str()});
     d += Format("IDMessageFunctionCpp19", {m_firstDigitWait});
     d += Format("IDMessageFunctionCpp20", {m_secondDigitWait});
     d += Format("IDMessageFunctionCpp21", {m_noInputOperation.c_str(), m_noInputParameter.c_str()});
-    d += Text("IDMessageFunctionCpp22");
+    d += CustomNodeText("IDMessageFunctionCpp22");
     for (int i = 0; i < 12; ++i)
         if (m_entries[static_cast<std::size_t>(i)].shown)
             d += "\t" + m_entries[static_cast<std::size_t>(i)].label + "\n\r";
@@ -259,7 +259,7 @@ CDateFunction::CDateFunction(int number) : CFunction(number, kNodeDate) {
 
 namespace {
 std::string PeriodDescription(const CFunction& node, const char* afterCaption) {
-    std::string d = Text("IDMessageFunctionCpp38");
+    std::string d = CustomNodeText("IDMessageFunctionCpp38");
     d += "\t" + node.m_name + "\n\r";
     for (int i = 0; i <= 5; ++i) {
         const FunctionEntry& e = node.m_entries[static_cast<std::size_t>(i)];
@@ -269,7 +269,7 @@ std::string PeriodDescription(const CFunction& node, const char* afterCaption) {
             const OperationRow& row = node.m_rows[static_cast<std::size_t>(i)];
             d += "\t" + row.from + " - " + row.to + "\n\r";
         } else {
-            d += Text("IDMessageFunctionCpp29");
+            d += CustomNodeText("IDMessageFunctionCpp29");
         }
     }
     return d;
@@ -297,7 +297,7 @@ CDayFunction::CDayFunction(int number) : CFunction(number, kNodeDay) {
 }
 
 std::string CDayFunction::GetDescription(const std::vector<std::string>&) const {
-    std::string d = Text("IDMessageFunctionCpp38");
+    std::string d = CustomNodeText("IDMessageFunctionCpp38");
     d += "\t" + m_name + "\n\r";
     for (int i = 0; i <= 7; ++i) {
         const FunctionEntry& e = m_entries[static_cast<std::size_t>(i)];
@@ -320,9 +320,9 @@ void CPasswordFunction::SetDefaults() {
     m_firstDigitWait = 6;
     m_maxInvalid = 3;
     m_repetitions = 1;
-    m_noInputOperation = Text("IDMessageFunctionCpp14");
+    m_noInputOperation = CustomNodeText("IDMessageFunctionCpp14");
     m_noInputParameter.clear();
-    m_failureOperation = Text("IDMessageFunctionCpp47");
+    m_failureOperation = CustomNodeText("IDMessageFunctionCpp47");
     m_failureParameter.clear();
     // The reactions are drawn with the operations they hold.
     m_entries[6].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
@@ -335,7 +335,7 @@ void CPasswordFunction::Reset() {
 }
 
 std::string CPasswordFunction::GetDescription(const std::vector<std::string>&) const {
-    std::string d = Text("IDMessageFunctionCpp38");
+    std::string d = CustomNodeText("IDMessageFunctionCpp38");
     d += "\t\t\t\t" + m_name + "\n\r";
     d += Format("IDMessageFunctionCpp48", {m_repetitions});
     d += Format("IDMessageFunctionCpp49", {m_firstDigitWait});

@@ -69,7 +69,7 @@ int IntegrationModeId(const std::string& name) {
     return 0;
 }
 
-std::string ValueOf(const CParametersTree& tree, const char* path) {
+std::string ParameterValueOf(const CParametersTree& tree, const char* path) {
     CSTR::CString value;
     tree.GetValueAsStringByID(path, value);
     return value.str();
@@ -323,7 +323,7 @@ bool CTabSystemParameterPage::ActivatePage() {
         ShowMessage(GetTranslatedText("IDMsgSystemParametersCopy"), radurad::mb::kOk);
         return false;
     }
-    m_rememberedMode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
+    m_rememberedMode = ParameterValueOf(m_work.GetMainTree(), kIntegrationModePath);
     m_doc->Groups().integrationMode.SetWritten(m_rememberedMode);
     m_remoteLengthBefore = m_doc->GetRemoteCallFwdNumberLength();
     LabelFaxManager(m_work.GetMainTree(), MailboxNumberLength());
@@ -409,8 +409,8 @@ std::string CTabSystemParameterPage::CheckMainTree(const CParametersTree& tree, 
 
 std::string CTabSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
     if (!m_doc || !m_doc->Sets().Decoded()) return {};
-    const int pbxId = PbxTypeId(ValueOf(shown, kPbxTypePath));
-    const int modeId = IntegrationModeId(ValueOf(shown, kIntegrationModePath));
+    const int pbxId = PbxTypeId(ParameterValueOf(shown, kPbxTypePath));
+    const int modeId = IntegrationModeId(ParameterValueOf(shown, kIntegrationModePath));
     const int systemType = m_doc->GetSystemType();
 
     const std::string path = radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile);
@@ -482,7 +482,7 @@ bool CTabSystemParameterPage::ApplyPageData() {
     if (!system) return false;
     // A new integration mode: the unit's lines go off line while the system
     // parameters are written, once the user agrees.
-    const std::string mode = ValueOf(m_work.GetMainTree(), kIntegrationModePath);
+    const std::string mode = ParameterValueOf(m_work.GetMainTree(), kIntegrationModePath);
     m_doc->Groups().integrationMode.SetApplied(mode);
     m_changeMark = mode != m_rememberedMode;
     if (m_changeMark && m_doc->IsConnected() && !m_quickSetup) {
@@ -570,7 +570,7 @@ void RegisterQuickSetupPbxParameters() {
 }
 
 bool CTabSystemParameterPage::LimitRemoteCallForwardNumbers() {
-    const std::string pbx = ValueOf(m_work.GetMainTree(), kPbxTypePath);
+    const std::string pbx = ParameterValueOf(m_work.GetMainTree(), kPbxTypePath);
     const bool mustCut = RemoteNumbersMustBeCut(m_remoteLengthBefore, pbx);
     // The length of the PBX now chosen (the document's table takes the new
     // PBX only when it is written); a PBX the table does not know keeps the

@@ -17,7 +17,7 @@ namespace reports {
 
 namespace {
 
-constexpr char kSection[] = "REPORTS.ScheduledRun";
+constexpr char kScheduledRunSection[] = "REPORTS.ScheduledRun";
 
 std::mutex g_hooksLock;
 ScheduledReportHooks& Hooks() {
@@ -156,9 +156,10 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
         // The fetch has shown why it failed; the log gets it too.
         if (fetched != 1) {
             teller.MarkTold();
-            g_log.DirectLog(ScheduledFailureLogLine(
-                                text::FormatSectionText(kSection, "IDScheduledPrintNoData", {job.ReportTitle()}))
-                                .c_str());
+            g_log.DirectLog(
+                ScheduledFailureLogLine(
+                    text::FormatSectionText(kScheduledRunSection, "IDScheduledPrintNoData", {job.ReportTitle()}))
+                    .c_str());
         }
         return fetched;
     };
@@ -175,7 +176,8 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
     // Every failure is said once: what no part said (a printer that refused
     // the print, no viewer) is said here.
     if (printed != 1 && !teller.Told())
-        teller.Tell(text::FormatSectionText(kSection, "IDScheduledPrintFailed", {job.ReportTitle(), job.Printer()}));
+        teller.Tell(text::FormatSectionText(kScheduledRunSection, "IDScheduledPrintFailed",
+                                            {job.ReportTitle(), job.Printer()}));
     return printed;
 }
 
