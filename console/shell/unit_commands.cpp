@@ -19,7 +19,7 @@ namespace radurad {
 
 namespace {
 
-std::string T(const char* key) {
+std::string UnitCommandText(const char* key) {
     return text::GetTranslatedText(key);
 }
 
@@ -56,7 +56,7 @@ void RunLanSettingsCommand(CommandHost& host, CRaduradDoc& doc) {
         return;
     }
     SPtr<CTransportEngine> t = doc.Transport();
-    if (t && t->GetTransportProtocol() == 0) host.MessageBox(T("IDMsgRaduradView_cpp10"), mb::kOk);
+    if (t && t->GetTransportProtocol() == 0) host.MessageBox(UnitCommandText("IDMsgRaduradView_cpp10"), mb::kOk);
     LAN_SETTINGS settings{};
     if (!doc.GetLanSettings(settings)) return;
     if (!dialog(settings)) return;
@@ -78,7 +78,7 @@ void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
         return;
     }
     if (CRaduradView* view = host.ActiveViewLogic(); view && view->GetCurrentTabPage()) {
-        host.MessageBox(T("IDMsgRaduradView_cpp4"), mb::kOk);
+        host.MessageBox(UnitCommandText("IDMsgRaduradView_cpp4"), mb::kOk);
         return;
     }
     if (!doc.StartQuickSetup()) return;
@@ -98,7 +98,7 @@ void RunQuickSetupCommand(CommandHost& host, CRaduradDoc& doc) {
 
 void RunRebootCommand(CommandHost& host, CRaduradDoc& doc) {
     if (CRaduradView* view = host.ActiveViewLogic(); view && view->GetCurrentTabPage()) {
-        host.MessageBox(T("IDMsgRaduradView_cpp8"), mb::kOk);
+        host.MessageBox(UnitCommandText("IDMsgRaduradView_cpp8"), mb::kOk);
         return;
     }
     if (doc.RebootSystem(1) != UnitOperationEnd::Done) return;

@@ -23,7 +23,7 @@ using namespace ports;
 
 namespace {
 
-constexpr int kInterviewOption = 2;
+constexpr int kTrunkInterviewOption = 2;
 constexpr int kAutoAttendantOption = 1;
 
 std::string GroupName(const char* key, int number) {
@@ -234,7 +234,7 @@ int ForEachInterview(const std::vector<std::unique_ptr<_ServiceGroup>>& groups, 
         for (int t = 0; t < kTimeModes; ++t) {
             if (!mode) return -1;
             CParametersNode* incoming = tree.GetChild(mode, 1);
-            CParametersNode* interview = incoming ? tree.GetChild(incoming, kInterviewOption) : nullptr;
+            CParametersNode* interview = incoming ? tree.GetChild(incoming, kTrunkInterviewOption) : nullptr;
             if (!interview || !interview->GetParameterDescriptor()) return -1;
             if (step(tree, *interview, tree.GetChildItem(incoming))) groupChanged = true;
             mode = tree.GetNextSiblingItem(mode);
@@ -256,7 +256,7 @@ int CTrunkPortParams::RemoveDeletedMailboxes(const std::vector<uint32_t>& number
         d->SetValue("");
         int position = -1;
         tree.GetRadioCheck(first, &position);
-        if (position == kInterviewOption) tree.SetRadioCheck(first, kAutoAttendantOption);
+        if (position == kTrunkInterviewOption) tree.SetRadioCheck(first, kAutoAttendantOption);
         return true;
     });
 }
