@@ -24,7 +24,7 @@ namespace {
 
 using namespace reports;
 
-const std::vector<uint32_t> kMailboxes = {101, 102, 104, 107, 110, 215};
+const std::vector<uint32_t> kFetchMailboxes = {101, 102, 104, 107, 110, 215};
 
 class console_reports_PortFetch : public UnitOpsTest {
 protected:
@@ -32,8 +32,8 @@ protected:
         testsupport::App();  // the pages are painted with the platform's fonts
         UnitOpsTest::SetUp();
         if (HasFatalFailure()) return;
-        unitsim::installReportHandlers(sim, kMailboxes);
-        unitsim::installPortReportHandlers(sim, kMailboxes);
+        unitsim::installReportHandlers(sim, kFetchMailboxes);
+        unitsim::installPortReportHandlers(sim, kFetchMailboxes);
     }
     void TearDown() override {
         SetReportMailboxListSource({});

@@ -50,7 +50,7 @@ const ParameterValue* Queued(const CReport& report, const std::string& name) {
 
 // Every row of a data source: field name -> value text ("" for none, "!"
 // for a field that gave no value).
-std::vector<std::map<std::string, std::string>> Rows(reng::IDataSource& source) {
+std::vector<std::map<std::string, std::string>> KindRows(reng::IDataSource& source) {
     std::vector<std::map<std::string, std::string>> rows;
     source.MoveToFirstRow();
     for (; !source.IsPastLastRow(); source.MoveToNextRow()) {
@@ -126,7 +126,7 @@ TEST_F(console_reports_PortKinds, EmailRowsAndParameters) {
         EXPECT_TRUE(Queued(report, name)) << name;
 
     auto source = report.MakeDataSource();
-    const auto rows = Rows(*source);
+    const auto rows = KindRows(*source);
     ASSERT_EQ(3u, rows.size());
     EXPECT_EQ("0", rows[0].at("EmailInfo_ID"));
     EXPECT_EQ("101", rows[0].at("Mailbox_No"));
@@ -211,7 +211,7 @@ TEST_F(console_reports_PortKinds, PortUsageRowsAndParameters) {
     for (const char* name : {"P_EDate", "EndDate", "StrFrom"}) EXPECT_TRUE(Queued(report, name)) << name;
 
     auto source = report.MakeDataSource();
-    const auto rows = Rows(*source);
+    const auto rows = KindRows(*source);
     ASSERT_EQ(24u, rows.size());
     for (size_t p = 0; p < 24; ++p) {
         SCOPED_TRACE(p);
@@ -231,7 +231,7 @@ TEST_F(console_reports_PortKinds, DiskUsageRowsWithoutASecondDrive) {
     report.Prepare(unitsim::diskUsageData(usage));
     EXPECT_EQ(ParameterValue(true), *Queued(report, "ORV200"));
     auto source = report.MakeDataSource();
-    const auto rows = Rows(*source);
+    const auto rows = KindRows(*source);
     ASSERT_EQ(2u, rows.size());
     EXPECT_EQ("1", rows[0].at("DriveIndex"));
     EXPECT_EQ("1460", rows[0].at("Availability"));
@@ -249,7 +249,7 @@ TEST_F(console_reports_PortKinds, DiskUsageRowsWithoutASecondDrive) {
 
 // ---------------------------------------------------------------- call account
 
-unitsim::ReportCall Call(uint32_t mailbox, const std::string& dialled, uint8_t port, uint8_t exit) {
+unitsim::ReportCall KindCall(uint32_t mailbox, const std::string& dialled, uint8_t port, uint8_t exit) {
     unitsim::ReportCall c;
     c.mailbox = mailbox;
     c.year = 8;
@@ -313,7 +313,7 @@ TEST_F(console_reports_PortKinds, CallAccountTemplateAndParameters) {
         {CReportOutputOptions::kKindOption, true, kCallAccountMbxTemplate, true},
         {0, true, kCallAccountMbxTemplate, false},
     };
-    auto data = unitsim::callAccountData({Call(101, "5550123", 0, 0)});
+    auto data = unitsim::callAccountData({KindCall(101, "5550123", 0, 0)});
     const uint8_t start[] = {7, 2, 15, 10, 30};
     std::copy(std::begin(start), std::end(start), data.begin());
     for (const Case& c : cases) {
@@ -333,13 +333,13 @@ TEST_F(console_reports_PortKinds, CallAccountTemplateAndParameters) {
 }
 
 TEST_F(console_reports_PortKinds, CallAccountRowsByPort) {
-    const std::vector<unitsim::ReportCall> calls = {Call(101, "5550123", 0, 0), Call(102, "0049301234567", 23, 1),
-                                                    Call(103, "12345", 4, 2)};
+    const std::vector<unitsim::ReportCall> calls = {
+        KindCall(101, "5550123", 0, 0), KindCall(102, "0049301234567", 23, 1), KindCall(103, "12345", 4, 2)};
     const CReportOutputOptions criteria = Criteria(CReportOutputOptions::kByPort | CReportOutputOptions::kAllMailboxes);
     CCallAccountPortReport report(criteria);
     report.Prepare(unitsim::callAccountData(calls));
     auto source = report.MakeDataSource();
-    const auto rows = Rows(*source);
+    const auto rows = KindRows(*source);
     ASSERT_EQ(3u + 24, rows.size());
     const auto& first = rows[0];
     EXPECT_EQ("0", first.at("CallAccount_ID"));
@@ -386,7 +386,7 @@ TEST_F(console_reports_PortKinds, CallAccountRowsByMailbox) {
         auto source = report.MakeDataSource();
         ASSERT_FALSE(asked.empty());
         for (const auto& range : asked) EXPECT_EQ(c.range, range);
-        const auto rows = Rows(*source);
+        const auto rows = KindRows(*source);
         ASSERT_EQ(48u, rows.size());
         for (size_t r = 0; r < rows.size(); ++r) {
             SCOPED_TRACE(r);
@@ -503,8 +503,8 @@ TEST_F(console_reports_PortKinds, EveryLabelIsInItsTemplateSection) {
 
 TEST_F(console_reports_PortKinds, TemplatesShowTheBoundRows) {
     reng::Application app;
-    const std::vector<unitsim::ReportCall> calls = {Call(101, "5550123", 0, 0), Call(102, "0049301234567", 23, 1),
-                                                    Call(101, "12345", 0, 2)};
+    const std::vector<unitsim::ReportCall> calls = {
+        KindCall(101, "5550123", 0, 0), KindCall(102, "0049301234567", 23, 1), KindCall(101, "12345", 0, 2)};
     const auto callData = unitsim::callAccountData(calls);
     SetReportMailboxListSource([](uint32_t, uint32_t) { return std::vector<uint32_t>{101, 102, 103}; });
 

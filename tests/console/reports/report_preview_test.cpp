@@ -41,7 +41,7 @@ using namespace viewertest;
 
 namespace {
 
-std::string T(const char* section, const char* key) {
+std::string PreviewText(const char* section, const char* key) {
     return text::GetSectionText(section, key);
 }
 
@@ -105,7 +105,7 @@ TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
     EXPECT_EQ(preview->PageEdit()->text(), "1");
     EXPECT_EQ(preview->PageLabel()->text().toStdString(), PageCountText(last, true));
     EXPECT_EQ(preview->ViewTabs()->count(), 1);
-    EXPECT_EQ(preview->ViewTabs()->tabText(0).toStdString(), T("REPORTS", "IDPreviewTitle"));
+    EXPECT_EQ(preview->ViewTabs()->tabText(0).toStdString(), PreviewText("REPORTS", "IDPreviewTitle"));
     EXPECT_FALSE(preview->Action(viewer_cmd::kPreviousPage)->isEnabled());
     EXPECT_TRUE(preview->Action(viewer_cmd::kNextPage)->isEnabled());
     EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled()) << "closes the preview";
@@ -196,7 +196,7 @@ TEST_F(console_reports_Preview, ClickingAGroupOpensItsViewInANewTab) {
     ASSERT_TRUE(WaitFor([&] { return view.ViewCount() == 2 && !view.IsBusy(); }));
     preview->RefreshCommands();
     ASSERT_EQ(preview->ViewTabs()->count(), 2);
-    EXPECT_EQ(preview->ViewTabs()->tabText(1).toStdString(), T("REPORTS", "IDReportGroup"));
+    EXPECT_EQ(preview->ViewTabs()->tabText(1).toStdString(), PreviewText("REPORTS", "IDReportGroup"));
     EXPECT_EQ(preview->ViewTabs()->currentIndex(), 1);
     EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
     // The group tree of the drilled view.
@@ -363,10 +363,10 @@ TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) 
     // No printer on this machine: the PDF file is the one printer, and the
     // dialog says why.
     ASSERT_EQ(dialog.PrinterList()->count(), 1);
-    EXPECT_EQ(dialog.PrinterList()->currentText().toStdString(), T("REPORTS.Print", "IDPrintToPdf"));
-    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), T("REPORTS.Print", "IDPrintNoPrinter"));
+    EXPECT_EQ(dialog.PrinterList()->currentText().toStdString(), PreviewText("REPORTS.Print", "IDPrintToPdf"));
+    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), PreviewText("REPORTS.Print", "IDPrintNoPrinter"));
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
-    EXPECT_EQ(dialog.windowTitle().toStdString(), T("DIALOGS.IDD_REPORT_PRINT", "CAPTION"));
+    EXPECT_EQ(dialog.windowTitle().toStdString(), PreviewText("DIALOGS.IDD_REPORT_PRINT", "CAPTION"));
     Grab(&dialog, "print_dialog");
 
     dialog.PagesButton()->click();
@@ -386,7 +386,7 @@ TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) 
     dialog.FirstPageEdit()->clear();
     dialog.accept();
     ASSERT_EQ(boxes.texts.size(), 3u);
-    EXPECT_EQ(boxes.texts[2], T("REPORTS.Print", "IDPrintEnterNumber"));
+    EXPECT_EQ(boxes.texts[2], PreviewText("REPORTS.Print", "IDPrintEnterNumber"));
 
     dialog.FirstPageEdit()->setText("2");
     dialog.LastPageEdit()->setText("5");
@@ -409,7 +409,7 @@ TEST_F(console_reports_Preview, PrintDialogListsThePrintersAndAPdfFileAndDisable
     dialog.show();
     ASSERT_EQ(dialog.PrinterList()->count(), 3);
     EXPECT_EQ(dialog.PrinterList()->itemText(0).toStdString(), "Draft");
-    EXPECT_EQ(dialog.PrinterList()->itemText(2).toStdString(), T("REPORTS.Print", "IDPrintToPdf"));
+    EXPECT_EQ(dialog.PrinterList()->itemText(2).toStdString(), PreviewText("REPORTS.Print", "IDPrintToPdf"));
     EXPECT_EQ(dialog.PrinterList()->currentText().toStdString(), "Office Laser") << "the default printer";
     EXPECT_FALSE(dialog.PdfFileEdit()->isEnabled());
     EXPECT_TRUE(dialog.ReasonLine()->isHidden());
@@ -419,7 +419,7 @@ TEST_F(console_reports_Preview, PrintDialogListsThePrintersAndAPdfFileAndDisable
     dialog.PrinterList()->setCurrentIndex(2);
     EXPECT_TRUE(dialog.PdfFileEdit()->isEnabled());
     EXPECT_FALSE(dialog.OkButton()->isEnabled());
-    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), T("REPORTS.Print", "IDPrintNeedPdfFile"));
+    EXPECT_EQ(dialog.ReasonLine()->text().toStdString(), PreviewText("REPORTS.Print", "IDPrintNeedPdfFile"));
     dialog.PdfFileEdit()->setText("/tmp/report.pdf");
     EXPECT_TRUE(dialog.OkButton()->isEnabled());
     EXPECT_TRUE(dialog.ReasonLine()->isHidden());

@@ -17,7 +17,7 @@ using namespace reports;
 
 namespace {
 
-struct Boxes : radurad::MessageBoxService {
+struct RowsBoxes : radurad::MessageBoxService {
     int Show(const std::string& text, uint32_t) override {
         shown.push_back(text);
         return radurad::mb::kIdOk;
@@ -74,7 +74,7 @@ protected:
         return rows;
     }
     std::string path;
-    Boxes boxes;
+    RowsBoxes boxes;
 };
 
 using Table = std::vector<std::vector<std::string>>;

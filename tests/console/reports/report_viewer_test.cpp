@@ -32,7 +32,7 @@ using namespace viewertest;
 
 namespace {
 
-std::string T(const char* section, const char* key) {
+std::string ViewerText(const char* section, const char* key) {
     return text::GetSectionText(section, key);
 }
 
@@ -247,7 +247,7 @@ TEST_F(console_reports_Viewer, ShowsThePagesAndMovesThroughThem) {
     view.GetLastPageNumber(last, known);
     ASSERT_GT(last, 3);
     EXPECT_TRUE(known);
-    EXPECT_EQ(window.tabs, std::vector<std::string>{T("REPORTS", "IDPreviewTitle")});
+    EXPECT_EQ(window.tabs, std::vector<std::string>{ViewerText("REPORTS", "IDPreviewTitle")});
 
     struct Step {
         int command;
@@ -324,7 +324,7 @@ TEST_F(console_reports_Viewer, CommandRulesAsATable) {
 TEST_F(console_reports_Viewer, ZoomChoicesAndPageTexts) {
     const std::vector<ZoomChoice> choices = ZoomChoices();
     ASSERT_EQ(choices.size(), 10u);
-    EXPECT_EQ(choices[0].text, T("REPORTS", "IDViewZoomPageWidth"));
+    EXPECT_EQ(choices[0].text, ViewerText("REPORTS", "IDViewZoomPageWidth"));
     struct Case {
         int index;
         int16_t zoom;
@@ -385,7 +385,7 @@ TEST_F(console_reports_Viewer, DrillingOpensANamedViewTabAndClosingRemovesIt) {
     ASSERT_TRUE(RunUntil(queue, [&] { return !view.IsBusy(); }));
     EXPECT_EQ(view.ViewCount(), 2);
     ASSERT_EQ(window.tabs.size(), 2u);
-    EXPECT_EQ(window.tabs[1], T("REPORTS", "IDReportGroup"));
+    EXPECT_EQ(window.tabs[1], ViewerText("REPORTS", "IDReportGroup"));
     EXPECT_EQ(window.selected, 1);
     EXPECT_TRUE(viewer->UpdateCommand(viewer_cmd::kCloseView).enabled);
 
@@ -399,7 +399,7 @@ TEST_F(console_reports_Viewer, DrillingOpensANamedViewTabAndClosingRemovesIt) {
     viewer->OnPageClicked(listAt->x(), listAt->y());
     ASSERT_TRUE(RunUntil(queue, [&] { return !view.IsBusy(); }));
     ASSERT_EQ(window.tabs.size(), 3u);
-    EXPECT_EQ(window.tabs[2], T("REPORTS", "IDDistribList"));
+    EXPECT_EQ(window.tabs[2], ViewerText("REPORTS", "IDDistribList"));
     EXPECT_EQ(window.selected, 2);
     std::string sub;
     EXPECT_EQ(view.GetViewName(sub), "DistributionList");
@@ -457,20 +457,21 @@ TEST(console_reports_ViewTabs, NamesTheNewViewsTab) {
         std::string title;      // empty: no tab
         int selected;
     };
-    const std::string trf = T("REPORTS.CustomServiceReport", "IDCstmTrfMn");
+    const std::string trf = ViewerText("REPORTS.CustomServiceReport", "IDCstmTrfMn");
     std::string doubled;
     for (char c : trf) doubled += c == '&' ? std::string("&&") : std::string(1, c);
     const Case cases[] = {
-        {"sub-report drill, exact name", DrillKind::SubReport, "NotificationSchedule", T("REPORTS", "IDNotifSchedule"),
-         1},
+        {"sub-report drill, exact name", DrillKind::SubReport, "NotificationSchedule",
+         ViewerText("REPORTS", "IDNotifSchedule"), 1},
         {"blank name only by contained text", DrillKind::SubReport, "Notification Schedule", "", 1},
         {"contained text without a drill", std::nullopt, "The Notification Schedule list",
-         T("REPORTS", "IDNotifSchedule"), 1},
+         ViewerText("REPORTS", "IDNotifSchedule"), 1},
         {"exact name without a drill is no contained text", std::nullopt, "NotificationSchedule", "", 1},
         {"ampersands doubled after a drill", DrillKind::SubReport, "MenuTransfControl", doubled, 1},
         {"kept without a drill", std::nullopt, "MenuTransfControl", trf, 1},
-        {"message status", DrillKind::SubReport, "SavedMessages", T("REPORTS.MessageStatusReport", "IDSaved"), 1},
-        {"group", DrillKind::Group, "", T("REPORTS", "IDReportGroup"), 1},
+        {"message status", DrillKind::SubReport, "SavedMessages", ViewerText("REPORTS.MessageStatusReport", "IDSaved"),
+         1},
+        {"group", DrillKind::Group, "", ViewerText("REPORTS", "IDReportGroup"), 1},
         {"graph", DrillKind::Graph, "", "Graph", 1},
         {"detail", DrillKind::Detail, "", "Detail", 1},
         {"the whole report adds nothing", std::nullopt, "Preview", "", 0},
@@ -565,7 +566,7 @@ TEST_F(console_reports_Viewer, ProgressShowsOnlyWhilePagesTakeLongerThanTheDelay
     EXPECT_FALSE(viewer.UpdateCommand(viewer_cmd::kNextPage).enabled);
     viewer.OnTimer(CReportViewerDlg::kTimerAskStart);
     EXPECT_EQ(window.progressShown, 1);
-    EXPECT_EQ(window.progressText, T("REPORTS", "IDGenerationProgressPages"));
+    EXPECT_EQ(window.progressText, ViewerText("REPORTS", "IDGenerationProgressPages"));
     viewer.StartGenerationProgress();
     viewer.OnTimer(CReportViewerDlg::kTimerAskStart);
     EXPECT_EQ(window.progressShown, 1);
@@ -674,7 +675,7 @@ TEST_F(console_reports_Viewer, ExportCommandRunsTheProgramsExportRoutine) {
     // A failure of the routine shows the report error text.
     viewer->OnCommand(viewer_cmd::kExport);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], T("REPORTS.Errors", "IDErrorAnonymous"));
+    EXPECT_EQ(boxes.texts[0], ViewerText("REPORTS.Errors", "IDErrorAnonymous"));
     SetReportExportRoutine({});
 }
 
@@ -730,7 +731,7 @@ TEST(console_reports_PrintDialog, ChoosesTheDefaultPrinterElseTheFirstElseAPdfFi
         EXPECT_FALSE(logic.collate);
         // The PDF file needs a name before OK may print.
         logic.ChoosePrinter(logic.PdfEntry());
-        EXPECT_EQ(logic.OnOk(1, 1, 1, false, print_ctl::kAll), T("REPORTS.Print", "IDPrintNeedPdfFile"));
+        EXPECT_EQ(logic.OnOk(1, 1, 1, false, print_ctl::kAll), ViewerText("REPORTS.Print", "IDPrintNeedPdfFile"));
         logic.pdfFile = "/tmp/r.pdf";
         EXPECT_EQ(logic.OnOk(1, 1, 1, false, print_ctl::kAll), std::nullopt);
     }
@@ -794,7 +795,7 @@ namespace {
 
 TEST(console_reports_ExportProgress, TitlesAndLabelsOfTheExportProgress) {
     ASSERT_TRUE(testsupport::StartLanguage());
-    const std::string title = T("REPORTS.ExportProgress", "IDProgressTitle");
+    const std::string title = ViewerText("REPORTS.ExportProgress", "IDProgressTitle");
     struct Case {
         const char* name;
         std::string shown;
@@ -809,8 +810,8 @@ TEST(console_reports_ExportProgress, TitlesAndLabelsOfTheExportProgress) {
     for (const Case& c : cases) EXPECT_EQ(ExportProgressTitleFor(c.shown), c.replaced) << c.name;
     const std::map<std::string, std::string> labels = ExportProgressTexts();
     EXPECT_EQ(labels.size(), 5u);
-    EXPECT_EQ(labels.at("Total"), T("REPORTS", "IDTotal3"));
-    EXPECT_EQ(labels.at("Records"), T("REPORTS.ExportProgress", "IDProgressRecords"));
+    EXPECT_EQ(labels.at("Total"), ViewerText("REPORTS", "IDTotal3"));
+    EXPECT_EQ(labels.at("Records"), ViewerText("REPORTS.ExportProgress", "IDProgressRecords"));
 }
 
 }  // namespace

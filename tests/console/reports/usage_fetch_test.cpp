@@ -20,7 +20,7 @@ namespace {
 using namespace reports;
 using radurad::CRaduradDoc;
 
-const std::vector<uint32_t> kMailboxes = {101, 102, 104, 107, 110};
+const std::vector<uint32_t> kUsageMailboxes = {101, 102, 104, 107, 110};
 
 std::vector<std::map<std::string, reng::Value>> Walk(reng::IDataSource& source) {
     std::vector<std::map<std::string, reng::Value>> rows;
@@ -63,8 +63,8 @@ protected:
     void SetUp() override {
         UnitOpsTest::SetUp();
         if (HasFatalFailure()) return;
-        reportState = unitsim::installReportHandlers(sim, kMailboxes);
-        unitsim::installUsageReportHandlers(sim, kMailboxes);
+        reportState = unitsim::installReportHandlers(sim, kUsageMailboxes);
+        unitsim::installUsageReportHandlers(sim, kUsageMailboxes);
     }
     // Fetches the report's request through the document and loads it.
     void FetchAndLoad(CRaduradDoc& doc, CReport& report, CReportRequest& request) {

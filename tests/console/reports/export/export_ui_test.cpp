@@ -75,7 +75,7 @@ QStringList SqliteRows(const std::string& path, const char* sql) {
     return rows;
 }
 
-const char* kTemplate = R"({"format": "reng-template", "version": 1, "name": "Ports",
+const char* kUiTemplate = R"({"format": "reng-template", "version": 1, "name": "Ports",
   "page": {"size": [300, 150], "margins": [20, 20, 20, 20]},
   "tables": [{"name": "T", "fields": [{"name": "Id", "type": "integer"}, {"name": "Amount", "type": "number"}]}],
   "areas": [{"kind": "details", "sections": [{"height": 20, "objects": [
@@ -87,7 +87,7 @@ class ExportUiTest : public exporttest::ExportTest {
 protected:
     void SetUp() override {
         exporttest::ExportTest::SetUp();
-        m_report = reng::Application().OpenReportFromText(kTemplate, "ports.rpt");
+        m_report = reng::Application().OpenReportFromText(kUiTemplate, "ports.rpt");
         m_report->GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(
             std::vector<reng::TableDataSource::Column>{{"Id", reng::FieldType::Integer},
                                                        {"Amount", reng::FieldType::Double}},

@@ -14,7 +14,7 @@ using reports::CReportEventSink;
 using reports::QueuedParameter;
 namespace result = reports::sink_result;
 
-const char* kTemplate = R"({"format": "reng-template", "version": 1, "name": "Params",
+const char* kSinkTemplate = R"({"format": "reng-template", "version": 1, "name": "Params",
   "page": {"size": [300, 150], "margins": [20, 20, 20, 20]},
   "tables": [{"name": "T", "fields": [{"name": "Id", "type": "integer"}]}],
   "parameters": [{"name": "P_Title", "type": "text", "default": "none"},
@@ -29,7 +29,7 @@ class EventSink : public exporttest::ExportTest {
 protected:
     void SetUp() override {
         exporttest::ExportTest::SetUp();
-        m_report = reng::Application().OpenReportFromText(kTemplate, "params.rpt");
+        m_report = reng::Application().OpenReportFromText(kSinkTemplate, "params.rpt");
         m_report->GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(
             std::vector<reng::TableDataSource::Column>{{"Id", reng::FieldType::Integer}},
             std::vector<std::vector<reng::Value>>{{1}, {2}}));

@@ -20,7 +20,7 @@ CellValue Field(const CustomServiceSource& s, uint32_t row, const std::string& n
     return {};
 }
 
-int64_t Int(const CellValue& v) {
+int64_t CustomInt(const CellValue& v) {
     return std::visit(
         [](const auto& x) -> int64_t {
             using V = std::decay_t<decltype(x)>;
@@ -32,7 +32,7 @@ int64_t Int(const CellValue& v) {
         v);
 }
 
-std::string Text(const CellValue& v) {
+std::string CustomText(const CellValue& v) {
     const auto* s = std::get_if<std::string>(&v);
     return s ? *s : "<not a text>";
 }
@@ -77,8 +77,8 @@ TEST(console_reports_CustomData, ServicesAreGroupedByTheirShownKind) {
     EXPECT_EQ(s.Table(CustomServiceSource::kServices).RowCount(), 100u);
     EXPECT_EQ(s.Table(CustomServiceSource::kSummary).RowCount(), 6u);
     // Row 12 is the first key of the second menu service.
-    EXPECT_EQ(Int(Field(s.Table(CustomServiceSource::kMenu), 12, "CstmService_ID")), 4);
-    EXPECT_EQ(Int(Field(s.Table(CustomServiceSource::kServices), 2, "CstmFlag")), 255);
+    EXPECT_EQ(CustomInt(Field(s.Table(CustomServiceSource::kMenu), 12, "CstmService_ID")), 4);
+    EXPECT_EQ(CustomInt(Field(s.Table(CustomServiceSource::kServices), 2, "CstmFlag")), 255);
 }
 
 TEST(console_reports_CustomData, MenuKeysAreOrderedOneToNineStarZeroHash) {
@@ -86,11 +86,11 @@ TEST(console_reports_CustomData, MenuKeysAreOrderedOneToNineStarZeroHash) {
     const CustomServiceSource menu = s.Table(CustomServiceSource::kMenu);
     std::vector<std::pair<int64_t, std::string>> byOrder(12);
     for (uint32_t row = 0; row < 12; ++row) {
-        const int64_t order = Int(Field(menu, row, "Order"));
+        const int64_t order = CustomInt(Field(menu, row, "Order"));
         ASSERT_GE(order, 1);
         ASSERT_LE(order, 12);
-        byOrder[static_cast<size_t>(order - 1)] = {Int(Field(menu, row, "KeyOperation")),
-                                                   Text(Field(menu, row, "KeyAssignment"))};
+        byOrder[static_cast<size_t>(order - 1)] = {CustomInt(Field(menu, row, "KeyOperation")),
+                                                   CustomText(Field(menu, row, "KeyAssignment"))};
     }
     const std::vector<std::pair<int64_t, std::string>> expected = {{41, "1"}, {42, "2"}, {43, "3"}, {44, "4"},
                                                                    {45, "5"}, {46, "6"}, {47, "7"}, {48, "8"},
@@ -102,12 +102,12 @@ TEST(console_reports_CustomData, DayRowsPutSundayLastAndTheHolidayAfterIt) {
     const Sources s(ServiceData({ServiceEntry(1, 1, "Days", 10)}));
     const CustomServiceSource day = s.Table(CustomServiceSource::kDay);
     const CustomServiceTexts& t = CustomServiceReportTexts();
-    EXPECT_EQ(Int(Field(day, 0, "Order")), 7);
-    EXPECT_EQ(Text(Field(day, 0, "DayName")), t.dayLabels[0]);
-    EXPECT_EQ(Int(Field(day, 1, "Order")), 1);
-    EXPECT_EQ(Int(Field(day, 7, "Order")), 8);
-    EXPECT_EQ(Text(Field(day, 7, "DayName")), "[" + t.holiday + "]:");
-    EXPECT_EQ(Int(Field(day, 7, "Count")), 17);
+    EXPECT_EQ(CustomInt(Field(day, 0, "Order")), 7);
+    EXPECT_EQ(CustomText(Field(day, 0, "DayName")), t.dayLabels[0]);
+    EXPECT_EQ(CustomInt(Field(day, 1, "Order")), 1);
+    EXPECT_EQ(CustomInt(Field(day, 7, "Order")), 8);
+    EXPECT_EQ(CustomText(Field(day, 7, "DayName")), "[" + t.holiday + "]:");
+    EXPECT_EQ(CustomInt(Field(day, 7, "Count")), 17);
 }
 
 TEST(console_reports_CustomData, TimePeriodsAreTimesOfTodayAndDatePeriodsDayMonthTexts) {
@@ -125,23 +125,23 @@ TEST(console_reports_CustomData, TimePeriodsAreTimesOfTodayAndDatePeriodsDayMont
     const CustomServiceTexts& t = CustomServiceReportTexts();
 
     const CustomServiceSource times = s.Table(CustomServiceSource::kTime);
-    EXPECT_EQ(Text(Field(times, 0, "Description")), "Morning");
-    EXPECT_EQ(Text(Field(times, 0, "SystemDescription")), t.timePeriodLabels[0]);
+    EXPECT_EQ(CustomText(Field(times, 0, "Description")), "Morning");
+    EXPECT_EQ(CustomText(Field(times, 0, "SystemDescription")), t.timePeriodLabels[0]);
     const double start = std::get<DateValue>(Field(times, 0, "StartTime")).days;
     EXPECT_DOUBLE_EQ(start, CustomServiceToday() + (8 * 60 + 30) / 1440.0);
     EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(times, 0, "StartTime")).days, start) << "the same day on every call";
-    EXPECT_EQ(Int(Field(times, 0, "bySHh")), 8);
-    EXPECT_EQ(Text(Field(times, 5, "Description")), "Closed");
-    EXPECT_EQ(Text(Field(times, 5, "SystemDescription")), t.outside + " ");
+    EXPECT_EQ(CustomInt(Field(times, 0, "bySHh")), 8);
+    EXPECT_EQ(CustomText(Field(times, 5, "Description")), "Closed");
+    EXPECT_EQ(CustomText(Field(times, 5, "SystemDescription")), t.outside + " ");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(times, 5, "StartTime")));
-    EXPECT_EQ(Int(Field(times, 5, "Count")), 25);
+    EXPECT_EQ(CustomInt(Field(times, 5, "Count")), 25);
 
     const CustomServiceSource dates = s.Table(CustomServiceSource::kDate);
-    EXPECT_EQ(Text(Field(dates, 0, "StartDate")), t.notSet) << "start month 0";
-    EXPECT_EQ(Text(Field(dates, 0, "EndDate")), CustomPeriodDate(12, 24, t.notSet));
+    EXPECT_EQ(CustomText(Field(dates, 0, "StartDate")), t.notSet) << "start month 0";
+    EXPECT_EQ(CustomText(Field(dates, 0, "EndDate")), CustomPeriodDate(12, 24, t.notSet));
     EXPECT_NE(CustomPeriodDate(12, 24, t.notSet), t.notSet);
-    EXPECT_EQ(Text(Field(dates, 1, "StartDate")), t.notSet) << "start month 255";
-    EXPECT_EQ(Text(Field(dates, 1, "SystemDescription")), t.datePeriodLabels[1]);
+    EXPECT_EQ(CustomText(Field(dates, 1, "StartDate")), t.notSet) << "start month 255";
+    EXPECT_EQ(CustomText(Field(dates, 1, "SystemDescription")), t.datePeriodLabels[1]);
 }
 
 TEST(console_reports_CustomData, PasswordRowsAndServiceRowsTakeTheirCounters) {
@@ -149,24 +149,24 @@ TEST(console_reports_CustomData, PasswordRowsAndServiceRowsTakeTheirCounters) {
         {ServiceEntry(4, 4, "Secret", 60), ServiceEntry(0, 0, "Menu", 70), ServiceEntry(2, 2, "Hours", 80)}));
     const CustomServiceSource pw = s.Table(CustomServiceSource::kPassword);
     const CustomServiceTexts& t = CustomServiceReportTexts();
-    EXPECT_EQ(Text(Field(pw, 0, "Description")), t.passwordLabels[0]);
-    EXPECT_EQ(Int(Field(pw, 4, "Count")), 64);
-    EXPECT_EQ(Text(Field(pw, 5, "Description")), t.noInput);
-    EXPECT_EQ(Int(Field(pw, 5, "Count")), 66) << "no input: c[6]";
-    EXPECT_EQ(Int(Field(pw, 6, "Count")), 65) << "cancel: c[5]";
-    EXPECT_EQ(Int(Field(pw, 7, "Count")), 67) << "fail: c[7]";
+    EXPECT_EQ(CustomText(Field(pw, 0, "Description")), t.passwordLabels[0]);
+    EXPECT_EQ(CustomInt(Field(pw, 4, "Count")), 64);
+    EXPECT_EQ(CustomText(Field(pw, 5, "Description")), t.noInput);
+    EXPECT_EQ(CustomInt(Field(pw, 5, "Count")), 66) << "no input: c[6]";
+    EXPECT_EQ(CustomInt(Field(pw, 6, "Count")), 65) << "cancel: c[5]";
+    EXPECT_EQ(CustomInt(Field(pw, 7, "Count")), 67) << "fail: c[7]";
 
     const CustomServiceSource services = s.Table(CustomServiceSource::kServices);
-    EXPECT_EQ(Int(Field(services, 0, "NoDtmfInputCounter")), 66);
-    EXPECT_EQ(Int(Field(services, 1, "NoDtmfInputCounter")), 82);
+    EXPECT_EQ(CustomInt(Field(services, 0, "NoDtmfInputCounter")), 66);
+    EXPECT_EQ(CustomInt(Field(services, 1, "NoDtmfInputCounter")), 82);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(services, 2, "NoDtmfInputCounter")));
-    EXPECT_EQ(Text(Field(services, 1, "Description")), "Menu");
+    EXPECT_EQ(CustomText(Field(services, 1, "Description")), "Menu");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(services, 0, "PromptMd")));
     EXPECT_TRUE(std::holds_alternative<std::string>(Field(services, 1, "PromptMd")));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(services, 0, "MenuRepeat")));
 
     const CustomServiceSource summary = s.Table(CustomServiceSource::kSummary);
-    EXPECT_EQ(Int(Field(summary, 5, "CstmFlag")), 255);
+    EXPECT_EQ(CustomInt(Field(summary, 5, "CstmFlag")), 255);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(summary, 2, "DetailsString")));
     EXPECT_TRUE(std::holds_alternative<std::string>(Field(summary, 4, "DetailsString")));
 }

@@ -43,7 +43,7 @@ using namespace reports;
 
 namespace {
 
-class Boxes : public radurad::MessageBoxService {
+class WidgetBoxes : public radurad::MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t) override {
         shown.push_back(text);
@@ -85,7 +85,7 @@ protected:
             key));
     }
     std::vector<std::unique_ptr<CReportKind>> kinds;
-    Boxes boxes;
+    WidgetBoxes boxes;
 };
 
 }  // namespace
