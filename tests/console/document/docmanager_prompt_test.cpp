@@ -15,7 +15,7 @@ namespace {
 
 using namespace radurad;
 
-class AnsweringBoxes : public MessageBoxService {
+class PromptAnsweringBoxes : public MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t type) override {
         shown.push_back(text);
@@ -41,7 +41,7 @@ protected:
         WriteFile(backupItem, item);
     }
     std::string folder, good, backupItem;
-    AnsweringBoxes boxes;
+    PromptAnsweringBoxes boxes;
 };
 
 TEST_F(console_document_Prompt, OpenRefusesForeignHeadersInsideTheDialog) {
@@ -120,7 +120,7 @@ TEST_F(console_document_CloseConnected, ConnectedDocumentAsksToCloseAndDisconnec
     s.transport = [this] { return engine; };
     CRaduradDoc doc(s);
     doc.SetModifiedFlag(true);
-    AnsweringBoxes boxes;
+    PromptAnsweringBoxes boxes;
     bool saved = false;
     auto save = [&] { return saved = true; };
     boxes.answer = mb::kIdNo;

@@ -21,7 +21,7 @@ using reports::CReportRequest;
 namespace pa = unitsim::pa;
 
 // The unit's mailboxes: a list with gaps.
-const std::vector<uint32_t> kMailboxes = {101, 102, 104, 107, 110, 215};
+const std::vector<uint32_t> kReportMailboxes = {101, 102, 104, 107, 110, 215};
 
 std::string ReportsError(const char* key) {
     return text::GetSectionText("REPORTS.Errors", key);
@@ -60,7 +60,7 @@ protected:
     void SetUp() override {
         UnitOpsTest::SetUp();
         if (HasFatalFailure()) return;
-        reports = unitsim::installReportHandlers(sim, kMailboxes);
+        reports = unitsim::installReportHandlers(sim, kReportMailboxes);
     }
 
     CReportRequest Range(uint32_t code, int32_t first, int32_t last) {
@@ -304,7 +304,7 @@ TEST_F(console_document_Reports, AChainStopsAtTheFirstFailingRequest) {
     sim.setTable(23, unitsim::kNoKey, Bytes(396, 3));
     EXPECT_TRUE(doc.FetchReports(&first));
     EXPECT_EQ(BytesOf(second.data), Bytes(396, 3));
-    EXPECT_EQ(U16(third.data, 6), 2 * kMailboxes.size());
+    EXPECT_EQ(U16(third.data, 6), 2 * kReportMailboxes.size());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 using namespace radurad;
 using doctest::Bytes;
 
-ScheduleTime At(int y, int mo, int d, int h, int mi, int s = 0) {
+ScheduleTime ScheduleAt(int y, int mo, int d, int h, int mi, int s = 0) {
     return MakeScheduleTime(y, mo, d, h, mi, s);
 }
 
@@ -39,12 +39,12 @@ TEST(console_document_ReportSchedules, ANewScheduleIsMadeToTheMinuteWithItsDateA
         int month, day;
     };
     const Case cases[] = {
-        {"mid-March", At(2026, 3, 15, 10, 20, 45), true, 4, 15},
-        {"31 January: no 31 February", At(2026, 1, 31, 10, 20, 45), false, 0, 0},
-        {"30 January", At(2026, 1, 30, 8, 0), false, 0, 0},
-        {"29 January of a leap year", At(2024, 1, 29, 8, 0), true, 2, 29},
-        {"December: no month 13", At(2026, 12, 15, 8, 0), false, 0, 0},
-        {"30 November", At(2026, 11, 30, 23, 59, 59), true, 12, 30},
+        {"mid-March", ScheduleAt(2026, 3, 15, 10, 20, 45), true, 4, 15},
+        {"31 January: no 31 February", ScheduleAt(2026, 1, 31, 10, 20, 45), false, 0, 0},
+        {"30 January", ScheduleAt(2026, 1, 30, 8, 0), false, 0, 0},
+        {"29 January of a leap year", ScheduleAt(2024, 1, 29, 8, 0), true, 2, 29},
+        {"December: no month 13", ScheduleAt(2026, 12, 15, 8, 0), false, 0, 0},
+        {"30 November", ScheduleAt(2026, 11, 30, 23, 59, 59), true, 12, 30},
     };
     for (const Case& c : cases) {
         const CReportSchedule s(c.now);
@@ -61,7 +61,7 @@ TEST(console_document_ReportSchedules, ANewScheduleIsMadeToTheMinuteWithItsDateA
         EXPECT_EQ(s.dailyTime, s.Created()) << c.name;
         EXPECT_EQ(s.weeklyTime, c.now) << c.name;
     }
-    const CReportSchedule s(At(2026, 3, 15, 10, 20));
+    const CReportSchedule s(ScheduleAt(2026, 3, 15, 10, 20));
     EXPECT_EQ(s.CheckMark(), 1u);
     EXPECT_EQ(s.Action(), CReportSchedule::kPrint);
     EXPECT_EQ(s.PeriodKind(), CReportSchedule::kDaily);
@@ -92,18 +92,18 @@ TEST_F(console_document_ReportScheduleTexts, ActionTextsAndDescriptions) {
         {"an unknown period: the action alone", 15, 5, "Export and e-mail"},
     };
     for (const Case& c : cases) {
-        CReportSchedule s(At(2026, 1, 2, 3, 4));
+        CReportSchedule s(ScheduleAt(2026, 1, 2, 3, 4));
         s.reportKind = c.action;
         s.SetPeriodKind(c.period);
-        s.dailyTime = At(2026, 1, 1, 10, 15, 30);
+        s.dailyTime = ScheduleAt(2026, 1, 1, 10, 15, 30);
         s.weekday = 0;
-        s.weeklyTime = At(2026, 1, 1, 9, 5);
-        s.monthlyTime = At(2026, 1, 14, 23, 0);
-        s.onceTime = At(2026, 3, 5, 14, 7);
+        s.weeklyTime = ScheduleAt(2026, 1, 1, 9, 5);
+        s.monthlyTime = ScheduleAt(2026, 1, 14, 23, 0);
+        s.onceTime = ScheduleAt(2026, 3, 5, 14, 7);
         EXPECT_EQ(s.GetDescription(), c.description) << c.name;
     }
     // Made on 31 January: its one-time date does not exist, so no date text.
-    CReportSchedule once(At(2026, 1, 31, 8, 0));
+    CReportSchedule once(ScheduleAt(2026, 1, 31, 8, 0));
     once.SetPeriodKind(CReportSchedule::kNextDay);
     EXPECT_EQ(once.GetDescription(), "Print once on  at ");
     EXPECT_EQ(CReportSchedule::GetWeekdayName(1), "Monday");
@@ -114,13 +114,13 @@ TEST_F(console_document_ReportScheduleTexts, ActionTextsAndDescriptions) {
 
 TEST(console_document_ReportSchedules, TheSameJobWhateverItsMarksOrDay) {
     auto base = [](uint16_t period) {
-        CReportSchedule s(At(2026, 1, 2, 3, 4));
+        CReportSchedule s(ScheduleAt(2026, 1, 2, 3, 4));
         s.SetPeriodKind(period);
         s.texts = {"printer", "mbx_info3.rpt", "Weekly", "/tmp/a.pdf", "a@example.com"};
-        s.dailyTime = At(2026, 1, 1, 10, 15, 30);
-        s.weeklyTime = At(2026, 1, 1, 10, 15, 30);
-        s.monthlyTime = At(2026, 1, 14, 10, 15);
-        s.onceTime = At(2026, 3, 5, 10, 15);
+        s.dailyTime = ScheduleAt(2026, 1, 1, 10, 15, 30);
+        s.weeklyTime = ScheduleAt(2026, 1, 1, 10, 15, 30);
+        s.monthlyTime = ScheduleAt(2026, 1, 14, 10, 15);
+        s.onceTime = ScheduleAt(2026, 3, 5, 10, 15);
         return s;
     };
     struct Case {
@@ -140,26 +140,27 @@ TEST(console_document_ReportSchedules, TheSameJobWhateverItsMarksOrDay) {
          true},
         {"another creation time and criteria dates", CReportSchedule::kDaily,
          [](CReportSchedule& s) {
-             s.firstTime = At(2020, 1, 1, 0, 0);
+             s.firstTime = ScheduleAt(2020, 1, 1, 0, 0);
              s.criteria.from = 1.0;
          },
          true},
         {"daily, other seconds", CReportSchedule::kDaily,
-         [](CReportSchedule& s) { s.dailyTime = At(2026, 1, 1, 10, 15, 31); }, false},
+         [](CReportSchedule& s) { s.dailyTime = ScheduleAt(2026, 1, 1, 10, 15, 31); }, false},
         {"daily, another day of the same time", CReportSchedule::kDaily,
-         [](CReportSchedule& s) { s.dailyTime = At(2027, 6, 1, 10, 15, 30); }, true},
+         [](CReportSchedule& s) { s.dailyTime = ScheduleAt(2027, 6, 1, 10, 15, 30); }, true},
         {"weekly, another weekday", CReportSchedule::kWeekly, [](CReportSchedule& s) { s.weekday = 3; }, false},
         {"monthly, another day of the month", CReportSchedule::kMonthly,
-         [](CReportSchedule& s) { s.monthlyTime = At(2026, 1, 20, 10, 15); }, true},
+         [](CReportSchedule& s) { s.monthlyTime = ScheduleAt(2026, 1, 20, 10, 15); }, true},
         {"next day, another date", CReportSchedule::kNextDay,
-         [](CReportSchedule& s) { s.onceTime = At(2026, 4, 9, 10, 15); }, true},
+         [](CReportSchedule& s) { s.onceTime = ScheduleAt(2026, 4, 9, 10, 15); }, true},
         {"next day, another minute", CReportSchedule::kNextDay,
-         [](CReportSchedule& s) { s.onceTime = At(2026, 3, 5, 10, 16); }, false},
+         [](CReportSchedule& s) { s.onceTime = ScheduleAt(2026, 3, 5, 10, 16); }, false},
         {"another report type", CReportSchedule::kDaily, [](CReportSchedule& s) { s.criteria.byte2 = 2; }, false},
         {"another option word", CReportSchedule::kDaily, [](CReportSchedule& s) { s.criteria.word3 = 1; }, false},
         {"another recipient", CReportSchedule::kDaily, [](CReportSchedule& s) { s.EmailAddress() = "b@x"; }, false},
         {"another action", CReportSchedule::kDaily, [](CReportSchedule& s) { s.reportKind = 11; }, false},
-        {"an unknown period, other times", 7, [](CReportSchedule& s) { s.dailyTime = At(2000, 1, 1, 1, 1); }, true},
+        {"an unknown period, other times", 7, [](CReportSchedule& s) { s.dailyTime = ScheduleAt(2000, 1, 1, 1, 1); },
+         true},
     };
     for (const Case& c : cases) {
         const CReportSchedule a = base(c.period);
@@ -183,7 +184,7 @@ protected:
         return s;
     }
     static CReportSchedule Schedule(uint32_t id, const std::string& title) {
-        CReportSchedule s(At(2026, 5, 6, 7, 8));
+        CReportSchedule s(ScheduleAt(2026, 5, 6, 7, 8));
         s.id = id;
         s.ReportTitle() = title;
         return s;

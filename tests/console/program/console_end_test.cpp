@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 using consoletest::Control;
 using Clock = std::chrono::steady_clock;
 
-const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
+const std::string kEndBinDir = CONSOLE_RUN_BIN_DIR;
 constexpr int kRealtimeTrace = 32913;
 constexpr uint32_t kTraceRecordKey = 30;
 constexpr auto kEndBound = std::chrono::seconds(5);
@@ -48,9 +48,9 @@ protected:
         m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
         m_env["QT_QPA_PLATFORM"] = "offscreen";
         m_env["VP_LANG_DIR"] = CONSOLE_RUN_LANG_DIR;
-        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        const std::string defaults = kEndBinDir + "/PBXDefaults/defaultadmi200.adm";
         if (!fs::exists(defaults)) {
-            fs::create_directories(kBinDir + "/PBXDefaults");
+            fs::create_directories(kEndBinDir + "/PBXDefaults");
             const std::vector<uint8_t> image = defaultImageFromSimulator();
             const std::string part = defaults + "." + std::to_string(::getpid());
             std::ofstream(part, std::ios::binary)
@@ -65,7 +65,7 @@ protected:
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
         ASSERT_TRUE(m_unit->start());
-        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, m_unit->port()));
+        ASSERT_TRUE(cl::SeedConnection(kEndBinDir, m_env, m_unit->port()));
 
         m_console = std::make_unique<cl::Process>();
         m_control = std::make_unique<Control>();
@@ -73,7 +73,7 @@ protected:
         ASSERT_GE(fd, 0);
         cl::Env env = m_env;
         env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-        ASSERT_TRUE(m_console->start(kBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+        ASSERT_TRUE(m_console->start(kEndBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
         m_control->handedOver();
         ASSERT_TRUE(m_control->waitForState("state", "0")) << "not on line";
         ASSERT_TRUE(m_control->waitFor([&] { return m_control->state()["modal"] == "-"; }));

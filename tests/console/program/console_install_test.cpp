@@ -22,7 +22,7 @@ namespace {
 namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& p) {
+std::string readInstallFile(const fs::path& p) {
     return testsupport::ReadFileText(p);
 }
 
@@ -51,7 +51,7 @@ std::set<std::string> AllHelpTopics() {
         if (!entry.is_regular_file()) continue;
         const std::string ext = entry.path().extension().string();
         if (ext != ".cpp" && ext != ".h") continue;
-        const std::string text = readAll(entry.path());
+        const std::string text = readInstallFile(entry.path());
         for (std::sregex_iterator m(text.begin(), text.end(), named), end; m != end; ++m)
             topics.insert("data/" + (*m)[1].str() + ".htm#" + (*m)[2].str());
     }
@@ -66,13 +66,13 @@ void ExpectTopicInFolder(const fs::path& folder, const std::string& topic) {
     ASSERT_TRUE(fs::is_regular_file(file)) << topic;
     if (hash == std::string::npos) return;
     const std::string anchor = topic.substr(hash + 1);
-    EXPECT_NE(readAll(file).find("id=\"" + anchor + "\""), std::string::npos) << topic << ": no anchor";
+    EXPECT_NE(readInstallFile(file).find("id=\"" + anchor + "\""), std::string::npos) << topic << ": no anchor";
 }
 
 // The files of our own shared libraries the process has mapped.
 std::set<std::string> ownLibrariesMapped(pid_t pid) {
     std::set<std::string> out;
-    std::istringstream maps(readAll("/proc/" + std::to_string(pid) + "/maps"));
+    std::istringstream maps(readInstallFile("/proc/" + std::to_string(pid) + "/maps"));
     for (std::string line; std::getline(maps, line);) {
         const size_t slash = line.find('/');
         if (slash == std::string::npos) continue;
@@ -160,8 +160,8 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     // The per-user data folder was seeded from the installed default files,
     // and the language was compiled from the installed source.
     const fs::path data = fs::path(env.at("XDG_DATA_HOME")) / "vpadmin";
-    EXPECT_EQ(readAll(data / "V10/PBXDefaults/defaultadmi200.adm"),
-              readAll(moved / "share/vpadmin/PBXDefaults/defaultadmi200.adm"));
+    EXPECT_EQ(readInstallFile(data / "V10/PBXDefaults/defaultadmi200.adm"),
+              readInstallFile(moved / "share/vpadmin/PBXDefaults/defaultadmi200.adm"));
     bool compiled = false;
     for (const auto& entry : fs::directory_iterator(data / "lang"))
         compiled = compiled || entry.path().extension() == ".lng";
@@ -171,7 +171,7 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     // the console registered it again where it lies now.
     std::string registry;
     for (const auto& entry : fs::recursive_directory_iterator(env.at("VP_REGISTRY_DIR")))
-        if (entry.is_regular_file()) registry += readAll(entry.path());
+        if (entry.is_regular_file()) registry += readInstallFile(entry.path());
     EXPECT_NE(registry.find((fs::canonical(moved) / "lib/vpadmin/libbrevanto.so").string()), std::string::npos)
         << registry;
 

@@ -43,14 +43,14 @@ namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
-constexpr int kStopTimeoutMs = 15000;
+const std::string kRoadBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kRoadStopTimeoutMs = 15000;
 
 // Command ids of the main menu.
 constexpr int kFileNew = 57600, kFileOpen = 57601, kFileSave = 57603, kFileSaveAs = 57604;
 constexpr int kConnect = 32775, kSendDefaults = 32925;
 
-Bytes readAll(const std::string& path) {
+Bytes readRoadFile(const std::string& path) {
     return testsupport::ReadFileBytes(path);
 }
 
@@ -80,21 +80,21 @@ protected:
         fs::create_directories(bin + "/PBXDefaults");
         m_program = bin + "/radurad";
         std::error_code ec;
-        fs::create_hard_link(kBinDir + "/radurad", m_program, ec);
-        if (ec) fs::copy_file(kBinDir + "/radurad", m_program, ec);
+        fs::create_hard_link(kRoadBinDir + "/radurad", m_program, ec);
+        if (ec) fs::copy_file(kRoadBinDir + "/radurad", m_program, ec);
         ASSERT_FALSE(ec) << ec.message();
         // The shipped default data beside it, as an installation has it
         // (the start checks its version), copied: the test changes a file.
-        fs::copy(kBinDir + "/PBXDefaults", bin + "/PBXDefaults",
+        fs::copy(kRoadBinDir + "/PBXDefaults", bin + "/PBXDefaults",
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         ASSERT_FALSE(ec) << ec.message();
         // The country data the first start's repairs read, as shipped (linked:
         // the test changes none of it).
-        fs::copy(kBinDir + "/AdmiDB200", bin + "/AdmiDB200",
+        fs::copy(kRoadBinDir + "/AdmiDB200", bin + "/AdmiDB200",
                  fs::copy_options::recursive | fs::copy_options::create_hard_links, ec);
         if (ec) {
             ec.clear();
-            fs::copy(kBinDir + "/AdmiDB200", bin + "/AdmiDB200",
+            fs::copy(kRoadBinDir + "/AdmiDB200", bin + "/AdmiDB200",
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
         }
         ASSERT_FALSE(ec) << ec.message();
@@ -114,7 +114,7 @@ protected:
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
         ASSERT_TRUE(m_unit->start());
-        ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, m_unit->port()));
+        ASSERT_TRUE(cl::SeedConnection(kRoadBinDir, m_env, m_unit->port()));
     }
 
     void startConsole(const std::vector<std::string>& args) {
@@ -131,7 +131,7 @@ protected:
     }
 
     void stopConsole() {
-        const std::optional<int> exit = m_console->stop(SIGTERM, kStopTimeoutMs);
+        const std::optional<int> exit = m_console->stop(SIGTERM, kRoadStopTimeoutMs);
         ASSERT_TRUE(exit) << "the console did not end";
         EXPECT_EQ(*exit, 0);
     }
@@ -211,9 +211,9 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     const std::string saved = m_root + "/unit.bkp";
     runWithFile(kFileSaveAs, saved);
     ASSERT_TRUE(c().waitForState("path", saved));
-    const Bytes savedBytes = readAll(saved);
+    const Bytes savedBytes = readRoadFile(saved);
     ASSERT_EQ(savedBytes.size(), radurad::imagefile::kFileSize);
-    EXPECT_TRUE(savedBytes == readAll(m_defaults)) << "a new document saved unedited is its default configuration";
+    EXPECT_TRUE(savedBytes == readRoadFile(m_defaults)) << "a new document saved unedited is its default configuration";
 
     // Reopen it and save it again: the same bytes.
     runWithFile(kFileOpen, saved);
@@ -221,7 +221,7 @@ TEST_F(console_roadProgram, ConnectDisconnectLoseTheUnitNewSaveReopenAndRestore)
     const std::string again = m_root + "/again.bkp";
     runWithFile(kFileSaveAs, again);
     ASSERT_TRUE(c().waitForState("path", again));
-    EXPECT_TRUE(readAll(again) == savedBytes);
+    EXPECT_TRUE(readRoadFile(again) == savedBytes);
     // The File menu lists both files, the newest first.
     const std::string fileMenu = c().ask("menu 0");
     EXPECT_NE(fileMenu.find("&1 again.bkp|&2 unit.bkp"), std::string::npos) << fileMenu;

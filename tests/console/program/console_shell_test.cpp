@@ -26,8 +26,8 @@ namespace {
 namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 
-const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
-constexpr int kStopTimeoutMs = 15000;
+const std::string kShellBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kShellStopTimeoutMs = 15000;
 constexpr int kSetLanguage = 32859;
 
 std::string readText(const std::string& path) {
@@ -46,9 +46,9 @@ protected:
         m_env = m_home->env();
         m_env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
         m_env["QT_QPA_PLATFORM"] = "offscreen";
-        const std::string defaults = kBinDir + "/PBXDefaults/defaultadmi200.adm";
+        const std::string defaults = kShellBinDir + "/PBXDefaults/defaultadmi200.adm";
         if (!fs::exists(defaults)) {
-            fs::create_directories(kBinDir + "/PBXDefaults");
+            fs::create_directories(kShellBinDir + "/PBXDefaults");
             const std::vector<uint8_t> image = defaultImageFromSimulator();
             const std::string part = defaults + "." + std::to_string(::getpid());
             std::ofstream(part, std::ios::binary)
@@ -77,12 +77,12 @@ protected:
         ASSERT_GE(fd, 0);
         cl::Env env = m_env;
         env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-        ASSERT_TRUE(m_console->start(kBinDir + "/radurad", {}, env, false, fd));
+        ASSERT_TRUE(m_console->start(kShellBinDir + "/radurad", {}, env, false, fd));
         m_control->handedOver();
         ASSERT_TRUE(m_control->waitFor("dialog", "-")) << "the console did not answer";
     }
     void stopConsole() {
-        const std::optional<int> exit = m_console->stop(SIGTERM, kStopTimeoutMs);
+        const std::optional<int> exit = m_console->stop(SIGTERM, kShellStopTimeoutMs);
         ASSERT_TRUE(exit) << "the console did not end";
         EXPECT_EQ(*exit, 0);
     }

@@ -35,11 +35,11 @@ namespace cl = consolelaunch;
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-const std::string kBinDir = CONSOLE_RUN_BIN_DIR;
-constexpr int kStopTimeoutMs = 15000;
+const std::string kPbxBinDir = CONSOLE_RUN_BIN_DIR;
+constexpr int kPbxStopTimeoutMs = 15000;
 constexpr int kPbxSelect = 32924;
 
-Bytes readAll(const std::string& path) {
+Bytes readPbxFile(const std::string& path) {
     return testsupport::ReadFileBytes(path);
 }
 
@@ -64,12 +64,12 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     const std::string bin = root + "/program/bin";
     fs::create_directories(bin);
     for (const char* folder : {"PBXDefaults", "AdmiDB200"})
-        fs::copy(kBinDir + "/" + folder, bin + "/" + folder, fs::copy_options::recursive);
+        fs::copy(kPbxBinDir + "/" + folder, bin + "/" + folder, fs::copy_options::recursive);
     fs::remove(bin + "/PBXDefaults/ORVValues.esq");
     const std::string program = bin + "/radurad";
     std::error_code ec;
-    fs::create_hard_link(kBinDir + "/radurad", program, ec);
-    if (ec) fs::copy_file(kBinDir + "/radurad", program, ec);
+    fs::create_hard_link(kPbxBinDir + "/radurad", program, ec);
+    if (ec) fs::copy_file(kPbxBinDir + "/radurad", program, ec);
     ASSERT_FALSE(ec) << ec.message();
     const std::string admin = bin + "/PBXDefaults/defaultadmi200.adm";
 
@@ -85,7 +85,7 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     ASSERT_GE(byName.size(), 2u);
     const radurad::pbx::DefaultRowsRecord& second = *std::next(byName.begin())->second;
     const uint32_t table = radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
-    const Bytes before = readAll(admin);
+    const Bytes before = readPbxFile(admin);
     ASSERT_EQ(before.size(), radurad::imagefile::kFileSize);
     ASSERT_NE(before[table + 4023], std::stoi(RowText(*second.tree, 82))) << "the shipped choice is another PBX";
 
@@ -110,13 +110,13 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     EXPECT_EQ(control.ask("accept"), "ok");
     ASSERT_TRUE(control.waitForState("modal", "-"));
 
-    const Bytes after = readAll(admin);
+    const Bytes after = readPbxFile(admin);
     ASSERT_EQ(after.size(), radurad::imagefile::kFileSize);
     EXPECT_EQ(after[table + 4023], std::stoi(RowText(*second.tree, 82)));
     EXPECT_EQ(after[table + 6128], std::stoi(RowText(*second.tree, 68)) / 100);
     EXPECT_EQ(after[table + 3761], second.subPbxType & 0xFF);
 
-    const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+    const std::optional<int> exit = console.stop(SIGTERM, kPbxStopTimeoutMs);
     ASSERT_TRUE(exit) << "the console did not end";
     EXPECT_EQ(*exit, 0);
 }
