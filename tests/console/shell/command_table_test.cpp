@@ -48,9 +48,9 @@ CommandContext OnlineTrace() {
 
 // nullopt in a column: the table leaves the command to the next handler.
 using State = std::optional<bool>;
-constexpr State kOn = true, kOff = false, kOpen = std::nullopt;
+constexpr State kOn = true, kOff = false, kOpenState = std::nullopt;
 
-struct Case {
+struct TableCase {
     uint32_t id;
     State offline;      // no connection, state 1
     State online;       // connected, state 0
@@ -59,10 +59,10 @@ struct Case {
     State noView;       // connected, no document window
 };
 
-class console_shellCommandTableRules : public testing::TestWithParam<Case> {};
+class console_shellCommandTableRules : public testing::TestWithParam<TableCase> {};
 
 TEST_P(console_shellCommandTableRules, FollowConnectionTraceWindowAndView) {
-    const Case& c = GetParam();
+    const TableCase& c = GetParam();
     const CommandTable& t = FrameCommandTable();
     EXPECT_EQ(t.UpdateState(c.id, Offline()), c.offline);
     EXPECT_EQ(t.UpdateState(c.id, Online()), c.online);
@@ -75,29 +75,36 @@ INSTANTIATE_TEST_SUITE_P(
     console_shellCommands, console_shellCommandTableRules,
     testing::Values(
         // Connection.
-        Case{cmd::kConnect, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kConnectLan, kOn, kOff, kOff, kOn, kOff},
-        Case{cmd::kConnectUsb, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kConnectModem, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kConnect, kOn, kOn, kOn, kOn, kOff}, TableCase{cmd::kConnectLan, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kConnectUsb, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kConnectModem, kOn, kOff, kOff, kOn, kOff},
         // Unit commands.
-        Case{cmd::kQuickSetup, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kMakeBackup, kOff, kOn, kOff, kOff, kOff},
-        Case{cmd::kRealtimeTrace, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kRebootSystem, kOff, kOn, kOff, kOff, kOff},
-        Case{cmd::kSendDefaults, kOff, kOn, kOff, kOff, kOff}, Case{cmd::kSystemTrace, kOff, kOn, kOn, kOff, kOff},
-        Case{cmd::kBackupHistory, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kProgrammerCode, kOn, kOn, kOff, kOn, kOff},
-        Case{cmd::kPbxSelect, kOn, kOn, kOff, kOn, kOff},
+        TableCase{cmd::kQuickSetup, kOff, kOn, kOff, kOff, kOff},
+        TableCase{cmd::kMakeBackup, kOff, kOn, kOff, kOff, kOff},
+        TableCase{cmd::kRealtimeTrace, kOff, kOn, kOff, kOff, kOff},
+        TableCase{cmd::kRebootSystem, kOff, kOn, kOff, kOff, kOff},
+        TableCase{cmd::kSendDefaults, kOff, kOn, kOff, kOff, kOff},
+        TableCase{cmd::kSystemTrace, kOff, kOn, kOn, kOff, kOff},
+        TableCase{cmd::kBackupHistory, kOn, kOn, kOn, kOn, kOff},
+        TableCase{cmd::kProgrammerCode, kOn, kOn, kOff, kOn, kOff},
+        TableCase{cmd::kPbxSelect, kOn, kOn, kOff, kOn, kOff},
         // Tab menu.
-        Case{cmd::kTabClose, kOn, kOn, kOn, kOn, kOff}, Case{cmd::kTabApply, kOn, kOn, kOn, kOn, kOff},
+        TableCase{cmd::kTabClose, kOn, kOn, kOn, kOn, kOff}, TableCase{cmd::kTabApply, kOn, kOn, kOn, kOn, kOff},
         // Go-to commands stay enabled without a view.
-        Case{32883, kOn, kOn, kOn, kOn, kOn}, Case{32904, kOn, kOn, kOn, kOn, kOn},
+        TableCase{32883, kOn, kOn, kOn, kOn, kOn}, TableCase{32904, kOn, kOn, kOn, kOn, kOn},
         // The frame's and the application's commands need no view.
-        Case{cmd::kSetLanguage, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kSelectionBar, kOn, kOn, kOn, kOn, kOn},
-        Case{cmd::kHelp3, kOn, kOn, kOn, kOn, kOn}, Case{cmd::kAppExit, kOn, kOn, kOn, kOn, kOn},
+        TableCase{cmd::kSetLanguage, kOn, kOn, kOn, kOn, kOn}, TableCase{cmd::kSelectionBar, kOn, kOn, kOn, kOn, kOn},
+        TableCase{cmd::kHelp3, kOn, kOn, kOn, kOn, kOn}, TableCase{cmd::kAppExit, kOn, kOn, kOn, kOn, kOn},
         // The file commands and the recent files only while no unit is connected.
-        Case{cmd::kFileNew, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileOpen, kOn, kOff, kOff, kOn, kOff},
-        Case{cmd::kFileSave, kOn, kOff, kOff, kOn, kOff}, Case{cmd::kFileSaveAs, kOn, kOff, kOff, kOn, kOff},
-        Case{cmd::kFileMru1 + 3, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kFileNew, kOn, kOff, kOff, kOn, kOff}, TableCase{cmd::kFileOpen, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kFileSave, kOn, kOff, kOff, kOn, kOff}, TableCase{cmd::kFileSaveAs, kOn, kOff, kOff, kOn, kOff},
+        TableCase{cmd::kFileMru1 + 3, kOn, kOff, kOff, kOn, kOff},
         // The edit commands belong to the page shown: none takes them here.
-        Case{cmd::kEditCopy, kOff, kOff, kOff, kOff, kOff}, Case{cmd::kEditUndo, kOff, kOff, kOff, kOff, kOff},
-        Case{cmd::kEditSelectAll, kOff, kOff, kOff, kOff, kOff}, Case{12345, kOpen, kOpen, kOpen, kOpen, kOpen}),
-    [](const testing::TestParamInfo<Case>& i) { return "id" + std::to_string(i.param.id); });
+        TableCase{cmd::kEditCopy, kOff, kOff, kOff, kOff, kOff},
+        TableCase{cmd::kEditUndo, kOff, kOff, kOff, kOff, kOff},
+        TableCase{cmd::kEditSelectAll, kOff, kOff, kOff, kOff, kOff},
+        TableCase{12345, kOpenState, kOpenState, kOpenState, kOpenState, kOpenState}),
+    [](const testing::TestParamInfo<TableCase>& i) { return "id" + std::to_string(i.param.id); });
 
 TEST(console_shellCommandTable, BackAndForwardFollowTheHistory) {
     const CommandTable& t = FrameCommandTable();
@@ -136,7 +143,7 @@ public:
     std::vector<std::function<void()>> posted;
 };
 
-class FakeHost : public CommandHost {
+class TableHost : public CommandHost {
 public:
     int MessageBox(const std::string& text, uint32_t type) override {
         calls.push_back("box " + text);
@@ -176,7 +183,7 @@ protected:
     void Run(uint32_t id) { table.Execute(id, host); }
 
     CommandTable table = MakeFrameCommandTable();
-    FakeHost host;
+    TableHost host;
     QuietViewHost viewHost;
     CRaduradView view{viewHost};
 };

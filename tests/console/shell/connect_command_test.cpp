@@ -14,7 +14,7 @@ using namespace radurad;
 
 namespace {
 
-class FakeHost : public ConnectCommandHost {
+class FakeConnectHost : public ConnectCommandHost {
 public:
     int32_t ConnectionState() override { return state; }
     int MessageBox(const std::string& text, uint32_t) override {
@@ -84,7 +84,7 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         {"dropped", 2, true, true, mb::kIdYes, true, {"connect"}},
     };
     for (const Case& c : cases) {
-        FakeHost host;
+        FakeConnectHost host;
         host.state = c.state;
         host.pageShown = c.pageShown;
         host.visited = c.visited;

@@ -258,7 +258,7 @@ TEST_F(console_shellDialogs, TheSplashIsShapedByItsPictureAndClosesOnItsTimer) {
     HideSplash(true, 0);  // nothing to do
 }
 
-void EnsureDefaultConfiguration();
+void EnsureDialogsDefaultConfiguration();
 
 // The main window switches to a second language: its menus, an open dialog
 // and the document's trees show the new texts.
@@ -267,7 +267,7 @@ protected:
     static void SetUpTestSuite() {
         shelltest::App();
         ASSERT_TRUE(shelltest::StartTextEngine());
-        EnsureDefaultConfiguration();
+        EnsureDialogsDefaultConfiguration();
     }
     void SetUp() override {
         shelltest::UseEngineTexts();
@@ -304,7 +304,7 @@ protected:
 // New documents start from the default configuration beside the program:
 // a plain one (country word 3, every mailbox slot empty) when the build
 // ships none.
-void EnsureDefaultConfiguration() {
+void EnsureDialogsDefaultConfiguration() {
     const std::string path = GetDefaultAdminFilePath();
     if (std::filesystem::exists(path)) return;
     std::vector<uint8_t> image(imagefile::kFileSize, 0);

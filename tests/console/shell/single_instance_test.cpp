@@ -34,7 +34,7 @@ QString Folder() {
     return QString::fromStdString(platform::runtimeDir()) + "/si";
 }
 
-void pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+void pumpInstanceUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) testsupport::PumpEvents();
@@ -45,7 +45,7 @@ template <class F>
 auto onClientThread(F fn) {
     std::atomic<int> result{-1};
     std::thread t([&] { result = fn() ? 1 : 0; });
-    pumpUntil([&] { return result.load() != -1; });
+    pumpInstanceUntil([&] { return result.load() != -1; });
     t.join();
     return result.load() == 1;
 }
@@ -60,7 +60,7 @@ TEST(console_shellSingleInstance, SecondConsoleIsRefusedAndTheFirstIsAskedToShow
     SingleInstance second(Folder(), "console");
     EXPECT_FALSE(second.acquire());
     EXPECT_TRUE(onClientThread([&] { return second.askRunningToShow(3000); }));
-    pumpUntil([&] { return shows == 1; });
+    pumpInstanceUntil([&] { return shows == 1; });
     EXPECT_EQ(shows, 1);
 }
 
@@ -84,7 +84,7 @@ TEST(console_shellSingleInstance, OnlyTheShowRequestIsAccepted) {
         });
         EXPECT_FALSE(answered) << request.left(10).toStdString();
     }
-    pumpUntil([] { return false; }, 100);
+    pumpInstanceUntil([] { return false; }, 100);
     EXPECT_EQ(shows, 0);
 }
 
@@ -160,9 +160,9 @@ TEST(console_shellSingleInstance, RequestsInPartsAndSilentClients) {
             answer = AskInParts(path, c.parts);
             done = true;
         });
-        pumpUntil([&] { return done.load(); }, 10000);
+        pumpInstanceUntil([&] { return done.load(); }, 10000);
         client.join();
-        pumpUntil([&] { return shows == c.shows && shows > 0; }, 500);
+        pumpInstanceUntil([&] { return shows == c.shows && shows > 0; }, 500);
         EXPECT_EQ(answer, c.answer) << c.what;
         EXPECT_EQ(shows, c.shows) << c.what;
     }
