@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Key(const std::string& key) {
+std::string HistoryKey(const std::string& key) {
     return "[" + key + "]";
 }
 
@@ -126,10 +126,10 @@ TEST_F(BackupHistory, TrimKeepsTheNewestRecords) {
 
 TEST_F(BackupHistory, ClearEmptiesAndExportWritesTranslatedLines) {
     const fs::path out = dir / "export.txt";
-    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    ASSERT_TRUE(db->ExportText(out.string(), HistoryKey));
     EXPECT_EQ(Contents(out), "") << "an empty history exports an empty file";
     ASSERT_TRUE(db->AppendRecord({"Backup_20240131", "Mailbox Messages 12", "Completed", "31 Jan 2024", "x"}));
-    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    ASSERT_TRUE(db->ExportText(out.string(), HistoryKey));
     const std::string line = Contents(out);
     EXPECT_EQ(line.rfind("[IDMessageManuallyBackupDlg_01]20240131", 0), 0u) << line;
     EXPECT_NE(line.find("\t[IDS_RaduradDoc_cpp_Bckp45] 12"), std::string::npos) << line;
@@ -171,7 +171,7 @@ TEST_F(BackupHistory, AFileBeyondTheBoundOrNotAFileIsRefusedAndLeftAlone) {
     EXPECT_EQ(model.RecordsRead(), 0u);
     const fs::path out = dir / "export.txt";
     ASSERT_TRUE(platform::writeFileAtomic(out.string(), std::string_view("earlier")));
-    EXPECT_FALSE(db->ExportText(out.string(), Key));
+    EXPECT_FALSE(db->ExportText(out.string(), HistoryKey));
     EXPECT_EQ(Contents(out), "earlier");
     EXPECT_EQ(fs::file_size(db->Path()), tooMany) << "the history is not touched";
 
@@ -185,7 +185,7 @@ TEST_F(BackupHistory, AFileBeyondTheBoundOrNotAFileIsRefusedAndLeftAlone) {
             ASSERT_EQ(::mkfifo(db->Path().c_str(), 0600), 0);
         EXPECT_EQ(model.Load(), CHistoryListModel::State::kUnreadable);
         EXPECT_EQ(model.rowCount(), 0);
-        EXPECT_FALSE(db->ExportText(out.string(), Key));
+        EXPECT_FALSE(db->ExportText(out.string(), HistoryKey));
         EXPECT_EQ(Contents(out), "earlier");
         // A backup's record and a trim fail at once and leave it in place.
         EXPECT_FALSE(db->AppendRecord(Rec(1)));
@@ -203,12 +203,12 @@ TEST_F(BackupHistory, TheExportIsWrittenAsAWholeOrNotAtAll) {
     fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
     const bool rootWrites = ::access(locked.c_str(), W_OK) == 0;
     if (!rootWrites) {
-        EXPECT_FALSE(db->ExportText((locked / "out.txt").string(), Key));
+        EXPECT_FALSE(db->ExportText((locked / "out.txt").string(), HistoryKey));
         EXPECT_TRUE(fs::is_empty(locked));
     }
     fs::permissions(locked, fs::perms::owner_all);
     const fs::path out = dir / "export.txt";
-    ASSERT_TRUE(db->ExportText(out.string(), Key));
+    ASSERT_TRUE(db->ExportText(out.string(), HistoryKey));
     const std::string text = Contents(out);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     for (const auto& e : fs::directory_iterator(dir))
@@ -225,7 +225,7 @@ TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {
                                            {"Owner Name 07", "[IDS_RaduradDoc_cpp_Bckp38] 07"},
                                            {"", "Error"},
                                            {"Something", "SomethingError"}}) {
-        EXPECT_EQ(GetHistoryItemText(c.stored, Key), c.shown) << c.stored;
+        EXPECT_EQ(GetHistoryItemText(c.stored, HistoryKey), c.shown) << c.stored;
     }
     for (const Case& c : std::vector<Case>{{"Completed", "[IDMessageBackupCommonCpp00]"},
                                            {"Error(0x00000009)", "[IDMessageBackupCommonCpp01]Error(0x00000009)"},
@@ -236,7 +236,7 @@ TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {
                                            {"File Error", "[IDMessageBackupCommonCpp07]"},
                                            {"Cancel Error", "[IDMessageBackupCommonCpp08]"},
                                            {"Other", "Other"}}) {
-        EXPECT_EQ(GetHistoryResultText(c.stored, Key), c.shown) << c.stored;
+        EXPECT_EQ(GetHistoryResultText(c.stored, HistoryKey), c.shown) << c.stored;
     }
 }
 

@@ -30,7 +30,7 @@
 namespace radurad::controls {
 namespace {
 
-void Enter(QWidget& w) {
+void SkinEnter(QWidget& w) {
     QEnterEvent e(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&w, &e);
 }
@@ -86,7 +86,7 @@ TEST(DialogSkinTest, DressesADialogThatNeverAsked) {
     d.push->resize(100, 30);
     const QImage rest = d.push->grab().toImage();
     EXPECT_EQ(rest.pixel(6, 6), SkinFaceColour(d.push->palette()).rgb());
-    Enter(*d.push);
+    SkinEnter(*d.push);
     d.push->setAttribute(Qt::WA_UnderMouse, true);
     const QImage hover = d.push->grab().toImage();
     EXPECT_EQ(hover.pixel(6, 6), SkinHoverColour(d.push->palette()).rgb());
@@ -185,7 +185,7 @@ TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {
     b.GetColorSlot(kFgFocus, &c);
     EXPECT_EQ(c, QColor(0, 0, 255));
     EXPECT_EQ(b.grab().toImage().pixel(6, 6), SkinFaceColour(b.palette()).rgb());
-    Enter(b);
+    SkinEnter(b);
     const QImage hover = b.grab().toImage();
     EXPECT_EQ(hover.pixel(6, 6), SkinHoverColour(b.palette()).rgb());
     EXPECT_EQ(hover.pixelColor(50, 0), QColor(Qt::black));

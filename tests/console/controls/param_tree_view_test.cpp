@@ -25,7 +25,7 @@ using namespace controls;
 using controls_test::Boxes;
 using controls_test::HardwareTree;
 
-constexpr const char* kDisconnect = "IDGlobalParams|IDGlbParamDisconnectTime";
+constexpr const char* kViewDisconnect = "IDGlobalParams|IDGlbParamDisconnectTime";
 
 class controlsParamTreeKeys : public ::testing::Test {
 protected:
@@ -51,7 +51,7 @@ protected:
 // Modifiers alone, with letters, and keys the editor does not use: the
 // editor stays open with what was typed; Down still takes the value and moves.
 TEST_F(controlsParamTreeKeys, KeysThatDoNotMoveTheSelectionKeepTheEditor) {
-    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    const QModelIndex item = model.FindItemByPath(kViewDisconnect);
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "1");
@@ -218,7 +218,7 @@ TEST_F(controlsParamTreeKeys, EscapeEndsTheProgressOfALargeFillWhichEndsWhole) {
     EXPECT_TRUE(ticker.progressHidden) << "the window goes at Escape";
     EXPECT_EQ(ticker.passes, 1) << "the fill went on letting events through after Escape";
     EXPECT_EQ(model.ItemCount(), HardwareTree().GetItemCount());
-    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    const QModelIndex item = model.FindItemByPath(kViewDisconnect);
     ASSERT_TRUE(item.isValid());
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "1") << "the items are refreshed";
     QCoreApplication::processEvents();

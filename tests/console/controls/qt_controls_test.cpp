@@ -52,9 +52,9 @@ using namespace controls;
 using controls_test::Boxes;
 using controls_test::HardwareTree;
 
-constexpr const char* kDisconnect = "IDGlobalParams|IDGlbParamDisconnectTime";
+constexpr const char* kControlsDisconnect = "IDGlobalParams|IDGlbParamDisconnectTime";
 
-NotifyAnswer HardwareValidator(CParametersCtrlNotify& n) {
+NotifyAnswer ControlsHardwareValidator(CParametersCtrlNotify& n) {
     if (n.kind != kNotifyValidate || !n.node) return std::nullopt;
     if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE))
         return r->text;
@@ -86,7 +86,7 @@ protected:
         Boxes().shown.clear();
         model.SetNotifyHandler([this](CParametersCtrlNotify& n) {
             kinds.push_back(n.kind);
-            return HardwareValidator(n);
+            return ControlsHardwareValidator(n);
         });
         view.setModel(&model);
         view.resize(640, 480);
@@ -111,7 +111,7 @@ protected:
 };
 
 TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
-    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    const QModelIndex item = model.FindItemByPath(kControlsDisconnect);
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "1");
@@ -130,7 +130,7 @@ TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
 }
 
 TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
-    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    const QModelIndex item = model.FindItemByPath(kControlsDisconnect);
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -166,7 +166,7 @@ TEST_F(controlsQtTree, ValidateTreeTakesTheOpenEditor) {
     EXPECT_EQ(local.GetFlags(), 0xFFFFu);
     EXPECT_TRUE(local.ValidateTree());  // no editor open
 
-    const QModelIndex item = model.FindItemByPath(kDisconnect);
+    const QModelIndex item = model.FindItemByPath(kControlsDisconnect);
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
@@ -236,7 +236,7 @@ protected:
             auto it = records.find(id);
             return it == records.end() ? nullptr : it->second->GetParameterNodeByID(("IDPortParams_1|" + path).c_str());
         });
-        model.SetNotifyHandler(HardwareValidator);
+        model.SetNotifyHandler(ControlsHardwareValidator);
         for (int i = 0; i < 6; ++i) {
             model.InsertRow(std::to_string(i + 1));
             model.SetCellFlags(i, 0, GCF_READONLY);

@@ -21,14 +21,14 @@ using schema::EmailLayout;
 
 namespace {
 
-int32_t IdOf(const CParametersNode* node) {
+int32_t EmailIdOf(const CParametersNode* node) {
     return node->GetParameterDescriptor()->GetID();
 }
 
-std::vector<int32_t> ChildIds(const CParametersTree& tree, const CParametersNode* parent) {
+std::vector<int32_t> EmailChildIds(const CParametersTree& tree, const CParametersNode* parent) {
     std::vector<int32_t> ids;
     for (const CParametersNode* c = tree.GetChildItem(parent); c; c = tree.GetNextSiblingItem(c))
-        ids.push_back(IdOf(c));
+        ids.push_back(EmailIdOf(c));
     return ids;
 }
 
@@ -41,11 +41,12 @@ TEST(schemaEmailLayout, GroupedSubtreeShape) {
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->GetStyle(), 1u);
     // The root's own children are those of the flat layout.
-    EXPECT_EQ(ChildIds(tree, root), ChildIds(CEmailIntegrationTree(), CEmailIntegrationTree().GetRootItem()));
-    EXPECT_EQ(ChildIds(tree, root), (std::vector<int32_t>{497, 429, 428, 431, 432, 498}));
-    EXPECT_EQ(ChildIds(tree, NodeAt(tree, "IDEmailIntegration|IDAdvSettings")), (std::vector<int32_t>{3145, 3146}));
-    EXPECT_EQ(ChildIds(tree, NodeAt(tree, kSmtp)), (std::vector<int32_t>{433, 500, 437, 438, 501}));
-    EXPECT_EQ(ChildIds(tree, NodeAt(tree, kPop)), (std::vector<int32_t>{3147, 434, 499, 435, 436, 502}));
+    EXPECT_EQ(EmailChildIds(tree, root), EmailChildIds(CEmailIntegrationTree(), CEmailIntegrationTree().GetRootItem()));
+    EXPECT_EQ(EmailChildIds(tree, root), (std::vector<int32_t>{497, 429, 428, 431, 432, 498}));
+    EXPECT_EQ(EmailChildIds(tree, NodeAt(tree, "IDEmailIntegration|IDAdvSettings")),
+              (std::vector<int32_t>{3145, 3146}));
+    EXPECT_EQ(EmailChildIds(tree, NodeAt(tree, kSmtp)), (std::vector<int32_t>{433, 500, 437, 438, 501}));
+    EXPECT_EQ(EmailChildIds(tree, NodeAt(tree, kPop)), (std::vector<int32_t>{3147, 434, 499, 435, 436, 502}));
     EXPECT_EQ(NodeAt(tree, kSmtp)->GetStyle(), 0u);
 
     const CParameterDescriptor* server =
@@ -69,13 +70,13 @@ TEST(schemaEmailLayout, MainTreeInEitherLayout) {
     EXPECT_EQ(schema::EmailLayoutOf(flat), EmailLayout::kFlat);
     EXPECT_EQ(schema::EmailLayoutOf(grouped), EmailLayout::kGrouped);
     EXPECT_EQ(grouped.GetItemCount(), flat.GetItemCount() + 3);
-    EXPECT_EQ(ChildIds(grouped, nullptr), ChildIds(flat, nullptr));
+    EXPECT_EQ(EmailChildIds(grouped, nullptr), EmailChildIds(flat, nullptr));
     // The paths the system parameters page reads hold in both.
     for (const char* path : {"IDEmailIntegration|IDEmailIntegration1", "IDEmailIntegration|IDSEmAddress",
                              "IDEmailIntegration|IDSEmMaxMessLen"}) {
         ASSERT_NE(flat.GetParameterNodeByID(path), nullptr) << path;
         ASSERT_NE(grouped.GetParameterNodeByID(path), nullptr) << path;
-        EXPECT_EQ(IdOf(flat.GetParameterNodeByID(path)), IdOf(grouped.GetParameterNodeByID(path))) << path;
+        EXPECT_EQ(EmailIdOf(flat.GetParameterNodeByID(path)), EmailIdOf(grouped.GetParameterNodeByID(path))) << path;
     }
     // schemadump's view of the grouped tree shows the groups.
     const std::string dump = schema::DumpTree(grouped);
@@ -99,7 +100,7 @@ TEST(schemaEmailLayout, SwitchingLayoutsKeepsTheSharedValues) {
     ExpectEmail(tree, EmailLayout::kGrouped);
     EXPECT_EQ(ValueAt(tree, Path(kPop, "IDSEmPOPServerName").c_str()), "");
     EXPECT_EQ(ValueAt(tree, "IDFaxMgmt|IDFaxManagerMbxNo"), "555");
-    EXPECT_EQ(IdOf(tree.GetChild(nullptr, 11)), 496);                  // still the last top-level subtree
+    EXPECT_EQ(EmailIdOf(tree.GetChild(nullptr, 11)), 496);             // still the last top-level subtree
     ASSERT_TRUE(schema::SetEmailLayout(tree, EmailLayout::kGrouped));  // already there: unchanged
     ExpectEmail(tree, EmailLayout::kGrouped);
 

@@ -104,10 +104,10 @@ struct World {
 };
 
 // One node with an id, a current value and one choice ("Unlimited").
-struct NodeFixture {
+struct RulesNodeFixture {
     CParametersTree tree;
     CParametersNode* node = nullptr;
-    explicit NodeFixture(int32_t id, const std::string& value = {}) {
+    explicit RulesNodeFixture(int32_t id, const std::string& value = {}) {
         auto* n = new CParametersNode();
         n->SetParameterDescriptor(new CParameterDescriptor());
         n->GetParameterDescriptor()->SetID(id);
@@ -118,7 +118,7 @@ struct NodeFixture {
     }
 };
 
-std::string KeyOf(const ValidateResult& r) {
+std::string RulesKeyOf(const ValidateResult& r) {
     return r ? r->key : std::string();
 }
 
@@ -140,9 +140,9 @@ void RunCases(uint32_t mask, const std::vector<RuleCase>& cases, int systemType 
     w.host.systemType = systemType;
     w.host.remoteLength = remoteLength;
     for (const RuleCase& c : cases) {
-        NodeFixture f(c.id, c.value);
+        RulesNodeFixture f(c.id, c.value);
         std::string text = c.text;
-        EXPECT_EQ(KeyOf(w.v.Validate(f.node, text, mask)), c.key) << "id " << c.id << " text \"" << c.text << "\"";
+        EXPECT_EQ(RulesKeyOf(w.v.Validate(f.node, text, mask)), c.key) << "id " << c.id << " text \"" << c.text << "\"";
         EXPECT_EQ(w.v.GetExtensionLengthMin(), 2) << c.id;
         EXPECT_EQ(w.v.GetExtensionLengthMax(), 5) << c.id;
     }
@@ -156,7 +156,7 @@ std::string Choice(const char* key) {
 
 TEST(schemaValidatorNumbers, CheckMailboxNumber) {
     World w;
-    NodeFixture own(1, "102");
+    RulesNodeFixture own(1, "102");
     struct Case {
         std::string text;
         bool consult, mustBeNew;
@@ -176,7 +176,7 @@ TEST(schemaValidatorNumbers, CheckMailboxNumber) {
         {"103", false, false, ""},  // the list is not consulted
     };
     for (const Case& c : cases)
-        EXPECT_EQ(KeyOf(w.v.CheckMailboxNumber(c.text, own.node, c.consult, c.mustBeNew)), c.key) << c.text;
+        EXPECT_EQ(RulesKeyOf(w.v.CheckMailboxNumber(c.text, own.node, c.consult, c.mustBeNew)), c.key) << c.text;
     // The length message names the plan's length.
     EXPECT_NE(w.v.CheckMailboxNumber("12", nullptr, true, true)->text.find('3'), std::string::npos);
 
@@ -187,8 +187,8 @@ TEST(schemaValidatorNumbers, CheckMailboxNumber) {
 
     // A length that is not set refuses every number; the magnitude threshold is then 100.
     w.host.length = 255;
-    EXPECT_EQ(KeyOf(w.v.CheckMailboxNumber("101", nullptr, true, true)), "IDLastErrorValidateParamsCpp10");
-    EXPECT_EQ(KeyOf(w.v.CheckMailboxNumberMagnitude("99")), "IDLastErrorValidateParamsCpp32");
+    EXPECT_EQ(RulesKeyOf(w.v.CheckMailboxNumber("101", nullptr, true, true)), "IDLastErrorValidateParamsCpp10");
+    EXPECT_EQ(RulesKeyOf(w.v.CheckMailboxNumberMagnitude("99")), "IDLastErrorValidateParamsCpp32");
     EXPECT_FALSE(w.v.CheckMailboxNumberMagnitude("100"));
     // With four digits the threshold is 1000, and it is named in the message.
     w.host.length = 4;
@@ -197,7 +197,7 @@ TEST(schemaValidatorNumbers, CheckMailboxNumber) {
     EXPECT_NE(small->text.find("1000"), std::string::npos);
     // Without a host the length counts as not set.
     CValidateParams bare;
-    EXPECT_EQ(KeyOf(bare.CheckMailboxNumber("101", nullptr, false, false)), "IDLastErrorValidateParamsCpp10");
+    EXPECT_EQ(RulesKeyOf(bare.CheckMailboxNumber("101", nullptr, false, false)), "IDLastErrorValidateParamsCpp10");
 }
 
 TEST(schemaValidatorNumbers, InterviewTransferAndOperatorMailboxes) {
@@ -265,14 +265,15 @@ TEST(schemaValidatorNumbers, InterviewTransferAndOperatorMailboxes) {
         {"mailbox or group, empty allowed", orGroupEmpty, {{"", ""}, {"777", "IDLastErrorValidateParamsCpp33"}}},
     };
     for (const auto& c : checks)
-        for (const auto& [text, key] : c.cases) EXPECT_EQ(KeyOf(c.check(text)), key) << c.what << " \"" << text << "\"";
+        for (const auto& [text, key] : c.cases)
+            EXPECT_EQ(RulesKeyOf(c.check(text)), key) << c.what << " \"" << text << "\"";
 
     // The interview-mailbox-is-a-mailbox message carries the number between its two parts.
     const ValidateResult joined = interview("101");
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->text, Text("IDLastErrorValidateParamsCpp12") + " 101 " + Text("IDLastErrorValidateParamsCpp13"));
     // With the full checks off every well-formed number is refused, the empty text is not.
-    EXPECT_EQ(KeyOf(w.v.CheckInterviewMailbox("302", nullptr, false)), "IDLastErrValidateParams_cpp9");
+    EXPECT_EQ(RulesKeyOf(w.v.CheckInterviewMailbox("302", nullptr, false)), "IDLastErrValidateParams_cpp9");
     EXPECT_FALSE(w.v.CheckInterviewMailbox("", nullptr, false));
     // Without an owner a well-formed interview mailbox or reference passes.
     w.v.SetOwner(nullptr);
@@ -290,7 +291,7 @@ TEST(schemaValidatorNumbers, ExtensionConflictsAndAlternateExtensions) {
         {"6001", "IDLastErrValidateParams_cpp38"},
         {"0201", kLeadingZero},
     };
-    for (const auto& [text, key] : cases) EXPECT_EQ(KeyOf(w.v.ValidateExtensionConflicts(text)), key) << text;
+    for (const auto& [text, key] : cases) EXPECT_EQ(RulesKeyOf(w.v.ValidateExtensionConflicts(text)), key) << text;
 
     // The alternate extensions: none without the node or its stream.
     EXPECT_FALSE(w.v.CheckAlternateExtensions("250"));
@@ -401,20 +402,20 @@ TEST(schemaValidatorRules, MailboxGroup) {
              {{37, std::string(16, '1'), ""}, {37, std::string(20, '1'), "IDLastErrorValidateParamsCpp18"}}, 0, 16);
     World w;
     w.host.remoteLength = 16;
-    NodeFixture f(37);
+    RulesNodeFixture f(37);
     std::string text(20, '1');
     const ValidateResult r = w.v.ValidateMailboxParam(f.node, text, true);
     ASSERT_TRUE(r);
     EXPECT_NE(r->text.find("16"), std::string::npos);
     // The transfer sequence is stored upper-cased.
-    NodeFixture seq(9);
+    RulesNodeFixture seq(9);
     text = "f,;d";
     EXPECT_FALSE(w.v.ValidateMailboxParam(seq.node, text, true));
     EXPECT_EQ(text, "F,;D");
     // The grid's quick check leaves the interview mailbox alone.
-    NodeFixture interview(8);
+    RulesNodeFixture interview(8);
     text = "302";
-    EXPECT_EQ(KeyOf(w.v.ValidateMailboxParam(interview.node, text, false)), "IDLastErrValidateParams_cpp9");
+    EXPECT_EQ(RulesKeyOf(w.v.ValidateMailboxParam(interview.node, text, false)), "IDLastErrValidateParams_cpp9");
 }
 
 TEST(schemaValidatorRules, ClassOfServiceGroup) {

@@ -26,7 +26,7 @@ namespace ofn = text::ofn;
 
 // Texts that differ from the dialog's own, so a shown text is known to come
 // from the language file.
-const char* const kSource =
+const char* const kDialogSource =
     "LANGUAGE_CODE\t9\n"
     "[INCODE.OR.CONSOLE]\n"
     "IDFileDialog1\tNur lesen\nIDFileDialog2\tDateityp:\nIDFileDialog3\tSuchen in:\nIDFileDialog4\tDateiname:\n"
@@ -36,7 +36,7 @@ const char* const kSource =
     "IDViewMenu\tAnsicht\n"
     "[OSTRELL]\nIDMultimediaFileDialog.40\tFalsches Format\n";
 
-QApplication& app() {
+QApplication& dialogApp() {
     static int argc = 1;
     static char name[] = "console_text_tests";
     static char* argv[] = {name, nullptr};
@@ -61,7 +61,7 @@ class console_textFileDialog : public text_test::LanguageFolders {
 protected:
     void SetUp() override {
         LanguageFolders::SetUp();
-        WriteSource("English.txt", kSource);
+        WriteSource("English.txt", kDialogSource);
         text::InitMultilanguage(false);
         ASSERT_TRUE(text::IsMultilanguageReady());
         m_existing = m_root + "/there.bkp";
@@ -234,7 +234,7 @@ TEST_F(console_textFileDialog, AudioFilesOfAnotherFormatAreRefused) {
 }
 
 TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeReplacing) {
-    app();
+    dialogApp();
     CMLFileDialog logic(false, "", m_existing, ofn::kOverwritePrompt | ofn::kHideReadOnly,
                         "Parameter files (*.bkp)|*.bkp|All files|*.*||");
     logic.SetMessageBoxService(&m_boxes);
@@ -276,7 +276,7 @@ TEST_F(console_textFileDialog, QtDialogShowsTheTranslatedTextsAndAsksBeforeRepla
 // The "&" of a label marks its access key, as on every other dialog: the
 // three labels reach their fields with Alt and the key (the "&" is not shown).
 TEST_F(console_textFileDialog, QtDialogLabelsTakeTheirAccessKeys) {
-    app();
+    dialogApp();
     CMLFileDialog logic(true, "", "", ofn::kHideReadOnly, "Parameter files (*.bkp)|*.bkp|All files|*.*||");
     text::QtMLFileDialog dialog(logic);
     dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Look &in:"));

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char* const kSource =
+const char* const kTranslateSource =
     "LANGUAGE_CODE\t9\n"
     "[DIALOGS.IDD_LANGUAGE]\nCAPTION\tLanguage\nIDC_STATICGEN_1046\tCurrent language:\n"
     "IDC_STATICGEN_1047\tNew language\nIDOK\tOK\nIDCANCEL\tCancel\nIDC_UNKNOWN\tNothing\n"
@@ -25,7 +25,7 @@ const char* const kSource =
     "2\tE&xit\\nQuit the application\n3\t&Help\n4\t&About\n"
     "[TOOLBAR.IDR_MAINFRAME]\n0\tStandard\n1\tOpen file\\nOpen\n";
 
-QApplication& app() {
+QApplication& translateApp() {
     static int argc = 1;
     static char name[] = "console_text_tests";
     static char* argv[] = {name, nullptr};
@@ -37,9 +37,9 @@ QApplication& app() {
 class console_textQtTranslate : public text_test::LanguageFolders {
 protected:
     void SetUp() override {
-        app();
+        translateApp();
         LanguageFolders::SetUp();
-        WriteSource("English.txt", kSource);
+        WriteSource("English.txt", kTranslateSource);
         text::InitMultilanguage(false);
         ASSERT_TRUE(text::IsMultilanguageReady());
         IQMORVMultilanguageEngine* e = text::MultilanguageEngine();

@@ -52,7 +52,7 @@ using namespace radurad;
 using doctest::Bytes;
 using doctest::T;
 
-unitsim::Config Layout10() {
+unitsim::Config SetupLayout10() {
     unitsim::Config c;
     c.layout = 10;
     return c;
@@ -82,7 +82,7 @@ Bytes Block(const std::array<uint8_t, CRaduradDoc::kAdminSize>& admin, uint32_t 
 
 class console_wizards_QuickSetup : public transport_test::TransportTest {
 protected:
-    console_wizards_QuickSetup() : TransportTest(Layout10()) {}
+    console_wizards_QuickSetup() : TransportTest(SetupLayout10()) {}
 
     void SetUp() override {
         TransportTest::SetUp();

@@ -15,7 +15,7 @@ using namespace mailboxes;
 
 namespace {
 
-std::string T(const char* key) {
+std::string DialogsText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
@@ -42,7 +42,7 @@ TEST_F(mailboxDialogsLogic, KeyValuesAreCheckedByTheirOperation) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(!CheckKeyValue(c.operation, c.value).has_value(), c.accepted) << c.operation << " " << c.value;
-    EXPECT_EQ(CheckKeyValue(6, "5"), T("IDNewMessagePersCustServDlg08"));
+    EXPECT_EQ(CheckKeyValue(6, "5"), DialogsText("IDNewMessagePersCustServDlg08"));
 }
 
 TEST_F(mailboxDialogsLogic, PersonalCustomServiceRoundTripsThroughTree2) {
@@ -91,9 +91,9 @@ TEST_F(mailboxDialogsLogic, HolidayEntryChecks) {
     };
     const Case cases[] = {
         {"start pair", true, true, false, false, std::nullopt},
-        {"start date without its time", true, false, false, false, T("IDMsgEditParametersDlg_cpp1")},
-        {"end time without its date", true, true, false, true, T("IDMsgEditParametersDlg_cpp2")},
-        {"neither pair", false, false, false, false, T("IDMsgEditParametersDlg_cpp3")},
+        {"start date without its time", true, false, false, false, DialogsText("IDMsgEditParametersDlg_cpp1")},
+        {"end time without its date", true, true, false, true, DialogsText("IDMsgEditParametersDlg_cpp2")},
+        {"neither pair", false, false, false, false, DialogsText("IDMsgEditParametersDlg_cpp3")},
     };
     for (const Case& c : cases) {
         CHolidayTree tree;
@@ -118,14 +118,14 @@ TEST_F(mailboxDialogsLogic, HolidayEntryChecks) {
     // The interview mailbox service needs its mailbox.
     CParametersNode* service = tree.GetChild(root, 7);
     tree.SetRadioCheck(tree.GetChildItem(service), 2);
-    EXPECT_EQ(CheckHolidayEntry(tree), T("IDMsgEditParametersDlg_cpp5"));
+    EXPECT_EQ(CheckHolidayEntry(tree), DialogsText("IDMsgEditParametersDlg_cpp5"));
 }
 
 TEST_F(mailboxDialogsLogic, RoutingEntryChecks) {
     ports::BuildRouteTemplates();
     CParametersTree entry = g_DidRouteTemplate;
     EXPECT_EQ(CheckRoutingEntry(entry, RoutingKind::kDid),
-              T("IDMessageEditParametersDlgCpp00") + T("IDMessageEditParametersDlgCpp02"));
+              DialogsText("IDMessageEditParametersDlgCpp00") + DialogsText("IDMessageEditParametersDlgCpp02"));
     CParametersNode* number = entry.GetChildItem(entry.GetRootItem());
     ASSERT_TRUE((*number)->SetValue("5551000"));
     EXPECT_EQ(CheckRoutingEntry(entry, RoutingKind::kDid), std::nullopt) << "transfers set to none";
@@ -135,7 +135,7 @@ TEST_F(mailboxDialogsLogic, RoutingEntryChecks) {
     CParametersNode* extension = entry.SetRadioCheck(entry.GetChildItem(night), 2);
     ASSERT_NE(extension, nullptr);
     (*extension)->SetValue("");
-    EXPECT_EQ(CheckRoutingEntry(entry, RoutingKind::kDid), T("IDMessageEditParametersDlgCpp05"));
+    EXPECT_EQ(CheckRoutingEntry(entry, RoutingKind::kDid), DialogsText("IDMessageEditParametersDlgCpp05"));
     ClearRouteTemplates();
 }
 

@@ -14,7 +14,7 @@
 namespace customservice {
 namespace {
 
-QGuiApplication& App() {
+QGuiApplication& ExportApp() {
     static int argc = 1;
     static char arg0[] = "callflow_export_tests";
     static char* argv[] = {arg0, nullptr};
@@ -22,7 +22,7 @@ QGuiApplication& App() {
     return *app;
 }
 
-class FixedMetrics : public INodeTextMetrics {
+class ExportMetrics : public INodeTextMetrics {
 public:
     TextSize Measure(const std::string& text, bool) const override { return {6 * static_cast<int>(text.size()), 14}; }
 };
@@ -90,7 +90,7 @@ struct ExportHost : IExportHost {
 class CallFlowExportFlow : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        ExportApp();
         editorstest::InstallTexts();
         ASSERT_TRUE(canvas.CreateCanvasBitmap());
         canvas.Resize(800, 600);
@@ -102,7 +102,7 @@ protected:
     std::vector<unsigned char> Written() const {
         return testsupport::ReadFileBytes(*host.path);
     }
-    FixedMetrics metrics;
+    ExportMetrics metrics;
     CEditorWnd canvas{metrics};
     ExportHost host;
     std::filesystem::path dir;

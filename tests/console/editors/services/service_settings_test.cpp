@@ -23,7 +23,7 @@ using namespace schema;
 
 namespace {
 
-void BuildRouteTemplate(CParametersTree& tree) {
+void BuildSettingsRouteTemplate(CParametersTree& tree) {
     tree.DeleteAllItems();
     std::vector<NodeDef> rows = {Group(-1, 1, "Entry"), TextNode(0, 2, "Number", ""),
                                  TextNode(0, 3, "Description", "", 20)};
@@ -44,9 +44,9 @@ constexpr const char* kNightOperator2Mailbox =
 class ServiceSettings : public ::testing::TestWithParam<int> {
 protected:
     ServiceSettings() : host(GetParam()) {
-        BuildRouteTemplate(g_CallerIdRouteTemplate);
-        BuildRouteTemplate(g_DidRouteTemplate);
-        BuildRouteTemplate(g_PinRouteTemplate);
+        BuildSettingsRouteTemplate(g_CallerIdRouteTemplate);
+        BuildSettingsRouteTemplate(g_DidRouteTemplate);
+        BuildSettingsRouteTemplate(g_PinRouteTemplate);
     }
     ~ServiceSettings() override { ClearRouteTemplates(); }
     // The settings as the document reads them from the unit.

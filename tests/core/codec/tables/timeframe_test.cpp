@@ -19,7 +19,7 @@ std::unique_ptr<CParametersNode> MakeNode() {
     return node;
 }
 
-CTimeSegment Seg(int32_t mode, int32_t start, int32_t duration) {
+CTimeSegment FrameSeg(int32_t mode, int32_t start, int32_t duration) {
     CTimeSegment s(duration);
     s.modeId = mode;
     s.SetStartMinute(start);
@@ -79,10 +79,11 @@ TEST(codec2_timeframe, NodeWithoutStreamEncodesTheDefaults) {
 
 TEST(codec2_timeframe, DlbDayWithLunchBetweenTwoServiceRuns) {
     auto node = MakeNode();
-    std::vector<std::vector<CTimeSegment>> days(7, {Seg(100, 0, 1440)});
+    std::vector<std::vector<CTimeSegment>> days(7, {FrameSeg(100, 0, 1440)});
     // Days with no service segment at all are refused; give every day some.
-    for (auto& day : days) day = {Seg(100, 0, 540), Seg(101, 540, 480), Seg(100, 1020, 420)};
-    days[1] = {Seg(100, 0, 510), Seg(101, 510, 210), Seg(103, 720, 60), Seg(101, 780, 300), Seg(100, 1080, 360)};
+    for (auto& day : days) day = {FrameSeg(100, 0, 540), FrameSeg(101, 540, 480), FrameSeg(100, 1020, 420)};
+    days[1] = {FrameSeg(100, 0, 510), FrameSeg(101, 510, 210), FrameSeg(103, 720, 60), FrameSeg(101, 780, 300),
+               FrameSeg(100, 1080, 360)};
     PutSchedule(node.get(), days, true);
     tmfrm_inf frame;
     std::memset(&frame, 0xAA, sizeof frame);
@@ -94,17 +95,18 @@ TEST(codec2_timeframe, DlbDayWithLunchBetweenTwoServiceRuns) {
 }
 
 TEST(codec2_timeframe, DlbEncoderRefusesWhatTheRecordCannotHold) {
-    const std::vector<CTimeSegment> fine = {Seg(100, 0, 540), Seg(101, 540, 480), Seg(100, 1020, 420)};
+    const std::vector<CTimeSegment> fine = {FrameSeg(100, 0, 540), FrameSeg(101, 540, 480), FrameSeg(100, 1020, 420)};
     struct Case {
         const char* name;
         std::vector<CTimeSegment> day;
     } cases[] = {
         {"four breaks",
-         {Seg(101, 0, 60), Seg(102, 60, 10), Seg(102, 70, 10), Seg(102, 80, 10), Seg(102, 90, 10),
-          Seg(101, 100, 1340)}},
-        {"two lunches", {Seg(101, 0, 600), Seg(103, 600, 60), Seg(103, 660, 60), Seg(101, 720, 720)}},
-        {"unknown mode", {Seg(100, 0, 600), Seg(108, 600, 840)}},
-        {"no service", {Seg(100, 0, 1440)}},
+         {FrameSeg(101, 0, 60), FrameSeg(102, 60, 10), FrameSeg(102, 70, 10), FrameSeg(102, 80, 10),
+          FrameSeg(102, 90, 10), FrameSeg(101, 100, 1340)}},
+        {"two lunches",
+         {FrameSeg(101, 0, 600), FrameSeg(103, 600, 60), FrameSeg(103, 660, 60), FrameSeg(101, 720, 720)}},
+        {"unknown mode", {FrameSeg(100, 0, 600), FrameSeg(108, 600, 840)}},
+        {"no service", {FrameSeg(100, 0, 1440)}},
         {"no segments", {}},
     };
     for (const Case& c : cases) {
@@ -239,7 +241,7 @@ TEST(codec2_timeframe, WindowsOutsideTheDayAreRefused) {
 
 TEST(codec2_timeframe, WindowEncodersNeedSevenDayTypes) {
     auto node = MakeNode();
-    PutSchedule(node.get(), std::vector<std::vector<CTimeSegment>>(6, {Seg(105, 0, 1440)}), false);
+    PutSchedule(node.get(), std::vector<std::vector<CTimeSegment>>(6, {FrameSeg(105, 0, 1440)}), false);
     mwn_tm_scdul two[14];
     std::memset(two, 0x11, sizeof two);
     EXPECT_EQ(vpcodec::EncodeTimeFrame12(two, node.get()), 0);
@@ -248,7 +250,7 @@ TEST(codec2_timeframe, WindowEncodersNeedSevenDayTypes) {
     EXPECT_EQ(vpcodec::EncodeTimeFrameEM(em, node.get()), 0);
 
     // A mode of the other form is refused.
-    PutSchedule(node.get(), std::vector<std::vector<CTimeSegment>>(7, {Seg(101, 0, 1440)}), false);
+    PutSchedule(node.get(), std::vector<std::vector<CTimeSegment>>(7, {FrameSeg(101, 0, 1440)}), false);
     EXPECT_EQ(vpcodec::EncodeTimeFrame12(two, node.get()), 0);
     EXPECT_EQ(vpcodec::EncodeTimeFrameEM(em, node.get()), 0);
 
@@ -266,7 +268,7 @@ TEST(codec2_timeframe, AlwaysPairBecomesAWholeDayWindow) {
     EXPECT_EQ(s.GetStartMinute(), 0);
     EXPECT_EQ(s.duration, 1439);
 
-    CTimeSegment noon = Seg(101, 12 * 60, 12 * 60);
+    CTimeSegment noon = FrameSeg(101, 12 * 60, 12 * 60);
     dayline_time out{0, 0, 0, 0};
     vpcodec::DiagramItem_to_DLIN(&out, &noon, 0, 1);
     EXPECT_EQ(Raw(&out, 4), (Bytes{0, 0, 24, 0}));
