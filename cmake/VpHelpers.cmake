@@ -76,6 +76,13 @@ extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_e
     # run without CTest's timing record from an earlier run (a clean clone)
     # does not end on that chain alone.
     list(APPEND props RESOURCE_LOCK vp_serial COST 1000)
+  elseif(NOT T_PER_CASE)
+    # A whole program runs its cases one after the other, some for many
+    # seconds: it starts before the single cases too, which are short and
+    # fill the end of the run. Started in the order they are defined, the
+    # last programs ran alone at the end of a clean clone's run while the
+    # processors idled.
+    list(APPEND props COST 100)
   endif()
   if(T_PER_CASE)
     gtest_discover_tests(${T_NAME}
@@ -440,7 +447,8 @@ function(vp_add_fuzzer)
   add_test(NAME ${F_NAME} COMMAND ${F_NAME} -runs=${F_RUNS} -max_len=4096 -seed=1 ${corpus})
   # A fuzzer's crash report is read as it stands: its stacks are symbolized
   # even where the test run turns the symbolizer off.
-  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz
+  # Started early for the same reason as a whole test program (COST).
+  set_tests_properties(${F_NAME} PROPERTIES TIMEOUT 300 LABELS fuzz COST 100
     ENVIRONMENT "VP_REGISTRY_DIR=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/registry;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${F_NAME}/data;TMPDIR=${scratch}"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::symbolize=1")
 endfunction()
