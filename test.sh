@@ -14,14 +14,9 @@ bash scripts/deps.sh
 
 JOBS=${JOBS:-$(nproc)}
 # The compiler cache is shared with earlier runs on this machine, also from
-# clones in other folders: paths below the project root are hashed relative.
-export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-export CCACHE_BASEDIR=$PWD
-export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-# One test build takes about 3 GB in the cache; the cap keeps a few changes'
-# worth of it without letting the cache fill a small disk.
-export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-6G}
+# clones in other folders.
+CCACHE_BASEDIR=$PWD
+source scripts/ccache_env.sh
 
 BUILD=${VP_TEST_BUILD_DIR:-build-test}
 # Line tables are all the sanitizers' reports need; with them and lld the
@@ -77,9 +72,29 @@ if ! wait "$PROGRAMS"; then
   exit 1
 fi
 trap - EXIT
+# The programs build without a warning from the system's compiler.
+if grep -q 'warning:' "$PROGRAMS_LOG"; then
+  grep -B2 -A6 'warning:' "$PROGRAMS_LOG"
+  echo "== The build ./run.sh makes printed warnings" >&2
+  exit 1
+fi
 echo "== The build ./run.sh makes, its benchmarks compiled, done after $(( $(date +%s) - start )) s; started on X and on Wayland"
 # The simulator on a free port: another program may hold the usual one.
 VP_UNIT_PORT=0 scripts/visible_run.sh
 VP_UNIT_PORT=0 scripts/visible_run.sh --wayland
-echo "== Started after $(( $(date +%s) - start )) s"
+# A unit whose table the console refuses: the visible run fails, at once,
+# saying what the console said.
+refused_start=$(date +%s)
+if refused=$(VP_UNIT_PORT=0 VP_UNIT_LAYOUT=20 scripts/visible_run.sh 2>&1); then
+  echo "$refused"
+  echo "== The visible run against a refused unit did not fail" >&2
+  exit 1
+fi
+refused_took=$(( $(date +%s) - refused_start ))
+if ! grep -q 'wrong size' <<<"$refused" || [ "$refused_took" -gt 90 ]; then
+  echo "$refused"
+  echo "== The visible run against a refused unit took $refused_took s or did not name the refusal" >&2
+  exit 1
+fi
+echo "== Started after $(( $(date +%s) - start )) s; a refused unit reported in $refused_took s"
 exit "$tests"

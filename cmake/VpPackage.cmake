@@ -34,11 +34,16 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # unixODBC (the ODBC export), and what the console loads to open its window
 # on X: the packages of the Qt plugins it loads (the X11 platform plugin and
 # the input context and image plugins of Qt's GUI library, the SVG image
-# plugin) and the X cursor library that the X11 plugin loads by name.
+# plugin) and the X cursor library that the X11 plugin loads by name. The GUI
+# library's own package (which holds its plugins) comes from the link already,
+# so it is not named twice. The help pages open in the desktop's browser
+# through xdg-open (xdg-utils).
 # (tests/desktop checks these against what a running console has loaded.)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(VP_PACKAGE_LOADED_DEPENDS "libsndfile1, libodbc2, libqt6gui6, libqt6svg6, libxcursor1")
+set(VP_PACKAGE_LOADED_DEPENDS "libsndfile1, libodbc2, libqt6svg6, libxcursor1, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${VP_PACKAGE_LOADED_DEPENDS}")
+# A modem connection dials through pppd; LAN and USB need nothing more.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ppp")
 # The programs carry no debugging information in the package.
 set(CPACK_STRIP_FILES ON)
 # The package's documents, written into the staged tree by the script below.

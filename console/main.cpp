@@ -4,10 +4,12 @@
 // a start without touching the window:
 //   RADURAD_READY_FILE  once the console shows its document with no window
 //                       in front (started with CONNECT: once it is on line
-//                       with the administration table read), it writes this
-//                       text file: its process id, the time since the start,
-//                       its resident memory, the connection state and the
-//                       status panes.
+//                       with the administration table read, or once the
+//                       connect has failed and its message box is up), it
+//                       writes this text file: its process id, the time since
+//                       the start, its resident memory, the connection state,
+//                       the status panes and the texts of the boxes shown
+//                       ("message ..." lines).
 //   RADURAD_READY_SHOT  at the same moment, a PNG of the screen (of the main
 //                       window on a platform without a screen to grab).
 // SIGTERM and SIGINT end the console without a question: every event loop
@@ -32,6 +34,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -133,8 +136,19 @@ void watchForReady(radurad::MainWindow& w, bool online) {
     timer->setInterval(1);
     QObject::connect(timer, &QTimer::timeout, &w, [&w, timer, textPath, shotPath, online]() {
         const int32_t state = w.frame().GetConnectionState();
-        if ((online && state != 0) || !w.ActiveDocument() || w.InfoProgressExists() ||
-            QApplication::activeModalWidget())
+        // A connect that failed ends too: off line, a message box in front
+        // says why (over the connect's progress window, or after it with the
+        // document gone).
+        QStringList boxes;
+        if (online && state != 0)
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* shown = qobject_cast<QMessageBox*>(top); shown && shown->isVisible())
+                        boxes << shown->text().simplified();
+                if (boxes.isEmpty()) boxes << box->text().simplified();
+            }
+        if (boxes.isEmpty() && (!w.ActiveDocument() || w.InfoProgressExists() || (online && state != 0) ||
+                                QApplication::activeModalWidget()))
             return;
         timer->stop();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_started).count();
@@ -158,6 +172,7 @@ void watchForReady(radurad::MainWindow& w, bool online) {
             for (int i = 0; i < 3; ++i)
                 if (QLabel* pane = w.pane(i))
                     text += "pane" + QByteArray::number(i) + " " + pane->text().toUtf8() + "\n";
+            for (const QString& box : boxes) text += "message " + box.toUtf8() + "\n";
             if (!writeAtomically(textPath, text))
                 std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(textPath));
         }
@@ -211,13 +226,27 @@ int main(int argc, char** argv) {
     radurad::CRaduradApp theApp(env);
     radurad::StartRemoteControl();
     int rc = 1;
+    // The start watch begins as soon as the main window exists: a connect
+    // that fails at the start shows its message inside the start itself.
+    QTimer readyAttach;
+    readyAttach.setInterval(1);
+    QObject::connect(&readyAttach, &QTimer::timeout, &app, [&readyAttach, &env, &theApp]() {
+        if (radurad::MainWindow* w = env.window()) {
+            readyAttach.stop();
+            watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
+        }
+    });
+    readyAttach.start();
     if (theApp.InitInstance(args)) {
         radurad::StartProgramServices();
         // The start is long over by then, connection included.
         QTimer::singleShot(std::chrono::seconds(10), &app, [] { radurad::EndStartHeap(); });
         app.messages = &env.messages();
         if (radurad::MainWindow* w = env.window()) {
-            watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
+            if (readyAttach.isActive()) {
+                readyAttach.stop();
+                watchForReady(*w, theApp.commandLine().mode == radurad::CRaduradCommandLineInfo::kModeConnect);
+            }
             radurad::AttachRemoteControl(*w);
             radurad::StartStatusFileLink(*w);
         }

@@ -2,6 +2,7 @@
 // area, runs the backup schedules of both unit models at their times and
 // shows the results; one instance per user.
 #include "schedbackup/app/backup_engine.h"
+#include "schedbackup/app/shell_texts.h"
 #include "schedbackup/qt/tressavel_app.h"
 #include "schedbackup/text/language_start.h"
 #include "desktop/pooled_threads.h"
@@ -84,7 +85,8 @@ int main(int argc, char** argv) {
         tressavel::TressavelApp program(commandLine);
         QSocketNotifier* endSignals = installEndSignals(program);
         pthread_sigmask(SIG_UNBLOCK, &endSignalSet, nullptr);
-        rc = program.InitInstance(tressavel::MakeBackupEngine(), platform::executableDir());
+        rc = program.InitInstance(tressavel::MakeBackupEngine(tressavel::IsLogonStart(argc, argv)),
+                                  platform::executableDir());
         delete endSignals;
     }
     tressavel::ReleaseMultilanguage();

@@ -6,6 +6,9 @@
 # processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# A second build of the same sources, in this clone or another, comes from
+# the compiler cache.
+source scripts/ccache_env.sh
 BUILD=${VP_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target all "$@"

@@ -14,6 +14,7 @@ PACKAGES=(
   libfontconfig-dev fonts-dejavu-core gdb desktop-file-utils poppler-utils
   unixodbc-dev libsqliteodbc odbcinst
   eatmydata
+  xdg-utils ppp
 )
 
 missing=()

@@ -296,8 +296,8 @@ void CGroupOperations::ReadCosTable() {
         std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
         CopyIntoImage(data, image.data(), image.size(), "IDExceptRaduradDoc2_cpp3");
         const uint8_t* admin = m_doc.AdminTable().data();
-        if (!Groups().ClassesOfService().Decode(&Groups().Codec(), image.data(), admin + cos::kGuidanceOffset,
-                                                admin + cos::kPbxOffset, CRaduradDoc::CountryCodeOf(admin)))
+        if (!Groups().ClassesOfService().Decode(&Groups().Codec(), image.data(), admin + costable::kGuidanceOffset,
+                                                admin + costable::kPbxOffset, CRaduradDoc::CountryCodeOf(admin)))
             ThrowGroup("IDExceptRaduradDoc2_cpp4");
         m_doc.SetGroupRead(group::kClassesOfService, true);
         m_doc.SetGroupDirty(group::kClassesOfService, 0);
@@ -426,7 +426,7 @@ bool CGroupOperations::DecodeGroupFromImages(int group) {
         }
         case group::kClassesOfService:
             if (!Groups().ClassesOfService().Decode(&codec, m_doc.Section(imagefile::kClassesOfService).data(),
-                                                    admin + cos::kGuidanceOffset, admin + cos::kPbxOffset,
+                                                    admin + costable::kGuidanceOffset, admin + costable::kPbxOffset,
                                                     CRaduradDoc::CountryCodeOf(admin)))
                 return false;
             break;
@@ -472,7 +472,7 @@ bool CGroupOperations::EncodeGroupsIntoImages() {
         }
         m_doc.MailboxRecords() = std::move(records);
     }
-    if (m_doc.GroupRead(group::kClassesOfService) && Groups().ClassesOfService().GetCount() == cos::kClasses &&
+    if (m_doc.GroupRead(group::kClassesOfService) && Groups().ClassesOfService().GetCount() == costable::kClasses &&
         !Groups().ClassesOfService().Encode(&codec, m_doc.Section(imagefile::kClassesOfService).data()))
         return false;
     if (Groups().encodePortTrunkServices && !Groups().encodePortTrunkServices(m_doc.AdminTable().data())) return false;
@@ -749,10 +749,10 @@ void CGroupOperations::WriteCosTable() {
         std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
         CCOSParameters& classes = Groups().ClassesOfService();
         // Classes without a tree keep the bytes last read.
-        if (classes.GetCount() == cos::kClasses && !classes.Encode(&Groups().Codec(), image.data()))
+        if (classes.GetCount() == costable::kClasses && !classes.Encode(&Groups().Codec(), image.data()))
             ThrowGroup("IDExceptRaduradDoc2_cpp8");
-        g_FullProgressDlg.SetTotal(cos::kTableSize);
-        WriteUnitTable(m_doc, unit_table::kClassesOfService, 0xFFFFFFFF, image.data(), cos::kTableSize,
+        g_FullProgressDlg.SetTotal(costable::kTableSize);
+        WriteUnitTable(m_doc, unit_table::kClassesOfService, 0xFFFFFFFF, image.data(), costable::kTableSize,
                        "IDExceptRaduradDoc2_cpp8");
         m_doc.SetGroupDirty(group::kClassesOfService, 0);
         return true;

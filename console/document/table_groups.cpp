@@ -27,7 +27,7 @@ CTableGroups::~CTableGroups() {
 }
 
 bool CTableGroups::EncodeClassesOfService(uint8_t* image) {
-    return m_cos->GetCount() == cos::kClasses && m_cos->Encode(m_codec.get(), image);
+    return m_cos->GetCount() == costable::kClasses && m_cos->Encode(m_codec.get(), image);
 }
 
 _ADMIEX* CTableGroups::RefreshAdmin() {

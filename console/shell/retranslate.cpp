@@ -39,7 +39,7 @@ std::vector<std::function<bool(CRaduradDoc&)>>& documentSteps() {
 }
 
 guidance_inf* Guidance(CRaduradDoc& doc) {
-    return reinterpret_cast<guidance_inf*>(doc.AdminTable().data() + cos::kGuidanceOffset);
+    return reinterpret_cast<guidance_inf*>(doc.AdminTable().data() + costable::kGuidanceOffset);
 }
 
 // Refills a prompt-language list in the new language, keeping its entry (the
@@ -65,8 +65,8 @@ void RetranslateClassesOfService(CRaduradDoc& doc) {
     const struct {
         int index;
         const char* key;
-    } managers[] = {{cos::kMessageManagerClass, "IDNewMessagecosparameters00"},
-                  {cos::kSystemManagerClass, "IDNewMessagecosparameters01"}};
+    } managers[] = {{costable::kMessageManagerClass, "IDNewMessagecosparameters00"},
+                  {costable::kSystemManagerClass, "IDNewMessagecosparameters01"}};
     for (const auto& m : managers) {
         CParametersTree* tree = set.GetTree(m.index);
         CParametersNode* name = tree ? tree->GetChildItem(tree->GetRootItem()) : nullptr;

@@ -204,9 +204,9 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
         Clear();
         return false;
     }
-    if (GetCount() != cos::kClasses) Clear();
-    m_trees.reserve(cos::kClasses);
-    for (int i = 0; i < cos::kClasses; ++i) {
+    if (GetCount() != costable::kClasses) Clear();
+    m_trees.reserve(costable::kClasses);
+    for (int i = 0; i < costable::kClasses; ++i) {
         CParametersTree* tree;
         if (static_cast<size_t>(i) < m_trees.size()) {
             tree = m_trees[static_cast<size_t>(i)].get();
@@ -216,14 +216,14 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
             tree = m_trees.back().get();
         }
         // The codec reads the record; a copy keeps the caller's table const.
-        unsigned char record[cos::kRecordSize];
-        std::memcpy(record, table + cos::kRecordSize * i, sizeof record);
+        unsigned char record[costable::kRecordSize];
+        std::memcpy(record, table + costable::kRecordSize * i, sizeof record);
         if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), tree) != 1) {
             m_trees.resize(static_cast<size_t>(i));  // the classes decoded before stay
             return false;
         }
-        if (i == cos::kMessageManagerClass) SetUpManagerClass(*tree, false);
-        if (i == cos::kSystemManagerClass) SetUpManagerClass(*tree, true);
+        if (i == costable::kMessageManagerClass) SetUpManagerClass(*tree, false);
+        if (i == costable::kSystemManagerClass) SetUpManagerClass(*tree, true);
         if (model >= 8 && model <= 11) {
             const bool small = model == 11;
             RenameRange(*tree, "IDCOS|IDCOSMessLen", 1, small ? 30 : 60);
@@ -234,12 +234,12 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
 }
 
 bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const {
-    if (!codec || !table || GetCount() != cos::kClasses) return false;
-    unsigned char staged[cos::kTableSize];
+    if (!codec || !table || GetCount() != costable::kClasses) return false;
+    unsigned char staged[costable::kTableSize];
     std::memcpy(staged, table, sizeof staged);
-    for (int i = 0; i < cos::kClasses; ++i)
-        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(staged + cos::kRecordSize * i),
-                                        m_trees[static_cast<size_t>(i)].get(), i >= cos::kMessageManagerClass) != 1)
+    for (int i = 0; i < costable::kClasses; ++i)
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(staged + costable::kRecordSize * i),
+                                        m_trees[static_cast<size_t>(i)].get(), i >= costable::kMessageManagerClass) != 1)
             return false;
     std::memcpy(table, staged, sizeof staged);
     return true;

@@ -19,7 +19,7 @@ VP_SCHEMA_TREE(CCOSMainSubtree);
 VP_SCHEMA_TREE(CCOSPersonalOptionsSubtree);
 VP_SCHEMA_TREE(CCOSTree);
 
-namespace cos {
+namespace costable {
 inline constexpr int kClasses = 64;
 inline constexpr int kRecordSize = 64;
 inline constexpr int kTableSize = kClasses * kRecordSize;
@@ -30,7 +30,7 @@ inline constexpr std::size_t kPbxOffset = 3760;
 // Classes 63 and 64 (indexes 62, 63) belong to the manager mailboxes.
 inline constexpr int kMessageManagerClass = 62;
 inline constexpr int kSystemManagerClass = 63;
-}  // namespace cos
+}  // namespace costable
 
 class CCOSParameters : public CParameterSet {
 public:
@@ -46,13 +46,13 @@ public:
     }
     int GetCount() const { return static_cast<int>(m_trees.size()); }
 
-    // Rebuilds the 64 trees from table 2 (cos::kTableSize bytes). `admi` is the
+    // Rebuilds the 64 trees from table 2 (costable::kTableSize bytes). `admi` is the
     // administration table image (guidance and PBX records); the product code
     // is its first 16-bit word. FALSE without a codec or when a record does not
     // decode (the trees decoded before stay).
     bool Decode(CEncoderDecoder* codec, const unsigned char* table, const unsigned char* guidance,
                 const unsigned char* pbx, uint32_t productCode);
-    // Encodes the trees into table 2 (cos::kTableSize bytes); the table changes
+    // Encodes the trees into table 2 (costable::kTableSize bytes); the table changes
     // only when every class encodes. FALSE without 64 trees.
     bool Encode(CEncoderDecoder* codec, unsigned char* table) const;
 

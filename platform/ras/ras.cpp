@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -220,8 +221,8 @@ struct PppDialer::Call {
     Projection projection;
 };
 
-PppDialer::PppDialer(std::string pppd, std::string chat, std::string deviceDir)
-    : m_pppd(std::move(pppd)), m_chat(std::move(chat)), m_deviceDir(std::move(deviceDir)) {}
+PppDialer::PppDialer(std::string pppd, std::string chat, std::string deviceDir, std::string sysDir)
+    : m_pppd(std::move(pppd)), m_chat(std::move(chat)), m_deviceDir(std::move(deviceDir)), m_sysDir(std::move(sysDir)) {}
 
 PppDialer::~PppDialer() {
     std::vector<ConnectionId> ids;
@@ -452,8 +453,18 @@ std::vector<DeviceInfo> PppDialer::EnumDevices() {
     if (!dir) return out;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0)
-            out.push_back({name, "modem", joinPath(m_deviceDir, name)});
+        bool modem = name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+        if (!modem && name.rfind("ttyS", 0) == 0) {
+            // Every ttyS node exists whether or not a port is there; the
+            // serial driver says which have a UART.
+            std::vector<uint8_t> type;
+            const std::string typeFile = joinPath(joinPath(joinPath(m_sysDir, "class/tty"), name), "type");
+            if (readFile(typeFile, type, 16)) {
+                const std::string digits(type.begin(), type.end());
+                modem = std::strtol(digits.c_str(), nullptr, 10) > 0;
+            }
+        }
+        if (modem) out.push_back({name, "modem", joinPath(m_deviceDir, name)});
     }
     ::closedir(dir);
     std::sort(out.begin(), out.end(), [](const DeviceInfo& a, const DeviceInfo& b) { return a.name < b.name; });

@@ -146,7 +146,11 @@ public:
     // Programs by name or path; the chat program is named inside pppd's
     // connect option (which pppd hands to a shell, quoted), so it should be
     // a full path.
-    explicit PppDialer(std::string pppd = "pppd", std::string chat = "/usr/sbin/chat", std::string deviceDir = "/dev");
+    // The device list: USB modems (ttyUSB*, ttyACM*) in deviceDir, and the
+    // serial ports (ttyS*) that have a port behind them: those whose
+    // <sysDir>/class/tty/<name>/type names a UART (not 0, unknown).
+    explicit PppDialer(std::string pppd = "pppd", std::string chat = "/usr/sbin/chat", std::string deviceDir = "/dev",
+                       std::string sysDir = "/sys");
     ~PppDialer() override;
 
     int Dial(const DialRequest& request, Notify notify, ConnectionId* id) override;
@@ -164,6 +168,7 @@ private:
     std::string m_pppd;
     std::string m_chat;
     std::string m_deviceDir;
+    std::string m_sysDir;
     uint32_t m_grace = 3000;
     std::mutex m_lock;
     std::map<ConnectionId, std::shared_ptr<Call>> m_calls;

@@ -17,7 +17,10 @@ namespace {
 class BackupEngine : public IBackupEngine {
 public:
     BackupEngine(Quenbrook& program, ScheduleLoopOptions options)
-        : m_program(program), m_folder(options.run.folder), m_loop(GetCore(), std::move(options), hooks()) {}
+        : m_program(program),
+          m_startedAtLogon(options.startedAtLogon),
+          m_folder(options.run.folder),
+          m_loop(GetCore(), std::move(options), hooks()) {}
 
     void WriteStartStatus() override {
         // The per-user folders (the data root, both models, the language
@@ -104,6 +107,9 @@ private:
             // notification area to show the notice.
             const std::string text = NoScheduleFileText(m_program, paths);
             std::fprintf(stderr, "tressavel: %s\n", text.c_str());
+            // At logon nobody asked for it: no notice that would come back
+            // at every logon.
+            if (m_startedAtLogon) return;
             m_program.Tray().ShowNotice(text);
             // The program's end (a logout, a signal) closes the window.
             if (!m_program.TrayShown()) m_program.ShowMessage(text);
@@ -112,6 +118,7 @@ private:
     }
 
     Quenbrook& m_program;
+    const bool m_startedAtLogon;
     DataFolder m_folder;
     ScheduleLoop m_loop;
 };
@@ -135,9 +142,10 @@ Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options) {
     };
 }
 
-Quenbrook::EngineFactory MakeBackupEngine() {
+Quenbrook::EngineFactory MakeBackupEngine(bool startedAtLogon) {
     ScheduleLoopOptions options;
     options.run.folder = DataFolder();
+    options.startedAtLogon = startedAtLogon;
     return MakeBackupEngine(options);
 }
 

@@ -28,6 +28,6 @@ inline constexpr const char* kTipUnreadableScheduleFileKey = "IDS_Tressavel_TipU
 // The engine of the program; options as tests need them (the defaults are
 // the program's).
 Quenbrook::EngineFactory MakeBackupEngine(ScheduleLoopOptions options);
-Quenbrook::EngineFactory MakeBackupEngine();
+Quenbrook::EngineFactory MakeBackupEngine(bool startedAtLogon = false);
 
 }  // namespace tressavel

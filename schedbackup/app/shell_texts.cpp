@@ -98,17 +98,32 @@ std::optional<std::string> DesktopExecArgument(const std::string& path) {
 std::optional<std::string> AutostartEntry(const std::string& programFile) {
     const std::optional<std::string> exec = DesktopExecArgument(programFile);
     if (!exec) return std::nullopt;
+    // TryExec is a plain string value: only its backslashes take an escape.
+    std::string tryExec;
+    for (const char c : programFile) {
+        if (c == '\\') tryExec += '\\';
+        tryExec += c;
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Tressavel\n"
            "Comment=Runs the unit's backup schedules\n"
+           "TryExec=" +
+           tryExec +
+           "\n"
            "Exec=" +
-           *exec +
+           *exec + " " + kLogonArgument +
            "\n"
            "Terminal=false\n"
            "Icon=tressavel\n"
            "NoDisplay=true\n"
            "X-GNOME-Autostart-enabled=true\n";
+}
+
+bool IsLogonStart(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && std::string_view(argv[i]) == kLogonArgument) return true;
+    return false;
 }
 
 void WriteRunValue(const std::string& programFolder) {

@@ -56,8 +56,14 @@ std::string ProgramFilePath(const std::string& programFolder);
 // $XDG_CONFIG_HOME/autostart/tressavel.desktop.
 std::string AutostartEntryPath();
 // The entry's text for the program file; nullopt for a path that has no
-// form in an Exec line (control characters).
+// form in an Exec line (control characters). The entry starts the program
+// with kLogonArgument and names the file as its TryExec, so that a removed
+// program is not started.
 std::optional<std::string> AutostartEntry(const std::string& programFile);
+// The argument of a start at logon: with nothing to do the program then ends
+// without a notice (the notice is for a start by the user).
+inline constexpr const char* kLogonArgument = "--logon";
+bool IsLogonStart(int argc, const char* const* argv);
 // A path as one quoted argument of an Exec line, escaped for the entry.
 std::optional<std::string> DesktopExecArgument(const std::string& path);
 // The Run value and the autostart entry, written together and removed

@@ -76,6 +76,9 @@ struct ScheduleLoopOptions {
     // The polls of the connection and backup results, and of the console's answer.
     uint32_t resultPollMs = 100;
     uint32_t answerPollMs = 500;
+    // Started at logon: without a schedule file the program ends without a
+    // notice (it says why on its standard error only).
+    bool startedAtLogon = false;
 };
 
 class ScheduleLoop {

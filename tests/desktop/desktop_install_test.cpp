@@ -292,9 +292,22 @@ TEST(desktop_package, ThePackageInstallsTheConsoleWithItsDependenciesAndDesktopF
     } needed[] = {{"Qt 6", R"(\blibqt6core6\b)"},      {"Qt 6 widgets", R"(\blibqt6widgets6\b)"},
                   {"libcurl", R"(\blibcurl4\b)"},      {"libusb", R"(\blibusb-1\.0-0\b)"},
                   {"libsndfile", R"(\blibsndfile1\b)"}, {"SQLite", R"(\blibsqlite3-0\b)"},
-                  {"unixODBC", R"(\blibodbc\d*\b)"}};
+                  {"unixODBC", R"(\blibodbc\d*\b)"}, {"the help's browser opener", R"(\bxdg-utils\b)"}};
     for (const auto& n : needed)
         EXPECT_TRUE(std::regex_search(depends.output, std::regex(n.package))) << n.what << ": " << depends.output;
+    // No package is named twice (the link's list and the named ones meet).
+    {
+        std::map<std::string, int> times;
+        static const std::regex relation(R"((^|,)\s*([a-z0-9][a-z0-9+.-]+))");
+        for (auto it = std::sregex_iterator(depends.output.begin(), depends.output.end(), relation);
+             it != std::sregex_iterator(); ++it)
+            ++times[(*it)[2].str()];
+        for (const auto& [name, count] : times) EXPECT_EQ(count, 1) << name << " in " << depends.output;
+    }
+    // A modem connection's dialer is recommended.
+    const RunResult recommends = RunProgram("dpkg-deb", {"-f", deb.string(), "Recommends"}, {}, true, 30000);
+    ASSERT_TRUE(recommends.code);
+    EXPECT_TRUE(std::regex_search(recommends.output, std::regex(R"(\bppp\b)"))) << recommends.output;
 
     // The package holds no entry of the base system's folders it lies in:
     // removing it never removes /opt (which no package holds) or /usr/share.

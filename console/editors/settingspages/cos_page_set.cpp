@@ -8,8 +8,8 @@ namespace settingspages {
 
 namespace {
 constexpr uint32_t kManagerNameColour = 0xFF0000;  // 0x00BBGGRR: blue
-static_assert(CosWorkingSet::kClasses == cos::kClasses);
-static_assert(CosWorkingSet::kFirstManagerClass == cos::kMessageManagerClass);
+static_assert(CosWorkingSet::kClasses == costable::kClasses);
+static_assert(CosWorkingSet::kFirstManagerClass == costable::kMessageManagerClass);
 }  // namespace
 
 CosWorkingSet::CosWorkingSet() : m_set(std::make_unique<CCOSParameters>()) {}
@@ -48,15 +48,15 @@ bool CosWorkingSet::CopyTo(CCOSParameters& document) const {
 
 void CosWorkingSet::MakeDefaults() {
     m_set->Clear();
-    for (int i = 0; i < cos::kClasses; ++i) {
+    for (int i = 0; i < costable::kClasses; ++i) {
         auto* tree = new CCOSTree();
         CParametersNode* name = tree->GetChild(tree->GetRootItem(), 0);
         CParameterDescriptor* d = name ? name->GetParameterDescriptor() : nullptr;
         if (d) {
-            if (i < cos::kMessageManagerClass) {
+            if (i < costable::kMessageManagerClass) {
                 d->SetValue(schema::FormatTranslatedText("IDMessageTabCOSPage_39", {i + 1}));
             } else {
-                d->SetValue(schema::GetTranslatedText(i == cos::kMessageManagerClass ? "IDMessageTabCOSPage_40"
+                d->SetValue(schema::GetTranslatedText(i == costable::kMessageManagerClass ? "IDMessageTabCOSPage_40"
                                                                                      : "IDMessageTabCOSPage_41"));
                 d->MakeEditable(false);
                 name->SetColor(kManagerNameColour);

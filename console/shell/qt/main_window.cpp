@@ -752,6 +752,10 @@ void MainWindow::ShowConnectionState(int iconId, const std::string& paneText, co
         SetCommandItemTexts(static_cast<int>(cmd::kConnect), commandText, &commandText, &menuText);
     }
     m_acceptDrops = acceptDrops;
+    // The commands follow the new state at once, not at the next idle tick,
+    // and again once the handler that changed it has finished its changes.
+    UpdateCommandStates();
+    QTimer::singleShot(0, this, &MainWindow::UpdateCommandStates);
 }
 
 void MainWindow::UpdateCallPane(const std::string& text) {
@@ -766,7 +770,15 @@ void MainWindow::Flash() {
     if (isMinimized()) showNormal();
     show();
     raise();
-    activateWindow();
+    // A modal window of the console (a question, a dialog) stays in front of
+    // the main window and keeps the focus: raising the main window alone
+    // would hide the window that holds the console.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    } else {
+        activateWindow();
+    }
     QApplication::alert(this);
 }
 

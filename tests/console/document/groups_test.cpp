@@ -235,7 +235,7 @@ TEST_F(console_document_Groups, EveryGroupIsReadChangedAppliedAndReadBackWithExa
     ReadAll(*doc);
     CTableGroups& groups = doc->Groups();
     ASSERT_EQ(groups.Mailboxes().GetCount(), unitsim::kRealisticMailboxCount);
-    ASSERT_EQ(groups.ClassesOfService().GetCount(), cos::kClasses);
+    ASSERT_EQ(groups.ClassesOfService().GetCount(), costable::kClasses);
     CCallRouting& routing = groups.ServiceSettings().GetCallRouting();
     EXPECT_EQ(routing.GetEntryCount(0), 2);
     EXPECT_EQ(routing.GetEntryCount(1), 1);

@@ -18,7 +18,7 @@ std::vector<CParametersTree*> ClassOfServiceTrees(radurad::CRaduradDoc& doc) {
 }
 
 int ManagerClass(bool systemManager) {
-    return systemManager ? cos::kSystemManagerClass : cos::kMessageManagerClass;
+    return systemManager ? costable::kSystemManagerClass : costable::kMessageManagerClass;
 }
 
 }  // namespace langtest

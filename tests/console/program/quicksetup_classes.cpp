@@ -20,11 +20,11 @@ bool RenameClassOfService(radurad::CRaduradDoc& doc, int index, const std::strin
 
 std::string ClassOfServiceName(radurad::CRaduradDoc& doc, const std::vector<uint8_t>& table,
                                const std::vector<uint8_t>& admin, int index) {
-    if (table.size() < static_cast<size_t>(cos::kTableSize) || admin.size() < radurad::CRaduradDoc::kAdminSize)
+    if (table.size() < static_cast<size_t>(costable::kTableSize) || admin.size() < radurad::CRaduradDoc::kAdminSize)
         return {};
     CCOSParameters set;
-    if (!set.Decode(&doc.Groups().Codec(), table.data(), admin.data() + cos::kGuidanceOffset,
-                    admin.data() + cos::kPbxOffset, radurad::CRaduradDoc::CountryCodeOf(admin.data())))
+    if (!set.Decode(&doc.Groups().Codec(), table.data(), admin.data() + costable::kGuidanceOffset,
+                    admin.data() + costable::kPbxOffset, radurad::CRaduradDoc::CountryCodeOf(admin.data())))
         return {};
     CParametersTree* tree = set.GetTree(index);
     CParameterDescriptor* d = tree ? tree->GetParameterDescriptorByID(kNamePath) : nullptr;

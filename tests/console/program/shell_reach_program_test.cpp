@@ -16,6 +16,7 @@
 #include "console/shell/commands.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/shell_dialogs.h"
+#include "console/shell/qt/single_instance.h"
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/time_setting_page.h"
@@ -26,6 +27,7 @@
 #include "tests/console/program/url_catcher.h"
 #include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "platform/paths.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +58,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,6 +274,44 @@ TEST_F(ShellReach, HelpKeyOpensTheTopicOfTheWindowInFront) {
     });
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_EQ(LastOpened(help), "data/10.htm#pg50_200pg-te0076");
+}
+
+// A second console started while a dialog of this one is open asks this one
+// to come to the front: the dialog stays in front of the main window with
+// the focus, and answers its keys.
+TEST_F(ShellReach, AShowRequestKeepsTheOpenDialogInFront) {
+    bool asked = false;
+    bool answered = false;
+    bool closed = false;
+    OnNextModal([&](QWidget* dialog) {
+        QTest::qWaitForWindowExposed(dialog);
+        dialog->activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000));
+        std::atomic<bool> done{false};
+        // As a second console does: through the running console's socket.
+        std::thread second([&] {
+            radurad::SingleInstance other(QString::fromStdString(platform::runtimeDir()), "radurad");
+            answered = other.askRunningToShow(10000);
+            done = true;
+        });
+        WaitFor([&] { return done.load(); }, 15000);
+        second.join();
+        asked = true;
+        // The main window's show request has been handled by now.
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        EXPECT_EQ(QApplication::activeWindow(), dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_Escape);
+        closed = WaitFor([&] { return !dialog->isVisible(); }, 5000);
+        if (!closed) qobject_cast<QDialog*>(dialog)->reject();
+    });
+    Command(cmd::kBackupHistory);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(answered) << "the running console did not answer the show request";
+    EXPECT_TRUE(closed) << "the dialog in front did not take its Escape";
 }
 
 // With the help as it ships beside the programs, F1 on a page and the Help

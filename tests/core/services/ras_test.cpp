@@ -6,6 +6,7 @@
 #include "platform/ras/ras.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,10 +272,19 @@ TEST_F(corerestPppDialer, FailedDialAndLostLink) {
 
 TEST(corerestRas, PppDialerListsSerialModems) {
     const std::string dev = platform::joinPath(platform::cacheDir(), "dev-" + std::to_string(::getpid()));
+    const std::string sys = platform::joinPath(platform::cacheDir(), "sys-" + std::to_string(::getpid()));
     platform::makeDirs(dev);
-    for (const char* name : {"ttyUSB1", "ttyS0", "null", "ttyACM0", "ttyUSB0"})
+    for (const char* name : {"ttyUSB1", "ttyS0", "ttyS1", "ttyS2", "ttyS3", "null", "ttyACM0", "ttyUSB0"})
         std::ofstream(platform::joinPath(dev, name)).put('x');
-    PppDialer d(FAKE_PPPD_PATH, "/usr/sbin/chat", dev);
+    // Serial ports: ttyS1 has a UART (16550A), ttyS0 a node without a port
+    // (type 0), ttyS2 no type at all; ttyS3 an unreadable type file.
+    for (const auto& [name, type] : std::vector<std::pair<std::string, std::string>>{{"ttyS0", "0\n"}, {"ttyS1", "4\n"}}) {
+        platform::makeDirs(sys + "/class/tty/" + name);
+        std::ofstream(sys + "/class/tty/" + name + "/type") << type;
+    }
+    platform::makeDirs(sys + "/class/tty/ttyS2");
+    platform::makeDirs(sys + "/class/tty/ttyS3/type");
+    PppDialer d(FAKE_PPPD_PATH, "/usr/sbin/chat", dev, sys);
     const auto devices = d.EnumDevices();
     std::vector<std::string> names;
     for (const DeviceInfo& info : devices) {
@@ -282,10 +292,9 @@ TEST(corerestRas, PppDialerListsSerialModems) {
         EXPECT_EQ(info.type, "modem");
         EXPECT_EQ(info.port, platform::joinPath(dev, info.name));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyUSB0", "ttyUSB1"}));
-    for (const char* name : {"ttyUSB1", "ttyS0", "null", "ttyACM0", "ttyUSB0"})
-        platform::removeFile(platform::joinPath(dev, name));
-    ::rmdir(dev.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"ttyACM0", "ttyS1", "ttyUSB0", "ttyUSB1"}));
+    std::filesystem::remove_all(dev);
+    std::filesystem::remove_all(sys);
 }
 
 TEST(corerestRas, MissingProgramLeavesNoScript) {

@@ -119,7 +119,7 @@ TEST_F(ShellFilesTest, TheRunValueNamesTheProgramInTheFolderOfEachStartAndExitRe
     // Started from another folder: rewritten, whatever the file is called.
     WriteRunValue("/home/u/other");
     EXPECT_EQ(runValue(), "/home/u/other/tressavel");
-    EXPECT_NE(readText(entry).find("Exec=\"/home/u/other/tressavel\"\n"), std::string::npos);
+    EXPECT_NE(readText(entry).find("Exec=\"/home/u/other/tressavel\" --logon\n"), std::string::npos);
     DeleteRunValue();
     EXPECT_EQ(runValue(), "<none>");
     EXPECT_FALSE(std::filesystem::exists(entry));
@@ -128,18 +128,19 @@ TEST_F(ShellFilesTest, TheRunValueNamesTheProgramInTheFolderOfEachStartAndExitRe
 TEST(AutostartEntry, TheProgramIsOneQuotedArgumentOfItsExecLine) {
     struct Case {
         const char* path;
-        const char* exec;  // nullptr: no entry
+        const char* exec;     // nullptr: no entry
+        const char* tryExec;  // the plain string value
     };
     const Case cases[] = {
-        {"/opt/vp/bin/tressavel", R"("/opt/vp/bin/tressavel")"},
-        {"/home/a b/bin/tressavel", R"("/home/a b/bin/tressavel")"},
+        {"/opt/vp/bin/tressavel", R"("/opt/vp/bin/tressavel")", "/opt/vp/bin/tressavel"},
+        {"/home/a b/bin/tressavel", R"("/home/a b/bin/tressavel")", "/home/a b/bin/tressavel"},
         // Reserved inside quotes: a backslash each, then the value's own
         // escape doubles every backslash.
-        {"/x/\"$`/tressavel", R"("/x/\\"\\$\\`/tressavel")"},
-        {"/x/a\\b/tressavel", R"("/x/a\\\\b/tressavel")"},
+        {"/x/\"$`/tressavel", R"("/x/\\"\\$\\`/tressavel")", "/x/\"$`/tressavel"},
+        {"/x/a\\b/tressavel", R"("/x/a\\\\b/tressavel")", R"(/x/a\\b/tressavel)"},
         // A field code would be expanded by the desktop.
-        {"/x/100%/tressavel", R"("/x/100%%/tressavel")"},
-        {"/x/line\nbreak/tressavel", nullptr},
+        {"/x/100%/tressavel", R"("/x/100%%/tressavel")", "/x/100%/tressavel"},
+        {"/x/line\nbreak/tressavel", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -153,7 +154,9 @@ TEST(AutostartEntry, TheProgramIsOneQuotedArgumentOfItsExecLine) {
         EXPECT_EQ(*exec, c.exec);
         const std::string entry = *AutostartEntry(c.path);
         EXPECT_EQ(entry.rfind("[Desktop Entry]\nType=Application\n", 0), 0u);
-        EXPECT_NE(entry.find("\nExec=" + *exec + "\n"), std::string::npos);
+        // Started at logon, and only while the program is there.
+        EXPECT_NE(entry.find("\nExec=" + *exec + " --logon\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find(std::string("\nTryExec=") + c.tryExec + "\n"), std::string::npos) << entry;
     }
 }
 

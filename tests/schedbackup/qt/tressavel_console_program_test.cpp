@@ -244,7 +244,8 @@ TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsA
     ASSERT_TRUE(cl::WaitForFile(m_data.Path(kSchedulerStatusFile), 30000));
     EXPECT_EQ(runValue(), kBinDir + "/tressavel");
     const std::string text = testsupport::ReadFileText(entry);
-    EXPECT_NE(text.find("Exec=\"" + kBinDir + "/tressavel\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"" + kBinDir + "/tressavel\" --logon\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=" + kBinDir + "/tressavel\n"), std::string::npos) << text;
     // The per-user folders are made at its start.
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/Language"));
     EXPECT_TRUE(fs::is_directory(m_data.Root() + "/QMORV200"));
@@ -265,6 +266,24 @@ TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsA
     ASSERT_TRUE(exit.has_value()) << "the program did not end without a schedule file";
     EXPECT_EQ(*exit, 0);
     EXPECT_EQ(ConsoleStatusSide(m_data).ProgramState().words, (std::array<int32_t, 5>{0, 0, 0, 0, 0}));
+    EXPECT_EQ(runValue(), kBinDir + "/tressavel");
+    EXPECT_TRUE(fs::exists(entry));
+}
+
+// Started as the desktop starts it at logon, with nothing set up: no notice
+// that would come back at every logon. It ends by itself (a notice's window
+// would keep it running), saying why on its standard error alone, and stays
+// recorded for the next logon.
+TEST_F(TressavelConsoleProgram, AStartAtLogonWithoutASchedulesFileEndsWithoutANotice) {
+    const std::string entry = m_env["XDG_CONFIG_HOME"] + "/autostart/tressavel.desktop";
+    m_program.captureErrorsToo();
+    ASSERT_TRUE(m_program.start(kBinDir + "/tressavel", {tressavel::kLogonArgument}, m_env, true));
+    const std::optional<int> exit = m_program.wait(30000);
+    if (!exit) m_program.stop(SIGKILL, kStopTimeoutMs);
+    ASSERT_TRUE(exit.has_value()) << "the program waited for somebody to read a notice";
+    EXPECT_EQ(*exit, 0);
+    const std::string said = m_program.drainOutput();
+    EXPECT_NE(said.find("no backup schedule has been set up; the program ends."), std::string::npos) << said;
     EXPECT_EQ(runValue(), kBinDir + "/tressavel");
     EXPECT_TRUE(fs::exists(entry));
 }

@@ -23,7 +23,7 @@ std::string Enum(int id) {
 
 bool DecodeUnit(UnitHost& host, CCOSParameters& set, const unsigned char* table, uint32_t product = 3) {
     const unsigned char* admi = host.GetAdminTable()->image;
-    return set.Decode(host.GetEncoderDecoder(), table, admi + cos::kGuidanceOffset, admi + cos::kPbxOffset, product);
+    return set.Decode(host.GetEncoderDecoder(), table, admi + costable::kGuidanceOffset, admi + costable::kPbxOffset, product);
 }
 
 class CosLayouts : public ::testing::TestWithParam<int> {};
@@ -32,12 +32,12 @@ TEST_P(CosLayouts, UnitTableDecodesAndEncodesBackUnchanged) {
     UnitHost host(GetParam());
     const unitsim::Bytes* table = host.unit().find(unitsim::table::kClassesOfService);
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->size(), static_cast<size_t>(cos::kTableSize));
+    ASSERT_EQ(table->size(), static_cast<size_t>(costable::kTableSize));
     CCOSParameters set;
     ASSERT_TRUE(DecodeUnit(host, set, table->data()));
     ASSERT_EQ(set.GetCount(), 64);
     EXPECT_EQ(ValueAt(*set.GetTree(4), "IDCOS|IDCOSName"), "Class of Service 5");
-    std::vector<uint8_t> encoded(static_cast<size_t>(cos::kTableSize), 0);
+    std::vector<uint8_t> encoded(static_cast<size_t>(costable::kTableSize), 0);
     std::memcpy(encoded.data(), table->data(), encoded.size());
     ASSERT_TRUE(set.Encode(host.GetEncoderDecoder(), encoded.data()));
     EXPECT_EQ(encoded, *table);
@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(Cos, ZeroFilledRecordsShowTheSpecialEntries) {
-    std::vector<uint8_t> zeros(static_cast<size_t>(cos::kTableSize), 0);
+    std::vector<uint8_t> zeros(static_cast<size_t>(costable::kTableSize), 0);
     CCOSParameters set;
     ASSERT_TRUE(DecodeUnit(host, set, zeros.data()));
     const CParametersTree& t = *set.GetTree(0);
@@ -136,8 +136,8 @@ TEST_F(Cos, ReadingAgainShowsWhatAFirstReadShows) {
     std::vector<uint8_t> first(table->begin(), table->end());
     // Codes outside their choices leave their nodes as the blank tree has them.
     std::vector<uint8_t> second = first;
-    for (int i = 0; i < cos::kClasses; ++i) {
-        unsigned char* r = second.data() + i * cos::kRecordSize;
+    for (int i = 0; i < costable::kClasses; ++i) {
+        unsigned char* r = second.data() + i * costable::kRecordSize;
         r[vpcodec::cos::kEnvelope] = 9;
         r[vpcodec::cos::kNewAnnouncement] = 7;
         r[vpcodec::cos::kTotalAnnouncement] = 7;
@@ -185,7 +185,7 @@ TEST_F(Cos, StreamAndAssign) {
     copy.Assign(set);
     ASSERT_EQ(copy.GetCount(), 64);
     EXPECT_EQ(ValueAt(*copy.GetTree(9), "IDCOS|IDCOSName"), "Sales");
-    std::vector<uint8_t> a(static_cast<size_t>(cos::kTableSize)), b(a.size());
+    std::vector<uint8_t> a(static_cast<size_t>(costable::kTableSize)), b(a.size());
     ASSERT_TRUE(set.Encode(host.GetEncoderDecoder(), a.data()));
     ASSERT_TRUE(copy.Encode(host.GetEncoderDecoder(), b.data()));
     EXPECT_EQ(a, b);
