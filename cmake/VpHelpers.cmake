@@ -144,9 +144,8 @@ endfunction()
 # A test program with several sources is built as a unity build, as the
 # libraries are (vp_unity_build): the test headers, and the templates they
 # instantiate, are compiled once per batch instead of once per file. A source
-# that uses the namespace `cos` is compiled alone (see vp_uses_cos), and so
-# is one listed in VP_UNITY_TEST_SKIP (paths from the top): its file-local
-# names clash with another source's of its program.
+# listed in VP_UNITY_TEST_SKIP (paths from the top) is compiled alone: its
+# file-local names clash with another source's of its program.
 function(vp_unity_test_build target)
   if(NOT VP_UNITY)
     return()
@@ -161,11 +160,6 @@ function(vp_unity_test_build target)
   foreach(src IN LISTS sources)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
     if(rel IN_LIST VP_UNITY_TEST_SKIP)
-      set(alone TRUE)
-    else()
-      vp_uses_cos(${src} alone)
-    endif()
-    if(alone)
       set_source_files_properties(${src} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
   endforeach()
@@ -177,19 +171,6 @@ set(VP_QT_CORE_PCH_HEADERS <QObject> <QString> <QStringList> <QVariant> <string>
 set(VP_QT_PCH_HEADERS <QWidget> <QDialog> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout>
   <QApplication> <QPainter> <QTimer> <QMenu> <QAction>)
 set(VP_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <memory>)
-
-# A source that uses the class-of-service namespace `cos` goes without the
-# precompiled headers: the C library's cos, which they declare, would hide it.
-function(vp_skip_pch_where_cos_is_used target)
-  vp_cpp_sources(${target} sources)
-  get_target_property(dir ${target} SOURCE_DIR)
-  foreach(src IN LISTS sources)
-    vp_uses_cos(${src} hit)
-    if(hit)
-      set_source_files_properties(${src} DIRECTORY ${dir} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
-endfunction()
 
 # Sets out_var to the absolute paths of target's C++ sources (.cpp).
 function(vp_cpp_sources target out_var)
@@ -209,17 +190,6 @@ function(vp_cpp_sources target out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# Sets out_var to TRUE when the source (an absolute path) uses the namespace `cos`.
-function(vp_uses_cos src out_var)
-  set(hit FALSE)
-  if(EXISTS ${src})
-    file(STRINGS ${src} lines REGEX "cos_parameters\\.h|namespace cos" LIMIT_COUNT 1)
-    if(lines)
-      set(hit TRUE)
-    endif()
-  endif()
-  set(${out_var} ${hit} PARENT_SCOPE)
-endfunction()
 
 # Precompiled GoogleTest headers for a test target with more than one source
 # file; one source gains nothing from it. Test programs reuse one precompiled
@@ -256,7 +226,6 @@ function(vp_precompile_test_headers target)
   # Qt's targets ask for -fPIC; a header is only reused with the same code model.
   target_compile_options(${target} PRIVATE -fPIC)
   target_precompile_headers(${target} REUSE_FROM ${donor})
-  vp_skip_pch_where_cos_is_used(${target})
 endfunction()
 
 # Sets out_var to TRUE when target links lib (a Qt module), directly or
@@ -366,7 +335,6 @@ function(vp_share_qt_headers)
     else()
       continue()
     endif()
-    vp_skip_pch_where_cos_is_used(${t})
   endforeach()
 endfunction()
 
@@ -396,8 +364,7 @@ endfunction()
 # translation unit, so the headers they share are parsed once per batch
 # rather than once per file (a third of the compiler's time). Names in
 # anonymous namespaces then meet those of the other sources of the batch.
-# SKIP (paths from the top) and the sources that use the class-of-service
-# namespace `cos` (which the C library's cos would hide) are compiled alone.
+# Sources listed in SKIP (paths from the top) are compiled alone.
 function(vp_unity_build)
   cmake_parse_arguments(U "" "" "DIRS;EXCLUDE;SKIP" ${ARGN})
   if(NOT VP_UNITY)
@@ -415,11 +382,6 @@ function(vp_unity_build)
     foreach(src IN LISTS sources)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
       if(rel IN_LIST U_SKIP)
-        set(alone TRUE)
-      else()
-        vp_uses_cos(${src} alone)
-      endif()
-      if(alone)
         set_source_files_properties(${src} DIRECTORY ${dir} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
