@@ -29,7 +29,7 @@ constexpr int32_t kEnvelope[] = {11, 12, 13, 0};
 constexpr int32_t kNewAnnouncement[] = {14, 15, 16, 0};
 constexpr int32_t kTotalAnnouncement[] = {17, 18, 19, 0};
 constexpr int32_t kWarning[] = {20, 0};
-constexpr int32_t kYesNo[] = {107, 108, 0};
+constexpr int32_t kCosYesNo[] = {107, 108, 0};
 
 // An editable combo box with its special entry that starts at a number.
 constexpr NodeDef CapacityNode() {
@@ -58,7 +58,7 @@ constexpr NodeDef kMainRows[] = {
 };
 
 constexpr NodeDef YesNo(int32_t id, const char* name, int32_t def) {
-    return ListNode(0, id, name, kYesNo, def);
+    return ListNode(0, id, name, kCosYesNo, def);
 }
 
 constexpr NodeDef kOptionRows[] = {
