@@ -118,11 +118,12 @@ TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
     EXPECT_EQ(editor->selectedText(), "1");
     kinds.clear();
     QTest::keyClicks(editor, "6");
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard while typing
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);  // not heard while typing
     EXPECT_EQ(NodeValue(item), "1");                                             // not stored yet
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(NodeValue(item), "6");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard once stored
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "6");
     EXPECT_TRUE(Boxes().shown.empty());
     // Enter moved on to the next row and opened its editor.
@@ -134,10 +135,13 @@ TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
+    kinds.clear();
     QTest::keyClicks(editor, "9");
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(Boxes().shown.size(), 1u);
+    // The owner hears of no change: nothing was stored.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);
     std::string probe = "9";
     EXPECT_EQ(Boxes().shown[0],
               GetValidateParams().Validate(model.GetItemNode(item), probe, schema::VALIDATE_HARDWARE)->text);
