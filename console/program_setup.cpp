@@ -77,7 +77,7 @@ void RegisterEditorPages() {
         context.editedRow = r.index;
         context.isNew = r.isNew;
         return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context,
-                                                  &r.classOfServiceChanged);
+                                                  &r.classOfServiceChanged, &r.mailboxChanged);
     });
     // The add-range dialog edits the default mailbox in its own sheet.
     mailboxes::SetDefaultMailboxRunner([](QWidget* parent, _MailboxParams& defaults, bool) {
