@@ -2,7 +2,8 @@
 // (taken with Enter, never applied) is in the parameter file that Save As
 // writes, on every page that edits the document; a page opened and left
 // alone changes no byte of the file; Apply after a save still saves what the
-// page holds.
+// page holds. A refused value says the rule it broke, steps included, and
+// leaves the document as unchanged as it was.
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "tests/console/program/grid_keys.h"
 
@@ -33,6 +35,9 @@ namespace fs = std::filesystem;
 namespace cmd = radurad::cmd;
 using controls::CParametersTreeCtrl;
 using controls::CParametersTreeModel;
+
+constexpr const char* kOffHookDelay = "IDGlobalParams|IDGlbParamOffhookDelay";
+constexpr const char* kFixDigit = "IDSubscriber|IDDefPasswd|IDDefaulPasswordFixDigit";
 
 std::vector<char> OfflineSaveFileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -100,11 +105,12 @@ protected:
         }
     }
 
-    // Types, with the keys, a new value into the first number row of the
-    // page's trees whose name states its range ("(1-99 times)"): the range's
+    // Types, with the keys, a new value into a row of the page's trees: the
+    // row at `path` (the first of `values` it does not show), else the first
+    // number row whose name states its range ("(1-99 times)"), the range's
     // other end. Enter takes it; the editor Enter opens on the next row is
     // closed with Escape. The row's name, or "" when the page has no such row.
-    std::string TypeIntoTree() {
+    std::string TypeIntoTree(const std::string& path = {}, const QStringList& values = {}) {
         const QRegularExpression range(QStringLiteral("[\\(\\[](-?\\d+)-(-?\\d+)[ \\)\\]]"));
         CParametersTreeCtrl* tree = nullptr;
         QPersistentModelIndex row;
@@ -113,6 +119,16 @@ protected:
             for (CParametersTreeCtrl* t : CurrentPageWidget()->findChildren<CParametersTreeCtrl*>()) {
                 if (row.isValid() || !t->isVisible() || !t->TreeModel()) continue;
                 t->expandAll();
+                if (!path.empty()) {
+                    const QModelIndex at = t->TreeModel()->FindItemByPath(path);
+                    if (!at.isValid()) continue;
+                    const QString shown = at.siblingAtColumn(1).data().toString();
+                    for (const QString& v : values)
+                        if (v != shown && value.isEmpty()) value = v;
+                    tree = t;
+                    row = at;
+                    continue;
+                }
                 t->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode*) {
                     const QRegularExpressionMatch m = range.match(i.data().toString());
                     const QModelIndex cell = i.siblingAtColumn(1);
@@ -154,15 +170,25 @@ protected:
         return row.data().toString().toStdString();
     }
 
-    // Types a text into a column of the page's grid, row 0.
-    void TypeIntoGrid(int column, const QString& text) {
+    // Types a text into the page's grid: the first row and column of the
+    // choices whose cell opens a text editor. False when none did.
+    bool TypeIntoGrid(const std::vector<std::pair<int, QString>>& choices) {
         controls::CGridListCtrl* grid = nullptr;
         for (controls::CGridListCtrl* g : CurrentPageWidget()->findChildren<controls::CGridListCtrl*>())
             if (g->isVisible() && !grid) grid = g;
-        ASSERT_NE(grid, nullptr);
-        InProcessConsole::TypeIntoGrid(grid, 0, column, text);
-        const QModelIndex cell = grid->Grid()->index(0, grid->Grid()->DisplayColumnOfModel(column));
-        EXPECT_EQ(cell.data().toString(), text);
+        if (!grid) return false;
+        for (int row = 0; row < grid->Grid()->rowCount(); ++row)
+            for (const auto& [column, text] : choices) {
+                QWidget* editor = gridkeys::Open(grid, row, column);
+                const bool typable = editor && (qobject_cast<QLineEdit*>(editor) || editor->findChild<QLineEdit*>());
+                if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+                if (!typable) continue;
+                InProcessConsole::TypeIntoGrid(grid, row, column, text);
+                const QModelIndex cell = grid->Grid()->index(row, grid->Grid()->DisplayColumnOfModel(column));
+                EXPECT_EQ(cell.data().toString(), text);
+                return cell.data().toString() == text;
+            }
+        return false;
     }
 
     fs::path work;
@@ -189,12 +215,17 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
 
     struct Row {
         int page;
-        int gridColumn;  // -1: the page's tree
-        const char* text;
+        std::vector<std::pair<int, QString>> cells;  // none: the page's tree
     };
     const Row rows[] = {
-        {kSystemParameters, -1, ""}, {kHardware, -1, ""},  {kServiceSettings, -1, ""}, {kPortsTrunks, -1, ""},
-        {kSecurity, -1, ""},         {kMailboxes, 2, "Quill"}, {kClassesOfService, 1, "Gold"},
+        {kSystemParameters, {}},
+        {kHardware, {}},
+        {kServiceSettings, {}},
+        {kPortsTrunks, {}},
+        {kSecurity, {}},
+        // Last name, first name, extension.
+        {kMailboxes, {{2, "Quill"}, {1, "Ada"}, {3, "2345"}}},
+        {kClassesOfService, {{1, "Gold"}}},
     };
     fs::path before = opened;
     int n = 0;
@@ -202,14 +233,15 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
         SCOPED_TRACE("page " + std::to_string(r.page));
         ASSERT_TRUE(ShowPage(r.page));
         ASSERT_TRUE(WaitIdle());
-        if (r.gridColumn < 0) {
-            const std::string name = TypeIntoTree();
+        if (r.cells.empty()) {
+            // The default document's hardware and security rows name no range.
+            const std::string name = r.page == kHardware    ? TypeIntoTree(kOffHookDelay, {"3100", "3200"})
+                                     : r.page == kSecurity ? TypeIntoTree(kFixDigit, {"5938", "5939"})
+                                                           : TypeIntoTree();
             ASSERT_FALSE(name.empty()) << "no number row on page " << r.page;
-            SCOPED_TRACE(name);
         } else {
-            TypeIntoGrid(r.gridColumn, QString::fromUtf8(r.text));
+            ASSERT_TRUE(TypeIntoGrid(r.cells)) << "no cell of the grid took a text";
         }
-        ASSERT_FALSE(HasFailure());
         const fs::path next = work / ("b" + std::to_string(++n) + ".bin");
         SaveAs(next);
         EXPECT_FALSE(OfflineSaveDifferences(before, next).empty()) << "the edit is not in " << next.filename();
@@ -234,7 +266,7 @@ TEST_F(OfflineSave, ApplyAfterASaveSavesWhatThePagesHold) {
     ASSERT_FALSE(TypeIntoTree().empty());
     ASSERT_TRUE(ShowPage(kHardware));
     ASSERT_TRUE(WaitIdle());
-    ASSERT_FALSE(TypeIntoTree().empty());
+    ASSERT_FALSE(TypeIntoTree(kOffHookDelay, {"3100", "3200"}).empty());
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(OfflineSaveDifferences(saved, file).empty()) << "Apply did not save the file";
@@ -249,6 +281,68 @@ TEST_F(OfflineSave, ApplyAfterASaveSavesWhatThePagesHold) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(OfflineSaveDifferences(file, again).empty());
     EXPECT_FALSE(Document()->modified());
+}
+
+// Hardware's off-hook delay goes from 500 to 20000 in steps of 100: 650 is
+// refused with a message that says so, and as nothing was stored, File ›
+// Open asks nothing about saving.
+TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
+    const fs::path file = work / "b.bin";
+    SaveAs(file);
+    ASSERT_TRUE(ShowPage(radurad::page::kHardware));
+    ASSERT_TRUE(WaitIdle());
+    CParametersTreeCtrl* tree = nullptr;
+    QModelIndex row;
+    for (CParametersTreeCtrl* t : CurrentPageWidget()->findChildren<CParametersTreeCtrl*>())
+        if (t->isVisible() && t->TreeModel() && t->TreeModel()->FindItemByPath(kOffHookDelay).isValid()) {
+            tree = t;
+            row = t->TreeModel()->FindItemByPath(kOffHookDelay);
+        }
+    ASSERT_NE(tree, nullptr);
+    const QString before = row.siblingAtColumn(1).data().toString();
+    tree->setFocus();
+    tree->scrollTo(row);
+    tree->setCurrentIndex(row);
+    QApplication::processEvents();
+    if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+    auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    std::string refusal;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        refusal = box->text().toStdString();
+        box->accept();
+    });
+    editor->selectAll();
+    QTest::keyClicks(editor, "650");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !refusal.empty(); }, 10000));
+    const std::string steps = text::FormatTranslatedText("IDMsgValueTakesNumberInSteps", {500, 20000, "100"});
+    EXPECT_NE(refusal.find(steps), std::string::npos) << refusal;
+    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(row.siblingAtColumn(1).data().toString(), before);
+    EXPECT_FALSE(Document()->modified());
+
+    // File › Open: the file dialog comes without a question first.
+    std::vector<std::string> asked;
+    bool fileDialog = false;
+    OnNextModal([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            asked.push_back(box->text().toStdString());
+            box->reject();
+        } else if (auto* f = qobject_cast<text::QtMLFileDialog*>(w)) {
+            fileDialog = true;
+            f->reject();
+        }
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kFileOpen));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(fileDialog);
+    // Saving again writes the same bytes: the value stayed as it was.
+    const fs::path again = work / "again.bin";
+    SaveAs(again);
+    EXPECT_TRUE(OfflineSaveDifferences(file, again).empty());
 }
 
 }  // namespace
