@@ -284,6 +284,12 @@ TEST_F(controlsQtGrid, EditUndoAndRedoWithKeys) {
 }
 
 TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
+    // The owner hears of a value only once it is stored and changed.
+    int changes = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging) ++changes;
+        return ControlsHardwareValidator(n);
+    });
     Click(1, 2);
     QTest::keyClick(&view, Qt::Key_Return);
     auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
@@ -294,10 +300,23 @@ TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
     EXPECT_EQ(Boxes().shown.size(), 1u);
     EXPECT_EQ(view.OpenEditor(), editor);
     EXPECT_EQ(editor->text(), "-2");
+    EXPECT_EQ(changes, 0) << "a refused value was told as a change";
+    // The value the cell holds, taken again: no change either.
+    editor->selectAll();
+    QTest::keyClicks(editor, "-2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(changes, 0) << "the same value was told as a change";
+    if (QWidget* next = view.OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
     // Asking the grid for its data commits a pending edit instead of losing it.
+    Click(1, 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "5");
+    EXPECT_EQ(changes, 0) << "typing was told as a change";
     EXPECT_EQ(model.GetCellText(1, 2), "5");
+    EXPECT_EQ(changes, 1);
 }
 
 // Rows with check boxes: a click on the box and Space on the current row
