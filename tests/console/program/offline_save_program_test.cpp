@@ -216,6 +216,7 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
     struct Row {
         int page;
         std::vector<std::pair<int, QString>> cells;  // none: the page's tree
+        int subTab = -1;  // the page's own tab that holds the grid
     };
     const Row rows[] = {
         {kSystemParameters, {}},
@@ -226,6 +227,8 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
         // Last name, first name, extension.
         {kMailboxes, {{2, "Quill"}, {1, "Ada"}, {3, "2345"}}},
         {kClassesOfService, {{1, "Gold"}}},
+        // Service Settings' holidays: the name.
+        {kServiceSettings, {{0, "Lights"}}, 1},
     };
     fs::path before = opened;
     int n = 0;
@@ -240,6 +243,12 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
                                                            : TypeIntoTree();
             ASSERT_FALSE(name.empty()) << "no number row on page " << r.page;
         } else {
+            if (r.subTab >= 0) {
+                auto tabs = CurrentPageWidget()->findChildren<radurad::controls::CSECTabCtrl*>();
+                ASSERT_FALSE(tabs.isEmpty());
+                tabs.front()->ActivateTab(r.subTab);
+                ASSERT_TRUE(WaitIdle());
+            }
             ASSERT_TRUE(TypeIntoGrid(r.cells)) << "no cell of the grid took a text";
         }
         const fs::path next = work / ("b" + std::to_string(++n) + ".bin");
