@@ -165,8 +165,7 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
         if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-        EXPECT_EQ(QModelIndex(row).siblingAtColumn(1).data().toString(), value)
-            << row.data().toString().toStdString();
+        EXPECT_EQ(QModelIndex(row).siblingAtColumn(1).data().toString(), value) << row.data().toString().toStdString();
         return row.data().toString().toStdString();
     }
 
@@ -216,7 +215,7 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
     struct Row {
         int page;
         std::vector<std::pair<int, QString>> cells;  // none: the page's tree
-        int subTab = -1;  // the page's own tab that holds the grid
+        int subTab = -1;                             // the page's own tab that holds the grid
     };
     const Row rows[] = {
         {kSystemParameters, {}},
@@ -238,7 +237,7 @@ TEST_F(OfflineSave, SaveAsTakesWhatEveryPageHolds) {
         ASSERT_TRUE(WaitIdle());
         if (r.cells.empty()) {
             // The default document's hardware and security rows name no range.
-            const std::string name = r.page == kHardware    ? TypeIntoTree(kOffHookDelay, {"3100", "3200"})
+            const std::string name = r.page == kHardware   ? TypeIntoTree(kOffHookDelay, {"3100", "3200"})
                                      : r.page == kSecurity ? TypeIntoTree(kFixDigit, {"5938", "5939"})
                                                            : TypeIntoTree();
             ASSERT_FALSE(name.empty()) << "no number row on page " << r.page;

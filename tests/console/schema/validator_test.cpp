@@ -201,7 +201,8 @@ TEST(schemaValidator, RangeRefusalsStateTheStep) {
         {1, "25000", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
         {1, "6x", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
         {5, "650", "\"Off Hook Delay\" must lie between 500 and 20000." + steps},
-        {7, "650", Text("IDLastErrorValidateParamsCpp08") + "\n\n\"Off Hook Delay\" must lie between 500 and 20000." + steps},
+        {7, "650",
+         Text("IDLastErrorValidateParamsCpp08") + "\n\n\"Off Hook Delay\" must lie between 500 and 20000." + steps},
         {0, "650", Text("IDLastErrorValidateParamsCpp05")},  // no range stated, no step
     };
     for (const Case& c : cases) {

@@ -46,7 +46,8 @@ void HideApplyAndHelp(radurad::CVMPropertySheet& sheet);
 
 // Shows the properties sheet on a copy of the mailbox (one of the document's
 // or a new one); on OK the edits go into `mailbox`, its changed mark is set
-// (unless nothing changed) and the result is true. The caller marks the document's mailbox group dirty.
+// (unless nothing changed) and the result is true. The caller marks the
+// document's mailbox group dirty.
 // Cancel changes nothing. Without a context the sheet runs no cross-mailbox
 // checks (the mailbox editor page passes its working copy and row).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox);
