@@ -76,8 +76,8 @@ void RegisterEditorPages() {
         // The sheet's checks skip the edited mailbox by its index in the list.
         context.editedRow = r.index;
         context.isNew = r.isNew;
-        return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context,
-                                                  &r.classOfServiceChanged);
+        return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context, &r.classOfServiceChanged,
+                                                  &r.mailboxChanged);
     });
     // The add-range dialog edits the default mailbox in its own sheet.
     mailboxes::SetDefaultMailboxRunner([](QWidget* parent, _MailboxParams& defaults, bool) {

@@ -67,6 +67,9 @@ public:
     // Applies the page shown: the page's ApplyPageData result here, the write
     // of its table group (on line) or the parameter-file save (off line) later.
     virtual bool ApplyActivePage(int32_t id, bool pageApplied) { return pageApplied; }
+    // True when a page's apply saves the whole document (off line, into its
+    // parameter file): the other open pages' edits then go with it.
+    virtual bool SavesOnApply() const { return false; }
 
     void SetPageVisited() { m_pageVisited = true; }
     bool pageVisited() const { return m_pageVisited; }

@@ -346,6 +346,7 @@ public:
     bool ApplyActivePage(int32_t group, bool pageApplied) override {
         return CGroupOperations(*this).ApplyActivePage(group, pageApplied);
     }
+    bool SavesOnApply() const override { return ConnectionState() == 1 && !m_pathName.empty(); }
     int WriteChangedGroup(int group) { return CGroupOperations(*this).WriteChangedGroup(group); }
     bool WriteSystemParameterRecords(int32_t kind, int32_t key) {
         return CGroupOperations(*this).WriteSystemParameterRecords(kind, key);

@@ -127,6 +127,16 @@ bool CRaduradView::CloseCurrentPage() {
     return true;
 }
 
+bool CRaduradView::ApplyOpenPages(const ITabPage* applied) {
+    for (int i = 0; i < TabCount(); ++i) {
+        ITabPage* page = TabPage(i);
+        if (page == applied || page->ApplyPageData()) continue;
+        if (page != m_shown) OnTabSelChange(i);
+        return false;
+    }
+    return true;
+}
+
 void CRaduradView::PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value) {
     m_host.Post([this, id, cb = std::move(callback), value]() {
         if (ShowTabPage(id, true) && cb) cb(value);

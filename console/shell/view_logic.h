@@ -100,6 +100,10 @@ public:
     void NotifyOtherPages(ITabPage* sender, int32_t code, uint32_t data);
     bool IsPageLeaveRefused() const;
     bool CloseCurrentPage();
+    // Every open page's edits into the document (a save takes what the pages
+    // hold), but for `applied`'s, taken already. A page that refuses has shown
+    // why; it becomes the page shown and the result is false.
+    bool ApplyOpenPages(const ITabPage* applied = nullptr);
 
     // Runs callback(value) after the page of id is shown; never when it cannot be.
     void PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value);

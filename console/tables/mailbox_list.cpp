@@ -296,6 +296,15 @@ void CMailboxRef::Release() {
     EmptyTrees(p);
 }
 
+bool MailboxesEncodeAlike(_MailboxParams& a, _MailboxParams& b) {
+    CEncoderDecoder* codec = ListCodec();
+    _ADMIEX* admi = ListAdminTable();
+    if (!codec || !admi) return false;
+    const std::unique_ptr<unsigned char[]> first = EncodedForm(*codec, a, *admi);
+    const std::unique_ptr<unsigned char[]> second = EncodedForm(*codec, b, *admi);
+    return first && second && std::memcmp(first.get(), second.get(), mbx_tbl_inf::kSize) == 0;
+}
+
 // ---------------------------------------------------------------- tree texts
 
 std::string GetMailboxNumberText(const CParametersTree& tree) {

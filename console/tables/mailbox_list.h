@@ -256,3 +256,8 @@ std::string GetMailboxAutoLoginTrunkText(const CParametersTree& tree);
 // manager) and 64 (system manager) mailboxes use. FALSE when a node is missing.
 bool DisableMessageManagerGroups(CParametersTree& tree);
 bool DisableSystemManagerGroups(CParametersTree& tree);
+
+// True when two forms of one mailbox encode into the same unit record (each
+// over its own record): nothing the unit would store differs. False when
+// either encode fails or there is no codec.
+bool MailboxesEncodeAlike(_MailboxParams& a, _MailboxParams& b);

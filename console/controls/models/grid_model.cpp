@@ -745,6 +745,15 @@ bool CGridModel::setData(const QModelIndex& idx, const QVariant& value, int role
     CGridCell* cell = GetCell(row, m);
     if (!cell || (cell->flags & GCF_READONLY)) return false;
     const int kind = EditorKindAt(row, m);
+    // The owner hears of a value once it is stored and changed: what the
+    // check refused, or the value the cell held already, changes nothing.
+    // (The node is looked up each time: a store may put another in its place.)
+    auto form = [&] {
+        const CParametersNode* node = ValueNode(*cell);
+        const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
+        return d ? std::make_pair(NodeText(node), d->GetState()) : std::make_pair(std::string(), 0u);
+    };
+    const auto before = form();
     bool ok = false;
     switch (kind) {
         case kEditorText:
@@ -769,7 +778,7 @@ bool CGridModel::setData(const QModelIndex& idx, const QVariant& value, int role
         default:
             return false;
     }
-    if (ok) Notify(kNotifyValueChanging, Resolve(cell->binding), row, m);
+    if (ok && form() != before) Notify(kNotifyValueChanging, Resolve(cell->binding), row, m);
     return ok;
 }
 

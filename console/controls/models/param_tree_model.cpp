@@ -612,7 +612,14 @@ bool CParametersTreeModel::setData(const QModelIndex& index, const QVariant& val
         return true;
     }
     if (role != Qt::EditRole || index.column() != 1) return false;
+    const CParameterDescriptor* d = item->node ? item->node->GetParameterDescriptor() : nullptr;
+    const std::string shownBefore = item->value;
+    const std::string storedBefore = d ? d->GetValueAsString(true).str() : std::string();
     if (!CommitValue(item, value)) return false;
+    // The owner hears of a value once it is stored, and only when it changed:
+    // what the user typed and the check refused changes nothing.
+    if (item->value != shownBefore || (d && d->GetValueAsString(true).str() != storedBefore))
+        Notify(kNotifyValueChanging, index.siblingAtColumn(0));
     // A number typed for an option chooses that option.
     const QModelIndex option = index.siblingAtColumn(0);
     if ((AttributesOf(item->node.get()) & Attr::kOption) && GetItemCheck(option) == 0 &&

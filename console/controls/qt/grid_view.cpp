@@ -121,9 +121,6 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
                                  this);
     m_delegate->noneText = QString::fromStdString(text::GetTranslatedText("IDNotSet"));
     setItemDelegate(m_delegate);
-    connect(m_delegate, &CValueEditorDelegate::valueEdited, this, [this](const QModelIndex& i) {
-        if (m_grid) m_grid->Notify(kNotifyValueChanging, nullptr, i.row(), m_grid->ModelColumnOfDisplay(i.column()));
-    });
     connect(m_delegate, &CValueEditorDelegate::comboSelected, this, [this](const QModelIndex& i, const QString& t) {
         if (m_grid)
             m_grid->Notify(kNotifyComboSelect, nullptr, i.row(), m_grid->ModelColumnOfDisplay(i.column()),

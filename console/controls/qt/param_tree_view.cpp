@@ -126,9 +126,6 @@ CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(p
                               this);
     m_delegate->noneText = QString::fromStdString(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_05"));
     setItemDelegate(m_delegate);
-    connect(m_delegate, &CValueEditorDelegate::valueEdited, this, [this](const QModelIndex& i) {
-        if (m_model && m_notificationsOn) m_model->Notify(kNotifyValueChanging, i.siblingAtColumn(0));
-    });
     connect(m_delegate, &CValueEditorDelegate::linkActivated, this, [this](const QModelIndex& i) {
         if (!m_model) return;
         const QPersistentModelIndex row(i.siblingAtColumn(0));

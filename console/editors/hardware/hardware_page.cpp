@@ -148,8 +148,8 @@ void CTabHWSettingPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t)
 controls::NotifyAnswer CTabHWSettingPage::OnParametersTreeNotify(controls::CParametersCtrlNotify& notify) {
     switch (notify.kind) {
         case controls::kNotifyValueChanging:
-            // Every keystroke in an editor: the document is marked before the
-            // value is stored, also when the check then refuses it.
+            // A value stored that differs from the one before, a box ticked:
+            // the document is marked (a refused value leaves it as it was).
             m_doc->MarkHardwareChanged();
             return std::nullopt;
         case controls::kNotifyValidate: {

@@ -32,8 +32,10 @@ struct MailboxSheetRequest {
     int row = -1;    // the grid row of an existing mailbox
     int index = -1;  // its index in the working copy (-1: a new mailbox)
     bool wizardMode = false;
-    // Set by the runner: the sheet changed a class of service.
+    // Set by the runner: the sheet changed a class of service; the mailbox
+    // took edits (OK on an unchanged sheet leaves it as it was).
     bool classOfServiceChanged = false;
+    bool mailboxChanged = false;
 };
 using MailboxPropertiesRunner = std::function<bool(MailboxSheetRequest& request)>;
 void SetMailboxPropertiesRunner(MailboxPropertiesRunner runner);

@@ -806,7 +806,8 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) 
     // class-of-service page reloads at its next showing).
     if (request.classOfServiceChanged && notifyOtherPages)
         notifyOtherPages(static_cast<int32_t>(kNotifyMailboxEdited), 0);
-    if (!accepted) return false;
+    // OK on a sheet that changed nothing: nothing to mark, nothing to write.
+    if (!accepted || (!isNew && !request.mailboxChanged)) return false;
     mailbox.changed = 1;
     if (isNew) ApplyDefaultPassword(mailbox.tree[0], false);
     return true;

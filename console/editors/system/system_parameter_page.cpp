@@ -496,17 +496,16 @@ bool CTabSystemParameterPage::ApplyPageData() {
     // Hosted on its own, the host's set takes the edits (and the host puts
     // them into the document).
     if (m_edited) system = m_edited;
-    if (m_edited || m_quickSetup || m_doc->modified()) {
-        // A copy that fails is found on a scratch set, so the document's set
-        // stays as it was.
-        try {
-            CSystemParameters scratch;
-            scratch.Assign(m_work);
-            system->Assign(scratch);
-        } catch (int) {
-            ShowMessage(GetTranslatedText("IDMsgSystemParametersCopy"), radurad::mb::kOk);
-            return false;
-        }
+    // The edits go in whatever the document's mark says: a save clears the
+    // mark, not the page's edits. A copy that fails is found on a scratch
+    // set, so the document's set stays as it was.
+    try {
+        CSystemParameters scratch;
+        scratch.Assign(m_work);
+        system->Assign(scratch);
+    } catch (int) {
+        ShowMessage(GetTranslatedText("IDMsgSystemParametersCopy"), radurad::mb::kOk);
+        return false;
     }
     if (!m_quickSetup && !PropagateChangeMark()) return false;
     if (!LimitRemoteCallForwardNumbers()) return false;

@@ -1092,6 +1092,8 @@ bool MainWindow::SaveDocument(bool saveAs) {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
     if (!doc) return false;
+    // The file takes what the open pages hold, applied or not.
+    if (!v->logic().ApplyOpenPages()) return false;
     std::string path = doc->PathName();
     if (saveAs || path.empty()) {
         if (path.empty()) path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));

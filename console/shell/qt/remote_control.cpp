@@ -346,9 +346,8 @@ private:
             if (!item.isValid()) continue;
             const QModelIndex value = item.siblingAtColumn(1);
             if (space == std::string::npos) return oneLine(value.data().toString());
+            // The model tells the page once the value went in.
             if (!model->setData(value, QString::fromStdString(arg.substr(space + 1)), Qt::EditRole)) return "refused";
-            // The tree's editor tells the page after the value went in.
-            model->Notify(::controls::kNotifyValueChanging, item.siblingAtColumn(0));
             return "ok";
         }
         return "error no such item";

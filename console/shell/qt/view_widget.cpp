@@ -140,7 +140,10 @@ void ViewWidget::SetPageVisited() {
 
 bool ViewWidget::ApplyActivePage(int32_t id) {
     ITabPage* page = m_logic.GetCurrentTabPage();
-    return m_doc->ApplyActivePage(id, page ? page->ApplyPageData() : false);
+    bool applied = page ? page->ApplyPageData() : false;
+    // A save clears the document's mark: it takes what every open page holds.
+    if (applied && m_doc->modified() && m_doc->SavesOnApply()) applied = m_logic.ApplyOpenPages(page);
+    return m_doc->ApplyActivePage(id, applied);
 }
 
 std::unique_ptr<ITabPage> ViewWidget::CreateTabPage(int32_t id) {

@@ -118,11 +118,12 @@ TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
     EXPECT_EQ(editor->selectedText(), "1");
     kinds.clear();
     QTest::keyClicks(editor, "6");
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard while typing
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);  // not heard while typing
     EXPECT_EQ(NodeValue(item), "1");                                             // not stored yet
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(NodeValue(item), "6");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard once stored
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "6");
     EXPECT_TRUE(Boxes().shown.empty());
     // Enter moved on to the next row and opened its editor.
@@ -134,10 +135,13 @@ TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
     QLineEdit* editor = OpenEditorOn(item);
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
+    kinds.clear();
     QTest::keyClicks(editor, "9");
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(Boxes().shown.size(), 1u);
+    // The owner hears of no change: nothing was stored.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);
     std::string probe = "9";
     EXPECT_EQ(Boxes().shown[0],
               GetValidateParams().Validate(model.GetItemNode(item), probe, schema::VALIDATE_HARDWARE)->text);
@@ -280,6 +284,12 @@ TEST_F(controlsQtGrid, EditUndoAndRedoWithKeys) {
 }
 
 TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
+    // The owner hears of a value only once it is stored and changed.
+    int changes = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging) ++changes;
+        return ControlsHardwareValidator(n);
+    });
     Click(1, 2);
     QTest::keyClick(&view, Qt::Key_Return);
     auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
@@ -290,10 +300,23 @@ TEST_F(controlsQtGrid, RefusedValueKeepsTheEditorOpen) {
     EXPECT_EQ(Boxes().shown.size(), 1u);
     EXPECT_EQ(view.OpenEditor(), editor);
     EXPECT_EQ(editor->text(), "-2");
+    EXPECT_EQ(changes, 0) << "a refused value was told as a change";
+    // The value the cell holds, taken again: no change either.
+    editor->selectAll();
+    QTest::keyClicks(editor, "-2");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(changes, 0) << "the same value was told as a change";
+    if (QWidget* next = view.OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
     // Asking the grid for its data commits a pending edit instead of losing it.
+    Click(1, 2);
+    QTest::keyClick(&view, Qt::Key_Return);
+    editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "5");
+    EXPECT_EQ(changes, 0) << "typing was told as a change";
     EXPECT_EQ(model.GetCellText(1, 2), "5");
+    EXPECT_EQ(changes, 1);
 }
 
 // Rows with check boxes: a click on the box and Space on the current row

@@ -26,7 +26,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/param_tree_model.h"
@@ -50,6 +52,7 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/mailbox.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
 namespace {
@@ -580,6 +583,92 @@ TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLast
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(reopened, given);
+}
+
+// OK on a mailbox's sheet where nothing was changed: Apply writes no mailbox
+// record (the unit's command log). Beside a mailbox that was changed, only
+// that one's record goes out.
+TEST_F(console_programMailboxEditor, OkOnAnUnchangedSheetWritesNothing) {
+    std::mutex lock;
+    std::vector<std::string> log;
+    unitsim::SetCommandLog([&](const std::string& line) {
+        std::lock_guard hold(lock);
+        log.push_back(line);
+    });
+    // The mailbox records written since the last call.
+    auto mailboxWrites = [&] {
+        std::lock_guard hold(lock);
+        int writes = 0;
+        for (const std::string& line : log) {
+            unsigned code = 0, table = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u", &code, &table) == 2 &&
+                (code == 0x4 || code == 0x39) && table == unitsim::table::kMailboxes)
+                ++writes;
+        }
+        log.clear();
+        return writes;
+    };
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    // Edit… on a mailbox, then OK; `change` runs on the sheet first.
+    auto okOn = [&](const std::string& number, const std::function<void(radurad::CVMPropertySheet*)>& change) {
+        Click(RowOf(number), 0);
+        ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+        bool shown = false;
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            shown = true;
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            if (change) change(sheet);
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            if (sheet->isVisible()) {
+                ADD_FAILURE() << "the sheet was refused";
+                sheet->reject();
+            }
+        });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    };
+    auto marked = [&](const std::string& number) {
+        CMailboxList& work = Page()->logic().WorkingCopy();
+        const _MailboxParams* p = work.GetParamsAt(work.FindByNumber(number));
+        return p && p->changed != 0;
+    };
+    mailboxWrites();
+    okOn("106", nullptr);
+    EXPECT_FALSE(marked("106")) << "OK on an unchanged sheet marked the mailbox";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 0) << "a mailbox nothing changed in was written";
+
+    // 106 unchanged again, 107's last name typed in its sheet: one record.
+    okOn("106", nullptr);
+    okOn("107", [&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        controls::CParametersTreeCtrl* tree = page->treeCtrl();
+        const QModelIndex name = page->model()->FindItemByPath("IDMailboxParam|IDMailboxLName");
+        ASSERT_TRUE(name.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(name);
+        QApplication::processEvents();
+        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "Quill");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 1);
+    unitsim::SetCommandLog({});
+    EXPECT_EQ(UnitMailboxNames()["107"][CMailboxList::kLastName], "Quill");
 }
 
 // The grid's column titles show whole when the page first shows (no saved

@@ -780,6 +780,9 @@ TEST_F(console_programSystemPages, AnotherPbxTypeBringsItsDefaultsToTheUnit) {
                    Document()->GroupDirty(radurad::group::kSystemParameters) != 0;
         },
         10000));
+    // The value stored marks the group at once; the PBX's defaults follow
+    // from the event loop.
+    QApplication::processEvents();
     Grab(&Window(), "system_parameter_page_pbx");
     ASSERT_TRUE(Apply());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();

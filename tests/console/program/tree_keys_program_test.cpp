@@ -375,7 +375,11 @@ TEST_F(TreeKeys, AnEntryPickedInTheListReachesTheUnitAlone) {
             while (firstEntry < entries.size() && !entries[firstEntry].startsWith(first)) ++firstEntry;
             ASSERT_LT(firstEntry, entries.size());
             const int other = firstEntry == 0 ? 1 : 0;
-            // The row's own entry picked and applied: the tables as the page writes them.
+            // Another entry and the row's own picked and applied: the tables as
+            // the page writes them (the row's own entry alone changes nothing,
+            // so it writes nothing).
+            pick(other);
+            ApplyPage();
             pick(firstEntry);
             ApplyPage();
             const Tables before = UnitTables();

@@ -183,6 +183,49 @@ TEST(schemaValidator, ExtensionAndCustomServiceNumbers) {
     EXPECT_EQ(v.GetFlags(), 1u);  // restored after its own range check
 }
 
+// A value refused by a rule that goes in steps: whatever the message style,
+// a message that states the range states the step too.
+TEST(schemaValidator, RangeRefusalsStateTheStep) {
+    CValidateParams v;
+    NodeFixture f(520, "Off Hook Delay");
+    const std::string range = "It takes a number from 500 to 20000";
+    const std::string inSteps = range + " in steps of 100.";
+    const std::string steps = " The value goes in steps of 100.";
+    struct Case {
+        uint32_t flags;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {1, "650", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
+        {1, "25000", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
+        {1, "6x", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
+        {5, "650", "\"Off Hook Delay\" must lie between 500 and 20000." + steps},
+        {7, "650",
+         Text("IDLastErrorValidateParamsCpp08") + "\n\n\"Off Hook Delay\" must lie between 500 and 20000." + steps},
+        {0, "650", Text("IDLastErrorValidateParamsCpp05")},  // no range stated, no step
+    };
+    for (const Case& c : cases) {
+        v.SetFlags(c.flags);
+        ValidateResult r = v.CheckSignedStep(f.node, c.text, 500, 20000, 100);
+        ASSERT_TRUE(r) << c.flags << " " << c.text;
+        EXPECT_EQ(r->text, c.expected) << c.flags << " " << c.text;
+    }
+    // A step of one is every whole number: none is stated.
+    v.SetFlags(1);
+    ValidateResult whole = v.CheckSignedStep(f.node, "30", -24, 6, 1);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->text, "The value of \"Off Hook Delay\" is not valid. It takes a number from -24 to 6.");
+    // The pause times and the real steps say theirs.
+    ValidateResult pause = v.CheckStepNumber(f.node, "150", 100, 9900, 100);
+    ASSERT_TRUE(pause);
+    EXPECT_NE(pause->text.find("It takes a number from 100 to 9900 in steps of 100."), std::string::npos)
+        << pause->text;
+    ValidateResult real = v.CheckRealStep(f.node, "4.55", 0, 9.0, 0.1);
+    ASSERT_TRUE(real);
+    EXPECT_NE(real->text.find("It takes a number from 0 to 9 in steps of 0.1."), std::string::npos) << real->text;
+}
+
 TEST(schemaValidator, TimeStepAndReal) {
     CValidateParams v;
     const TextCase times[] = {{"0:05", ""},  {"99:59", ""}, {"12:30 trailing", ""},

@@ -788,8 +788,9 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
 }
 
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
-                             const MailboxSheetContext& context, bool* classOfServiceChanged) {
+                             const MailboxSheetContext& context, bool* classOfServiceChanged, bool* mailboxChanged) {
     if (classOfServiceChanged) *classOfServiceChanged = false;
+    if (mailboxChanged) *mailboxChanged = false;
     // The sheet and its item editors work on a copy: Cancel leaves the
     // mailbox as it was.
     auto copy = std::make_unique<_MailboxParams>();
@@ -810,8 +811,12 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     if (!accepted) return false;
     if (classOfServiceChanged) *classOfServiceChanged = cosPage->Changed();
     page->GetTree(copy->tree[0]);
+    // OK on what encodes as before changes nothing: the mailbox keeps its
+    // form and its mark, so nothing is written that nothing changed.
+    if (!context.isNew && MailboxesEncodeAlike(mailbox, *copy)) return true;
     if (!CopyMailboxParams(&mailbox, copy.get())) return false;
     mailbox.changed = 1;
+    if (mailboxChanged) *mailboxChanged = true;
     return true;
 }
 

@@ -45,15 +45,19 @@ void SetMailboxSheetMessageBoxes(radurad::MessageBoxService* boxes);
 void HideApplyAndHelp(radurad::CVMPropertySheet& sheet);
 
 // Shows the properties sheet on a copy of the mailbox (one of the document's
-// or a new one); on OK the edits go into `mailbox`, its changed mark is set and
-// the result is true. The caller marks the document's mailbox group dirty.
+// or a new one); on OK the edits go into `mailbox`, its changed mark is set
+// (unless nothing changed) and the result is true. The caller marks the
+// document's mailbox group dirty.
 // Cancel changes nothing. Without a context the sheet runs no cross-mailbox
 // checks (the mailbox editor page passes its working copy and row).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox);
 // `classOfServiceChanged`, when given, tells whether the sheet's class-of-
-// service page changed a class (the document's classes then hold it).
+// service page changed a class (the document's classes then hold it);
+// `mailboxChanged` whether the mailbox took edits (OK on a mailbox whose
+// record would encode as before leaves it as it was, its mark too).
 bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _MailboxParams& mailbox,
-                             const MailboxSheetContext& context, bool* classOfServiceChanged = nullptr);
+                             const MailboxSheetContext& context, bool* classOfServiceChanged = nullptr,
+                             bool* mailboxChanged = nullptr);
 // The default mailbox's sheet (the add-range dialog's "Edit default
 // mailbox"): its parameters page in default-mailbox mode and the
 // class-of-service page; OK stores the edits in the default mailbox and its
