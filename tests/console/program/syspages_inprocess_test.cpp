@@ -53,6 +53,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -85,6 +86,21 @@ bool Within(const std::pair<size_t, size_t>& r, size_t first, size_t last) {
     return r.first >= first && r.second <= last;
 }
 
+// A click as a hand gives it: the press, held a moment (the main loop runs),
+// then the release at the same place, on whatever lies there by then.
+void ClickAsHeld(QWidget* widget, const QPoint& at) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    const QPointer<QWidget> pressed(widget);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    if (pressed)
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    QTest::qWait(20);
+}
+
 class console_programSystemPages : public programtest::InProcessConsole {
 protected:
     void SetUp() override {
@@ -112,6 +128,14 @@ protected:
     }
     std::mutex m_logLock;
     std::vector<std::string> m_log;
+
+    // The main window active, as the user's click on it makes it: focus
+    // changes (an editor closing on its focus loss) happen only there.
+    void ActivateMainWindow() {
+        Window().activateWindow();
+        QApplication::setActiveWindow(&Window());
+        ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    }
 
     Bytes AdminOfUnit() { return Unit().table(kAdminTable).value_or(Bytes{}); }
 
@@ -276,6 +300,7 @@ TEST_F(console_programSystemPages, OneClickOnAPasswordLinkOpensItsDialog) {
         const QModelIndex item = page->treeModel()->FindItemByPath(c.path);
         ASSERT_TRUE(item.isValid());
         controls::CParametersTreeCtrl* tree = page->tree();
+        ActivateMainWindow();
         tree->scrollTo(item);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
         auto* link = qobject_cast<controls::CHyperLink*>(tree->OpenEditor());
@@ -288,7 +313,7 @@ TEST_F(console_programSystemPages, OneClickOnAPasswordLinkOpensItsDialog) {
             QTest::keyClicks(dialog->confirmationEdit(), c.password);
             dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         });
-        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->height() / 2));
+        ClickAsHeld(link, QPoint(8, link->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return !title.empty(); }, 5000)) << "one click opens the dialog";
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(title, radurad::TS("DIALOGS.IDD_MAILBOX_PASSWORD", c.caption));
@@ -324,11 +349,13 @@ TEST_F(console_programSystemPages, OneClickOnTheTimeFrameLinkOpensItsDialog) {
         return true;
     });
     ASSERT_TRUE(item.isValid());
+    ActivateMainWindow();
     tree->scrollTo(item);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
     TakeWrites();
     for (int time = 0; time < 2; ++time) {
         SCOPED_TRACE(time);
+        ActivateMainWindow();
         auto* link = qobject_cast<controls::CHyperLink*>(tree->OpenEditor());
         ASSERT_NE(link, nullptr) << "the row's link";
         EXPECT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDClickToEdit"));
@@ -337,7 +364,7 @@ TEST_F(console_programSystemPages, OneClickOnTheTimeFrameLinkOpensItsDialog) {
             shown = w->metaObject()->className();
             qobject_cast<QDialog*>(w)->reject();
         });
-        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->height() / 2));
+        ClickAsHeld(link, QPoint(8, link->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000)) << "one click opens the dialog";
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(shown, "timeframes::TimeFrameDialog");

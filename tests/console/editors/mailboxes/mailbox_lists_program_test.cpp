@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 
 #include <set>
@@ -54,6 +55,21 @@ namespace cmd = radurad::cmd;
 
 constexpr const char* kList1Path = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
 constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
+
+// A click as a hand gives it: the press, held a moment (the main loop runs),
+// then the release at the same place, on whatever lies there by then.
+void ClickAsHeld(QWidget* widget, const QPoint& at) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    const QPointer<QWidget> pressed(widget);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    if (pressed)
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    QTest::qWait(20);
+}
 
 class mailboxListsProgram : public programtest::InProcessConsole {
 protected:
@@ -288,6 +304,14 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
     EXPECT_EQ(g.GetCellText(row, kList1Column), ::text::GetTranslatedText("IDClickToEdit"));
     const QModelIndex cell = g.index(row, display);
     view->scrollTo(cell);
+    // The main window active, as the user's click on it makes it: focus
+    // changes (an editor closing on its focus loss) happen only there.
+    auto activate = [this] {
+        Window().activateWindow();
+        QApplication::setActiveWindow(&Window());
+        ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    };
+    activate();
 
     bool directory = false;
     OnNextModal([&](QWidget* w) {
@@ -298,6 +322,7 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
     ASSERT_TRUE(WaitFor([&] { return directory; }, 10000)) << "the double click opens the directory";
     ASSERT_TRUE(WaitIdle());
 
+    activate();
     auto* link = qobject_cast<controls::CHyperLink*>(view->OpenEditor());
     ASSERT_NE(link, nullptr) << "the cell's link stays";
     std::string chosen;
@@ -312,7 +337,7 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
         QTest::keyClick(dialog->directorySearch(), Qt::Key_Return);
         QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     });
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(8, link->height() / 2));
+    ClickAsHeld(link, QPoint(8, link->height() / 2));
     ASSERT_TRUE(WaitFor([&] { return !chosen.empty(); }, 10000)) << "one click on the link opens the directory";
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
