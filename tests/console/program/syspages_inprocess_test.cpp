@@ -528,7 +528,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceDialogWritesOnlyWhatWasChange
         const char* what;
         Bytes record;
         int maintenance, standby;  // combo index shown: 0 enable, 1 disable
-        const char* start;         // the time field's text
+        const char* start;         // the time field's text; null: "Not set"
         const char* delay;
         std::function<void(syspages::MaintenanceDialog*)> change;
         Bytes written;
@@ -543,9 +543,9 @@ TEST_F(console_programSystemDialogs, TheMaintenanceDialogWritesOnlyWhatWasChange
         QTest::keyClick(d->maintenanceMode(), Qt::Key_Up);
     };
     const Case cases[] = {
-        {"every byte set", {0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, "Not set", "255", hourUp, {0xFF, 1, 0, 0xFF}},
+        {"every byte set", {0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, nullptr, "255", hourUp, {0xFF, 1, 0, 0xFF}},
         {"23:59, delay 60", {0x00, 0x17, 0x3B, 0x3C}, 1, 1, "23:59", "60", maintenanceOn, {0x01, 0x17, 0x3B, 0x3C}},
-        {"hour 24", {0x00, 0x18, 0x00, 0x00}, 1, 1, "Not set", "0",
+        {"hour 24", {0x00, 0x18, 0x00, 0x00}, 1, 1, nullptr, "0",
          [this](syspages::MaintenanceDialog* d) {
              // A delay the unit cannot take is refused once typed.
              d->standbyDelay()->setFocus();
@@ -578,11 +578,16 @@ TEST_F(console_programSystemDialogs, TheMaintenanceDialogWritesOnlyWhatWasChange
         On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
             EXPECT_EQ(d->maintenanceMode()->currentIndex(), c.maintenance);
             EXPECT_EQ(d->standbyMode()->currentIndex(), c.standby);
-            EXPECT_EQ(d->startTime()->text().toStdString(), c.start);
+            EXPECT_EQ(d->startTime()->text().toStdString(),
+                      c.start ? std::string(c.start) : ::text::GetTranslatedText("IDNotSet"));
             EXPECT_EQ(d->standbyDelay()->text().toStdString(), c.delay);
             Grab(d, std::string("maintenance_") + c.what);
             c.change(d);
             Ok(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog refused the record";
+                d->reject();
+            }
             done = true;
         });
         Command(radurad::cmd::kMaintenance);
