@@ -350,6 +350,19 @@ _VMConnectParams* CWizConFinishPage::BuildConnectRecord() {
     return record.release();
 }
 
+void CWizConFinishPage::KeepForAutomaticConnection() {
+    // The automatic connection (the CONNECT switch, scheduled runs) opens
+    // the connection made here, with its password: the saved connection the
+    // engine wrote for it, kept as that one is.
+    SPtr<CTransportEngine> t = m_services.transport ? m_services.transport() : SPtr<CTransportEngine>();
+    if (!t) return;
+    _VMConnectParams saved;
+    if (!t->LoadConnectParams(&saved)) return;
+    t->SaveAutoConnectParams(&saved);
+    platform::WipeSecret(saved.password, sizeof saved.password);
+    vmconnect::FreeConnectBlock(saved);
+}
+
 void CWizConFinishPage::StartConnect() {
     ConnectParamsPtr record(BuildConnectRecord());
     // The typed password has been taken into the record: the pages forget it.
@@ -397,6 +410,7 @@ intptr_t CWizConFinishPage::OnConnectProgress(uintptr_t code, intptr_t lparam) {
         case connect_code::kConnected:
             m_animating = false;
             m_connected = true;
+            KeepForAutomaticConnection();
             m_status = T("IDWizConFinishPage.Connected");
             // The whole table has arrived, whatever the last transfer notice said.
             if (m_progressShown) m_percent = 100;

@@ -194,6 +194,7 @@ public:
     void OnTransferNotification(int code, uint32_t data);
     // Builds the connect record and starts the document's connection.
     void StartConnect();
+    void KeepForAutomaticConnection();
     // The connect record of the kind from the pages (the caller owns it and
     // its block); none when the connection page is missing.
     _VMConnectParams* BuildConnectRecord();

@@ -188,6 +188,11 @@ std::string OstrellCoreLink::GetLastConnectError() {
     return t ? std::string(t->GetLastConnectError().c_str()) : std::string();
 }
 
+bool OstrellCoreLink::LastConnectRefusedLogin() {
+    SPtr<CTransportEngine> t = Transport(m_initialised);
+    return t && t->LastConnectRefusedLogin();
+}
+
 intptr_t OstrellCoreLink::ReferencedObject(uintptr_t which) {
     SPtr<ZAZEZIZUDIZuro> core = GetCore();
     if (!core || !m_initialised) return 0;

@@ -63,6 +63,7 @@ public:
     bool IsConnected() override;
     int32_t Disconnect(int32_t tellUnit) override;
     std::string GetLastConnectError() override;
+    bool LastConnectRefusedLogin() override;
     intptr_t ReferencedObject(uintptr_t which) override;
     // The play and record engine's services (call end, synchronous
     // disconnect) join with that engine.

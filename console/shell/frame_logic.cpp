@@ -263,7 +263,10 @@ intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t lparam) {
         m_ui.CloseInfoProgress(true);
         SetConnectionState(1);
     } else if (wparam == 2 || wparam == 5) {
-        const std::string err = ConnectFailureText(m_core.GetLastConnectError(), static_cast<long>(lparam));
+        std::string err = ConnectFailureText(m_core.GetLastConnectError(), static_cast<long>(lparam));
+        // The frame's connections are the saved automatic one: a refused
+        // password is the one it saved, which only the wizard renews.
+        if (wparam == 2 && m_core.LastConnectRefusedLogin()) err += "\n\n" + T("IDMsgAutoConnectPassword");
         m_ui.CloseInfoProgress(true);
         SetConnectionState(1);
         m_ui.MessageBox("Error: " + err, mb::kOk);

@@ -51,6 +51,8 @@ public:
     // reference that the sender releases; 0 for anything else.
     virtual intptr_t ReferencedObject(uintptr_t which) { return 0; }
     virtual std::string GetLastConnectError() { return {}; }
+    // The last connection start failed on the unit's refusal of the password.
+    virtual bool LastConnectRefusedLogin() { return false; }
 };
 
 // What the frame uses of its window and of the application.

@@ -95,7 +95,7 @@ const char* productCheckErrorKey(uint32_t error) {
 const char* connectRecordErrorKey(uint32_t error) {
     switch (error) {
         case 1:
-            return "IDTransportEngine.ConnErr1";
+            return "IDTransportEngine.ConnErrPassword";
         case 2:
             return "IDTransportEngine.ConnErr2";
         case 3:
@@ -107,6 +107,12 @@ const char* connectRecordErrorKey(uint32_t error) {
         default:
             return "IDTransportEngine.ConnErr9";
     }
+}
+
+// A refusal of the connect record for what it holds (the password or the
+// login code), not for the unit's state (busy, maintenance, size).
+bool connectRecordRefusesLogin(uint32_t error) {
+    return error != 2 && error != 3 && error != 4 && error != 8;
 }
 
 // The pair of values the user-level command carries for a unit model.
@@ -366,6 +372,11 @@ _VM::CString CTransportEngine::GetLastConnectError() const {
     return m_lastConnectError;
 }
 
+bool CTransportEngine::LastConnectRefusedLogin() const {
+    std::lock_guard<std::mutex> lock(m_infoLock);
+    return m_loginRefused;
+}
+
 void CTransportEngine::SetMainProgramVersion(const _VM::CString& text) {
     int major = 0, minor = 0;
     if (std::sscanf(text.c_str(), "%d.%d", &major, &minor) != 2) return;
@@ -435,6 +446,7 @@ long CTransportEngine::ConnectLocked(_VMConnectParams* params) {
     {
         std::lock_guard<std::mutex> info(m_infoLock);
         m_lastConnectError.Empty();
+        m_loginRefused = false;
     }
     if (IsConnected()) return vmresult::kAlreadyConnected;
     LogSession("\n>>---- START SESSION (on %s) ----<<\n\n");
@@ -734,6 +746,7 @@ long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned 
                 if (const long error = m_lastNGError.load()) {
                     std::lock_guard<std::mutex> info(m_infoLock);
                     m_lastConnectError = GetCoreText(connectRecordErrorKey(static_cast<uint32_t>(error)));
+                    m_loginRefused = connectRecordRefusesLogin(static_cast<uint32_t>(error));
                 }
                 return rc;
             }
@@ -742,6 +755,7 @@ long CTransportEngine::DoConnect(const unsigned char* loginCode, const unsigned 
         if (auto* ng = dynamic_cast<CVMCmdReturnNG*>(reply)) {
             std::lock_guard<std::mutex> info(m_infoLock);
             m_lastConnectError = GetCoreText(connectRecordErrorKey(ng->GetErrorCode()));
+            m_loginRefused = connectRecordRefusesLogin(ng->GetErrorCode());
         }
         return vmresult::kUnexpectedReply;
     } catch (const VMException&) {

@@ -101,6 +101,9 @@ public:
     // mends a unit that reports country 1); false when not connected.
     bool SetConnectCountryCode(unsigned char code);
     _VM::CString GetLastConnectError() const;
+    // The last connection start failed because the unit refused the connect
+    // record's login code and password (not for being busy or in maintenance).
+    bool LastConnectRefusedLogin() const;
     void SetMainProgramVersion(const _VM::CString& text);
     void GetMainProgramVersion(int& major, int& minor) const;
     void SetRASBitsPerSecond(unsigned long bps) { m_rasBitsPerSecond = bps; }
@@ -365,6 +368,7 @@ private:
     _VMConnectParams m_connectParams{};
     bool m_hasConnectParams = false;
     _VM::CString m_lastConnectError;
+    bool m_loginRefused = false;
     int m_mainMajor = 0;
     int m_mainMinor = 0;
 };

@@ -544,7 +544,12 @@ void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     const int m = m_grid->ModelColumnOfDisplay(hit.column());
     BeginEdit(hit.row(), hit.column());
     const int kind = m_grid->EditorKindAt(hit.row(), m);
-    if (kind == kEditorLink || kind == kEditorPath) m_grid->Notify(kNotifyLinkClick, nullptr, hit.row(), m);
+    if (kind != kEditorLink && kind != kEditorPath) return;
+    // The cell's link opens its dialog, as a click on it does (and stays open).
+    if (auto* link = qobject_cast<CHyperLink*>(OpenEditor()))
+        Q_EMIT link->clicked();
+    else
+        m_grid->Notify(kNotifyLinkClick, nullptr, hit.row(), m);
 }
 
 void CGridListCtrl::wheelEvent(QWheelEvent* e) {

@@ -66,6 +66,17 @@ void CHyperLink::paintEvent(QPaintEvent*) {
     }
 }
 
+// The press is the link's own: passed on, it would reach the view the link
+// lies over as an in-place editor, whose click handling takes the focus and
+// so closes the link before its release could report the click.
+void CHyperLink::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        e->accept();
+        return;
+    }
+    QWidget::mousePressEvent(e);
+}
+
 void CHyperLink::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
 }

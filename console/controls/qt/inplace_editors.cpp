@@ -195,8 +195,13 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
         case kEditorLink: {
             auto* link = new CHyperLink(parent);
             link->SetTextIndent(5);
-            QObject::connect(link, &CHyperLink::clicked, self,
-                             [self, persistent] { Q_EMIT self->linkActivated(persistent); });
+            QObject::connect(link, &CHyperLink::clicked, self, [self, persistent] {
+                const QPointer<CValueEditorDelegate> alive(self);
+                const bool outer = self->m_linkActivating;
+                self->m_linkActivating = true;
+                Q_EMIT self->linkActivated(persistent);
+                if (alive) self->m_linkActivating = outer;
+            });
             editor = link;
             break;
         }
@@ -349,6 +354,7 @@ bool CValueEditorDelegate::eventFilter(QObject* object, QEvent* event) {
     }
     if (event->type() == QEvent::FocusOut) {
         if (m_committing || editor->property(kDoneProperty).toBool() || !editor->isVisible()) return false;
+        if (m_linkActivating && qobject_cast<CHyperLink*>(editor)) return false;
         QWidget* to = QApplication::focusWidget();
         if (to && (to == editor || editor->isAncestorOf(to))) return false;
         auto* combo = qobject_cast<QComboBox*>(editor);

@@ -126,6 +126,9 @@ private:
     EditorRoles m_roles;
     mutable bool m_committing = false;
     mutable bool m_loading = false;
+    // A link's click is being handled: the dialog it opens takes the focus,
+    // and the link stays open for the next click.
+    bool m_linkActivating = false;
     mutable QPointer<QWidget> m_editor;
 };
 

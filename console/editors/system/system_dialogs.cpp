@@ -40,6 +40,7 @@ MaintenanceValues MaintenanceFromRecord(const MaintenanceBytes& record) {
     v.standby = (record[0] & 0x02) != 0;
     v.hour = record[1];
     v.minute = record[2];
+    v.timeSet = v.hour <= 23 && v.minute <= 59;
     v.delay = record[3];
     return v;
 }
@@ -48,15 +49,19 @@ bool IsValidStandbyDelay(int delay) {
     return (delay >= 0 && delay <= 21) || delay == 30 || delay == 60;
 }
 
-bool MaintenanceToRecord(const MaintenanceValues& v, MaintenanceBytes& record) {
-    if (!IsValidStandbyDelay(v.delay) || v.hour < 0 || v.hour > 23 || v.minute < 0 || v.minute > 59) return false;
+bool MaintenanceToRecord(const MaintenanceChanges& c, MaintenanceBytes& record) {
+    if (c.delay && !IsValidStandbyDelay(*c.delay)) return false;
+    if (c.start && (c.start->first < 0 || c.start->first > 23 || c.start->second < 0 || c.start->second > 59))
+        return false;
     uint8_t flags = static_cast<uint8_t>(record[0] & ~0x03);
-    if (v.maintenance) flags |= 0x01;
-    if (v.standby) flags |= 0x02;
+    if (c.maintenance) flags |= 0x01;
+    if (c.standby) flags |= 0x02;
     record[0] = flags;
-    record[1] = static_cast<uint8_t>(v.hour);
-    record[2] = static_cast<uint8_t>(v.minute);
-    record[3] = static_cast<uint8_t>(v.delay);
+    if (c.start) {
+        record[1] = static_cast<uint8_t>(c.start->first);
+        record[2] = static_cast<uint8_t>(c.start->second);
+    }
+    if (c.delay) record[3] = static_cast<uint8_t>(*c.delay);
     return true;
 }
 

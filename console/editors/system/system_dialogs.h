@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace syspages {
 
@@ -17,14 +19,27 @@ using MaintenanceBytes = std::array<uint8_t, 4>;
 struct MaintenanceValues {
     bool maintenance = false;  // flag bit 0
     bool standby = false;      // flag bit 1
+    // The start time; not set when the record's hour or minute is out of range.
+    bool timeSet = true;
     int hour = 0, minute = 0;
-    int delay = 0;  // standby delay: 0-21, 30 or 60
+    int delay = 0;  // standby delay as the record holds it; valid: 0-21, 30 or 60
 };
 MaintenanceValues MaintenanceFromRecord(const MaintenanceBytes& record);
 bool IsValidStandbyDelay(int delay);
-// The record with the values; the flag bits other than 0 and 1 stay. False
-// (record untouched) when a value is out of range.
-bool MaintenanceToRecord(const MaintenanceValues& values, MaintenanceBytes& record);
+
+// What the dialog puts into the record: both modes, and the start time and
+// the delay only when the administrator changed them. A value not given
+// keeps its bytes as the unit sent them, whatever they hold.
+struct MaintenanceChanges {
+    bool maintenance = false;
+    bool standby = false;
+    std::optional<std::pair<int, int>> start;  // hour, minute
+    std::optional<int> delay;
+};
+// The record with the changes; the flag bits other than 0 and 1 stay. Only
+// the values given are checked: false (record untouched) when one of them is
+// out of range.
+bool MaintenanceToRecord(const MaintenanceChanges& changes, MaintenanceBytes& record);
 
 // ---- initialise (8 bytes: number length, message manager and system
 // manager mailbox in 3 BCD bytes each, one byte handed on)

@@ -13,16 +13,25 @@
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/common/shell_text.h"
 #include "tests/console/program/help_recorder.h"
+#include "console/common/frame_messages.h"
+#include "console/shell/qt/wizard_dialog.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -170,6 +179,112 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     ASSERT_TRUE(Document()->EnsureGroupRead(group::kMailboxes));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(firstName101(), unitName) << "on line: the unit's mailboxes";
+}
+
+}  // namespace
+
+namespace {
+
+// The visible widget of that type and name in the window.
+template <class W>
+W* VisibleChild(QWidget* window, const char* name) {
+    for (W* w : window->findChildren<W*>(name))
+        if (w->isVisible()) return w;
+    return nullptr;
+}
+
+// A unit with a password the automatic connection (the CONNECT switch) does
+// not know: the refusal says so and how to mend it. The wizard names the
+// password as what to check; the connection it makes with the right one is
+// then the automatic connection's too.
+TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMendsTheAutomaticConnection) {
+    const std::string refused = radurad::TS("OSTRELL", "IDTransportEngine.ConnErrPassword");
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    unitsim::Config config = Unit().config();
+    config.password = "Pw-1234";
+    Unit().setConfig(config);
+
+    // The automatic connection, as the CONNECT switch starts it.
+    auto automatic = [this] {
+        std::string box;
+        OnModal<QMessageBox>([&](QMessageBox* b) {
+            box = b->text().toStdString();
+            b->accept();
+        });
+        Window().target()->post(radurad::frame_msg::kAutoConnect, 0, 0);
+        EXPECT_TRUE(WaitFor([&] { return !box.empty() || Window().frame().GetConnectionState() == 0; }));
+        EXPECT_TRUE(WaitIdle());
+        return box;
+    };
+    EXPECT_EQ(automatic(), "Error: " + refused + "\n\n" + radurad::T("IDMsgAutoConnectPassword"));
+    EXPECT_NE(Window().frame().GetConnectionState(), 0);
+
+    // The wizard: a wrong password first, then the unit's.
+    std::vector<std::string> statuses;
+    bool finished = false;
+    OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+        auto* lan = VisibleChild<QRadioButton>(w, "kind0");
+        ASSERT_NE(lan, nullptr);
+        QTest::mouseClick(lan, Qt::LeftButton);
+        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
+        for (const char* typed : {"pw-1234", "Pw-1234"}) {
+            QLineEdit* password = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (password = VisibleChild<QLineEdit>(w, "password")) != nullptr; }, 5000));
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+            password->setFocus();
+            QTest::keyClicks(password, typed);
+            QTest::mouseClick(w->NextButton(), Qt::LeftButton);
+            QLabel* status = nullptr;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    status = VisibleChild<QLabel>(w, "status");
+                    return status && (w->BackButton()->isEnabled() || w->FinishButton()->isEnabled()) &&
+                           status->text() != QString::fromStdString(radurad::T("IDWizConFinishPage.Connecting")) &&
+                           !status->text().isEmpty();
+                },
+                30000));
+            statuses.push_back(status->text().toStdString());
+            Grab(w, std::string("wizard_password_") + typed);
+            if (w->FinishButton()->isEnabled()) break;
+            QTest::mouseClick(w->BackButton(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(w->FinishButton()->isEnabled());
+        // The unit's version differs from the default data's: not sent.
+        AnswerBox(radurad::T("IDMsgRaduradDoc_cpp60"), "IDCANCEL");
+        QTest::mouseClick(w->FinishButton(), Qt::LeftButton);
+        finished = true;
+    });
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitFor([&] { return finished; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses[0], radurad::T("IDWizConFinishPage.CannotConnect2") + " " + refused);
+    EXPECT_EQ(statuses[1], radurad::T("IDWizConFinishPage.Connected"));
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 0; }));
+
+    // Off line again: the automatic connection now opens with the password.
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(automatic(), "");
+    EXPECT_EQ(Window().frame().GetConnectionState(), 0);
+    EXPECT_TRUE(Document()->IsConnected());
+    // The records that hold the password are the registry's, for the user alone.
+    const char* dir = std::getenv("VP_REGISTRY_DIR");
+    ASSERT_NE(dir, nullptr);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".reg") continue;
+        ++files;
+        struct stat st {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace

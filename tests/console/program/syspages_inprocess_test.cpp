@@ -25,6 +25,10 @@
 #include "console/shell/qt/progress_dialog.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_unitops.h"
+#include "tools/unitsim/command_log.h"
+#include "tools/unitsim/wire.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/common/shell_text.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
@@ -49,12 +53,15 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QPointer>
 #include <QTest>
 #include <QTextBrowser>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -79,8 +86,57 @@ bool Within(const std::pair<size_t, size_t>& r, size_t first, size_t last) {
     return r.first >= first && r.second <= last;
 }
 
+// A click as a hand gives it: the press, held a moment (the main loop runs),
+// then the release at the same place, on whatever lies there by then.
+void ClickAsHeld(QWidget* widget, const QPoint& at) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    const QPointer<QWidget> pressed(widget);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    if (pressed)
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    QTest::qWait(20);
+}
+
 class console_programSystemPages : public programtest::InProcessConsole {
 protected:
+    void SetUp() override {
+        unitsim::SetCommandLog([this](const std::string& line) {
+            std::lock_guard lock(m_logLock);
+            m_log.push_back(line);
+        });
+        InProcessConsole::SetUp();
+    }
+    void TearDown() override {
+        InProcessConsole::TearDown();
+        unitsim::SetCommandLog({});
+    }
+    // The (table, key) pairs the unit was told to write since the last call.
+    std::vector<std::pair<uint32_t, uint32_t>> TakeWrites() {
+        std::lock_guard lock(m_logLock);
+        std::vector<std::pair<uint32_t, uint32_t>> writes;
+        for (const std::string& line : m_log) {
+            unsigned code = 0, table = 0, key = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
+            if (code == unitsim::pa::Write || code == unitsim::pa::WriteChanged) writes.push_back({table, key});
+        }
+        m_log.clear();
+        return writes;
+    }
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
+
+    // The main window active, as the user's click on it makes it: focus
+    // changes (an editor closing on its focus loss) happen only there.
+    void ActivateMainWindow() {
+        Window().activateWindow();
+        QApplication::setActiveWindow(&Window());
+        ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    }
+
     Bytes AdminOfUnit() { return Unit().table(kAdminTable).value_or(Bytes{}); }
 
     std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
@@ -219,6 +275,102 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
                     Within(r, radurad::kSecurityRecords[1].offset,
                            radurad::kSecurityRecords[1].offset + radurad::kSecurityRecords[1].size))
             << "administration table changed at " << r.first;
+}
+
+// A click on a link's row shows its link, and one click on the link opens
+// its dialog: the three passwords of the security tree, each typed into its
+// own titled dialog, reach the unit.
+TEST_F(console_programSystemPages, OneClickOnAPasswordLinkOpensItsDialog) {
+    const Bytes before = AdminOfUnit();
+    auto* page = Page<syspages::SecurityPageWidget>(7);
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* path;
+        const char* caption;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"IDAdmin|IDAdministratorPassword", "CaptionAdministrator", "Adm-42x"},
+        {"IDAdmin|IDSystemManagerPassword", "CaptionSystemManager", "246801357913"},
+        {"IDAdmin|IDMessageManagerPassword", "CaptionMessageManager", "135792468024"},
+    };
+    TakeWrites();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const QModelIndex item = page->treeModel()->FindItemByPath(c.path);
+        ASSERT_TRUE(item.isValid());
+        controls::CParametersTreeCtrl* tree = page->tree();
+        ActivateMainWindow();
+        tree->scrollTo(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+        auto* link = qobject_cast<controls::CHyperLink*>(tree->OpenEditor());
+        ASSERT_NE(link, nullptr) << "the row's link";
+        EXPECT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDClickTochangePass"));
+        std::string title;
+        OnModal<mailboxes::CMailboxPasswordDlg>([&](mailboxes::CMailboxPasswordDlg* dialog) {
+            title = dialog->windowTitle().toStdString();
+            QTest::keyClicks(dialog->passwordEdit(), c.password);
+            QTest::keyClicks(dialog->confirmationEdit(), c.password);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        ClickAsHeld(link, QPoint(8, link->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return !title.empty(); }, 5000)) << "one click opens the dialog";
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(title, radurad::TS("DIALOGS.IDD_MAILBOX_PASSWORD", c.caption));
+    }
+    EXPECT_TRUE(TakeWrites().empty()) << "nothing written before Apply";
+    ASSERT_TRUE(Apply());
+    EXPECT_FALSE(TakeWrites().empty());
+    CEncoderDecoder codec;
+    CSystemSecurity reread;
+    ASSERT_EQ(reread.Decode(codec, AdmiOf(AdminOfUnit()).get()), 1);
+    for (const Case& c : cases)
+        EXPECT_EQ(schema::GetNodePassword(reread.GetTree().GetParameterNodeByID(c.path)), c.password) << c.path;
+    for (const auto& r : Differences(before, AdminOfUnit()))
+        EXPECT_TRUE(Within(r, radurad::kSecurityRecords[0].offset,
+                           radurad::kSecurityRecords[0].offset + radurad::kSecurityRecords[0].size) ||
+                    Within(r, radurad::kSecurityRecords[1].offset,
+                           radurad::kSecurityRecords[1].offset + radurad::kSecurityRecords[1].size))
+            << "administration table changed at " << r.first;
+}
+
+// The service group's time frame: its row's link opens the time frame
+// dialog at one click, and again once the dialog closed.
+TEST_F(console_programSystemPages, OneClickOnTheTimeFrameLinkOpensItsDialog) {
+    auto* page = Page<ports::PortTrunkPageWidget>(2);
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl* tree = page->groupTree();
+    QModelIndex item;
+    tree->TreeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() && (*node)->GetID() == 610) {
+            item = i;
+            return false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(item.isValid());
+    ActivateMainWindow();
+    tree->scrollTo(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+    TakeWrites();
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        ActivateMainWindow();
+        auto* link = qobject_cast<controls::CHyperLink*>(tree->OpenEditor());
+        ASSERT_NE(link, nullptr) << "the row's link";
+        EXPECT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDClickToEdit"));
+        std::string shown;
+        OnNextModal([&](QWidget* w) {
+            shown = w->metaObject()->className();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        ClickAsHeld(link, QPoint(8, link->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000)) << "one click opens the dialog";
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(shown, "timeframes::TimeFrameDialog");
+    }
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kPortTrunkServices), 0u);
+    EXPECT_TRUE(TakeWrites().empty());
 }
 
 // The system manager's password refused for letters, for a digit too many
@@ -366,6 +518,88 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
     EXPECT_EQ(Bytes(Document()->AdminTable().begin() + syspages::kMaintenanceOffset,
                     Document()->AdminTable().begin() + syspages::kMaintenanceOffset + 4),
               expected);
+}
+
+// Records the unit sent that the dialog cannot show whole: what shows is
+// what the unit holds or "Not set", and only what the administrator changed
+// with the keyboard reaches the unit; the rest keeps its bytes.
+TEST_F(console_programSystemDialogs, TheMaintenanceDialogWritesOnlyWhatWasChanged) {
+    struct Case {
+        const char* what;
+        Bytes record;
+        int maintenance, standby;  // combo index shown: 0 enable, 1 disable
+        const char* start;         // the time field's text; null: "Not set"
+        const char* delay;
+        std::function<void(syspages::MaintenanceDialog*)> change;
+        Bytes written;
+    };
+    // The start time: the hour section takes the focus first, Up sets 1:00.
+    auto hourUp = [](syspages::MaintenanceDialog* d) {
+        d->startTime()->setFocus();
+        QTest::keyClick(d->startTime(), Qt::Key_Up);
+    };
+    auto maintenanceOn = [](syspages::MaintenanceDialog* d) {
+        d->maintenanceMode()->setFocus();
+        QTest::keyClick(d->maintenanceMode(), Qt::Key_Up);
+    };
+    const Case cases[] = {
+        {"every byte set", {0xFF, 0xFF, 0xFF, 0xFF}, 0, 0, nullptr, "255", hourUp, {0xFF, 1, 0, 0xFF}},
+        {"23:59, delay 60", {0x00, 0x17, 0x3B, 0x3C}, 1, 1, "23:59", "60", maintenanceOn, {0x01, 0x17, 0x3B, 0x3C}},
+        {"hour 24", {0x00, 0x18, 0x00, 0x00}, 1, 1, nullptr, "0",
+         [this](syspages::MaintenanceDialog* d) {
+             // A delay the unit cannot take is refused once typed.
+             d->standbyDelay()->setFocus();
+             d->standbyDelay()->selectAll();
+             QTest::keyClicks(d->standbyDelay(), "22");
+             bool refused = false;
+             On<QMessageBox>([&](QMessageBox* box) {
+                 refused = box->text().toStdString() == ::text::GetTranslatedText("IDMsgSystemMaintenanceDlg_cpp1");
+                 box->accept();
+             });
+             Ok(d);
+             ASSERT_TRUE(WaitFor([&] { return refused; }, 10000));
+             EXPECT_TRUE(d->isVisible());
+             EXPECT_EQ(Unit().table(0, 27), std::nullopt) << "nothing written";
+             d->standbyDelay()->selectAll();
+             QTest::keyClicks(d->standbyDelay(), "21");
+         },
+         {0x00, 0x18, 0x00, 21}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The unit's table holds the record; (0, 27) is then what the console writes.
+        Unit().setTable(0, 27, c.record);
+        Unit().eraseTable(0, 27);
+        RestartConsole();
+        ASSERT_EQ(Bytes(Document()->AdminTable().begin() + syspages::kMaintenanceOffset,
+                        Document()->AdminTable().begin() + syspages::kMaintenanceOffset + 4),
+                  c.record);
+        bool done = false;
+        On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+            EXPECT_EQ(d->maintenanceMode()->currentIndex(), c.maintenance);
+            EXPECT_EQ(d->standbyMode()->currentIndex(), c.standby);
+            EXPECT_EQ(d->startTime()->text().toStdString(),
+                      c.start ? std::string(c.start) : ::text::GetTranslatedText("IDNotSet"));
+            EXPECT_EQ(d->standbyDelay()->text().toStdString(), c.delay);
+            Grab(d, std::string("maintenance_") + c.what);
+            c.change(d);
+            Ok(d);
+            if (d->isVisible()) {
+                ADD_FAILURE() << "the dialog refused the record";
+                d->reject();
+            }
+            done = true;
+        });
+        Command(radurad::cmd::kMaintenance);
+        ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+        ASSERT_TRUE(WaitIdle());
+        // The record written, and the unit's table read back.
+        EXPECT_EQ(Unit().table(0, 27), c.written);
+        const Bytes admin = AdminOfUnit();
+        ASSERT_GE(admin.size(), syspages::kMaintenanceOffset + 4);
+        EXPECT_EQ(Bytes(admin.begin() + syspages::kMaintenanceOffset, admin.begin() + syspages::kMaintenanceOffset + 4),
+                  c.written);
+    }
 }
 
 TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped) {

@@ -53,6 +53,7 @@ public:
     }
     intptr_t ReferencedObject(uintptr_t which) override { return which == 0 ? 100 : 101; }
     std::string GetLastConnectError() override { return lastError; }
+    bool LastConnectRefusedLogin() override { return loginRefused; }
     void WakeForWaitingCodes() override { m_log.add("core.wake"); }
 
     std::deque<int32_t> codes;
@@ -62,6 +63,7 @@ public:
     bool connected = true;
     int32_t disconnectResult = 0;
     std::string lastError;
+    bool loginRefused = false;
 
 private:
     Log& m_log;
@@ -345,6 +347,16 @@ TEST_F(console_shellMainFrameLogic, ConnectProgress) {
     frame.handle(frame_msg::kConnectProgress, 2, 8);
     EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
                             "box Error: IDNewMessageErrorTable08"}));
+    // A refused password of the saved automatic connection says how to mend it.
+    core.loginRefused = true;
+    core.lastError = "Refused";
+    for (uintptr_t failure : {2u, 5u}) {
+        log.calls.clear();
+        frame.handle(frame_msg::kConnectProgress, failure, 10);
+        EXPECT_EQ(log.calls, (V{"closeInfo 1", "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops",
+                                failure == 2 ? "box Error: Refused\n\nIDMsgAutoConnectPassword" : "box Error: Refused"}));
+    }
+    core.loginRefused = false;
     // The user's Cancel: the window closes, nothing is reported.
     log.calls.clear();
     frame.handle(frame_msg::kConnectProgress, 7, 7);

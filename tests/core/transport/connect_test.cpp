@@ -113,6 +113,7 @@ TEST_F(transportConnect, RefusedStartsEndInTheirCodes) {
         long code;
         bool errorText;       // a reason for the client
         const char* literal;  // its exact text, when not translated
+        bool loginRefused = false;  // the connect record's password or login code refused
     } cases[] = {
         {"product check NG",
          [](unitsim::Config& c) {
@@ -127,7 +128,15 @@ TEST_F(transportConnect, RefusedStartsEndInTheirCodes) {
              c.password = "secret";
              c.loginError = 36;
          },
-         10, true, nullptr},
+         10, true, nullptr, true},
+        {"wrong password, login refused", [](unitsim::Config& c) { c.password = "secret"; }, 10, true, nullptr,
+         true},
+        {"wrong password while busy",
+         [](unitsim::Config& c) {
+             c.password = "secret";
+             c.loginError = 2;
+         },
+         10, true, nullptr, false},
         {"country NG", [](unitsim::Config& c) { c.country = unitsim::Answer::Ng; }, 10, true, nullptr},
         {"country US", [](unitsim::Config& c) { c.countryValues[0] = 2; }, 10, true,
          "Country Code (US) is not supported"},
@@ -148,6 +157,7 @@ TEST_F(transportConnect, RefusedStartsEndInTheirCodes) {
         if (c.literal) {
             EXPECT_EQ(engine->GetLastConnectError(), c.literal);
         }
+        EXPECT_EQ(engine->LastConnectRefusedLogin(), c.loginRefused);
         EXPECT_TRUE(threadsBackTo(baseline));
         EXPECT_TRUE(sim.waitForOpenSessions(0, 3000ms));
     }

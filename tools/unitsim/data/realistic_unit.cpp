@@ -1135,7 +1135,10 @@ std::vector<KeyedRecord> KeyedAdminRecords(int layout) {
         {table::kAdmin, 25, at.ports},
         {table::kAdmin, 29, at.outside},
     };
-    if (layout != 20) keys.push_back({table::kAdmin, 26, 6770});  // system initialisation record
+    if (layout != 20) {
+        keys.push_back({table::kAdmin, 26, 6770});  // system initialisation record
+        keys.push_back({table::kAdmin, 27, 6778});  // maintenance record
+    }
     return keys;
 }
 

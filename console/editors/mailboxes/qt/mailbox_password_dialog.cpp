@@ -17,6 +17,19 @@ namespace mailboxes {
 
 namespace {
 constexpr const char* kPasswordSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
+// The title names the password the dialog is for.
+const char* PasswordCaptionKey(int mode) {
+    switch (mode) {
+        case kAdministratorPassword:
+            return "CaptionAdministrator";
+        case kSystemManagerPassword:
+            return "CaptionSystemManager";
+        case kMessageManagerPassword:
+            return "CaptionMessageManager";
+        default:
+            return "Caption";
+    }
+}
 QString PasswordQ(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -26,7 +39,7 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
                                              QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_MAILBOX_PASSWORD");
-    setWindowTitle(PasswordQ(radurad::TS(kPasswordSection, "Caption")));
+    setWindowTitle(PasswordQ(radurad::TS(kPasswordSection, PasswordCaptionKey(m_logic.mode))));
     m_edit = new QLineEdit(this);
     m_confirm = new QLineEdit(this);
     m_edit->setObjectName("password");

@@ -71,12 +71,24 @@ MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send
     const MaintenanceValues v = MaintenanceFromRecord(record);
     m_maintenance = EnableDisable(this, "maintenanceMode", 1201);
     m_maintenance->setCurrentIndex(v.maintenance ? 0 : 1);
-    m_start = new QTimeEdit(QTime(v.hour % 24, v.minute % 60));
+    m_start = new QTimeEdit;
     m_start->setObjectName("startTime");
     m_start->setDisplayFormat("H:mm");
+    // A start time the field cannot show shows as not set; it is kept
+    // unless the administrator sets one.
+    m_timeGiven = v.timeSet;
+    m_start->setTime(v.timeSet ? QTime(v.hour, v.minute) : QTime(0, 0));
+    if (!v.timeSet) m_start->setSpecialValueText(SystemDialogTr("IDNotSet"));
+    connect(m_start, &QTimeEdit::timeChanged, this, [this] {
+        m_timeGiven = true;
+        m_start->setSpecialValueText(QString());
+    });
     m_standby = EnableDisable(this, "standbyMode", 1171);
     m_standby->setCurrentIndex(v.standby ? 0 : 1);
-    m_delay = new QLineEdit(QString::number(v.delay));
+    // The delay shows as the unit holds it, also one the unit cannot take; only
+    // a delay the administrator typed is checked.
+    m_shownDelay = QString::number(v.delay);
+    m_delay = new QLineEdit(m_shownDelay);
     m_delay->setObjectName("standbyDelay");
     m_delay->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,3}"), m_delay));
     auto* form = new QFormLayout(this);
@@ -88,15 +100,14 @@ MaintenanceDialog::MaintenanceDialog(const MaintenanceBytes& record, Sender send
 }
 
 void MaintenanceDialog::accept() {
-    MaintenanceValues v;
-    v.maintenance = m_maintenance->currentIndex() == 0;
-    v.standby = m_standby->currentIndex() == 0;
-    v.hour = m_start->time().hour();
-    v.minute = m_start->time().minute();
-    bool number = false;
-    v.delay = m_delay->text().toInt(&number);
+    MaintenanceChanges c;
+    c.maintenance = m_maintenance->currentIndex() == 0;
+    c.standby = m_standby->currentIndex() == 0;
+    if (m_timeGiven) c.start = std::make_pair(m_start->time().hour(), m_start->time().minute());
+    bool number = true;
+    if (m_delay->text() != m_shownDelay) c.delay = m_delay->text().toInt(&number);
     MaintenanceBytes record = m_record;
-    if (!number || !MaintenanceToRecord(v, record)) {
+    if (!number || !MaintenanceToRecord(c, record)) {
         if (m_message) m_message(text::GetTranslatedText("IDMsgSystemMaintenanceDlg_cpp1"));
         m_delay->setFocus();
         return;

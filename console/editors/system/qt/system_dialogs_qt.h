@@ -22,7 +22,10 @@ namespace syspages {
 
 // Maintenance: on OK the record is sent; a send that fails keeps the dialog
 // open with the user's values (the failure is shown by the document), and
-// only a record the unit took is kept in the document's table.
+// only a record the unit took is kept in the document's table. A start time
+// the unit holds that a clock cannot show shows as not set, a delay as it
+// is; each keeps its bytes unless the user changes it, and only a changed
+// delay is checked.
 class MaintenanceDialog : public QDialog {
     Q_OBJECT
 public:
@@ -46,6 +49,8 @@ private:
     QComboBox* m_standby;
     QTimeEdit* m_start;
     QLineEdit* m_delay;
+    bool m_timeGiven = true;  // the record's time could be shown, or one was set
+    QString m_shownDelay;
 };
 
 // Initialise: the number length and the two manager mailboxes, as text.

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 
 #include <set>
@@ -40,6 +41,7 @@
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_lookup.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/grouplist.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -53,6 +55,21 @@ namespace cmd = radurad::cmd;
 
 constexpr const char* kList1Path = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
 constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
+
+// A click as a hand gives it: the press, held a moment (the main loop runs),
+// then the release at the same place, on whatever lies there by then.
+void ClickAsHeld(QWidget* widget, const QPoint& at) {
+    QWidget* window = widget->window();
+    const QPoint inWindow = widget->mapTo(window, at);
+    const QPointer<QWidget> pressed(widget);
+    QTest::mousePress(widget, Qt::LeftButton, {}, at);
+    QTest::qWait(50);
+    if (pressed)
+        QTest::mouseRelease(pressed, Qt::LeftButton, {}, at);
+    else
+        QTest::mouseRelease(window, Qt::LeftButton, {}, inWindow);
+    QTest::qWait(20);
+}
 
 class mailboxListsProgram : public programtest::InProcessConsole {
 protected:
@@ -265,6 +282,76 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
     std::set<std::string> expected = kept;
     expected.insert(chosen.begin(), chosen.end());
     EXPECT_EQ(stored, expected);
+}
+
+// The grid's link cell "List 1 members": a double click opens its link and
+// its dialog; once that closed, one click on the link that stays opens the
+// dialog again, and the member chosen there reaches the unit.
+TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
+    const std::string owner = "105";
+    constexpr int kList1Column = 29;
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    QTabBar* groups = Page()->GroupTabs();
+    QTest::mouseClick(groups, Qt::LeftButton, {}, groups->tabRect(3).center());
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    const int row = RowOf(owner);
+    ASSERT_GE(row, 0);
+    const int display = g.DisplayColumnOfModel(kList1Column);
+    ASSERT_GE(display, 0) << "the column shows";
+    EXPECT_EQ(g.GetCellText(row, kList1Column), ::text::GetTranslatedText("IDClickToEdit"));
+    const QModelIndex cell = g.index(row, display);
+    view->scrollTo(cell);
+    // The main window active, as the user's click on it makes it: focus
+    // changes (an editor closing on its focus loss) happen only there.
+    auto activate = [this] {
+        Window().activateWindow();
+        QApplication::setActiveWindow(&Window());
+        ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    };
+    activate();
+
+    bool directory = false;
+    OnNextModal([&](QWidget* w) {
+        directory = qobject_cast<SubscribersDialog*>(w) != nullptr;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    ASSERT_TRUE(WaitFor([&] { return directory; }, 10000)) << "the double click opens the directory";
+    ASSERT_TRUE(WaitIdle());
+
+    activate();
+    auto* link = qobject_cast<controls::CHyperLink*>(view->OpenEditor());
+    ASSERT_NE(link, nullptr) << "the cell's link stays";
+    std::string chosen;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<SubscribersDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+        dialog->directorySearch()->setFocus();
+        QTest::keyClicks(dialog->directorySearch(), "11");
+        const int at = dialog->directoryList()->currentIndex().row();
+        ASSERT_GE(at, 0);
+        chosen = dialog->directoryList()->ListModel()->GetItemText(at, 0);
+        QTest::keyClick(dialog->directorySearch(), Qt::Key_Return);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    ClickAsHeld(link, QPoint(8, link->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return !chosen.empty(); }, 10000)) << "one click on the link opens the directory";
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    CMemberRecordList members;
+    ASSERT_TRUE(LoadDistributionListMembers(*box.GetParams()->tree[0].GetParameterDescriptorByID(kList1Path), members));
+    std::set<std::string> stored;
+    for (int i = 0; i < members.GetCount(); ++i) stored.insert(members.GetAt(i)->mailboxNumber);
+    EXPECT_EQ(stored.count(chosen), 1u) << chosen;
 }
 
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {

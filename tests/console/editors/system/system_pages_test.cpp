@@ -165,22 +165,58 @@ TEST_F(SystemDialogs, MaintenanceRecordKeepsItsOtherFlagsAndRefusesBadDelays) {
     MaintenanceValues v = MaintenanceFromRecord(record);
     EXPECT_TRUE(v.maintenance);
     EXPECT_TRUE(v.standby);
+    EXPECT_TRUE(v.timeSet);
     EXPECT_EQ(v.hour, 2);
     EXPECT_EQ(v.minute, 30);
     EXPECT_EQ(v.delay, 10);
-    v.maintenance = v.standby = false;
-    v.hour = 0;
-    v.minute = 5;
+    MaintenanceChanges c;
+    c.start = std::make_pair(0, 5);
     for (int delay : {0, 21, 30, 60}) {
-        v.delay = delay;
-        ASSERT_TRUE(MaintenanceToRecord(v, record)) << delay;
+        c.delay = delay;
+        ASSERT_TRUE(MaintenanceToRecord(c, record)) << delay;
         EXPECT_EQ(record, (MaintenanceBytes{0x80, 0, 5, static_cast<uint8_t>(delay)}));
     }
     const MaintenanceBytes kept = record;
     for (int delay : {22, 29, 31, 59, 61, -1}) {
-        v.delay = delay;
-        EXPECT_FALSE(MaintenanceToRecord(v, record)) << delay;
+        c.delay = delay;
+        EXPECT_FALSE(MaintenanceToRecord(c, record)) << delay;
         EXPECT_EQ(record, kept);
+    }
+}
+
+// Values the unit sent that the dialog cannot take stay as they are unless
+// they are changed; only a value given is checked.
+TEST_F(SystemDialogs, MaintenanceRecordKeepsWhatWasNotChanged) {
+    struct Case {
+        const char* what;
+        MaintenanceBytes record;
+        bool timeSet;
+        MaintenanceChanges changes;
+        bool accepted;
+        MaintenanceBytes written;
+    };
+    const Case cases[] = {
+        {"all bytes set, the start time changed", {0xFF, 0xFF, 0xFF, 0xFF}, false, {true, true, std::make_pair(3, 45), {}},
+         true, {0xFF, 3, 45, 0xFF}},
+        {"all bytes set, nothing changed", {0xFF, 0xFF, 0xFF, 0xFF}, false, {true, true, {}, {}}, true,
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"all bytes set, the delay changed", {0xFF, 0xFF, 0xFF, 0xFF}, false, {true, false, {}, 30}, true,
+         {0xFD, 0xFF, 0xFF, 30}},
+        {"all bytes set, a bad delay typed", {0xFF, 0xFF, 0xFF, 0xFF}, false, {true, true, {}, 255}, false,
+         {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"the last minute of the day, delay 60", {0x00, 0x17, 0x3B, 0x3C}, true, {true, false, {}, {}}, true,
+         {0x01, 0x17, 0x3B, 0x3C}},
+        {"hour 24 kept, the delay changed", {0x00, 0x18, 0x00, 0x00}, false, {false, false, {}, 21}, true,
+         {0x00, 0x18, 0x00, 21}},
+        {"hour 24 replaced", {0x00, 0x18, 0x00, 0x00}, false, {false, false, std::make_pair(0, 0), {}}, true,
+         {0x00, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MaintenanceFromRecord(c.record).timeSet, c.timeSet);
+        MaintenanceBytes record = c.record;
+        EXPECT_EQ(MaintenanceToRecord(c.changes, record), c.accepted);
+        EXPECT_EQ(record, c.written);
     }
 }
 
