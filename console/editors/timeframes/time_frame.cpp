@@ -352,7 +352,7 @@ void CTimeFrameDlg::ShowRefusedTime(const char* key, const CTimeSegment& other, 
     if (!m_boxes) return;
     const std::string name = other.label.str();
     const std::string otherTime = ClockText(otherMinute), typed = ClockText(typedMinute);
-    m_boxes->Show(text::FormatTranslatedText(key, {name.c_str(), otherTime.c_str(), typed.c_str()}),
+    m_boxes->Show(text::FormatText(key, radurad::T(key), {name.c_str(), otherTime.c_str(), typed.c_str()}),
                   radurad::mb::kIconWarning | radurad::mb::kOk);
 }
 
