@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/cut_texts.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
@@ -577,6 +578,45 @@ TEST_F(console_programPagesAgree, TheDeletionsBoxNamesEveryMailboxFieldItEmptied
     EXPECT_FALSE(UnitHasMailbox(kGone));
 }
 
+// The mailbox sheet shows its rows' names and values whole: the password's
+// "Password (minimum password length to 16 digits)" and its link "Click to
+// change the password" beside it, and every other row it shows.
+TEST_F(console_programPagesAgree, TheMailboxSheetShowsItsNamesAndValuesWhole) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    bool looked = false;
+    EditOnTheMailboxPage(page, "104", [&](radurad::CVMPropertySheet* sheet) {
+        auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(params, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeCtrl* tree = params->treeCtrl();
+        const QModelIndex password = params->model()->FindItemByPath("IDMailboxParam|IDMbxPassword");
+        ASSERT_TRUE(password.isValid());
+        tree->scrollTo(password);
+        // The sheet grows to the width its rows ask for once they are shown:
+        // the tree, its value column with it, lies inside the sheet.
+        auto treeInside = [&] { return tree->mapTo(sheet, QPoint(tree->width(), 0)).x() <= sheet->width(); };
+        EXPECT_TRUE(WaitFor(treeInside, 3000)) << tree->width() << " wide in a sheet " << sheet->width() << " wide";
+        const QFontMetrics fm(tree->font());
+        const QString name = password.data(Qt::DisplayRole).toString();
+        const QString value = password.siblingAtColumn(1).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(name.toStdString(), radurad::T("IDMbxPassword"));
+        EXPECT_EQ(value.toStdString(), radurad::T("IDClickTochangePass"));
+        const QRect nameRect = tree->visualRect(password), valueRect = tree->visualRect(password.siblingAtColumn(1));
+        EXPECT_GE(nameRect.width(), fm.horizontalAdvance(name)) << name.toStdString();
+        EXPECT_GE(valueRect.width(), fm.horizontalAdvance(value)) << value.toStdString();
+        EXPECT_LE(valueRect.right(), tree->viewport()->width());
+        EXPECT_LE(tree->viewport()->mapTo(sheet, valueRect.topLeft()).x() + fm.horizontalAdvance(value), sheet->width());
+        const std::vector<std::string> cut = controls::FindCutTexts(sheet);
+        EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
+        Grab(sheet, "mailbox_sheet_whole_texts");
+        looked = true;
+        sheet->reject();
+    });
+    EXPECT_TRUE(looked);
+}
+
 // The holiday and routing entry dialogs run their entry checks on OK: a
 // holiday with neither start nor end and a route to the mailbox option
 // without a number are refused with their messages and never stored.
@@ -599,6 +639,13 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->SetRootChildValue(0, "7002"));
         controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        // The entry's rows are named as a person reads them, and show whole.
+        EXPECT_EQ(model->index(0, 0).data().toString().toStdString(), "DID Number");
+        EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString().toStdString(), "DID No. (Up to 20 digits)");
+        {
+            const std::vector<std::string> cut = controls::FindCutTexts(dialog);
+            EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
+        }
         const QModelIndex day = model->index(routing::kFirstTransferGroup, 0, model->index(0, 0));
         ASSERT_TRUE(model->setData(model->index(routing::kMailboxOption, 0, day), Qt::Checked, Qt::CheckStateRole));
         AnswerBox(text::GetTranslatedText("IDMessageEditParametersDlgCpp06"), "IDOK");
