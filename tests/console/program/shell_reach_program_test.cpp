@@ -622,6 +622,7 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
     const std::string folder = CaseFolder() + "/chosen folder";
     std::filesystem::create_directories(folder);
     const std::string saved = folder + "/mine.bkp";
+    std::filesystem::remove(saved);
 
     // The folder each prompt opens in; save types the path and presses Enter.
     auto prompt = [&](uint32_t command, const std::string& save) {
@@ -633,6 +634,10 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
             ASSERT_NE(name, nullptr);
             name->setText(QString::fromStdString(save));
             QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the file dialog took no " << save;
+                dialog->reject();
+            }
         });
         EXPECT_TRUE(PickMenuItem(command)) << command;
         EXPECT_TRUE(WaitIdle());
