@@ -8,8 +8,8 @@
 #include <QStyle>
 #include <QLayout>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 #include <QTabBar>
 #include <QVBoxLayout>

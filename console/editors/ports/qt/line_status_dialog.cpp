@@ -87,7 +87,6 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     }
     m_list->horizontalHeader()->setStretchLastSection(true);
     controls::KeepColumnLayout(m_list->horizontalHeader(), "LineStatusDlg");
-
     if (m_list->rowCount() > 0) m_list->setCurrentCell(0, 0);
 
     auto action = [this](const char* key, const char* name) {

@@ -1,7 +1,6 @@
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 
 #include <QAction>
-#include <algorithm>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -10,6 +9,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/controls/qt/page_tab_ctrl.h"

@@ -1,7 +1,6 @@
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 
 #include <QApplication>
-#include <algorithm>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -11,6 +10,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
