@@ -99,10 +99,11 @@ PurgedGroups PurgeDeletedMailboxReferences(CRaduradDoc& doc, const std::vector<u
     return purged;
 }
 
-std::string DescribePurge(const PurgedGroups& purged) {
-    if (!purged.Any()) return {};
+std::string DescribePurge(const PurgedGroups& purged, const std::vector<ClearedMailboxReference>& mailboxes) {
+    if (!purged.Any() && mailboxes.empty()) return {};
     std::string text = schema::GetTranslatedText("IDMsgDeletedMailboxRefsCleared");
     auto line = [&](const std::string& place) { text += "\n- " + place; };
+    for (const ClearedMailboxReference& r : mailboxes) line(DescribeClearedMailboxReference(r));
     for (const ClearedCustomServiceReference& r : purged.customServices) line(DescribeClearedReference(r));
     if (purged.services & (dirty3::kCallerIdRouting | dirty3::kDidRouting | dirty3::kPinRouting))
         line(schema::GetTranslatedText("IDMsgDeletedMailboxRefsRouting"));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/tables/custom_service_refs.h"
+#include "console/tables/mailbox_list.h"
 
 namespace radurad {
 
@@ -36,9 +37,10 @@ struct PurgedGroups {
     bool Any() const { return portTrunk || services || system; }
 };
 
-// What a purge cleared, one line per place, for the user; empty when it
-// cleared nothing.
-std::string DescribePurge(const PurgedGroups& purged);
+// What a deletion cleared, for the user: one line per mailbox field the
+// mailbox list lost a number from (mailboxes), then one per place of the
+// other tables (purged); empty when nothing was cleared.
+std::string DescribePurge(const PurgedGroups& purged, const std::vector<ClearedMailboxReference>& mailboxes = {});
 
 // Removes the numbers from every table of the document that names a
 // mailbox; the tables not yet decoded are decoded first (from the unit on

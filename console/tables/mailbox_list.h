@@ -140,6 +140,19 @@ private:
     MailboxEntry* m_entry = nullptr;
 };
 
+// A mailbox field that lost a number when mailboxes were deleted: the
+// mailbox's number, the field as the mailbox's sheet names it, the deleted
+// number it held and what it holds now (empty: nothing).
+struct ClearedMailboxReference {
+    std::string mailbox;
+    std::string field;
+    std::string named;
+    std::string now;
+};
+
+// One line for the user: which mailbox, which field, what it held.
+std::string DescribeClearedMailboxReference(const ClearedMailboxReference& reference);
+
 class CMailboxList : public CParameterSet, public schema::IMailboxLookup {
 public:
     // Field numbers of GetFieldText.
@@ -207,9 +220,12 @@ public:
     // visits every mailbox through a reference, sets the changed flag of each
     // mailbox it changes and returns 0, or -1 when a mailbox lacks an expected
     // node or a member list cannot be read or written (the walk stops there).
-    int PurgeDeletedNumbers(const std::vector<uint32_t>& numbers);
+    // With cleared given, every field emptied or member removed is added to it.
+    int PurgeDeletedNumbers(const std::vector<uint32_t>& numbers,
+                            std::vector<ClearedMailboxReference>* cleared = nullptr);
     int ClearCustomServiceTargets(uint32_t number);
-    int ClearCustomServiceTargets(std::vector<uint32_t>& numbers);  // sorts the list
+    int ClearCustomServiceTargets(std::vector<uint32_t>& numbers,  // sorts the list
+                                  std::vector<ClearedMailboxReference>* cleared = nullptr);
     int ExtendReferencedNumbers(int newLength, const std::string& messageManager = {},
                                 const std::string& systemManager = {});
     // The per-mailbox step of ExtendReferencedNumbers on one held mailbox.

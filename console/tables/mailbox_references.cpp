@@ -28,6 +28,20 @@ uint32_t ReferenceNumberOf(const std::string& text) {
     return static_cast<uint32_t>(value);
 }
 
+// The field a node shows, as the mailbox's sheet names it: its group's
+// name and its own.
+std::string FieldName(const CParametersNode* group, const CParametersNode* node) {
+    std::string name = group ? group->GetName().str() : std::string();
+    const std::string own = node ? node->GetName().str() : std::string();
+    if (!own.empty()) name += name.empty() ? own : ", " + own;
+    return name;
+}
+
+std::string MailboxNumberOf(const _MailboxParams& p) {
+    const CParameterDescriptor* d = p.tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMailboxNo");
+    return d ? d->GetValueAsString(true).str() : std::string();
+}
+
 std::string ReferenceValueText(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     return d ? d->GetValueAsString(true).str() : std::string();
@@ -89,17 +103,19 @@ int ForEachMailboxTarget(CParametersTree& tree2, Fn fn) {
     return 0;
 }
 
-int ClearTargets(_MailboxParams& p, const NumberSet& numbers) {
+int ClearTargets(_MailboxParams& p, const NumberSet& numbers, std::vector<ClearedMailboxReference>* out) {
     const std::string cleared = schema::GetTranslatedText(kClearedTargetKey);
     return ForEachMailboxTarget(p.tree[2], [&](CParametersNode* entry, CParametersNode* target) {
-        if (!numbers.Contains(ReferenceValueText(target))) return;
+        const std::string named = ReferenceValueText(target);
+        if (!numbers.Contains(named)) return;
+        if (out) out->push_back({MailboxNumberOf(p), FieldName(entry->GetParent(), entry), named, cleared});
         entry->GetParameterDescriptor()->SetValue(cleared);
         target->GetParameterDescriptor()->SetValue("");
         p.changed = 1;
     });
 }
 
-int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
+int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers, std::vector<ClearedMailboxReference>* out) {
     CParametersNode* members[4];
     if (!DistributionMemberNodes(p.tree[0], members)) return -1;
     for (CParametersNode* node : members) {
@@ -112,6 +128,11 @@ int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
             const CMemberRecord* m = list.GetAt(i);
             if (numbers.Contains(m->mailboxNumber)) {
                 ++removed;
+                if (out) {
+                    const CParametersNode* list = node->GetParent();
+                    out->push_back({MailboxNumberOf(p), FieldName(list ? list->GetParent() : nullptr, list),
+                                    m->mailboxNumber, std::string()});
+                }
                 continue;
             }
             *kept.Add() = *m;
@@ -120,10 +141,11 @@ int PurgeMailbox(_MailboxParams& p, const NumberSet& numbers) {
         if (!SaveMembers(node, kept)) return -1;
         p.changed = 1;
     }
-    if (ClearTargets(p, numbers) != 0) return -1;
+    if (ClearTargets(p, numbers, out) != 0) return -1;
     CParametersNode* forward = p.tree[0].GetParameterNodeByID("IDAutoFwd|IDAutoFwdMailboxNumber");
     if (!forward || !forward->GetParameterDescriptor()) return -1;
-    if (numbers.Contains(ReferenceValueText(forward))) {
+    if (const std::string named = ReferenceValueText(forward); numbers.Contains(named)) {
+        if (out) out->push_back({MailboxNumberOf(p), FieldName(forward->GetParent(), nullptr), named, std::string()});
         forward->GetParameterDescriptor()->SetValue("");
         p.changed = 1;
     }
@@ -157,20 +179,31 @@ int CMailboxList::WalkMailboxes(Step step) {
     return 0;
 }
 
-int CMailboxList::PurgeDeletedNumbers(const std::vector<uint32_t>& numbers) {
+std::string DescribeClearedMailboxReference(const ClearedMailboxReference& reference) {
+    if (reference.now.empty())
+        return schema::FormatTranslatedText("IDMsgDeletedMailboxRefsMailboxRemoved",
+                                            {reference.mailbox.c_str(), reference.field.c_str(), reference.named.c_str()});
+    return schema::FormatTranslatedText(
+        "IDMsgDeletedMailboxRefsMailboxReplaced",
+        {reference.mailbox.c_str(), reference.field.c_str(), reference.named.c_str(), reference.now.c_str()});
+}
+
+int CMailboxList::PurgeDeletedNumbers(const std::vector<uint32_t>& numbers,
+                                      std::vector<ClearedMailboxReference>* cleared) {
     const NumberSet set(numbers);
-    return WalkMailboxes([&](_MailboxParams& p) { return PurgeMailbox(p, set); });
+    return WalkMailboxes([&](_MailboxParams& p) { return PurgeMailbox(p, set, cleared); });
 }
 
 int CMailboxList::ClearCustomServiceTargets(uint32_t number) {
     const NumberSet set({number});
-    return WalkMailboxes([&](_MailboxParams& p) { return ClearTargets(p, set); });
+    return WalkMailboxes([&](_MailboxParams& p) { return ClearTargets(p, set, nullptr); });
 }
 
-int CMailboxList::ClearCustomServiceTargets(std::vector<uint32_t>& numbers) {
+int CMailboxList::ClearCustomServiceTargets(std::vector<uint32_t>& numbers,
+                                            std::vector<ClearedMailboxReference>* cleared) {
     std::sort(numbers.begin(), numbers.end());
     const NumberSet set(numbers);
-    return WalkMailboxes([&](_MailboxParams& p) { return ClearTargets(p, set); });
+    return WalkMailboxes([&](_MailboxParams& p) { return ClearTargets(p, set, cleared); });
 }
 
 int CMailboxList::ExtendReferencedNumbers(int newLength, const std::string& messageManager,

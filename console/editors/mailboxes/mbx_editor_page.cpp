@@ -401,6 +401,7 @@ void CTabMBoxEditorPage::ReloadWorkingCopy() {
     m_grid->DeleteAllRows();
     m_rowsFilled = false;
     m_deleted.clear();
+    m_clearedFields.clear();
 }
 
 bool CTabMBoxEditorPage::Bind(int itemId) {
@@ -996,9 +997,9 @@ bool CTabMBoxEditorPage::DeleteSelected() {
         m_work.RemoveAt(id);
         m_grid->DeleteRow(*it);
     }
-    if (!m_deleted.empty()) m_work.PurgeDeletedNumbers(m_deleted);
-    if (!removedNew.empty()) m_work.PurgeDeletedNumbers(removedNew);
-    if (!released.empty()) m_work.ClearCustomServiceTargets(released);
+    if (!m_deleted.empty()) m_work.PurgeDeletedNumbers(m_deleted, &m_clearedFields);
+    if (!removedNew.empty()) m_work.PurgeDeletedNumbers(removedNew, &m_clearedFields);
+    if (!released.empty()) m_work.ClearCustomServiceTargets(released, &m_clearedFields);
     // Texts shown before the references were cleaned are asked for again.
     for (int r = 0; r < m_grid->GetItemCount(); ++r) m_grid->ClearRowTexts(r);
     const int count = m_grid->GetItemCount();
@@ -1072,6 +1073,8 @@ bool CTabMBoxEditorPage::ApplyPageData() {
         if (std::find(deleted.begin(), deleted.end(), number) == deleted.end()) deleted.push_back(number);
     const bool hadDeletions = !m_deleted.empty();
     m_deleted.clear();
+    std::vector<ClearedMailboxReference> clearedFields;
+    clearedFields.swap(m_clearedFields);
     if (hadDeletions) MarkModified();
 
     const int32_t state = m_doc.ConnectionState();
@@ -1095,20 +1098,23 @@ bool CTabMBoxEditorPage::ApplyPageData() {
         groups.SetPendingMailboxes(std::move(pending));
     }
 
+    radurad::PurgedGroups purged;
     if (!deleted.empty()) {
         // Every table of the document drops the deleted numbers, open pages
         // or not; on line the tables changed go to the unit at once, so none
         // there names a mailbox that is gone. The wizard writes at its end.
-        const radurad::PurgedGroups purged = radurad::PurgeDeletedMailboxReferences(m_doc, deleted);
+        purged = radurad::PurgeDeletedMailboxReferences(m_doc, deleted);
         if (purged.Any()) m_doc.SetModifiedFlag(true);
         if (state == 0 && !m_wizard) radurad::WritePurgedGroups(m_doc, purged);
         if (notifyOtherPages) notifyOtherPages(kNotifyMailboxesDeleted, static_cast<uint32_t>(deleted.size()));
         if (state != 0) deleted.clear();
-        // The user learns which settings lost a reference (a call-flow key
-        // now without its operation, a group without the member).
-        if (const std::string cleared = radurad::DescribePurge(purged); !cleared.empty())
-            ShowBox(cleared, radurad::mb::kOk | radurad::mb::kIconInformation);
     }
+    // The user learns which settings lost a reference: the other mailboxes'
+    // fields (a list member, a forwarding, a personal custom service key)
+    // and the tables' places (a call-flow key now without its operation, a
+    // group without the member).
+    if (const std::string cleared = radurad::DescribePurge(purged, clearedFields); !cleared.empty())
+        ShowBox(cleared, radurad::mb::kOk | radurad::mb::kIconInformation);
     return true;
 }
 

@@ -167,6 +167,8 @@ private:
     bool m_rowsFilled = false;
     int m_group = -1;
     std::vector<uint32_t> m_deleted;
+    // The other mailboxes' fields the deletions since the last apply emptied.
+    std::vector<ClearedMailboxReference> m_clearedFields;
     mutable std::optional<std::string> m_operatorDay;
     std::string m_clickToEdit;
     uint32_t m_changedByPbx = 0;

@@ -559,7 +559,9 @@ std::optional<bool> CTimeDiagramCtrl::CommandEnabled(int command, int x, int y) 
         if (!segment || segment->label.str().empty()) return std::nullopt;
         return segment->label.str() == DayName();
     }
-    if (command == kCmdDeleteInterval) return CanDeleteSelectedSegment(false);
+    // Offered whenever an interval is selected: one that may not go is
+    // refused with the reason when chosen, not greyed without a word.
+    if (command == kCmdDeleteInterval) return m_currentTrack != nullptr && m_selectedSegment != nullptr;
     return std::nullopt;
 }
 

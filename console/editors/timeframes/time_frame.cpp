@@ -1,11 +1,13 @@
 #include "console/editors/timeframes/time_frame.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "console/common/message_box.h"
 #include "console/common/registry_profile.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 #include "core/codec/timeframe.h"
 
 namespace timeframes {
@@ -338,7 +340,21 @@ namespace {
 bool LengthAllowed(int length, bool exempt) {
     return exempt ? length >= 0 : length >= 1;
 }
+
+std::string ClockText(int minuteOfDay) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", minuteOfDay / 60 % 100, minuteOfDay % 60);
+    return text;
+}
 }  // namespace
+
+void CTimeFrameDlg::ShowRefusedTime(const char* key, const CTimeSegment& other, int otherMinute, int typedMinute) {
+    if (!m_boxes) return;
+    const std::string name = other.label.str();
+    const std::string otherTime = ClockText(otherMinute), typed = ClockText(typedMinute);
+    m_boxes->Show(text::FormatText(key, radurad::T(key), {name.c_str(), otherTime.c_str(), typed.c_str()}),
+                  radurad::mb::kIconWarning | radurad::mb::kOk);
+}
 
 void CTimeFrameDlg::OnStartTimeChanged(int hour, int minute) {
     CTimeTrack* row = m_Diagram.GetCurrentTrack();
@@ -351,11 +367,17 @@ void CTimeFrameDlg::OnStartTimeChanged(int hour, int minute) {
     }
     const int t = hour * 60 + minute;
     const int delta = t - s->GetStartMinute();
-    if (!LengthAllowed(s->duration - delta, s->modeId == TimeMode::kNight) ||
-        !LengthAllowed(before->duration + delta,
-                       before->modeId == TimeMode::kNight || before->modeId == TimeMode::kBlank)) {
+    const bool selfFits = LengthAllowed(s->duration - delta, s->modeId == TimeMode::kNight);
+    if (!selfFits || !LengthAllowed(before->duration + delta,
+                                    before->modeId == TimeMode::kNight || before->modeId == TimeMode::kBlank)) {
+        // Put back, and the user learns why: the interval would end before
+        // it starts, or the one before it would be left no time.
         m_fields.startMinute = s->GetStartMinute();
         Changed();
+        if (!selfFits)
+            ShowRefusedTime("IDMsgTimeFrameStartAfterEnd", *s, s->GetStartMinute() + s->duration, t);
+        else
+            ShowRefusedTime("IDMsgTimeFrameStartBeforePrevious", *before, before->GetStartMinute(), t);
         return;
     }
     s->SetStartMinute(t);
@@ -384,11 +406,15 @@ void CTimeFrameDlg::OnEndTimeChanged(int hour, int minute) {
     int end = hour * 60 + minute;
     if (end == 0) end = kMinutesPerDay;  // 00:00 in the end field is the end of the day
     const int delta = end - after->GetStartMinute();
-    if (!LengthAllowed(s->duration + delta, s->modeId == TimeMode::kNight) ||
-        !LengthAllowed(after->duration - delta,
-                       after->modeId == TimeMode::kNight || after->modeId == TimeMode::kBlank)) {
+    const bool selfFits = LengthAllowed(s->duration + delta, s->modeId == TimeMode::kNight);
+    if (!selfFits || !LengthAllowed(after->duration - delta,
+                                    after->modeId == TimeMode::kNight || after->modeId == TimeMode::kBlank)) {
         m_fields.endMinute = after->GetStartMinute();
         Changed();
+        if (!selfFits)
+            ShowRefusedTime("IDMsgTimeFrameEndBeforeStart", *s, s->GetStartMinute(), end);
+        else
+            ShowRefusedTime("IDMsgTimeFrameEndAfterNext", *after, after->GetStartMinute() + after->duration, end);
         return;
     }
     after->startHour = end / 60;  // 24:00 stays hour 24

@@ -106,6 +106,7 @@ public:
     std::function<void()> onFieldsChanged;
 
     void SetMessageBoxes(radurad::MessageBoxService* boxes) { m_boxes = boxes; }
+    radurad::MessageBoxService* MessageBoxes() const { return m_boxes; }
 
     // Initialisation once the diagram's window side is attached: loads the stream
     // or builds the default schedule, labels the day types.
@@ -142,6 +143,8 @@ private:
     void ShowDayFlag();
     void SyncModeChecks();
     void DisableFields();
+    // Says why a time typed into a field was put back.
+    void ShowRefusedTime(const char* key, const CTimeSegment& other, int otherMinute, int typedMinute);
     void Changed();
     void ToggleWindowMode(bool checked, int32_t mode, const char* labelKey, bool notUsed);
     std::pair<CTimeTrack*, CTimeSegment*> CopyPasteSource();

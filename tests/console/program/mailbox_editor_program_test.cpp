@@ -306,6 +306,8 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_LT(RowOf("111"), 0);
+    // Mailboxes that named 111 in their lists, forwarding or keys lose it, and the box says which.
+    AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
 
@@ -366,6 +368,7 @@ TEST_F(console_programMailboxEditor, TheContextMenusOfTheGridAndTheTabDeleteAndA
     QTabBar* tabs = View()->tabBar();
     ASSERT_TRUE(tabs->isVisible());
     const QPoint onTab = tabs->tabRect(tabs->currentIndex()).center();
+    AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
     const programtest::TrackedMenu tab = programtest::ChooseFromContextMenu(rightClick(tabs, onTab), cmd::kTabApply);
     ASSERT_TRUE(tab.tracked) << "the tab menu is not tracked";
     ASSERT_EQ(tab.commands, (std::vector<int>{cmd::kTabApply, cmd::kTabApplyAndClose, cmd::kTabClose}));

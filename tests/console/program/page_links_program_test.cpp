@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +39,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/controls/qt/time_entry_edit.h"
 #include "console/document/table_groups.h"
 #include "console/editors/groups/group_pages.h"
 #include "console/editors/groups/qt/group_tabs.h"
@@ -57,6 +62,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/trace/qt/command_dialog.h"
+#include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/help_recorder.h"
 #include "console/common/sheet_placement.h"
 #include "console/common/shell_text.h"
@@ -340,6 +346,152 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
     auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(services, nullptr);
     EXPECT_EQ(services->SubTabs()->GetActiveTab(), 3);
+}
+
+// The service group's time frame at the dialog's width: the whole day and
+// every row's name show, and nothing scrolls them away; the dialog is never
+// narrower than the day. The Delete of a row's only day interval and a From
+// typed at the interval's end are refused with the reason; a From the row
+// takes reaches the unit.
+TEST_F(console_programPageLinks, TheTimeFrameDialogShowsTheWholeDayAndSaysWhyItRefuses) {
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    CEncoderDecoder codec;
+    CTrunkPortParams old;
+    ASSERT_EQ(old.Decode(&codec, UnitAdmin().get()), 1);
+    const QModelIndex frame = ItemOfId(model, 610);
+    ASSERT_TRUE(frame.isValid());
+
+    int editedDay = -1, newStart = -1;
+    std::vector<int> editedBefore;
+    bool done = false;
+    OnModal<timeframes::TimeFrameDialog>([&](timeframes::TimeFrameDialog* dialog) {
+        timeframes::TimeDiagramWidget* diagram = dialog->diagram();
+        timeframes::CTimeDiagramCtrl& ctrl = dialog->logic().Diagram();
+        auto finish = [&] {
+            done = true;
+            if (dialog->isVisible()) dialog->reject();
+        };
+        // The whole day in view at the width the dialog opens with, and at
+        // the narrowest the user can make it.
+        auto wholeDayShows = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QApplication::processEvents();
+            diagram->updateLayout();
+            const QFontMetrics fm(diagram->font());
+            const TimeRect ruler = ctrl.RulerRect();
+            EXPECT_GE(ruler.left, 0);
+            EXPECT_LE(ruler.right + fm.horizontalAdvance("24:00") / 2, diagram->viewport()->width());
+            // The hour labels, one every second hour, do not run into each other.
+            EXPECT_GE(ruler.Width() / 12, fm.horizontalAdvance("00:00"));
+            EXPECT_EQ(diagram->horizontalScrollBar()->maximum(), 0);
+            EXPECT_EQ(diagram->verticalScrollBar()->maximum(), 0);
+            // Each row's name fits in the column before the ruler.
+            for (const CTimeTrack& t : ctrl.Tracks())
+                EXPECT_LE(fm.horizontalAdvance(QString::fromStdString(t.Name().str())), ruler.left) << t.Name().str();
+            // A turn of the wheel over the diagram scrolls nothing away.
+            const QPoint at = diagram->viewport()->rect().center();
+            QWheelEvent wheel(at, diagram->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                              Qt::ShiftModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(diagram->viewport(), &wheel);
+            EXPECT_EQ(ctrl.GetScrollX(), 0);
+            EXPECT_EQ(ctrl.GetScrollY(), 0);
+        };
+        wholeDayShows("as opened");
+        Grab(dialog, "time_frame_whole_day");
+        const int opened = dialog->width();
+        dialog->resize(200, dialog->height());
+        EXPECT_GE(dialog->width(), diagram->dayWidth());
+        wholeDayShows("at its narrowest");
+        dialog->resize(opened, dialog->height());
+        QApplication::processEvents();
+        diagram->updateLayout();
+
+        // A row of night, day, night: Delete on its day is offered and, chosen,
+        // refused with the reason.
+        CTimeTrack* three = nullptr;
+        for (CTimeTrack& t : ctrl.Tracks())
+            if (!three && t.GetSegmentCount() == 3 && t.GetSegment(1)->modeId == TimeMode::kDay) three = &t;
+        if (!three) {
+            ADD_FAILURE() << "no row of three intervals";
+            return finish();
+        }
+        const CTimeSegment* day = three->GetSegment(1);
+        const QPoint mid((day->rect.left + day->rect.right) / 2, three->Rect().top + three->Rect().Height() / 2);
+        const std::string why =
+            radurad::T("IDNewMessageTimeDiagram00") + three->Name().str() + radurad::T("IDNewMessageTimeDiagram01");
+        AnswerBox(why, "IDOK");
+        const programtest::TrackedMenu menu = programtest::ChooseFromContextMenu(
+            [&] { QTest::mouseClick(diagram->viewport(), Qt::RightButton, {}, diagram->toWindow(mid)); },
+            timeframes::kCmdDeleteInterval);
+        EXPECT_TRUE(menu.tracked);
+        EXPECT_TRUE(menu.enabled.count(timeframes::kCmdDeleteInterval) && menu.enabled.at(timeframes::kCmdDeleteInterval));
+        EXPECT_EQ(three->GetSegmentCount(), 3);
+        // The Delete key says the same.
+        AnswerBox(why, "IDOK");
+        QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {}, diagram->toWindow(mid));
+        QTest::keyClick(diagram, Qt::Key_Delete);
+        EXPECT_EQ(three->GetSegmentCount(), 3);
+        const std::vector<std::string> boxes = Boxes();
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), why), 2) << testing::PrintToString(boxes);
+
+        // The same day interval: its end typed as its From is put back, and
+        // the box says why.
+        const int start = day->GetStartMinute(), end = day->GetEndMinute();
+        if (start % 60 != 0 || end % 60 != 0 || end >= 24 * 60) {
+            ADD_FAILURE() << "the day runs " << start << " to " << end;
+            return finish();
+        }
+        editedDay = 0;
+        for (CTimeTrack& t : ctrl.Tracks()) {
+            if (&t == three) break;
+            ++editedDay;
+        }
+        char hours[3];
+        std::snprintf(hours, sizeof hours, "%02d", end / 60);
+        char endText[6], startText[6];
+        std::snprintf(endText, sizeof endText, "%02d:00", end / 60);
+        std::snprintf(startText, sizeof startText, "%02d:00", start / 60);
+        const std::string refusal =
+            schema::FormatTranslatedText("IDMsgTimeFrameStartAfterEnd", {day->label.str(), std::string(endText),
+                                                                         std::string(endText)});
+        AnswerBox(refusal, "IDOK");
+        ASSERT_TRUE(dialog->startTime()->isEnabled());
+        QTest::mouseClick(dialog->startTime()->editor(), Qt::LeftButton, {}, QPoint(3, 5));
+        QTest::keyClicks(dialog->startTime(), hours);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->startTime()->editor()->text().toStdString(), startText);
+        EXPECT_EQ(day->GetStartMinute(), start);
+        EXPECT_EQ(Boxes().empty() ? std::string() : Boxes().back(), refusal);
+        // An hour later than it was: taken.
+        std::snprintf(hours, sizeof hours, "%02d", start / 60 + 1);
+        QTest::mouseClick(dialog->startTime()->editor(), Qt::LeftButton, {}, QPoint(3, 5));
+        QTest::keyClicks(dialog->startTime(), hours);
+        EXPECT_EQ(day->GetStartMinute(), start + 60);
+        newStart = start + 60;
+        PressOk(dialog);
+        done = true;
+    });
+    DoubleClick(tree, frame);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_GE(editedDay, 0);
+    ASSERT_GE(newStart, 0);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CTrunkPortParams reread;
+    ASSERT_EQ(reread.Decode(&codec, UnitAdmin().get()), 1);
+    std::vector<int> expected = DaySegments(old.GetServiceGroup(0)->tree, editedDay);
+    ASSERT_EQ(expected.size(), 3u);
+    expected[1] = newStart;
+    EXPECT_EQ(DaySegments(reread.GetServiceGroup(0)->tree, editedDay), expected);
+    for (int d = 0; d < 7; ++d)
+        if (d != editedDay)
+            EXPECT_EQ(DaySegments(reread.GetServiceGroup(0)->tree, d), DaySegments(old.GetServiceGroup(0)->tree, d))
+                << "day " << d;
 }
 
 // A service group without an interview mailbox: "Edit the interview

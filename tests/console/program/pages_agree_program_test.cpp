@@ -26,14 +26,17 @@
 #include <QTabBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/cut_texts.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
@@ -463,6 +466,157 @@ TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnit
     agree("after the flow's Apply");
 }
 
+// Mailboxes that name the deleted one in their own fields: 101 in its first
+// distribution list, 103 as its auto-forwarding, 105 as the target of its
+// first personal custom service key. The box of the deletion names each
+// mailbox and field beside the tables' places, and the unit's mailboxes,
+// read back, no longer name it.
+TEST_F(console_programPagesAgree, TheDeletionsBoxNamesEveryMailboxFieldItEmptied) {
+    SeedReferences();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    auto held = [&](const char* number) {
+        CMailboxRef box = list.GetAt(list.FindByNumber(number));
+        EXPECT_FALSE(box.IsNull()) << number;
+        return box;
+    };
+    const char* const kListPath = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
+    {
+        CMailboxRef box = held("101");
+        ASSERT_FALSE(box.IsNull());
+        CParameterDescriptor* members = box.GetParams()->tree[0].GetParameterDescriptorByID(kListPath);
+        ASSERT_NE(members, nullptr);
+        CMemberRecordList records;
+        if (CMemoryStream* s = members->GetUserStream(false); s && !s->IsNull()) ASSERT_TRUE(records.Load(s->GetStream()));
+        records.Add()->mailboxNumber = kGone;
+        ASSERT_TRUE(records.Save(members->CreateUserStream()->GetStream()));
+        box.GetParams()->changed = 1;
+    }
+    {
+        CMailboxRef box = held("103");
+        ASSERT_FALSE(box.IsNull());
+        box.GetParams()->tree[0].GetParameterDescriptorByID("IDAutoFwd|IDAutoFwdMailboxNumber")->SetValue(kGone);
+        box.GetParams()->changed = 1;
+    }
+    std::string keyField;
+    {
+        CMailboxRef box = held("105");
+        ASSERT_FALSE(box.IsNull());
+        CParametersTree& t2 = box.GetParams()->tree[2];
+        CParametersNode* key = t2.GetChild(t2.GetRootItem(), 0);
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->GetParameterDescriptor()->SetSelectedEnum(0, true));
+        t2.GetChildItem(key)->GetParameterDescriptor()->SetValue(kGone);
+        box.GetParams()->changed = 1;
+        keyField = radurad::T("IDPersCustService") + ", " + key->GetName().str();
+    }
+    Document()->MarkGroupDirty(radurad::group::kMailboxes);
+    ASSERT_EQ(Document()->WriteChangedGroup(radurad::group::kMailboxes), 1);
+    ASSERT_TRUE(WaitIdle());
+
+    // The unit's mailboxes' fields that name the mailbox: (mailbox, field).
+    auto unitFieldsNaming = [&](const std::string& gone) {
+        std::vector<std::pair<std::string, std::string>> out;
+        CMailboxList unit;
+        EXPECT_TRUE(ReadUnitMailboxes(unit));
+        for (int i = 0; i < unit.GetCount(); ++i) {
+            CMailboxRef box = unit.GetAt(i);
+            if (box.IsNull()) continue;
+            const std::string number = unit.GetFieldText(i, CMailboxList::kNumber);
+            CParametersTree& t0 = box.GetParams()->tree[0];
+            for (int l = 1; l <= 4; ++l) {
+                const std::string path = "IDPDL|IDPDLNo" + std::to_string(l) + "|IDPersonalDistributionListMembers";
+                CMemoryStream* s = t0.GetParameterDescriptorByID(path.c_str())->GetUserStream(false);
+                CMemberRecordList members;
+                if (s && !s->IsNull() && members.Load(s->GetStream()))
+                    for (int m = 0; m < members.GetCount(); ++m)
+                        if (members.GetAt(m)->mailboxNumber == gone) out.push_back({number, "list " + std::to_string(l)});
+            }
+            if (mailboxes::ValueAt(t0, "IDAutoFwd|IDAutoFwdMailboxNumber") == gone) out.push_back({number, "forwarding"});
+            CParametersTree& t2 = box.GetParams()->tree[2];
+            int k = 0;
+            for (CParametersNode* key = t2.GetChildItem(t2.GetRootItem()); key && k < 8;
+                 key = t2.GetNextSiblingItem(key), ++k)
+                if (key->GetParameterDescriptor()->GetSelectedEnum() == 0 && t2.GetChildItem(key) &&
+                    t2.GetChildItem(key)->GetParameterDescriptor()->GetValueAsString().str() == gone)
+                    out.push_back({number, "key " + std::to_string(k)});
+        }
+        return out;
+    };
+    const auto before = unitFieldsNaming(kGone);
+    for (const auto& field : {std::pair<std::string, std::string>{"101", "list 1"}, {"103", "forwarding"}, {"105", "key 0"}})
+        EXPECT_NE(std::find(before.begin(), before.end(), field), before.end()) << field.first << " " << field.second;
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string box = ClearedReferencesBox();
+    std::vector<std::string> lines;
+    {
+        std::istringstream in(box);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("- ", 0) == 0) lines.push_back(line.substr(2));
+    }
+    auto listed = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    const std::string none = radurad::T("IDMessagemailboxparametersCpp04");
+    for (const std::string& line :
+         {DescribeClearedMailboxReference({"101", radurad::T("IDPDL") + ", " + radurad::T("IDPDLNo1"), kGone, ""}),
+          DescribeClearedMailboxReference({"103", radurad::T("IDAutoFwd"), kGone, ""}),
+          DescribeClearedMailboxReference({"105", keyField, kGone, none})})
+        EXPECT_TRUE(listed(line)) << line << "\nin:\n" << box;
+    // Every mailbox of the unit that named it has its line, and the tables' places are there too.
+    for (const auto& [number, field] : before) {
+        const std::string sample = DescribeClearedMailboxReference({number, "", "", ""});
+        const std::string prefix = sample.substr(0, sample.find(number) + number.size()) + ",";
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }))
+            << number << " " << field << "\nin:\n" << box;
+    }
+    EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsGroups")), std::string::npos) << box;
+    EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsRouting")), std::string::npos) << box;
+    EXPECT_EQ(unitFieldsNaming(kGone), (std::vector<std::pair<std::string, std::string>>{}));
+    EXPECT_FALSE(UnitHasMailbox(kGone));
+}
+
+// The mailbox sheet shows its rows' names and values whole: the password's
+// "Password (minimum password length to 16 digits)" and its link "Click to
+// change the password" beside it, and every other row it shows.
+TEST_F(console_programPagesAgree, TheMailboxSheetShowsItsNamesAndValuesWhole) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    bool looked = false;
+    EditOnTheMailboxPage(page, "104", [&](radurad::CVMPropertySheet* sheet) {
+        auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(params, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeCtrl* tree = params->treeCtrl();
+        const QModelIndex password = params->model()->FindItemByPath("IDMailboxParam|IDMbxPassword");
+        ASSERT_TRUE(password.isValid());
+        tree->scrollTo(password);
+        // The sheet grows to the width its rows ask for once they are shown:
+        // the tree, its value column with it, lies inside the sheet.
+        auto treeInside = [&] { return tree->mapTo(sheet, QPoint(tree->width(), 0)).x() <= sheet->width(); };
+        EXPECT_TRUE(WaitFor(treeInside, 3000)) << tree->width() << " wide in a sheet " << sheet->width() << " wide";
+        const QFontMetrics fm(tree->font());
+        const QString name = password.data(Qt::DisplayRole).toString();
+        const QString value = password.siblingAtColumn(1).data(Qt::DisplayRole).toString();
+        EXPECT_EQ(name.toStdString(), radurad::T("IDMbxPassword"));
+        EXPECT_EQ(value.toStdString(), radurad::T("IDClickTochangePass"));
+        const QRect nameRect = tree->visualRect(password), valueRect = tree->visualRect(password.siblingAtColumn(1));
+        EXPECT_GE(nameRect.width(), fm.horizontalAdvance(name)) << name.toStdString();
+        EXPECT_GE(valueRect.width(), fm.horizontalAdvance(value)) << value.toStdString();
+        EXPECT_LE(valueRect.right(), tree->viewport()->width());
+        EXPECT_LE(tree->viewport()->mapTo(sheet, valueRect.topLeft()).x() + fm.horizontalAdvance(value), sheet->width());
+        const std::vector<std::string> cut = controls::FindCutTexts(sheet);
+        EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
+        Grab(sheet, "mailbox_sheet_whole_texts");
+        looked = true;
+        sheet->reject();
+    });
+    EXPECT_TRUE(looked);
+}
+
 // The holiday and routing entry dialogs run their entry checks on OK: a
 // holiday with neither start nor end and a route to the mailbox option
 // without a number are refused with their messages and never stored.
@@ -485,6 +639,13 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(dialog->SetRootChildValue(0, "7002"));
         controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        // The entry's rows are named as a person reads them, and show whole.
+        EXPECT_EQ(model->index(0, 0).data().toString().toStdString(), "DID Number");
+        EXPECT_EQ(model->index(0, 0, model->index(0, 0)).data().toString().toStdString(), "DID No. (Up to 20 digits)");
+        {
+            const std::vector<std::string> cut = controls::FindCutTexts(dialog);
+            EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
+        }
         const QModelIndex day = model->index(routing::kFirstTransferGroup, 0, model->index(0, 0));
         ASSERT_TRUE(model->setData(model->index(routing::kMailboxOption, 0, day), Qt::Checked, Qt::CheckStateRole));
         AnswerBox(text::GetTranslatedText("IDMessageEditParametersDlgCpp06"), "IDOK");

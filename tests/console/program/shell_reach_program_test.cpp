@@ -13,6 +13,7 @@
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/common/frame_messages.h"
 #include "console/shell/commands.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -38,6 +39,9 @@
 #include <QDBusMessage>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -644,6 +648,50 @@ TEST_F(ShellSfcc, NotificationScheduleTakesTheWiderNoAnswerDelay) {
 
 TEST_F(ShellReach, WithoutSfccTheNotificationScheduleKeepsTheTypesRange) {
     EXPECT_FALSE(NotificationPagesTakeSfcc());
+}
+
+// Off line, Save As opens in the user's documents (the home folder where
+// there are none), not in the program's working folder; once a file was
+// saved in another folder, Save As and Open start there.
+TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed) {
+    platform::MessageTarget* window = Document()->Services().mainWindow;
+    ASSERT_NE(window, nullptr);
+    window->send(radurad::frame_msg::kDisconnectRequest, 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return !Document()->IsConnected(); }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString start = !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    const std::string folder = CaseFolder() + "/chosen folder";
+    std::filesystem::create_directories(folder);
+    const std::string saved = folder + "/mine.bkp";
+    std::filesystem::remove(saved);
+
+    // The folder each prompt opens in; save types the path and presses Enter.
+    auto prompt = [&](uint32_t command, const std::string& save) {
+        QString shown;
+        OnModal<QFileDialog>([&](QFileDialog* dialog) {
+            shown = QDir(dialog->directory()).absolutePath();
+            if (save.empty()) return dialog->reject();
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(QString::fromStdString(save));
+            QTest::keyClick(name, Qt::Key_Return);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the file dialog took no " << save;
+                dialog->reject();
+            }
+        });
+        EXPECT_TRUE(PickMenuItem(command)) << command;
+        EXPECT_TRUE(WaitIdle());
+        return shown;
+    };
+    const QString first = prompt(radurad::cmd::kFileSaveAs, saved);
+    EXPECT_EQ(first, QDir(start).absolutePath());
+    EXPECT_NE(first, QDir::currentPath());
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    const QString chosen = QDir(QString::fromStdString(folder)).absolutePath();
+    EXPECT_EQ(prompt(radurad::cmd::kFileSaveAs, {}), chosen);
+    EXPECT_EQ(prompt(radurad::cmd::kFileOpen, {}), chosen);
 }
 
 }  // namespace

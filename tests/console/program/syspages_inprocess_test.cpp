@@ -55,6 +55,7 @@
 #include <QTabWidget>
 #include <QPointer>
 #include <QTest>
+#include <QScreen>
 #include <QTextBrowser>
 
 #include <algorithm>
@@ -752,6 +753,40 @@ TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
     });
     QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
     ASSERT_TRUE(WaitFor([&] { return shown; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+}
+
+// The Line Status shows its 24 lines at once where the screen has the room
+// (the dialog is as tall as the screen otherwise), each port named as the
+// hardware page names it, whole.
+TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwarePageNamesItsPort) {
+    bool done = false;
+    On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
+        QApplication::processEvents();
+        controls::CAltTableCtrl* list = d->portList();
+        ASSERT_EQ(list->rowCount(), 24);
+        int shown = 0;
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const int y = list->rowViewportPosition(r);
+            if (y >= 0 && y + list->rowHeight(r) <= list->viewport()->height()) ++shown;
+        }
+        const QRect room = d->screen()->availableGeometry();
+        EXPECT_TRUE(shown == 24 || d->frameGeometry().height() >= room.height() - 60)
+            << shown << " lines shown in a dialog " << d->frameGeometry().height() << " high of " << room.height();
+        const QFontMetrics fm(list->font());
+        for (int r = 0; r < list->rowCount(); ++r) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Port #%02d", r + 1);
+            const QString text = list->item(r, 1)->text();
+            EXPECT_EQ(text.toStdString(), name);
+            EXPECT_GE(list->columnWidth(1), fm.horizontalAdvance(text)) << name;
+        }
+        Grab(d, "line_status_every_line");
+        d->reject();
+        done = true;
+    });
+    Command(radurad::cmd::kLineStatus);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
     ASSERT_TRUE(WaitIdle());
 }
 

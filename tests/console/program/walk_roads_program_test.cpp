@@ -1554,6 +1554,8 @@ TEST_F(WalkRoads, Road24RestoreBringsBackDeletedMailboxesAndASetting) {
         ASSERT_LT(rowOf(number), 0) << number;
     }
     Shot("road24_five_deleted");
+    // The mailboxes that named them lose them, and the box says which.
+    AnswerBox(::text::GetTranslatedText("IDMsgDeletedMailboxRefsCleared"), "IDOK");
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));

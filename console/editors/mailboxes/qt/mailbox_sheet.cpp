@@ -4,8 +4,11 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include <QTabBar>
@@ -65,6 +68,23 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     tree->setModel(model);
     tree->setColumnWidth(0, 190);
     tree->setColumnWidth(1, 155);
+    // The names and values of the rows shown both show whole: the page asks
+    // for their width (the sheet grows to it, within its screen) whenever
+    // the rows shown change; it never shrinks while the sheet is open.
+    auto widen = [tree] {
+        const QAbstractItemView* view = tree;  // its measure of the rows shown is public there
+        const int names = view->sizeHintForColumn(0), values = view->sizeHintForColumn(1);
+        if (names <= 0 || values <= 0) return;
+        // The tree keeps room for a scroll bar beside the one it may show.
+        int need = names + values + 2 * tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * tree->frameWidth();
+        if (const QScreen* screen = tree->screen()) need = std::min(need, screen->availableGeometry().width() * 9 / 10);
+        if (need > tree->minimumWidth()) tree->setMinimumWidth(need);
+    };
+    for (auto signal : {&QTreeView::expanded, &QTreeView::collapsed})
+        QObject::connect(tree, signal, tree, widen, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::modelReset, tree, widen, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, widen, Qt::QueuedConnection);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, tree, widen, Qt::QueuedConnection);
     details = new controls::CHyperLink(page);
     details->setEnabled(false);
     auto* layout = new QVBoxLayout(page);

@@ -14,12 +14,15 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include "console/controls/qt/header_layout.h"
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ports {
@@ -139,6 +142,18 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     layout->addWidget(bar);
     layout->addWidget(m_list, 1);
     layout->addWidget(buttons);
+    // Every line shows without scrolling where the screen has the room: the
+    // list asks for the height of all its rows, the rest of the dialog and
+    // its frame keeping theirs.
+    int rowsHeight = 0;
+    for (int r = 0; r < m_list->rowCount(); ++r) rowsHeight += m_list->rowHeight(r);
+    int listHeight = rowsHeight + m_list->horizontalHeader()->sizeHint().height() + 2 * m_list->frameWidth();
+    if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen()) {
+        constexpr int kFrameAllowance = 40;  // the title bar and the frame of the window
+        const int others = layout->sizeHint().height() - m_list->sizeHint().height();
+        listHeight = std::min(listHeight, screen->availableGeometry().height() - others - kFrameAllowance);
+    }
+    m_list->setMinimumHeight(listHeight);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
 
     m_timer = new QTimer(this);

@@ -9,7 +9,12 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
@@ -80,6 +85,30 @@ void SetUpGrid(controls::CGridModel& grid, const std::vector<std::pair<QString, 
     grid.ModifyGridStyle(controls::GLS_COPYPASTE | controls::GLS_UNDO, 0);
     grid.SetShadedColumnCount(0);
     grid.ApplyColumnSettings();
+}
+
+// Every column of a grid as wide as its title and the texts its cells show;
+// the grid asks for the width of all of them (its sheet grows to it, within
+// the screen). Run again whenever a cell changes: a choice may be longer.
+void WidenGridToTexts(controls::CGridListCtrl& view, controls::CGridModel& grid) {
+    int total = 2 * view.frameWidth() + view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (view.verticalHeader()->isVisible()) total += view.verticalHeader()->width();
+    // The view's own measure of its cells (reached through the base class).
+    const QAbstractItemView& cells = view;
+    for (int d = 0; d < grid.columnCount(); ++d) {
+        const int m = grid.ModelColumnOfDisplay(d);
+        if (m >= 0) grid.WidenColumnTo(m, cells.sizeHintForColumn(d));
+    }
+    view.ApplyColumnWidths();
+    for (int d = 0; d < grid.columnCount(); ++d) total += view.columnWidth(d);
+    if (const QScreen* screen = view.screen()) total = std::min(total, screen->availableGeometry().width() * 9 / 10);
+    if (total > view.minimumWidth()) view.setMinimumWidth(total);
+}
+
+void KeepGridTextsWhole(controls::CGridListCtrl* view, controls::CGridModel* grid) {
+    WidenGridToTexts(*view, *grid);
+    QObject::connect(grid, &QAbstractItemModel::dataChanged, view,
+                     [view, grid] { WidenGridToTexts(*view, *grid); }, Qt::QueuedConnection);
 }
 
 VoiceLabelRecorder& Recorder() {
@@ -234,6 +263,8 @@ void CallFlowNodePage::FinishPage(const std::array<const char*, 3>& columnKeys, 
         connect(m_record, &QPushButton::clicked, this, &CallFlowNodePage::RecordVoiceLabel);
     }
     Fill();
+    for (auto [view, grid] : {std::pair{m_periods, m_periodModel}, std::pair{m_operations, m_operationModel}})
+        if (view && grid) KeepGridTextsWhole(view, grid);
 }
 
 CMenuAndTransferPage::CMenuAndTransferPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)

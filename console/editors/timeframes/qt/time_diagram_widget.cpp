@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/controls/qt/page_tab_ctrl.h"
@@ -142,6 +143,34 @@ void TimeDiagramWidget::updateLayout() {
     m_ctrl->ApplyLayout(computeLayout());
 }
 
+int TimeDiagramWidget::dayWidth() const {
+    const QFontMetrics fm(font());
+    DiagramTextMetrics m;
+    m.textHeight = fm.height();
+    m.width2400 = fm.horizontalAdvance("24:00");
+    m.width0000 = fm.horizontalAdvance("00:00");
+    for (const CTimeTrack& t : m_ctrl->Tracks())
+        m.nameWidths.push_back(fm.horizontalAdvance(QString::fromStdString(t.Name().str())));
+    // The margins and the name column are what a layout of no width leaves
+    // over; the ruler labels every second hour, each label with a gap.
+    const DiagramLayout empty = ComputeDiagramLayout(TimeRect{0, 0, 0, 1000}, m);
+    const int margins = m.nameWidths.empty() ? 0 : -empty.ruler.Width();
+    const int label = std::max(m.width0000, m.width2400) + fm.averageCharWidth();
+    return margins + 12 * label + 2 * frameWidth();
+}
+
+void TimeDiagramWidget::setFitToView(bool fit) {
+    m_fitToView = fit;
+    if (!fit) return;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMinimumWidth(dayWidth());
+    m_ctrl->SetBoundsRect(0, 0, viewport()->width(), viewport()->height());
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
 void TimeDiagramWidget::updateScrollBars() {
     const TimeRect& c = m_ctrl->ContentRect();
     const QSize page = viewport()->size();
@@ -156,6 +185,7 @@ void TimeDiagramWidget::updateScrollBars() {
 void TimeDiagramWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     m_tabCtrl->setGeometry(-2, 0, width() + 2, kTabStripHeight);
+    if (m_fitToView) m_ctrl->SetBoundsRect(0, 0, viewport()->width(), viewport()->height());
     updateScrollBars();
 }
 

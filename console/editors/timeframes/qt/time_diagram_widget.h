@@ -52,6 +52,12 @@ public:
     static void DisableMenuForLabel(const std::string& label, QMenu* menu);
     // Lays out the rows now (painting does it too).
     void updateLayout();
+    // The whole day in the window: the content takes the view's size at every
+    // resize, and the widget is kept as wide as the names and the ruler's
+    // hour labels need, so nothing scrolls.
+    void setFitToView(bool fit);
+    // The width in which the names and every hour label of the ruler show.
+    int dayWidth() const;
 
     // ITimeDiagramHost
     void Notify(int code) override;
@@ -90,6 +96,7 @@ private:
     QTabBar* m_tabBar;
     radurad::MessageBoxService* m_boxes = nullptr;
     bool m_syncingTabs = false;
+    bool m_fitToView = false;
 };
 
 }  // namespace timeframes

@@ -11,6 +11,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/common/shell_text.h"
@@ -104,9 +106,12 @@ TimeFrameDialog::TimeFrameDialog(CTimeFrameDlg* logic, QWidget* parent) : QDialo
 
     m_logic->onFieldsChanged = [this] { refreshFields(); };
     m_logic->Initialise();
-    const TimeRect& content = m_logic->Diagram().ContentRect();
-    m_logic->Diagram().SetBoundsRect(content.left, content.top, std::max(content.right, 700), diagramHeight - 24);
-    resize(LoadWindowWidth(windowTitle().toStdString(), 760), sizeHint().height());
+    // The whole day shows at any width the dialog takes; the dialog is never
+    // narrower than the day's hours and names need.
+    m_diagram->setFitToView(true);
+    m_diagram->setMessageBoxes(m_logic->MessageBoxes());
+    resize(std::max(LoadWindowWidth(windowTitle().toStdString(), 760), minimumSizeHint().width()),
+           sizeHint().height());
     refreshFields();
     refreshCommands();
 }

@@ -3,6 +3,8 @@
 // the relative values, and the Cancel paths (write, restore, refusals).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -129,7 +131,11 @@ TEST_F(HardwarePage, ApplyToSelectedPortsReplacesOnlyTheChosenPorts) {
         const CParametersNode* node = model().GetItemNode(port);
         EXPECT_EQ(node->GetParameterDescriptor()->GetID(), 570 + n);
         EXPECT_EQ(node->GetStyle(), 0u);
-        EXPECT_EQ(node->GetName().str(), "Port " + std::to_string(n));
+        // Named as the ports left as they were are named ("Port #04").
+        char name[16];
+        std::snprintf(name, sizeof name, "Port #%02d", n);
+        EXPECT_EQ(node->GetName().str(), name);
+        EXPECT_EQ(model().GetItemNode(model().index(3, 0, all))->GetName().str(), "Port #04");
         EXPECT_EQ(model().rowCount(port), 28);
     }
     EXPECT_EQ(Shown("IDEditAllPorts|IDPortParams_3|IDPortGainForInputSignal"), "1");

@@ -2,6 +2,7 @@
 // mailbox of the list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,50 @@ TEST_F(References, DeletingCleansEveryKindOfReference) {
     EXPECT_EQ(t2.GetChildItem(t2.GetChild(t2.GetRootItem(), 1))->GetParameterDescriptor()->GetValueAsString().str(),
               "110");
     EXPECT_EQ(ValueAt(d.GetParams()->tree[0], "IDAutoFwd|IDAutoFwdMailboxNumber"), "");
+}
+
+// Each field the deletion emptied is reported once, with its mailbox, the
+// field as the sheet names it and the number it held; a field of another
+// kind that holds the number is neither changed nor reported.
+TEST_F(References, EveryEmptiedFieldIsReportedWithItsMailbox) {
+    std::vector<ClearedMailboxReference> cleared;
+    ASSERT_EQ(list.PurgeDeletedNumbers({103, 110}, &cleared), 0);
+    auto has = [&](const std::string& mailbox, const std::string& fieldPart, const std::string& named) {
+        return std::count_if(cleared.begin(), cleared.end(), [&](const ClearedMailboxReference& r) {
+            return r.mailbox == mailbox && r.named == named && r.field.find(fieldPart) != std::string::npos;
+        });
+    };
+    CMailboxRef a = list.GetAt(0);
+    const CParametersTree& t0 = a.GetParams()->tree[0];
+    const std::string list1 = t0.GetParameterNodeByID("IDPDL|IDPDLNo1")->GetName().str();
+    const std::string list3 = t0.GetParameterNodeByID("IDPDL|IDPDLNo3")->GetName().str();
+    const std::string forward = t0.GetParameterNodeByID("IDAutoFwd")->GetName().str();
+    EXPECT_EQ(has("101", list1, "103"), 1);
+    EXPECT_EQ(has("101", list1, "110"), 1);
+    EXPECT_EQ(has("101", list3, "110"), 1);
+    EXPECT_EQ(has("104", forward, "103"), 1);
+    // Mailbox 102's key 3 named "0103"; its other key (an extension) is not reported.
+    CMailboxRef b = list.GetAt(1);
+    const CParametersTree& t2 = b.GetParams()->tree[2];
+    const std::string key3 = t2.GetChild(t2.GetRootItem(), 0)->GetName().str();
+    EXPECT_EQ(has("102", key3, "0103"), 1);
+    EXPECT_EQ(has("102", "", "110"), 0);
+    for (const ClearedMailboxReference& r : cleared) {
+        SCOPED_TRACE(r.mailbox + " " + r.field);
+        // A key is reset to its "none" choice; lists and forwarding are emptied.
+        const bool key = r.field.ends_with(", " + key3);
+        EXPECT_EQ(r.now, key ? schema::GetTranslatedText("IDMessagemailboxparametersCpp04") : std::string());
+        const std::string line = DescribeClearedMailboxReference(r);
+        EXPECT_NE(line.find(r.mailbox), std::string::npos) << line;
+        EXPECT_NE(line.find(r.field), std::string::npos) << line;
+        EXPECT_NE(line.find(r.named), std::string::npos) << line;
+    }
+    // Only the changed mailboxes are reported.
+    for (const ClearedMailboxReference& r : cleared) {
+        const int index = list.FindByNumber(r.mailbox);
+        ASSERT_GE(index, 0) << r.mailbox;
+        EXPECT_TRUE(list.GetParamsAt(index)->changed) << r.mailbox;
+    }
 }
 
 TEST_F(References, AnEmptySetChangesNothing) {

@@ -7,16 +7,21 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -427,6 +432,46 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
     EXPECT_EQ(back->m_rows[kRow].from, "12:00");
     EXPECT_EQ(back->m_rows[kRow].to, "13:30");
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
+}
+
+// A Time of Day page shows every cell's text whole ("Afternoon" in the
+// periods' names, "Go to Custom Service" among the operations): each column
+// is as wide as its texts, and the grids need no sideways scrolling.
+TEST_F(CallFlowPagesInProcess, ATimePageShowsEveryCellsTextWhole) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int time = FirstOfKind(customservice::kNodeTime);
+    ASSERT_NE(time, 0);
+    EditNode(time, [&](CallFlowNodePage* p, QDialog* sheet) {
+        QApplication::processEvents();
+        std::vector<QString> texts;
+        for (controls::CGridListCtrl* view : {p->periodGrid(), p->operationGrid()}) {
+            ASSERT_NE(view, nullptr);
+            const QAbstractItemModel* model = view->model();
+            const QFontMetrics fm(view->font());
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c) {
+                    const QModelIndex i = model->index(r, c);
+                    const QString text = i.data(Qt::DisplayRole).toString();
+                    if (text.isEmpty()) continue;
+                    texts.push_back(text);
+                    QStyleOptionViewItem option;
+                    option.initFrom(view);
+                    option.widget = view;
+                    option.rect = view->visualRect(i);
+                    option.font = view->font();
+                    option.fontMetrics = fm;
+                    const int need = view->itemDelegateForIndex(i)->sizeHint(option, i).width();
+                    EXPECT_GE(view->columnWidth(c), std::max(need, fm.horizontalAdvance(text)))
+                        << text.toStdString() << " in row " << r << " column " << c;
+                }
+            EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << view->objectName().toStdString();
+        }
+        for (const char* seen : {"Afternoon", "Go to Custom Service"})
+            EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& t) { return t.contains(seen); }))
+                << seen;
+        Grab(sheet, "time_page_whole_texts");
+        sheet->reject();
+    });
 }
 
 // A date node's period picked in the date pickers reaches the unit as day

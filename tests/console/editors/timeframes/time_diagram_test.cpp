@@ -254,7 +254,12 @@ TEST(DiagramEditing, ContextMenuConditionsAndUpdateRules) {
     EXPECT_TRUE(f.ctrl.OnRButtonDown(f.MidX(t->GetSegment(1)), y));
     EXPECT_EQ(f.ctrl.CommandEnabled(kCmdInsertBreak, f.MidX(t->GetSegment(1)), y), true);
     EXPECT_EQ(f.ctrl.CommandEnabled(kCmdInsertBreak, f.MidX(t->GetSegment(0)), y), false);
-    EXPECT_EQ(f.ctrl.CommandEnabled(kCmdDeleteInterval, 0, 0), false);  // three intervals
+    // Delete is offered for the day of a three-interval row; chosen, it is
+    // refused with the reason and the row keeps its intervals.
+    EXPECT_EQ(f.ctrl.CommandEnabled(kCmdDeleteInterval, 0, 0), true);
+    f.ctrl.OnCommand(kCmdDeleteInterval);
+    EXPECT_EQ(t->GetSegmentCount(), 3);
+    EXPECT_EQ(f.host.messages, (std::vector<std::string>{"IDNewMessageTimeDiagram00RowIDNewMessageTimeDiagram01"}));
     f.ctrl.SetReadOnlyOption(1);
     EXPECT_FALSE(f.ctrl.OnRButtonDown(f.MidX(t->GetSegment(1)), y));
 }

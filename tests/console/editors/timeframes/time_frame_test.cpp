@@ -267,6 +267,11 @@ TEST(TimeFrameTimes, FieldRules) {
     f.dlg.OnStartTimeChanged(17, 30);  // the day would end before it starts
     EXPECT_EQ(t->GetSegment(1)->GetStartMinute(), 540);
     EXPECT_EQ(f.dlg.Fields().startMinute, 540);
+    f.dlg.OnEndTimeChanged(9, 0);  // nor may it end where it starts
+    EXPECT_EQ(t->GetSegment(1)->duration, 480);
+    EXPECT_EQ(f.dlg.Fields().endMinute, 1020);
+    // Each refusal says why.
+    EXPECT_EQ(f.boxes.shown, (std::vector<std::string>{"IDMsgTimeFrameStartAfterEnd", "IDMsgTimeFrameEndBeforeStart"}));
     f.dlg.OnStartTimeChanged(0, 0);  // the night before shrinks to nothing: allowed
     EXPECT_EQ(t->GetSegment(0)->duration, 0);
     EXPECT_EQ(t->GetSegment(1)->duration, 1020);
