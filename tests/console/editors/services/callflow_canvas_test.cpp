@@ -382,10 +382,41 @@ TEST_F(CallFlowCanvas, ScrollingAndResizing) {
     EXPECT_EQ(canvas.VerticalPos(), 1);
     canvas.HScroll(CEditorWnd::Scroll::LineDown);
     EXPECT_EQ(canvas.HorizontalPos(), 1100 + 79);
-    // A resize puts the view back at the centre.
+    // A later resize keeps the part the user scrolled to.
     canvas.Resize(400, 300);
-    EXPECT_EQ(canvas.HorizontalPos(), 1300);
-    EXPECT_EQ(canvas.VerticalPos(), 1350);
+    EXPECT_EQ(canvas.HorizontalPos(), 1179);
+    EXPECT_EQ(canvas.VerticalPos(), 1);
+}
+
+// The first size of the view shows the flow, wherever its nodes lie: a flow
+// that fits is all in view, a larger one from its top-left node.
+TEST_F(CallFlowCanvas, TheViewOpensOnTheNodes) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> boxes;
+        std::vector<bool> inView;
+    };
+    const std::vector<Case> cases = {
+        {"near the origin", {{20, 20, 150, 90}, {300, 200, 420, 260}}, {true, true}},
+        {"far corner", {{2700, 2800, 2850, 2900}}, {true}},
+        {"wider than the view", {{40, 400, 160, 460}, {2000, 420, 2100, 480}}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        CEditorWnd view(metrics);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            auto node = MakeFunctionForRecordKind(kRecordDay, static_cast<int>(i) + 1);
+            node->m_box = c.boxes[i];
+            view.Model().Nodes().push_back(std::move(node));
+        }
+        view.Resize(800, 600);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_EQ(view.IsNodeInView(static_cast<int>(i) + 1), c.inView[i]) << c.name << " node " << i + 1;
+        // Resizing afterwards keeps them where they are.
+        const int h = view.HorizontalPos(), v = view.VerticalPos();
+        view.Resize(700, 500);
+        EXPECT_EQ(view.HorizontalPos(), h) << c.name;
+        EXPECT_EQ(view.VerticalPos(), v) << c.name;
+    }
 }
 
 TEST_F(CallFlowCanvas, ToolsAndFocusColours) {
