@@ -175,8 +175,9 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
         }
         case Qt::ForegroundRole: {
             if (!cell) return {};
-            if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
+            // A selected cell is read on the highlight, read-only or not.
             if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
+            if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
             if (cell->mark & CGridCell::kCopied) return QColor(Qt::black);
             return FromColorRef(cell->color);
         }
@@ -544,6 +545,13 @@ int CGridModel::GetNextSelectedRow(int after, int flags) const {
         if (IsSelected(r, 0)) return r;
     }
     return -1;
+}
+
+std::vector<int> CGridModel::RowsWithSelectedCells() const {
+    std::vector<int> rows;
+    for (const auto& [row, m] : m_selection)
+        if (rows.empty() || rows.back() != row) rows.push_back(row);
+    return rows;
 }
 
 void CGridModel::SelectRows(int a, int b, bool select) {

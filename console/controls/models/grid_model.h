@@ -161,6 +161,8 @@ public:
     void GetExtensionCell(int* row, int* display) const;
     int GetSelectedRowCount() const { return static_cast<int>(m_selection.size()); }
     int GetNextSelectedRow(int after, int flags) const;
+    // The rows that hold a selected cell, in ascending order.
+    std::vector<int> RowsWithSelectedCells() const;
     void SelectAllRows();
     void ClearSelection();
     void SelectRows(int a, int b, bool select);

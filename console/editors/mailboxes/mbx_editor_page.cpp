@@ -777,7 +777,8 @@ bool CTabMBoxEditorPage::CheckRoomForMore() {
     return false;
 }
 
-bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) {
+bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row,
+                                  std::vector<std::string> editedNumbers) {
     const MailboxPropertiesRunner& runner = GetMailboxPropertiesRunner();
     if (!runner) return false;
     RetranslateMailboxTemplate(1);
@@ -801,6 +802,7 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) 
     request.row = row;
     request.index = row >= 0 ? m_grid->GetItemId(row) : -1;
     request.wizardMode = m_wizard;
+    request.editedNumbers = std::move(editedNumbers);
     const bool accepted = runner(request);
     // The other pages' copies of the classes of service are stale now (the
     // class-of-service page reloads at its next showing).
@@ -836,10 +838,16 @@ void CTabMBoxEditorPage::EditMailbox() {
     m_grid->GetCurrentCell(&row, &display);
     if (row < 0 || display < 0) return;
     const int id = m_grid->GetItemId(row);
-    // The other selected mailboxes get what the sheet changes in this one.
+    // The mailboxes of the other selected cells (whole rows or a range of
+    // cells alike) get what the sheet changes in this one.
     std::vector<int> others;
-    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2))
-        if (r != row) others.push_back(m_grid->GetItemId(r));
+    std::vector<std::string> numbers;
+    for (int r : m_grid->RowsWithSelectedCells())
+        if (r != row) {
+            others.push_back(m_grid->GetItemId(r));
+            numbers.push_back(RowFieldText(r, kNumberColumn));
+        }
+    if (!others.empty()) numbers.insert(numbers.begin(), RowFieldText(row, kNumberColumn));
     if (!GetMailboxPropertiesRunner() || !Bind(id)) return;
     _MailboxParams* mailbox = m_bound.GetParams();
     std::unique_ptr<_MailboxParams> before;
@@ -853,7 +861,7 @@ void CTabMBoxEditorPage::EditMailbox() {
     if (firstManager && ext && ext->GetParameterDescriptor())
         ext->GetParameterDescriptor()->SetValue(OperatorServiceDay());
     const std::string interview = RowFieldText(row, kInterviewColumn);
-    const bool ok = RunSheet(*mailbox, false, row);
+    const bool ok = RunSheet(*mailbox, false, row, std::move(numbers));
     if (ok && !interview.empty()) m_work.ClearCustomServiceTargets(NumberValue(interview));
     if (firstManager && ext && ext->GetParameterDescriptor()) ext->GetParameterDescriptor()->SetValue("");
     if (!ok) return;

@@ -221,6 +221,10 @@ void CTabCOSPage::FillRow(int row) {
     m_grid->SetCellFlags(row, 0, controls::GCF_NOVALUE);
     for (int c = 1; c < kGridColumns; ++c) {
         m_grid->SetCellNode(row, c, controls::CellRef{index, m_paths[c]});
+        // A class's name is its own: a pasted row keeps the target's name, so
+        // no two classes come to share one.
+        if (c == kNameColumn)
+            m_grid->SetCellFlags(row, c, static_cast<uint16_t>(m_grid->GetCellFlags(row, c) | controls::GCF_NOVALUE));
         // A setting the class keeps as it is (a manager's class name) is read-only here too.
         CParametersNode* node = CellNode(index, c);
         CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;

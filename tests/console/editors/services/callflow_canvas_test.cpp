@@ -71,6 +71,17 @@ protected:
     }
     Point ClientOf(Point canvasPoint) const { return canvas.ToClient(canvasPoint); }
     // Draws a link from the connector of the entry to the middle of the target.
+    // Puts an entry in use, as the node's page does for one given an
+    // operation (a new node draws none of its keys and periods).
+    void UseEntry(int number, int entry) {
+        host.sheet = [entry](CFunction& node) {
+            node.m_entries[static_cast<std::size_t>(entry)].shown = 1;
+            return true;
+        };
+        const Rect box = canvas.FindNode(number)->m_box;
+        canvas.DoubleClick(ClientOf({box.left + 2, box.top + 2}));
+        host.sheet = nullptr;
+    }
     void Link(int source, int entry, int target) {
         const CFunction* s = canvas.FindNode(source);
         const CFunction* t = canvas.FindNode(target);
@@ -150,6 +161,7 @@ TEST_F(CallFlowCanvas, TheHundredAndFirstNodeIsRefused) {
 TEST_F(CallFlowCanvas, LinkFromAKeyToAnotherNodeIsDrawnAndEncoded) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     ASSERT_EQ(canvas.Links().size(), 1u);
     const CFunctionLink link = canvas.Links()[0];
@@ -176,6 +188,7 @@ TEST_F(CallFlowCanvas, ReleasingALinkOnEmptyCanvasRemovesTheEntrysLink) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
     Insert(kNodeDay, {1400, 1200});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     // Dragging again from the same entry to another node replaces the link.
     Link(1, 0, 3);
@@ -243,6 +256,7 @@ TEST_F(CallFlowCanvas, PastedCopiesTakeTheSmallestFreeNumber) {
 TEST_F(CallFlowCanvas, ClipboardBytesRoundTripAndBadBytesAreRefused) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     canvas.FindNode(1)->m_name = "Reception";
     canvas.DeselectAll();
@@ -326,6 +340,7 @@ TEST_F(CallFlowCanvas, ClicksAndDragsOnSelectedNodes) {
 TEST_F(CallFlowCanvas, HoverHighlightsALinkInRed) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     canvas.DeselectAll();
     const CFunctionLink link = canvas.Links()[0];
@@ -462,6 +477,7 @@ TEST_F(CallFlowCanvas, PropertiesCommitOnlyOnOk) {
 TEST_F(CallFlowCanvas, DecodedServicesKeepTheirPlaces) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     std::vector<unsigned char> table(kTableSize, 0xFF), outside(kOutsideTableSize, 0xFF);
     ASSERT_TRUE(canvas.EncodeCustomServices(table, outside).ok());
