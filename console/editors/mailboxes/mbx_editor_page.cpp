@@ -849,7 +849,12 @@ void CTabMBoxEditorPage::EditMailbox() {
         }
     if (!others.empty()) numbers.insert(numbers.begin(), RowFieldText(row, kNumberColumn));
     if (!GetMailboxPropertiesRunner() || !Bind(id)) return;
-    _MailboxParams* mailbox = m_bound.GetParams();
+    // The sheet's mailbox is held for the whole edit: while the sheet is up
+    // the grid may bind the rows it repaints, which would release the bound
+    // one (encoding it before the sheet's edits and dropping them after).
+    CMailboxRef held = m_work.GetAt(id, m_doc.Groups().GetManagerNumbers());
+    if (held.IsNull()) return;
+    _MailboxParams* mailbox = held.GetParams();
     std::unique_ptr<_MailboxParams> before;
     if (!others.empty()) {
         before = std::make_unique<_MailboxParams>();
@@ -867,6 +872,8 @@ void CTabMBoxEditorPage::EditMailbox() {
     if (!ok) return;
     m_grid->ClearRowTexts(row);
     if (before) ApplyToOthers(*before, *mailbox, others);
+    held.Release();
+
     MarkModified();
     m_grid->SortByColumn(nullptr);
 }
