@@ -951,6 +951,7 @@ int CGridModel::PasteCell(const PasteSource& src, int targetRow, bool testMode) 
         return 0;
     };
     if (src.row == targetRow || (src.flags & GCF_READONLY)) return noChange();
+    if (m_pastingSeveral && (target->flags & GCF_OWNVALUE)) return noChange();
     RequestCellData(targetRow, src.m);
     CParametersNode* bound = Resolve(target->binding);
     if (!bound || (src.flags & GCF_NOVALUE) || (target->flags & (GCF_READONLY | GCF_NOVALUE))) return noChange();
@@ -1032,6 +1033,13 @@ bool CGridModel::SayNothingPastable(const std::vector<PasteSource>& sources, int
 
 void CGridModel::PasteSources(const std::vector<PasteSource>& sources) {
     if (!(m_style & GLS_COPYPASTE) || m_curRow < 0) return;
+    std::set<int> columns;
+    for (const PasteSource& s : sources) columns.insert(s.m);
+    m_pastingSeveral = columns.size() > 1;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_pastingSeveral};
     if (!TestPaste(sources)) return;
     if (m_style & GLS_UNDO) OpenUndoGroup();
     if (!m_selection.empty()) {

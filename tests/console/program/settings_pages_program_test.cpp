@@ -538,7 +538,21 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
     ASSERT_EQ(cells.Model().GetItemCount(), 64);
     const std::string name10 = cells.Text(9, 1);
     ASSERT_FALSE(name10.empty());
-    ASSERT_NE(name10, cells.Text(0, 1));
+    const std::string name1 = cells.Text(0, 1);
+    ASSERT_NE(name10, name1);
+    // Class 1's name typed into class 10 is refused: it is taken.
+    auto* typed = qobject_cast<QLineEdit*>(cells.OpenEditor(9, 1));
+    ASSERT_NE(typed, nullptr);
+    typed->selectAll();
+    QTest::keyClicks(typed, QString::fromStdString(name1));
+    const std::string taken = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {name1.c_str(), 1});
+    InProcessConsole::AnswerBox(taken, "IDOK");
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_NE(Boxes().back().find(taken), std::string::npos) << Boxes().back();
+    if (QWidget* open = cells.View()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_EQ(cells.Text(9, 1), name10);
+    const std::size_t boxesBefore = Boxes().size();
     // Class 1 gets a setting of its own first, so the paste shows.
     auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(0, 2));
     ASSERT_NE(editor, nullptr);
@@ -552,7 +566,7 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
     QTest::keyClick(cells.View(), Qt::Key_C, Qt::ControlModifier);
     cells.Click(9, 0);
     QTest::keyClick(cells.View(), Qt::Key_V, Qt::ControlModifier);
-    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+    for (std::size_t i = boxesBefore; i < Boxes().size(); ++i) ADD_FAILURE() << "box: " << Boxes()[i];
     EXPECT_EQ(cells.Text(9, 2), greeting);
     EXPECT_EQ(cells.Text(9, 1), name10);
 
@@ -1009,26 +1023,45 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     QTest::keyClicks(editor, "Daystaff");  // typed into class 2
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return cells.Text(1, 1) == "Daystaff"; }, 5000));
+    // Class 2's name pasted alone onto class 10 is refused: it is taken.
     cells.Click(1, 1);
     Menu(radurad::cmd::kEditCopy);
     cells.Click(9, 1);
+    const std::string taken = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {"Daystaff", 2});
+    InProcessConsole::AnswerBox(taken, "IDOK");
     Menu(radurad::cmd::kEditPaste);
-    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
-    Menu(radurad::cmd::kEditUndo);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_EQ(Boxes().back().find(taken) != std::string::npos, true) << Boxes().back();
     EXPECT_EQ(cells.Text(9, 1), tenth);
-    EXPECT_EQ(cells.Text(1, 1), "Daystaff") << "one step at a time";
     // The message manager's name takes no paste, and the user is told why.
     cells.Click(62, 1);
     const std::string readOnly = schema::GetTranslatedText("IDMsgGridCellReadOnly");
     InProcessConsole::AnswerBox(readOnly, "IDOK");
     Menu(radurad::cmd::kEditPaste);
     EXPECT_EQ(cells.Text(62, 1), manager);
-    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
-    EXPECT_NE(Boxes().back().find(readOnly), std::string::npos) << Boxes().back();
+    ASSERT_TRUE(WaitFor([&] { return Boxes().back().find(readOnly) != std::string::npos; }, 5000)) << Boxes().back();
+
+    // A setting copied, pasted and undone, one step at a time.
+    const std::string greeting10 = cells.Text(9, 2);
+    const std::string greeting = greeting10 == "42" ? "41" : "42";
+    editor = qobject_cast<QLineEdit*>(cells.OpenEditor(1, 2));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(greeting));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(1, 2) == greeting; }, 5000));
+    cells.Click(1, 2);
+    Menu(radurad::cmd::kEditCopy);
+    cells.Click(9, 2);
+    Menu(radurad::cmd::kEditPaste);
+    EXPECT_EQ(cells.Text(9, 2), greeting);
+    Menu(radurad::cmd::kEditUndo);
+    EXPECT_EQ(cells.Text(9, 2), greeting10);
+    EXPECT_EQ(cells.Text(1, 2), greeting) << "one step at a time";
     const size_t told = Boxes().size();
     // The context menu offers the same commands.
-    cells.Click(9, 1);
-    const QPoint cell = cells.Center(9, 1);
+    cells.Click(9, 2);
+    const QPoint cell = cells.Center(9, 2);
     QWidget* viewport = cells.View()->viewport();
     const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
         [&] {
@@ -1041,7 +1074,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditCut));
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditDelete));
     ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
-    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
+    EXPECT_EQ(cells.Text(9, 2), greeting);
     for (size_t i = told; i < Boxes().size(); ++i) ADD_FAILURE() << "box: " << Boxes()[i];
     // Rows selected from their numbers leave no one class to open.
     auto editEnabled = [&] {
@@ -1062,8 +1095,10 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
-    for (int c : {1, 9}) EXPECT_NE(UnitClass(c).find("Daystaff"), std::string::npos) << c;
-    EXPECT_EQ(UnitClass(62).find("Daystaff"), std::string::npos);
+    EXPECT_NE(UnitClass(1).find("Daystaff"), std::string::npos);
+    for (int c : {9, 62}) EXPECT_EQ(UnitClass(c).find("Daystaff"), std::string::npos) << c;
+    // Class 10 holds class 2's greeting length, and its own name.
+    EXPECT_NE(UnitClass(9).find(tenth), std::string::npos);
 }
 
 TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) {
