@@ -249,7 +249,9 @@ void CParametersTreeCtrl::currentChanged(const QModelIndex& current, const QMode
     QTreeView::currentChanged(current, previous);
     const bool sameRow = current.row() == previous.row() && current.parent() == previous.parent();
     if (m_selectionGuard || !m_model || !current.isValid() || sameRow) return;
-    ShowEditor(current.siblingAtColumn(0), true);
+    // Reached by the keys the row's editor leaves Up and Down to the rows; a
+    // click on its value opens it to be edited.
+    ShowEditor(current.siblingAtColumn(0), !m_pressOnValue);
     m_model->Notify(kNotifySelChanged, current.siblingAtColumn(0));
 }
 
@@ -351,7 +353,9 @@ void CParametersTreeCtrl::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const QModelIndex hit = indexAt(e->position().toPoint());
     const bool onCurrentRow = hit.isValid() && Focused().isValid() && hit.siblingAtColumn(0) == Focused();
+    m_pressOnValue = hit.isValid() && hit.column() == 1 && e->button() == Qt::LeftButton;
     QTreeView::mousePressEvent(e);
+    m_pressOnValue = false;
     // A click on the value of the row already chosen opens its editor again
     // (after Escape or Enter closed it); another row opens its own on the
     // selection's change.

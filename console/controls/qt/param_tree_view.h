@@ -72,6 +72,7 @@ private:
     CParametersTreeModel* m_model = nullptr;
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_selectionGuard = false;
+    bool m_pressOnValue = false;  // a left click on a value cell is under way
     bool m_notificationsOn = true;
     bool m_refitQueued = false;
 };

@@ -381,8 +381,11 @@ TEST_F(console_programSettingsPages, HolidayDateFieldTakesDatesAndRefusesOnesTha
             }
         }
 
-        // The arrows and the spin buttons step the part chosen; the editor stays.
-        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_F2);
+        // Opened with a click on its value from another row, the arrows and
+        // the spin buttons step the part chosen; the editor stays.
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        click(startTime, 0);
+        click(startDate, 1);
         editor = dateEditor();
         ASSERT_NE(editor, nullptr);
         field = editor->DateField();

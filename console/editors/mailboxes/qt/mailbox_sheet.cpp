@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QLayout>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStyle>
 
 #include <algorithm>
