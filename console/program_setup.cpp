@@ -76,6 +76,7 @@ void RegisterEditorPages() {
         // The sheet's checks skip the edited mailbox by its index in the list.
         context.editedRow = r.index;
         context.isNew = r.isNew;
+        context.editedNumbers = r.editedNumbers;
         return mailboxes::RunMailboxPropertySheet(r.parent, *r.document, *r.mailbox, context, &r.classOfServiceChanged,
                                                   &r.mailboxChanged);
     });

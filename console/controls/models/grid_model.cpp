@@ -175,8 +175,9 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
         }
         case Qt::ForegroundRole: {
             if (!cell) return {};
-            if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
+            // A selected cell is read on the highlight, read-only or not.
             if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
+            if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
             if (cell->mark & CGridCell::kCopied) return QColor(Qt::black);
             return FromColorRef(cell->color);
         }
@@ -544,6 +545,13 @@ int CGridModel::GetNextSelectedRow(int after, int flags) const {
         if (IsSelected(r, 0)) return r;
     }
     return -1;
+}
+
+std::vector<int> CGridModel::RowsWithSelectedCells() const {
+    std::vector<int> rows;
+    for (const auto& [row, m] : m_selection)
+        if (rows.empty() || rows.back() != row) rows.push_back(row);
+    return rows;
 }
 
 void CGridModel::SelectRows(int a, int b, bool select) {
@@ -952,6 +960,7 @@ int CGridModel::PasteCell(const PasteSource& src, int targetRow, bool testMode) 
         return 0;
     };
     if (src.row == targetRow || (src.flags & GCF_READONLY)) return noChange();
+    if (m_pastingSeveral && (target->flags & GCF_OWNVALUE)) return noChange();
     RequestCellData(targetRow, src.m);
     CParametersNode* bound = Resolve(target->binding);
     if (!bound || (src.flags & GCF_NOVALUE) || (target->flags & (GCF_READONLY | GCF_NOVALUE))) return noChange();
@@ -1033,6 +1042,13 @@ bool CGridModel::SayNothingPastable(const std::vector<PasteSource>& sources, int
 
 void CGridModel::PasteSources(const std::vector<PasteSource>& sources) {
     if (!(m_style & GLS_COPYPASTE) || m_curRow < 0) return;
+    std::set<int> columns;
+    for (const PasteSource& s : sources) columns.insert(s.m);
+    m_pastingSeveral = columns.size() > 1;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{m_pastingSeveral};
     if (!TestPaste(sources)) return;
     if (m_style & GLS_UNDO) OpenUndoGroup();
     if (!m_selection.empty()) {

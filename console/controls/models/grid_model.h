@@ -31,6 +31,9 @@ namespace controls {
 
 enum GridCellFlag : uint16_t {
     GCF_LINK = 0x0200,
+    // The cell keeps its own value when several cells of a row are pasted
+    // into its row (a class's name); a paste of its column alone reaches it.
+    GCF_OWNVALUE = 0x0800,
     GCF_READONLY = 0x1000,
     GCF_NOVALUE = 0x4000,
 };
@@ -161,6 +164,8 @@ public:
     void GetExtensionCell(int* row, int* display) const;
     int GetSelectedRowCount() const { return static_cast<int>(m_selection.size()); }
     int GetNextSelectedRow(int after, int flags) const;
+    // The rows that hold a selected cell, in ascending order.
+    std::vector<int> RowsWithSelectedCells() const;
     void SelectAllRows();
     void ClearSelection();
     void SelectRows(int a, int b, bool select);
@@ -268,6 +273,7 @@ private:
     // Test mode: 1 when the cell would take the value, 0 when it is left as
     // it is, -1 when refused (the message shown). Otherwise 1 when pasted.
     int PasteCell(const PasteSource& src, int targetRow, bool testMode);
+    bool m_pastingSeveral = false;  // the paste under way brings more than one column
     void SetMark(int row, int m, uint32_t mark, bool on);
 
     NodeResolver m_resolver;

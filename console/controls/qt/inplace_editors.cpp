@@ -2,8 +2,11 @@
 
 #include "console/controls/models/params_notify.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -13,6 +16,7 @@
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/value_dates.h"
 #include "console/controls/qt/hyperlink.h"
+#include "console/text/text_format.h"
 
 namespace controls {
 
@@ -89,31 +93,216 @@ void CInpComboBox::wheelEvent(QWheelEvent* e) {
 }
 
 namespace {
-// The picker's field: the keys and the wheel that would step it are left to
-// the owner.
+// The time picker's field: until engaged, the keys that would step it go to
+// the owner; the wheel always does.
 class CInpPickerField : public QDateTimeEdit {
 public:
     using QDateTimeEdit::QDateTimeEdit;
+    bool engaged = true;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         switch (e->key()) {
             case Qt::Key_Up:
             case Qt::Key_Down:
+                if (engaged) break;
+                e->ignore();
+                return;
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
                 e->ignore();
                 return;
             default:
-                QDateTimeEdit::keyPressEvent(e);
+                if (!e->text().isEmpty()) engaged = true;
+                break;
         }
+        QDateTimeEdit::keyPressEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        engaged = true;
+        QDateTimeEdit::mousePressEvent(e);
     }
     void wheelEvent(QWheelEvent* e) override { e->ignore(); }
 };
+
+// Where each part of "dd/MM/yyyy" stands, its width and its range.
+constexpr int kPartStart[3] = {0, 3, 6};
+constexpr int kPartWidth[3] = {2, 2, 4};
+constexpr int kPartMin[3] = {1, 1, 1};
+constexpr int kPartMax[3] = {31, 12, 9999};
 }  // namespace
 
+CInpDateField::CInpDateField(QWidget* parent) : QAbstractSpinBox(parent) {
+    setButtonSymbols(UpDownArrows);
+    setAccelerated(false);
+    setKeyboardTracking(true);
+    setCorrectionMode(CorrectToPreviousValue);
+    Show();
+}
+
+void CInpDateField::SetDate(const QDate& date) {
+    if (date.isValid()) {
+        m_parts[0] = date.day();
+        m_parts[1] = date.month();
+        m_parts[2] = date.year();
+    }
+    // A value loaded is edited from its day on.
+    m_part = 0;
+    m_typed = 0;
+    Show();
+}
+
+QDate CInpDateField::Date() const {
+    return QDate(m_parts[2], m_parts[1], m_parts[0]);  // null when the parts make no date
+}
+
+QString CInpDateField::Text() const {
+    return QStringLiteral("%1/%2/%3")
+        .arg(m_parts[0], 2, 10, QLatin1Char('0'))
+        .arg(m_parts[1], 2, 10, QLatin1Char('0'))
+        .arg(m_parts[2], 4, 10, QLatin1Char('0'));
+}
+
+void CInpDateField::Show() {
+    lineEdit()->setText(Text());
+    SelectPart(m_part);
+}
+
+void CInpDateField::SelectPart(int part) {
+    m_part = std::clamp(part, 0, 2);
+    lineEdit()->setSelection(kPartStart[m_part], kPartWidth[m_part]);
+}
+
+void CInpDateField::Changed() {
+    Show();
+    Q_EMIT edited();
+}
+
+QValidator::State CInpDateField::validate(QString& input, int&) const {
+    // The text is the field's own; the line edit never changes it.
+    return input == Text() ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+QAbstractSpinBox::StepEnabled CInpDateField::stepEnabled() const {
+    return isEnabled() ? (StepUpEnabled | StepDownEnabled) : StepNone;
+}
+
+void CInpDateField::stepBy(int steps) {
+    int& value = m_parts[m_part];
+    int high = kPartMax[m_part];
+    // The day steps within its month where the month and year make one.
+    if (m_part == 0) {
+        const QDate first(m_parts[2], m_parts[1], 1);
+        if (first.isValid()) high = first.daysInMonth();
+    }
+    value = std::clamp(value + steps, kPartMin[m_part], high);
+    m_typed = 0;
+    Changed();
+}
+
+void CInpDateField::keyPressEvent(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    const int key = e->key();
+    if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        e->ignore();
+        return;
+    }
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+            if (!m_engaged) {
+                e->ignore();
+                return;
+            }
+            stepBy(key == Qt::Key_Up ? 1 : -1);
+            e->accept();
+            return;
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            e->ignore();
+            return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            m_engaged = true;
+            m_typed = 0;
+            SelectPart(key == Qt::Key_Home ? 0 : key == Qt::Key_End ? 2 : m_part + (key == Qt::Key_Left ? -1 : 1));
+            e->accept();
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            // The part's last typed digit goes; a part with none typed starts anew.
+            m_engaged = true;
+            m_parts[m_part] = m_typed > 0 ? m_parts[m_part] / 10 : 0;
+            if (m_typed > 0) --m_typed;
+            Changed();
+            e->accept();
+            return;
+        default:
+            break;
+    }
+    const QString text = e->text();
+    if (text.size() != 1) {
+        e->ignore();
+        return;
+    }
+    const QChar c = text.at(0);
+    m_engaged = true;
+    if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(' ')) {
+        if (m_typed > 0 || m_part < 2) {
+            m_typed = 0;
+            SelectPart(m_part + 1);
+        }
+        e->accept();
+        return;
+    }
+    if (!c.isDigit()) {
+        e->accept();  // a letter has no place in a date
+        return;
+    }
+    const int digit = c.digitValue();
+    const int value = m_typed == 0 ? digit : m_parts[m_part] * 10 + digit;
+    if (value > kPartMax[m_part]) {
+        e->accept();  // no day after 31, no month after 12
+        return;
+    }
+    m_parts[m_part] = value;
+    ++m_typed;
+    // A part is full when it has its digits or no further digit could follow.
+    const bool full = m_typed >= kPartWidth[m_part] || value * 10 > kPartMax[m_part];
+    if (full && m_part < 2) {
+        m_typed = 0;
+        m_part += 1;
+    } else if (full) {
+        m_typed = 0;
+    }
+    Changed();
+    e->accept();
+}
+
+void CInpDateField::mousePressEvent(QMouseEvent* e) {
+    m_engaged = true;
+    // A click on the text chooses the part under it; the spin buttons step the part chosen.
+    QAbstractSpinBox::mousePressEvent(e);
+    if (!lineEdit()->geometry().contains(e->position().toPoint())) return;
+    const int at = lineEdit()->cursorPositionAt(lineEdit()->mapFrom(this, e->position().toPoint()));
+    m_typed = 0;
+    SelectPart(at >= kPartStart[2] ? 2 : at >= kPartStart[1] ? 1 : 0);
+}
+
+void CInpDateField::wheelEvent(QWheelEvent* e) {
+    e->ignore();
+}
+
+void CInpDateField::focusInEvent(QFocusEvent* e) {
+    QAbstractSpinBox::focusInEvent(e);
+    m_typed = 0;
+    SelectPart(m_part);
+}
+
 CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent)
-    : QWidget(parent), m_timeOnly(timeOnly), m_edit(new CInpPickerField(this)) {
+    : QWidget(parent), m_timeOnly(timeOnly) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -122,29 +311,60 @@ CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& 
         m_check->setToolTip(noneText);
         layout->addWidget(m_check);
         connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
-            m_edit->setEnabled(on);
+            Picker()->setEnabled(on);
             Q_EMIT valueChanged();
         });
     }
-    layout->addWidget(m_edit, 1);
-    m_edit->setDisplayFormat(DatePickerFormat(timeOnly));
-    connect(m_edit, &QDateTimeEdit::dateTimeChanged, this, &CInpDateTimeEdit::valueChanged);
-    setFocusProxy(m_edit);
+    if (timeOnly) {
+        m_time = new CInpPickerField(this);
+        m_time->setDisplayFormat(DatePickerFormat(true));
+        connect(m_time, &QDateTimeEdit::dateTimeChanged, this, &CInpDateTimeEdit::valueChanged);
+    } else {
+        m_date = new CInpDateField(this);
+        connect(m_date, &CInpDateField::edited, this, &CInpDateTimeEdit::valueChanged);
+    }
+    layout->addWidget(Picker(), 1);
+    setFocusProxy(Picker());
+}
+
+QAbstractSpinBox* CInpDateTimeEdit::Picker() const {
+    if (m_date) return m_date;
+    return m_time;
+}
+
+void CInpDateTimeEdit::SetEngaged(bool engaged) {
+    if (m_date) m_date->SetEngaged(engaged);
+    if (m_time) static_cast<CInpPickerField*>(m_time)->engaged = engaged;
+}
+
+bool CInpDateTimeEdit::Engaged() const {
+    return m_date ? m_date->Engaged() : static_cast<CInpPickerField*>(m_time)->engaged;
 }
 
 void CInpDateTimeEdit::SetValue(const QDateTime& value) {
     if (m_check) m_check->setChecked(value.isValid());
-    m_edit->setEnabled(value.isValid() || !m_check);
+    Picker()->setEnabled(value.isValid() || !m_check);
     if (!value.isValid()) return;
     if (m_timeOnly)
-        m_edit->setTime(value.time());
+        m_time->setTime(value.time());
     else
-        m_edit->setDateTime(value);
+        m_date->SetDate(value.date());
+}
+
+bool CInpDateTimeEdit::HoldsValue() const {
+    if (m_check && !m_check->isChecked()) return true;
+    return m_timeOnly || m_date->Date().isValid();
+}
+
+QString CInpDateTimeEdit::TypedText() const {
+    return m_timeOnly ? m_time->text() : m_date->Text();
 }
 
 QDateTime CInpDateTimeEdit::Value() const {
     if (m_check && !m_check->isChecked()) return {};
-    return m_edit->dateTime();
+    if (m_timeOnly) return m_time->dateTime();
+    const QDate date = m_date->Date();
+    return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
 }
 
 CValueEditorDelegate::CValueEditorDelegate(const EditorRoles& roles, QObject* parent)
@@ -211,6 +431,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
         case kEditorTimeOrNone: {
             auto* d = new CInpDateTimeEdit(kind == kEditorTime || kind == kEditorTimeOrNone,
                                            kind == kEditorDateOrNone || kind == kEditorTimeOrNone, noneText, parent);
+            d->SetEngaged(m_engageNext);
             d->Picker()->installEventFilter(self);
             if (d->Check()) d->Check()->installEventFilter(self);
             QObject::connect(d, &CInpDateTimeEdit::valueChanged, self, [self, persistent] {
@@ -222,6 +443,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
         default:
             return nullptr;
     }
+    m_engageNext = true;
     editor->setProperty(kIndexProperty, QVariant::fromValue(persistent));
     editor->setAutoFillBackground(true);
     m_editor = editor;
@@ -276,6 +498,18 @@ bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
     // moving through the rows changes nothing, even where the stored value
     // would not pass the checks or the editor shows it another way (a list
     // entry that only starts with it, a day moved into the coming year).
+    if (auto* d = qobject_cast<CInpDateTimeEdit*>(editor); d && !d->HoldsValue()) {
+        // 30/02: no such day. Said, and the stored date back in the editor.
+        const QPersistentModelIndex held(index);
+        m_committing = true;
+        ShowControlsMessage(text::FormatTranslatedText("IDMsgDateDoesNotExist", {FromDisplayText(d->TypedText())}));
+        if (held.isValid()) {
+            setEditorData(editor, held);
+            editor->setFocus();
+        }
+        m_committing = false;
+        return false;
+    }
     if (editor->property(kLoadedProperty) == EditorValue(editor)) return true;
     m_committing = true;
     auto* model = const_cast<QAbstractItemModel*>(index.model());

@@ -66,26 +66,86 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
 };
 
+// A date field: day, month and year as "dd/MM/yyyy", each part typed in
+// digits (two for the day and the month, four for the year; a separator or a
+// digit that can start no longer number moves on to the next part), stepped
+// with Up and Down or the spin buttons, Left and Right moving between the
+// parts. Any digits may stand in a part, whatever the others hold, so 30/12
+// is typed over 01/02; a date that does not exist (30/02) is held as typed
+// and refused when the value is taken. The wheel scrolls the owner.
+//
+// Until it is engaged (by a key typed into it, a click in it, or its owner
+// opening it for editing) Up, Down and the page keys go to the owner, which
+// moves on a row: walking through the rows changes no value.
+class CInpDateField : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit CInpDateField(QWidget* parent = nullptr);
+    void SetDate(const QDate& date);
+    // The date the parts make; null when they make none.
+    QDate Date() const;
+    // The parts as shown.
+    QString Text() const;
+    void SetEngaged(bool engaged) { m_engaged = engaged; }
+    bool Engaged() const { return m_engaged; }
+    // The part the keys edit: 0 day, 1 month, 2 year.
+    int CurrentPart() const { return m_part; }
+
+Q_SIGNALS:
+    void edited();
+
+protected:
+    void stepBy(int steps) override;
+    StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString&) const override {}
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    void Show();
+    void SelectPart(int part);
+    void Changed();
+
+    int m_parts[3] = {1, 1, 2000};
+    int m_part = 0;
+    int m_typed = 0;  // digits typed into the current part so far
+    bool m_engaged = true;
+};
+
 // A day-and-month or time picker; an optional one has a check box in front of
-// it, cleared for "no value". Its fields are typed; Up, Down and the page keys
-// do not step them but go to the owner, which moves on a row, and the wheel
-// scrolls the owner: moving through the rows changes no value.
+// it, cleared for "no value". Its fields are typed and, once engaged, stepped
+// (see CInpDateField); before that Up, Down and the page keys go to the owner,
+// which moves on a row, and the wheel always scrolls the owner: moving through
+// the rows changes no value.
 class CInpDateTimeEdit : public QWidget {
     Q_OBJECT
 public:
     CInpDateTimeEdit(bool timeOnly, bool optional, const QString& noneText, QWidget* parent = nullptr);
     void SetValue(const QDateTime& value);  // null: no value
-    QDateTime Value() const;                // null: no value
+    QDateTime Value() const;                // null: no value (or a date that does not exist)
+    // False while the date field holds a date that does not exist.
+    bool HoldsValue() const;
+    // The typed date, as shown (for the message that refuses it).
+    QString TypedText() const;
     bool IsOptional() const { return m_check != nullptr; }
-    QDateTimeEdit* Picker() const { return m_edit; }
+    // The field that takes the keys: the date field or the time picker.
+    QAbstractSpinBox* Picker() const;
+    CInpDateField* DateField() const { return m_date; }
+    QDateTimeEdit* TimeField() const { return m_time; }
     QCheckBox* Check() const { return m_check; }
+    void SetEngaged(bool engaged);
+    bool Engaged() const;
 
 Q_SIGNALS:
     void valueChanged();
 
 private:
     bool m_timeOnly;
-    QDateTimeEdit* m_edit;
+    CInpDateField* m_date = nullptr;
+    QDateTimeEdit* m_time = nullptr;
     QCheckBox* m_check = nullptr;
 };
 
@@ -110,6 +170,10 @@ public:
     bool IsCommitting() const { return m_committing; }
     // The editor now open (null when none).
     QWidget* CurrentEditor() const { return m_editor.data(); }
+    // The next date or time editor opens engaged (its keys edit it) or, when
+    // the owner opens it by walking onto its row, not yet: Up and Down then
+    // go on walking. Every editor after the next opens engaged again.
+    void SetNextEditorEngaged(bool engaged) const { m_engageNext = engaged; }
     QString noneText;
 
 Q_SIGNALS:
@@ -130,6 +194,7 @@ private:
     // and the link stays open for the next click.
     bool m_linkActivating = false;
     mutable QPointer<QWidget> m_editor;
+    mutable bool m_engageNext = true;
 };
 
 }  // namespace controls

@@ -147,7 +147,7 @@ CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(p
         SelectNode(next);
         scrollTo(next);
         if (m_model) m_model->Notify(kNotifySelChanged, next);
-        ShowEditor(next);
+        ShowEditor(next, true);
     });
     connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex&, bool) { setFocus(); });
 }
@@ -225,7 +225,7 @@ bool CParametersTreeCtrl::SelectNode(const QModelIndex& item) {
     return true;
 }
 
-void CParametersTreeCtrl::ShowEditor(const QModelIndex& item) {
+void CParametersTreeCtrl::ShowEditor(const QModelIndex& item, bool walking) {
     if (!m_model) return;
     const QModelIndex value = item.siblingAtColumn(1);
     const int kind = value.data(CParametersTreeModel::kEditorKindRole).toInt();
@@ -236,7 +236,9 @@ void CParametersTreeCtrl::ShowEditor(const QModelIndex& item) {
     }
     if (!EndEdit(true)) return;
     m_notificationsOn = false;
+    m_delegate->SetNextEditorEngaged(!walking);
     edit(value);
+    m_delegate->SetNextEditorEngaged(true);
     m_notificationsOn = true;
 }
 
@@ -244,7 +246,9 @@ void CParametersTreeCtrl::currentChanged(const QModelIndex& current, const QMode
     QTreeView::currentChanged(current, previous);
     const bool sameRow = current.row() == previous.row() && current.parent() == previous.parent();
     if (m_selectionGuard || !m_model || !current.isValid() || sameRow) return;
-    ShowEditor(current.siblingAtColumn(0));
+    // Reached by the keys the row's editor leaves Up and Down to the rows; a
+    // click on its value opens it to be edited.
+    ShowEditor(current.siblingAtColumn(0), !m_pressOnValue);
     m_model->Notify(kNotifySelChanged, current.siblingAtColumn(0));
 }
 
@@ -286,6 +290,8 @@ void CParametersTreeCtrl::EnterKey(bool shift) {
         SelectNode(next);
         scrollTo(next);
         m_model->Notify(kNotifySelChanged, next);
+        ShowEditor(Focused(), true);
+        return;
     }
     ShowEditor(Focused());
 }
@@ -319,6 +325,10 @@ void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Enter:
             EnterKey(e->modifiers() & Qt::ShiftModifier);
             return;
+        case Qt::Key_F2:
+            // The editor closed on this row opens again.
+            if (item.isValid()) ShowEditor(item);
+            return;
         case Qt::Key_Space:
             if (item.isValid() && (m_model->flags(item) & Qt::ItemIsUserCheckable)) {
                 m_model->setData(item, m_model->GetItemCheck(item) == 1 ? Qt::Unchecked : Qt::Checked,
@@ -338,7 +348,15 @@ void CParametersTreeCtrl::mousePressEvent(QMouseEvent* e) {
         }
     }
     setFocus();
+    const QModelIndex hit = indexAt(e->position().toPoint());
+    const bool onCurrentRow = hit.isValid() && Focused().isValid() && hit.siblingAtColumn(0) == Focused();
+    m_pressOnValue = hit.isValid() && hit.column() == 1 && e->button() == Qt::LeftButton;
     QTreeView::mousePressEvent(e);
+    m_pressOnValue = false;
+    // A click on the value of the row already chosen opens its editor again
+    // (after Escape or Enter closed it); another row opens its own on the
+    // selection's change.
+    if (onCurrentRow && hit.column() == 1 && e->button() == Qt::LeftButton && !OpenEditor()) ShowEditor(hit);
 }
 
 void CParametersTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
@@ -366,6 +384,12 @@ void CParametersTreeCtrl::wheelEvent(QWheelEvent* e) {
 void CParametersTreeCtrl::resizeEvent(QResizeEvent* e) {
     QTreeView::resizeEvent(e);
     FitColumns();
+}
+
+int CParametersTreeCtrl::WidthShowingAll() const {
+    // FitColumns keeps a scroll bar's width free beside the one the view may show.
+    return sizeHintForColumn(0) + sizeHintForColumn(1) + 2 * style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+           2 * frameWidth() + 2;
 }
 
 void CParametersTreeCtrl::FitColumns() {

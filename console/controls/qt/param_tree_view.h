@@ -33,13 +33,20 @@ public:
     // Takes the open editor's value (if any) and selects the item without opening
     // an editor; false when the open editor's value was refused.
     bool SelectNode(const QModelIndex& item);
-    void ShowEditor(const QModelIndex& item);
+    // Opens the item's editor; `walking`: the item was reached by moving
+    // through the rows, and a date or time editor leaves Up and Down to the
+    // rows until the user types into it or clicks it.
+    void ShowEditor(const QModelIndex& item, bool walking = false);
     bool EndEdit(bool validate);
     bool CommitEdit();
     QWidget* OpenEditor() const;
     // Column 0 gets 70 % and column 1 30 % of the width, unless the names or
     // the values shown need more and the other column can spare it.
     void FitColumns();
+    // The width a column's texts need, and the width at which the names and
+    // the values both show whole (the scroll bar and the frame counted).
+    int ColumnNeed(int column) const { return sizeHintForColumn(column); }
+    int WidthShowingAll() const;
     // Enter without an open editor: edits the item, or moves on a row (up with Shift).
     void EnterKey(bool shift);
     // Takes the open editor's value, then checks every item's value with `check`
@@ -65,6 +72,7 @@ private:
     CParametersTreeModel* m_model = nullptr;
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_selectionGuard = false;
+    bool m_pressOnValue = false;  // a left click on a value cell is under way
     bool m_notificationsOn = true;
     bool m_refitQueued = false;
 };

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/codec/mailbox.h"
 
@@ -32,6 +34,9 @@ struct MailboxSheetRequest {
     int row = -1;    // the grid row of an existing mailbox
     int index = -1;  // its index in the working copy (-1: a new mailbox)
     bool wizardMode = false;
+    // The numbers of every mailbox the edit goes to when it is more than this
+    // one (this one first): what the sheet changes is given to all of them.
+    std::vector<std::string> editedNumbers;
     // Set by the runner: the sheet changed a class of service; the mailbox
     // took edits (OK on an unchanged sheet leaves it as it was).
     bool classOfServiceChanged = false;

@@ -64,8 +64,27 @@ DetailsLink CosDetailsLink(const CParametersNode* node) {
         case 616:
             return {SheetText("IDMessageCOSParametersPageCpp02"), true};
         default:
+            // No details to open: the line shows the item's whole name, with
+            // the range it takes, which a narrow column may cut.
+            if (!node->GetName().str().empty()) return {node->GetName().str(), false};
             return {SheetText("IDMessageCOSParametersPageCpp04"), false};
     }
+}
+
+std::string EditedMailboxesText(const std::vector<std::string>& numbers) {
+    if (numbers.size() < 2) return {};
+    constexpr std::size_t kNamed = 10;
+    std::string list;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers.size() > kNamed + 1 && i == kNamed) {
+            list += ", ..., " + numbers.back();
+            break;
+        }
+        if (i > 0) list += ", ";
+        list += numbers[i];
+    }
+    return schema::FormatTranslatedText("IDMsgMailboxSheetEditsSeveral",
+                                        {static_cast<int>(numbers.size()), list.c_str(), numbers.front().c_str()});
 }
 
 std::string ClassOfServiceTabText(const std::string& classValue) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CMailboxList;
 struct _MailboxParams;
@@ -46,6 +47,9 @@ struct DetailsLink {
 };
 DetailsLink MailboxDetailsLink(const CParametersNode* node);
 DetailsLink CosDetailsLink(const CParametersNode* node);
+// The sheet's line that says which mailboxes one edit goes to (the one shown
+// first); empty for fewer than two. A long list names its first ten and last.
+std::string EditedMailboxesText(const std::vector<std::string>& numbers);
 
 // "Class of Service n" for the second tab, from the class value text.
 std::string ClassOfServiceTabText(const std::string& classValue);
@@ -67,6 +71,9 @@ struct MailboxSheetContext {
     bool isNew = false;
     // The page edits the default mailbox (the number may stay empty).
     bool defaultMailbox = false;
+    // The numbers of the mailboxes one edit goes to, the one shown first
+    // (empty or one: the sheet edits one mailbox).
+    std::vector<std::string> editedNumbers;
     // Operator 1's day-service extension and the message-manager mailbox
     // number of the document (empty when unknown).
     std::string operatorDayExtension;

@@ -778,7 +778,8 @@ bool CTabMBoxEditorPage::CheckRoomForMore() {
     return false;
 }
 
-bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) {
+bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row,
+                                  std::vector<std::string> editedNumbers) {
     const MailboxPropertiesRunner& runner = GetMailboxPropertiesRunner();
     if (!runner) return false;
     RetranslateMailboxTemplate(1);
@@ -802,6 +803,7 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row) 
     request.row = row;
     request.index = row >= 0 ? m_grid->GetItemId(row) : -1;
     request.wizardMode = m_wizard;
+    request.editedNumbers = std::move(editedNumbers);
     const bool accepted = runner(request);
     // The other pages' copies of the classes of service are stale now (the
     // class-of-service page reloads at its next showing).
@@ -838,12 +840,23 @@ void CTabMBoxEditorPage::EditMailbox() {
     m_grid->GetCurrentCell(&row, &display);
     if (row < 0 || display < 0) return;
     const int id = m_grid->GetItemId(row);
-    // The other selected mailboxes get what the sheet changes in this one.
+    // The mailboxes of the other selected cells (whole rows or a range of
+    // cells alike) get what the sheet changes in this one.
     std::vector<int> others;
-    for (int r = m_grid->GetNextSelectedRow(-1, 2); r >= 0; r = m_grid->GetNextSelectedRow(r, 2))
-        if (r != row) others.push_back(m_grid->GetItemId(r));
+    std::vector<std::string> numbers;
+    for (int r : m_grid->RowsWithSelectedCells())
+        if (r != row) {
+            others.push_back(m_grid->GetItemId(r));
+            numbers.push_back(RowFieldText(r, kNumberColumn));
+        }
+    if (!others.empty()) numbers.insert(numbers.begin(), RowFieldText(row, kNumberColumn));
     if (!GetMailboxPropertiesRunner() || !Bind(id)) return;
-    _MailboxParams* mailbox = m_bound.GetParams();
+    // The sheet's mailbox is held for the whole edit: while the sheet is up
+    // the grid may bind the rows it repaints, which would release the bound
+    // one (encoding it before the sheet's edits and dropping them after).
+    CMailboxRef held = m_work.GetAt(id, m_doc.Groups().GetManagerNumbers());
+    if (held.IsNull()) return;
+    _MailboxParams* mailbox = held.GetParams();
     std::unique_ptr<_MailboxParams> before;
     if (!others.empty()) {
         before = std::make_unique<_MailboxParams>();
@@ -855,12 +868,14 @@ void CTabMBoxEditorPage::EditMailbox() {
     if (firstManager && ext && ext->GetParameterDescriptor())
         ext->GetParameterDescriptor()->SetValue(OperatorServiceDay());
     const std::string interview = RowFieldText(row, kInterviewColumn);
-    const bool ok = RunSheet(*mailbox, false, row);
+    const bool ok = RunSheet(*mailbox, false, row, std::move(numbers));
     if (ok && !interview.empty()) m_work.ClearCustomServiceTargets(NumberValue(interview));
     if (firstManager && ext && ext->GetParameterDescriptor()) ext->GetParameterDescriptor()->SetValue("");
     if (!ok) return;
     m_grid->ClearRowTexts(row);
     if (before) ApplyToOthers(*before, *mailbox, others);
+    held.Release();
+
     MarkModified();
     m_grid->SortByColumn(nullptr);
 }

@@ -154,7 +154,7 @@ private:
     controls::NotifyAnswer CellData(controls::CParametersCtrlNotify& n);
     controls::NotifyAnswer Validate(controls::CParametersCtrlNotify& n);
     controls::NotifyAnswer LinkClicked(controls::CParametersCtrlNotify& n);
-    bool RunSheet(_MailboxParams& mailbox, bool isNew, int row);
+    bool RunSheet(_MailboxParams& mailbox, bool isNew, int row, std::vector<std::string> editedNumbers = {});
 
     radurad::CRaduradDoc& m_doc;
     radurad::MessageBoxService* m_boxes;

@@ -138,6 +138,8 @@ bool CEditorWnd::DecodeCustomServices(std::span<unsigned char> table, std::span<
     }
     RouteAllLinks();
     RedrawCanvas(2);
+    // The view opens on the flow just read, not on an empty part of the canvas.
+    if (m_clientWidth > 0 && m_clientHeight > 0) ViewNodes();
     Invalidate();
     return ok;
 }
@@ -268,11 +270,46 @@ void CEditorWnd::RouteAllLinks() {
 // ---- view and scrolling
 
 void CEditorWnd::Resize(int clientWidth, int clientHeight) {
+    const bool first = m_clientWidth <= 0 || m_clientHeight <= 0;
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
-    m_hPos = kWidth / 2 - clientWidth / 2;
-    m_vPos = kHeight / 2 - clientHeight / 2;
+    // The first size shows the nodes; a later one keeps the part the user
+    // looks at, so a resize never scrolls the flow out of sight.
+    if (first)
+        ViewNodes();
+    else
+        ClampView();
     Invalidate();
+}
+
+void CEditorWnd::ViewNodes() {
+    Rect nodes;
+    if (GetNodesBoundingRect(nodes)) {
+        // The nodes' top-left corner a little inside the view's, or the
+        // whole flow centred when it is smaller than the view.
+        constexpr int kMargin = 10;
+        m_hPos = nodes.Width() + 2 * kMargin < m_clientWidth ? nodes.left - (m_clientWidth - nodes.Width()) / 2
+                                                             : nodes.left - kMargin;
+        m_vPos = nodes.Height() + 2 * kMargin < m_clientHeight ? nodes.top - (m_clientHeight - nodes.Height()) / 2
+                                                               : nodes.top - kMargin;
+    } else {
+        m_hPos = kWidth / 2 - m_clientWidth / 2;
+        m_vPos = kHeight / 2 - m_clientHeight / 2;
+    }
+    ClampView();
+}
+
+void CEditorWnd::ClampView() {
+    m_hPos = std::clamp(m_hPos, 1, std::max(1, kWidth - m_clientWidth + 1));
+    m_vPos = std::clamp(m_vPos, 1, std::max(1, kHeight - m_clientHeight + 1));
+}
+
+bool CEditorWnd::IsNodeInView(int number) const {
+    const CFunction* node = FindNode(number);
+    if (!node) return false;
+    const Point tl = ToClient({node->m_box.left, node->m_box.top});
+    return tl.x >= 0 && tl.y >= 0 && tl.x + node->m_box.Width() <= m_clientWidth &&
+           tl.y + node->m_box.Height() <= m_clientHeight;
 }
 
 namespace {

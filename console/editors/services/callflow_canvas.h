@@ -118,6 +118,11 @@ public:
     Point ToCanvas(Point client) const { return {client.x + m_hPos - 1, client.y + m_vPos - 1}; }
     Point ToClient(Point canvas) const { return {canvas.x - m_hPos + 1, canvas.y - m_vPos + 1}; }
     bool ScrollToNode(int number);
+    // Scrolls so that the nodes show: their top-left corner near the view's,
+    // or all of them centred when they fit; the canvas centre without nodes.
+    void ViewNodes();
+    // True when the whole node lies in the client area.
+    bool IsNodeInView(int number) const;
     // The nodes whose rectangles meet the client area, with their client rectangles.
     std::vector<std::pair<int, Rect>> VisibleTools() const;
     // The tool-tip title and text of a node (empty when none has the number).
@@ -230,6 +235,7 @@ private:
 
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_hPos = 1, m_vPos = 1;
+    void ClampView();
     int16_t m_wheelRemainder = 0;
     bool m_focused = false;
 

@@ -210,7 +210,9 @@ void CFunction::Reset() {
 // ---- kinds ----
 
 CMenuTransferFunction::CMenuTransferFunction(int number) : CFunction(number, kNodeMenu) {
-    SetCaptions(CaptionKeys(kNodeMenu), {0, 10, 12});
+    // Only the no-input reaction holds an operation: the keys appear once
+    // they are given one, as the unit's tables give the node back.
+    SetCaptions(CaptionKeys(kNodeMenu), {12});
     SetDefaults();
 }
 
@@ -251,10 +253,12 @@ std::string CMenuTransferFunction::GetDescription(const std::vector<std::string>
     return d;
 }
 
+// A new node draws only the entries that hold an operation, as the decoder
+// draws the node the unit gives back: its periods, the other times, the days
+// and the holiday appear once they are given one.
 CDateFunction::CDateFunction(int number) : CFunction(number, kNodeDate) {
-    SetCaptions(CaptionKeys(kNodeDate), {5});
+    SetCaptions(CaptionKeys(kNodeDate), {});
     ResetEntriesAndRows();
-    m_entries[5].shown = 1;
 }
 
 namespace {
@@ -281,9 +285,8 @@ std::string CDateFunction::GetDescription(const std::vector<std::string>&) const
 }
 
 CTimeFunction::CTimeFunction(int number) : CFunction(number, kNodeTime) {
-    SetCaptions(CaptionKeys(kNodeTime), {5});
+    SetCaptions(CaptionKeys(kNodeTime), {});
     ResetEntriesAndRows();
-    m_entries[5].shown = 1;
 }
 
 std::string CTimeFunction::GetDescription(const std::vector<std::string>&) const {
@@ -291,9 +294,8 @@ std::string CTimeFunction::GetDescription(const std::vector<std::string>&) const
 }
 
 CDayFunction::CDayFunction(int number) : CFunction(number, kNodeDay) {
-    SetCaptions(CaptionKeys(kNodeDay), {7});
+    SetCaptions(CaptionKeys(kNodeDay), {});
     ResetEntriesAndRows();
-    m_entries[7].shown = 1;
 }
 
 std::string CDayFunction::GetDescription(const std::vector<std::string>&) const {
@@ -309,9 +311,11 @@ std::string CDayFunction::GetDescription(const std::vector<std::string>&) const 
 }
 
 CPasswordFunction::CPasswordFunction(int number) : CFunction(number, kNodePassword) {
-    SetCaptions(CaptionKeys(kNodePassword), {5, 6, 7});
+    // The no-input and failure reactions hold their operations; the cancel
+    // entry appears once it is given one.
+    SetCaptions(CaptionKeys(kNodePassword), {6, 7});
     ResetEntriesAndRows();
-    for (int i : {5, 6, 7}) m_entries[static_cast<std::size_t>(i)].shown = 1;
+    for (int i : {6, 7}) m_entries[static_cast<std::size_t>(i)].shown = 1;
     for (int i = 0; i < kPasswords; ++i) m_entries[static_cast<std::size_t>(i)].label.clear();
     SetDefaults();
 }

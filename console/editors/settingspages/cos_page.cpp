@@ -221,6 +221,10 @@ void CTabCOSPage::FillRow(int row) {
     m_grid->SetCellFlags(row, 0, controls::GCF_NOVALUE);
     for (int c = 1; c < kGridColumns; ++c) {
         m_grid->SetCellNode(row, c, controls::CellRef{index, m_paths[c]});
+        // A class's name is its own: a pasted row keeps the target's name
+        // (a name pasted alone is checked as a typed one).
+        if (c == kNameColumn)
+            m_grid->SetCellFlags(row, c, static_cast<uint16_t>(m_grid->GetCellFlags(row, c) | controls::GCF_OWNVALUE));
         // A setting the class keeps as it is (a manager's class name) is read-only here too.
         CParametersNode* node = CellNode(index, c);
         CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
@@ -270,8 +274,13 @@ controls::NotifyAnswer CTabCOSPage::OnGridNotify(controls::CParametersCtrlNotify
             if (SheetOpen(m_grid->GetItemId(n.row))) return schema::GetTranslatedText("IDMsgTabCOSPage_cpp1");
             if (!m_context.validate || !n.node) return std::nullopt;
             std::string refusal = m_context.validate(n.node, n.text);
-            if (refusal.empty()) return std::nullopt;
-            return refusal;
+            if (!refusal.empty()) return refusal;
+            // No two classes share a name, typed or pasted.
+            const int index = m_grid->GetItemId(n.row);
+            if (n.node == CellNode(index, kNameColumn))
+                if (const int other = ClassNamed(n.text, index); other >= 0)
+                    return schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {n.text.c_str(), other + 1});
+            return std::nullopt;
         }
         case controls::kNotifyBeginEdit: {
             const int index = m_grid->GetItemId(n.row);
@@ -288,6 +297,13 @@ controls::NotifyAnswer CTabCOSPage::OnGridNotify(controls::CParametersCtrlNotify
         default:
             return std::nullopt;
     }
+}
+
+int CTabCOSPage::ClassNamed(const std::string& name, int except) const {
+    // The names as the grid shows them, its edits not yet applied among them.
+    for (int i = 0; i < m_working->Count(); ++i)
+        if (i != except && ClassText(i, kNameColumn) == name) return i;
+    return -1;
 }
 
 int CTabCOSPage::CurrentClass() const {

@@ -107,6 +107,8 @@ public:
 
     // The class of the grid's current row, -1 for none.
     int CurrentClass() const;
+    // The class (0-based) other than `except` that has the name; -1 for none.
+    int ClassNamed(const std::string& name, int except) const;
     // One class to open: a current row and no selection over several rows.
     bool CanEditClass() const;
     // Before a class opens in its sheet: the grid's values of its row go

@@ -1021,7 +1021,7 @@ TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
                                           {"29022028", QDate(2028, 2, 29)}}) {
         date.SetValue(QDateTime(QDate(expected.year(), 1, 2), QTime(0, 0)));
         date.Picker()->setFocus();
-        date.Picker()->setSelectedSection(QDateTimeEdit::DaySection);
+        QTest::keyClick(date.Picker(), Qt::Key_Home);  // the day
         QTest::keyClicks(date.Picker(), typed);
         EXPECT_EQ(date.Value().date(), expected) << typed;
     }

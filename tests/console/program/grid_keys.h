@@ -69,7 +69,8 @@ inline void TypeTime(controls::CGridListCtrl* view, int row, int column, const Q
     auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
     ASSERT_NE(picker, nullptr) << "no time editor at " << row << "," << column;
     if (picker->Check() && !picker->Check()->isChecked()) QTest::mouseClick(picker->Check(), Qt::LeftButton);
-    QDateTimeEdit* edit = picker->Picker();
+    QDateTimeEdit* edit = picker->TimeField();
+    ASSERT_NE(edit, nullptr);
     edit->setFocus();
     edit->setSelectedSection(QDateTimeEdit::HourSection);
     QTest::keyClicks(edit, hhmm);
@@ -85,7 +86,10 @@ inline void PickDate(controls::CGridListCtrl* view, int row, int column, int day
     auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
     ASSERT_NE(picker, nullptr) << "no date editor at " << row << "," << column;
     if (picker->Check() && !picker->Check()->isChecked()) QTest::mouseClick(picker->Check(), Qt::LeftButton);
-    picker->Picker()->setDate(date);
+    // Typed as a user types it, from the day on.
+    picker->Picker()->setFocus();
+    QTest::keyClick(picker->Picker(), Qt::Key_Home);
+    QTest::keyClicks(picker->Picker(), date.toString(QStringLiteral("ddMMyyyy")));
     QTest::keyClick(picker->Picker(), Qt::Key_Return);
     CloseNext(view);
 }

@@ -8,8 +8,11 @@
 #include "tests/console/program/context_menu_choice.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QDateTimeEdit>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QMenu>
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QHeaderView>
+#include <QScreen>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableWidget>
@@ -36,6 +40,9 @@
 #include "console/controls/models/grid_model.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/controls/models/value_dates.h"
+#include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -275,6 +282,188 @@ TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {
     EXPECT_EQ(ServiceStream(), before);
 }
 
+// The holiday dialog's start date, worked with the keys and the mouse.
+// Walking the tree with the arrows changes nothing; once its editor is
+// opened (F2, a click on the value) the date field takes typed dates of
+// every kind, steps with the arrow keys and its spin buttons, and refuses a
+// date that does not exist with a message. The date last taken reaches the
+// unit; the grid's selected row shows its dates readable.
+TEST_F(console_programSettingsPages, HolidayDateFieldTakesDatesAndRefusesOnesThatDoNotExist) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    const int holidaysBefore = page->HolidayGrid()->Grid()->GetItemCount();
+    bool driven = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex root = model->index(0, 0);
+        const QModelIndex startDate = model->index(1, 0, root), startTime = model->index(2, 0, root);
+        auto values = [&] {
+            std::vector<QString> out;
+            for (int r = 0; r < model->rowCount(root); ++r) out.push_back(model->index(r, 1, root).data().toString());
+            return out;
+        };
+        auto click = [&](const QModelIndex& item, int column) {
+            tree->scrollTo(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                              tree->visualRect(item.siblingAtColumn(column)).center());
+            QApplication::processEvents();
+        };
+        auto dateEditor = [&] { return qobject_cast<controls::CInpDateTimeEdit*>(tree->OpenEditor()); };
+        ASSERT_TRUE(dialog->SetRootChildValue(0, "Year end"));
+
+        // Walking down over the dates and times and back changes nothing
+        // (the list row below them opens its list on Down).
+        const std::vector<QString> before = values();
+        click(model->index(0, 0, root), 0);
+        for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), model->index(4, 0, root));
+        for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), model->index(0, 0, root));
+        EXPECT_EQ(values(), before);
+
+        // The start date's editor, opened with F2 on its row.
+        click(startDate, 0);
+        ASSERT_NE(dateEditor(), nullptr) << "the row's editor opens with the row";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_EQ(tree->OpenEditor(), nullptr);
+        QTest::keyClick(tree, Qt::Key_F2);
+        controls::CInpDateTimeEdit* editor = dateEditor();
+        ASSERT_NE(editor, nullptr) << "F2 opens the editor again";
+        if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
+        controls::CInpDateField* field = editor->DateField();
+        ASSERT_NE(field, nullptr);
+
+        struct Typed {
+            const char* digits;
+            QDate date;  // null: refused
+        };
+        const std::vector<Typed> table = {
+            {"29022028", QDate(2028, 2, 29)},  // 29 February of a leap year
+            {"30022027", QDate()},              // no 30 February
+            {"31042027", QDate()},              // nor 31 April
+            {"30122027", QDate(2027, 12, 30)},  // 30 December, typed over a February
+        };
+        for (const Typed& t : table) {
+            if (!tree->OpenEditor()) click(startDate, 1);  // a click on the value opens it again
+            editor = dateEditor();
+            ASSERT_NE(editor, nullptr) << t.digits;
+            field = editor->DateField();
+            const QString shownBefore = model->index(1, 1, root).data().toString();
+            const QString typed = QString::fromLatin1(t.digits);
+            const QString asShown = typed.mid(0, 2) + '/' + typed.mid(2, 2) + '/' + typed.mid(4);
+            if (!t.date.isValid()) InProcessConsole::AnswerBox(asShown.toStdString(), "IDOK");
+            const std::size_t boxes = Boxes().size();
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Home);
+            QTest::keyClicks(field, typed);
+            EXPECT_EQ(field->Text().toStdString(), asShown.toStdString());
+            QTest::keyClick(field, Qt::Key_Return);
+            QApplication::processEvents();
+            if (t.date.isValid()) {
+                EXPECT_EQ(Boxes().size(), boxes) << t.digits;
+                EXPECT_EQ(controls::FromDisplayText(model->index(1, 1, root).data().toString()),
+                          controls::DayMonthText(QDateTime(t.date, QTime(0, 0))))
+                    << t.digits;
+                // Enter went on to the next row.
+                EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), startTime) << t.digits;
+                click(startDate, 0);
+            } else {
+                ASSERT_EQ(Boxes().size(), boxes + 1) << t.digits << " is not refused";
+                EXPECT_NE(Boxes().back().find(asShown.toStdString()), std::string::npos) << Boxes().back();
+                EXPECT_EQ(model->index(1, 1, root).data().toString(), shownBefore) << t.digits;
+                ASSERT_NE(dateEditor(), nullptr) << "the editor stays open";
+                QTest::keyClick(dateEditor()->DateField(), Qt::Key_Escape);
+            }
+        }
+
+        // Opened with a click on its value from another row, the arrows and
+        // the spin buttons step the part chosen; the editor stays.
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        click(startTime, 0);
+        click(startDate, 1);
+        editor = dateEditor();
+        ASSERT_NE(editor, nullptr);
+        field = editor->DateField();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        // The stored day and month, in the year of their next coming.
+        auto dayMonth = [&] { return field->Text().left(5).toStdString(); };
+        EXPECT_EQ(dayMonth(), "30/12");
+        QTest::keyClick(field, Qt::Key_Up);
+        EXPECT_EQ(dayMonth(), "31/12");
+        QTest::keyClick(field, Qt::Key_Right);
+        QTest::keyClick(field, Qt::Key_Down);
+        EXPECT_EQ(dayMonth(), "31/11");  // held as typed, refused if taken
+        const QPoint up(field->width() - 4, field->height() / 4), down(field->width() - 4, field->height() * 3 / 4);
+        QTest::mouseClick(field, Qt::LeftButton, {}, up);
+        EXPECT_EQ(dayMonth(), "31/12");
+        ASSERT_EQ(dateEditor(), editor) << "the spin button closed the editor";
+        QTest::mouseClick(field, Qt::LeftButton, {}, down);
+        QTest::mouseClick(field, Qt::LeftButton, {}, up);
+        EXPECT_EQ(dayMonth(), "31/12");
+        ASSERT_EQ(dateEditor(), editor);
+        // Escape drops the stepping: 30 December stays.
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_EQ(controls::FromDisplayText(model->index(1, 1, root).data().toString()),
+                  controls::DayMonthText(QDateTime(QDate(2027, 12, 30), QTime(0, 0))));
+
+        // The start time, typed in its editor.
+        click(startTime, 0);
+        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_F2);
+        auto* time = dateEditor();
+        ASSERT_NE(time, nullptr);
+        if (time->Check() && !time->Check()->isChecked()) QTest::mouseClick(time->Check(), Qt::LeftButton);
+        ASSERT_NE(time->TimeField(), nullptr);
+        time->TimeField()->setFocus();
+        time->TimeField()->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(time->TimeField(), "0900");
+        QTest::keyClick(time->TimeField(), Qt::Key_Return);
+        Grab(dialog, "holiday_dates");
+        driven = true;
+        PressOk(dialog);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the holiday was not taken";
+            dialog->reject();
+        }
+    });
+    QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    ASSERT_TRUE(driven);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->Grid()->GetItemCount(), holidaysBefore + 1);
+    const int row = GridRow(grid, 0, "Year end");
+    ASSERT_GE(row, 0);
+    // The row selected: its dates are drawn in the highlight's text colour.
+    ClickGridCell(grid, row, 0);
+    const QModelIndex dateCell = grid->Grid()->index(row, 1);
+    EXPECT_EQ(dateCell.data(Qt::ForegroundRole).value<QColor>(),
+              QGuiApplication::palette().color(QPalette::HighlightedText));
+    Grab(page, "holiday_selected_row");
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings after;
+    ASSERT_TRUE(UnitServices(after));
+    bool found = false;
+    for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
+        CParametersTree* tree = after.GetHolidays().GetTree(i);
+        CParametersNode* root = tree ? tree->GetRootItem() : nullptr;
+        CParametersNode* name = root ? tree->GetChild(root, 0) : nullptr;
+        if (!name || !name->GetParameterDescriptor() || (*name)->GetValueAsString().str() != "Year end") continue;
+        found = true;
+        CParametersNode* start = tree->GetChild(root, 1);
+        ASSERT_NE(start, nullptr);
+        const QDateTime stored = controls::FromAutomationDate((*start)->GetValue().GetDate());
+        EXPECT_EQ(stored.date().day(), 30);
+        EXPECT_EQ(stored.date().month(), 12);
+    }
+    EXPECT_TRUE(found) << "the holiday did not reach the unit";
+}
+
 // The class-of-service grid as the user works it: a class's cell is brought
 // into view and clicked; Enter opens the grid's own editor there.
 class CosCells {
@@ -338,6 +527,101 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     }
     const std::string record(table->begin() + 4 * kCosRecordSize, table->begin() + 5 * kCosRecordSize);
     EXPECT_NE(record.find("Sales"), std::string::npos);
+}
+
+// Class 1's row copied onto class 10 with Ctrl+C and Ctrl+V: class 10 takes
+// every setting of class 1 but keeps its own name, on the unit too. Class
+// 10's window then shows its settings' names and values whole, and the line
+// under the tree names the item clicked, with its range.
+TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndItsWindowShowsTheSettingsWhole) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
+    const std::string name10 = cells.Text(9, 1);
+    ASSERT_FALSE(name10.empty());
+    const std::string name1 = cells.Text(0, 1);
+    ASSERT_NE(name10, name1);
+    // Class 1's name typed into class 10 is refused: it is taken.
+    auto* typed = qobject_cast<QLineEdit*>(cells.OpenEditor(9, 1));
+    ASSERT_NE(typed, nullptr);
+    typed->selectAll();
+    QTest::keyClicks(typed, QString::fromStdString(name1));
+    const std::string taken = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {name1.c_str(), 1});
+    InProcessConsole::AnswerBox(taken, "IDOK");
+    QTest::keyClick(typed, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_NE(Boxes().back().find(taken), std::string::npos) << Boxes().back();
+    if (QWidget* open = cells.View()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_EQ(cells.Text(9, 1), name10);
+    const std::size_t boxesBefore = Boxes().size();
+    // Class 1 gets a setting of its own first, so the paste shows.
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(0, 2));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    const std::string greeting = cells.Text(0, 2) == "45" ? "44" : "45";
+    QTest::keyClicks(editor, QString::fromStdString(greeting));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(0, 2) == greeting; }, 5000));
+
+    cells.Click(0, 0);  // the row header selects the row
+    QTest::keyClick(cells.View(), Qt::Key_C, Qt::ControlModifier);
+    cells.Click(9, 0);
+    QTest::keyClick(cells.View(), Qt::Key_V, Qt::ControlModifier);
+    for (std::size_t i = boxesBefore; i < Boxes().size(); ++i) ADD_FAILURE() << "box: " << Boxes()[i];
+    EXPECT_EQ(cells.Text(9, 2), greeting);
+    EXPECT_EQ(cells.Text(9, 1), name10);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    // Read back: class 10's record is class 1's but for the name, which is class 10's.
+    const std::string first = UnitClass(0), tenth = UnitClass(9);
+    ASSERT_EQ(tenth.size(), kCosRecordSize);
+    const std::size_t name = tenth.find(name10);
+    ASSERT_NE(name, std::string::npos) << "class 10 lost its name";
+    EXPECT_EQ(first.find(name10), std::string::npos);
+    constexpr std::size_t kNameField = 24;
+    bool settingsSame = true;
+    for (std::size_t i = 0; i < kCosRecordSize; ++i)
+        if ((i < name || i >= name + kNameField) && first[i] != tenth[i]) settingsSame = false;
+    EXPECT_TRUE(settingsSame);
+    for (int c = 0; c < 64; ++c)
+        if (c != 9) EXPECT_EQ(UnitClass(c).find(name10), std::string::npos) << "class " << c + 1;
+
+    // Class 10's window.
+    QWidget* viewport = cells.View()->viewport();
+    const QPoint at = cells.Center(9, 1);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    radurad::CVMPropertySheet* sheet = page->OpenSheet(9);
+    ASSERT_NE(sheet, nullptr);
+    auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+    ASSERT_NE(cosPage, nullptr);
+    controls::CParametersTreeCtrl* tree = cosPage->treeCtrl();
+    ASSERT_TRUE(WaitFor([&] { return cosPage->model()->ItemCount() > 0 && tree->isVisible(); }, 5000));
+    QApplication::processEvents();
+    // As wide as the names and values need, or as the screen lets it be.
+    const int screen = sheet->screen()->availableGeometry().width() * 9 / 10;
+    if (tree->WidthShowingAll() <= screen) {
+        EXPECT_GE(tree->columnWidth(0), tree->ColumnNeed(0));
+        EXPECT_GE(tree->columnWidth(1), tree->ColumnNeed(1));
+    } else {
+        EXPECT_GE(tree->width(), screen);
+    }
+    Grab(sheet, "class_of_service_sheet_whole");
+    // A click on the personal greeting length: the line names it whole.
+    const QModelIndex item = cosPage->model()->index(1, 0, cosPage->model()->index(0, 0));
+    ASSERT_TRUE(item.isValid());
+    tree->scrollTo(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+    auto* details = cosPage->findChild<controls::CHyperLink*>();
+    ASSERT_NE(details, nullptr);
+    const std::string itemName = controls::FromDisplayText(item.data().toString());
+    EXPECT_NE(itemName.find('('), std::string::npos) << itemName;  // the name carries its range
+    EXPECT_EQ(controls::FromDisplayText(details->text()), itemName);
+    EXPECT_FALSE(details->isEnabled());
+    sheet->close();
 }
 
 // Ctrl+Tab in the grid shows the next column group (its tab follows) and
@@ -742,26 +1026,45 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     QTest::keyClicks(editor, "Daystaff");  // typed into class 2
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return cells.Text(1, 1) == "Daystaff"; }, 5000));
+    // Class 2's name pasted alone onto class 10 is refused: it is taken.
     cells.Click(1, 1);
     Menu(radurad::cmd::kEditCopy);
     cells.Click(9, 1);
+    const std::string taken = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {"Daystaff", 2});
+    InProcessConsole::AnswerBox(taken, "IDOK");
     Menu(radurad::cmd::kEditPaste);
-    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
-    Menu(radurad::cmd::kEditUndo);
+    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
+    EXPECT_EQ(Boxes().back().find(taken) != std::string::npos, true) << Boxes().back();
     EXPECT_EQ(cells.Text(9, 1), tenth);
-    EXPECT_EQ(cells.Text(1, 1), "Daystaff") << "one step at a time";
     // The message manager's name takes no paste, and the user is told why.
     cells.Click(62, 1);
     const std::string readOnly = schema::GetTranslatedText("IDMsgGridCellReadOnly");
     InProcessConsole::AnswerBox(readOnly, "IDOK");
     Menu(radurad::cmd::kEditPaste);
     EXPECT_EQ(cells.Text(62, 1), manager);
-    ASSERT_TRUE(WaitFor([&] { return !Boxes().empty(); }, 5000));
-    EXPECT_NE(Boxes().back().find(readOnly), std::string::npos) << Boxes().back();
+    ASSERT_TRUE(WaitFor([&] { return Boxes().back().find(readOnly) != std::string::npos; }, 5000)) << Boxes().back();
+
+    // A setting copied, pasted and undone, one step at a time.
+    const std::string greeting10 = cells.Text(9, 2);
+    const std::string greeting = greeting10 == "42" ? "41" : "42";
+    editor = qobject_cast<QLineEdit*>(cells.OpenEditor(1, 2));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QString::fromStdString(greeting));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(1, 2) == greeting; }, 5000));
+    cells.Click(1, 2);
+    Menu(radurad::cmd::kEditCopy);
+    cells.Click(9, 2);
+    Menu(radurad::cmd::kEditPaste);
+    EXPECT_EQ(cells.Text(9, 2), greeting);
+    Menu(radurad::cmd::kEditUndo);
+    EXPECT_EQ(cells.Text(9, 2), greeting10);
+    EXPECT_EQ(cells.Text(1, 2), greeting) << "one step at a time";
     const size_t told = Boxes().size();
     // The context menu offers the same commands.
-    cells.Click(9, 1);
-    const QPoint cell = cells.Center(9, 1);
+    cells.Click(9, 2);
+    const QPoint cell = cells.Center(9, 2);
     QWidget* viewport = cells.View()->viewport();
     const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
         [&] {
@@ -774,7 +1077,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditCut));
     EXPECT_FALSE(shown.enabled.at(radurad::cmd::kEditDelete));
     ASSERT_TRUE(shown.enabled.at(radurad::cmd::kEditPaste));
-    EXPECT_EQ(cells.Text(9, 1), "Daystaff");
+    EXPECT_EQ(cells.Text(9, 2), greeting);
     for (size_t i = told; i < Boxes().size(); ++i) ADD_FAILURE() << "box: " << Boxes()[i];
     // Rows selected from their numbers leave no one class to open.
     auto editEnabled = [&] {
@@ -795,8 +1098,10 @@ TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMe
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
-    for (int c : {1, 9}) EXPECT_NE(UnitClass(c).find("Daystaff"), std::string::npos) << c;
-    EXPECT_EQ(UnitClass(62).find("Daystaff"), std::string::npos);
+    EXPECT_NE(UnitClass(1).find("Daystaff"), std::string::npos);
+    for (int c : {9, 62}) EXPECT_EQ(UnitClass(c).find("Daystaff"), std::string::npos) << c;
+    // Class 10 holds class 2's greeting length, and its own name.
+    EXPECT_NE(UnitClass(9).find(tenth), std::string::npos);
 }
 
 TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) {

@@ -333,7 +333,10 @@ protected:
         if (!editor) return false;
         if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
         editor->Picker()->setFocus();
-        editor->Picker()->setSelectedSection(first);
+        if (QDateTimeEdit* time = editor->TimeField())
+            time->setSelectedSection(first);
+        else
+            QTest::keyClick(editor->Picker(), Qt::Key_Home);  // the day
         QTest::keyClicks(editor->Picker(), digits);
         QTest::keyClick(editor->Picker(), Qt::Key_Return);
         QApplication::processEvents();

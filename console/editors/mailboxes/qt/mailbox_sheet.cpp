@@ -7,10 +7,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QLayout>
+#include <QScreen>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include <QLabel>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -90,6 +93,22 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(tree, 1);
     layout->addWidget(details);
+}
+
+// Widens the tree's window, within its screen, until the tree's names and
+// values show whole: a class's settings carry their ranges in their names.
+void WidenToShowTree(controls::CParametersTreeCtrl* tree) {
+    QWidget* window = tree->window();
+    if (!window || window == tree || !window->layout()) return;
+    const int needed = tree->WidthShowingAll();
+    const int screen = window->screen() ? window->screen()->availableGeometry().width() * 9 / 10 : needed;
+    if (tree->width() >= needed) return;
+    tree->setMinimumWidth(std::min(needed, screen));
+    window->layout()->activate();
+    window->resize(window->size().expandedTo(window->minimumSizeHint()));
+    // The user may make it narrower again.
+    tree->setMinimumWidth(0);
+    window->layout()->activate();
 }
 
 std::string NodeValue(const CParametersNode* node) {
@@ -486,6 +505,13 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
     m_saveDefault->setEnabled(!context.defaultMailbox);
     layout()->addWidget(m_saveDefault);
     connect(m_saveDefault, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnSaveAsDefaultMailbox);
+    // An edit of several mailboxes says so above the values it shows.
+    if (const std::string several = EditedMailboxesText(context.editedNumbers); !several.empty()) {
+        auto* label = new QLabel(Q(several), this);
+        label->setObjectName("editedMailboxes");
+        label->setWordWrap(true);
+        if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(0, label);
+    }
     if (context.list) GetValidateParams().SetOwner(context.list);
 }
 
@@ -746,6 +772,7 @@ void CosParametersPage::ShowWorkingTree() {
     m_tree->SetParametersTree(&m_working);
     m_tree->expandToDepth(0);
     m_working.DeleteAllItems();
+    WidenToShowTree(m_tree);
 }
 
 void CosParametersPage::SaveToTarget() {

@@ -301,6 +301,12 @@ void CTabCustomServicePage::RowsSelected(bool centre) {
         if (centre) canvas.ScrollToNode(number);
         item->setSelected(true);
     }
+    // One click brings the service clicked into view when it lies outside it.
+    if (!centre)
+        if (QTreeWidgetItem* clicked = m_services->currentItem(); clicked && rows.contains(clicked)) {
+            const int number = clicked->text(0).toInt();
+            if (!canvas.IsNodeInView(number)) canvas.ScrollToNode(number);
+        }
     m_canvas->Invalidate();
 }
 

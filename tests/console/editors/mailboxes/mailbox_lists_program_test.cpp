@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,8 +20,10 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
+#include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/grid_view.h"
@@ -352,6 +355,100 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
     std::set<std::string> stored;
     for (int i = 0; i < members.GetCount(); ++i) stored.insert(members.GetAt(i)->mailboxNumber);
     EXPECT_EQ(stored.count(chosen), 1u) << chosen;
+}
+
+// Edit… on a range of class-of-service cells of ten mailboxes (a click and
+// a Shift+click): the sheet says which ten it edits, and the class chosen
+// in it reaches each of them on the unit; the mailbox below the range keeps
+// its own.
+TEST_F(mailboxListsProgram, EditOnCellsOfSeveralMailboxesEditsThoseMailboxes) {
+    // The ten lowest mailbox numbers, the first of them with call handling the sheet takes.
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> all;
+    for (int i = 0; i < Doc().Groups().Mailboxes().GetCount(); ++i)
+        all.push_back(Doc().Groups().Mailboxes().GetFieldText(i, CMailboxList::kNumber));
+    std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a) < std::stoi(b);
+    });
+    ASSERT_GT(all.size(), 11u);
+    const std::vector<std::string> numbers(all.begin(), all.begin() + 10);
+    const std::string below = all[10];
+    KeepOnlyLeaveAMessage(numbers.front());
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    // The grid lists them in this order, one row after the other.
+    for (int k = 0; k < 11; ++k) ASSERT_EQ(RowOf(k < 10 ? numbers[k] : below), RowOf(numbers.front()) + k);
+    const std::string belowClass = Field(below, CMailboxList::kClassOfService);
+    const std::string newClass = Field(numbers.front(), CMailboxList::kClassOfService) == "3" ? "4" : "3";
+
+    constexpr int kClassColumn = 4;
+    Click(RowOf(numbers.front()), kClassColumn);
+    {
+        controls::CGridListCtrl* view = Page()->GridView();
+        const QModelIndex last = grid.index(RowOf(numbers.back()), grid.DisplayColumnOfModel(kClassColumn));
+        view->scrollTo(last);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, view->visualRect(last).center());
+    }
+    for (const std::string& n : numbers) EXPECT_TRUE(grid.IsSelected(RowOf(n), kClassColumn)) << n;
+    EXPECT_FALSE(grid.IsSelected(RowOf(below), kClassColumn));
+
+    bool edited = false;
+    OnNextModal([&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr) << "the properties sheet";
+        auto* page = sheet->findChild<MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        // The sheet names the ten, the one whose values it shows first.
+        auto* several = sheet->findChild<QLabel*>("editedMailboxes");
+        ASSERT_NE(several, nullptr) << "the sheet does not say that it edits ten";
+        EXPECT_TRUE(several->isVisible());
+        const std::string text = controls::FromDisplayText(several->text());
+        EXPECT_NE(text.find("10"), std::string::npos) << text;
+        for (const std::string& n : numbers) EXPECT_NE(text.find(n), std::string::npos) << n << " in " << text;
+        EXPECT_EQ(text.find(below), std::string::npos) << text;
+        // Another class, chosen in its item's list.
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        const QModelIndex cos = model.FindItemByPath("IDMailboxParam|IDMailboxCOS");
+        ASSERT_TRUE(cos.isValid());
+        tree.scrollTo(cos);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(cos.siblingAtColumn(1)).center());
+        QApplication::processEvents();
+        QWidget* editor = tree.OpenEditor();
+        ASSERT_NE(editor, nullptr);
+        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+            const int index = combo->findText(QString::fromStdString(newClass));
+            ASSERT_GE(index, 0);
+            combo->setCurrentIndex(index);
+        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->selectAll();
+            QTest::keyClicks(line, QString::fromStdString(newClass));
+        }
+        QTest::keyClick(editor, Qt::Key_Return);
+        Grab(sheet, "mailbox_sheet_edits_ten");
+        edited = true;
+        QTest::mouseClick(SheetButton(sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(edited);
+    for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    for (const std::string& n : numbers) {
+        const int i = list.FindByNumber(n);
+        ASSERT_GE(i, 0) << n;
+        EXPECT_EQ(list.GetFieldText(i, CMailboxList::kClassOfService), newClass) << "mailbox " << n;
+    }
+    const int i = list.FindByNumber(below);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(list.GetFieldText(i, CMailboxList::kClassOfService), belowClass);
 }
 
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {

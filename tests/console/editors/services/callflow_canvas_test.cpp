@@ -71,6 +71,17 @@ protected:
     }
     Point ClientOf(Point canvasPoint) const { return canvas.ToClient(canvasPoint); }
     // Draws a link from the connector of the entry to the middle of the target.
+    // Puts an entry in use, as the node's page does for one given an
+    // operation (a new node draws none of its keys and periods).
+    void UseEntry(int number, int entry) {
+        host.sheet = [entry](CFunction& node) {
+            node.m_entries[static_cast<std::size_t>(entry)].shown = 1;
+            return true;
+        };
+        const Rect box = canvas.FindNode(number)->m_box;
+        canvas.DoubleClick(ClientOf({box.left + 2, box.top + 2}));
+        host.sheet = nullptr;
+    }
     void Link(int source, int entry, int target) {
         const CFunction* s = canvas.FindNode(source);
         const CFunction* t = canvas.FindNode(target);
@@ -150,6 +161,7 @@ TEST_F(CallFlowCanvas, TheHundredAndFirstNodeIsRefused) {
 TEST_F(CallFlowCanvas, LinkFromAKeyToAnotherNodeIsDrawnAndEncoded) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     ASSERT_EQ(canvas.Links().size(), 1u);
     const CFunctionLink link = canvas.Links()[0];
@@ -176,6 +188,7 @@ TEST_F(CallFlowCanvas, ReleasingALinkOnEmptyCanvasRemovesTheEntrysLink) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
     Insert(kNodeDay, {1400, 1200});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     // Dragging again from the same entry to another node replaces the link.
     Link(1, 0, 3);
@@ -243,6 +256,7 @@ TEST_F(CallFlowCanvas, PastedCopiesTakeTheSmallestFreeNumber) {
 TEST_F(CallFlowCanvas, ClipboardBytesRoundTripAndBadBytesAreRefused) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     canvas.FindNode(1)->m_name = "Reception";
     canvas.DeselectAll();
@@ -326,6 +340,7 @@ TEST_F(CallFlowCanvas, ClicksAndDragsOnSelectedNodes) {
 TEST_F(CallFlowCanvas, HoverHighlightsALinkInRed) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     canvas.DeselectAll();
     const CFunctionLink link = canvas.Links()[0];
@@ -382,10 +397,41 @@ TEST_F(CallFlowCanvas, ScrollingAndResizing) {
     EXPECT_EQ(canvas.VerticalPos(), 1);
     canvas.HScroll(CEditorWnd::Scroll::LineDown);
     EXPECT_EQ(canvas.HorizontalPos(), 1100 + 79);
-    // A resize puts the view back at the centre.
+    // A later resize keeps the part the user scrolled to.
     canvas.Resize(400, 300);
-    EXPECT_EQ(canvas.HorizontalPos(), 1300);
-    EXPECT_EQ(canvas.VerticalPos(), 1350);
+    EXPECT_EQ(canvas.HorizontalPos(), 1179);
+    EXPECT_EQ(canvas.VerticalPos(), 1);
+}
+
+// The first size of the view shows the flow, wherever its nodes lie: a flow
+// that fits is all in view, a larger one from its top-left node.
+TEST_F(CallFlowCanvas, TheViewOpensOnTheNodes) {
+    struct Case {
+        const char* name;
+        std::vector<Rect> boxes;
+        std::vector<bool> inView;
+    };
+    const std::vector<Case> cases = {
+        {"near the origin", {{20, 20, 150, 90}, {300, 200, 420, 260}}, {true, true}},
+        {"far corner", {{2700, 2800, 2850, 2900}}, {true}},
+        {"wider than the view", {{40, 400, 160, 460}, {2000, 420, 2100, 480}}, {true, false}},
+    };
+    for (const Case& c : cases) {
+        CEditorWnd view(metrics);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+            auto node = MakeFunctionForRecordKind(kRecordDay, static_cast<int>(i) + 1);
+            node->m_box = c.boxes[i];
+            view.Model().Nodes().push_back(std::move(node));
+        }
+        view.Resize(800, 600);
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            EXPECT_EQ(view.IsNodeInView(static_cast<int>(i) + 1), c.inView[i]) << c.name << " node " << i + 1;
+        // Resizing afterwards keeps them where they are.
+        const int h = view.HorizontalPos(), v = view.VerticalPos();
+        view.Resize(700, 500);
+        EXPECT_EQ(view.HorizontalPos(), h) << c.name;
+        EXPECT_EQ(view.VerticalPos(), v) << c.name;
+    }
 }
 
 TEST_F(CallFlowCanvas, ToolsAndFocusColours) {
@@ -431,6 +477,7 @@ TEST_F(CallFlowCanvas, PropertiesCommitOnlyOnOk) {
 TEST_F(CallFlowCanvas, DecodedServicesKeepTheirPlaces) {
     Insert(kNodeMenu, {1200, 1300});
     Insert(kNodeTime, {1400, 1400});
+    UseEntry(1, 0);
     Link(1, 0, 2);
     std::vector<unsigned char> table(kTableSize, 0xFF), outside(kOutsideTableSize, 0xFF);
     ASSERT_TRUE(canvas.EncodeCustomServices(table, outside).ok());

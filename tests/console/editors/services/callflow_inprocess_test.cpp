@@ -97,7 +97,22 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
     EXPECT_EQ(Canvas().Nodes().size(), before + 2);
     EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(before + 2));
 
-    // Link key 0 of the menu to the time node with the mouse.
+    // A new menu shows no key until one is given an operation: key 0 gets
+    // one on the menu's page, then is linked to the time node with the mouse.
+    EXPECT_FALSE(Canvas().FindNode(menu)->m_entries[0].shown);
+    const std::string toOperatorKey = customservice::CNodePageLogic::OperationTexts()[2];
+    OnNextModal([&](QWidget* w) {
+        auto* page = w->findChild<customservice::CallFlowNodePage*>();
+        ASSERT_NE(page, nullptr);
+        controls::CGridListCtrl* ops = page->operationGrid();
+        gridkeys::Tick(ops, 0, true);
+        gridkeys::Choose(ops, 0, page->OperationColumn(), QString::fromStdString(toOperatorKey));
+        static_cast<QDialog*>(w)->accept();
+    });
+    const CFunction* mn = Canvas().FindNode(menu);
+    QTest::mouseDClick(canvasWidget, Qt::LeftButton, {}, Client({mn->m_box.left + 3, mn->m_box.top + 3}));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Canvas().FindNode(menu)->m_entries[0].shown);
     const CFunction* m = Canvas().FindNode(menu);
     const CFunction* t = Canvas().FindNode(time);
     const Point anchor = m->m_entries[0].anchor;
@@ -227,6 +242,64 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 
 // With the service developers' switch on in the profile, Apply shows how
 // many outside-number entries the encoded flow uses; without it, no box.
+// The canvas opens on the flow; one click on a service in the list brings
+// it into view. A node of every kind placed with a click on the canvas shows
+// before Apply what the unit gives back after it: read back from the unit's
+// tables, every node has the same entries with the same labels.
+TEST_F(CallFlowInProcess, NewNodesShowBeforeApplyWhatTheUnitGivesBack) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    ASSERT_FALSE(Canvas().Nodes().empty());
+    EXPECT_FALSE(Canvas().VisibleTools().empty()) << "the canvas opens away from every node";
+    const int far = Canvas().Nodes().back()->m_number;
+
+    // Scrolled away, one click on a row brings its service back into view.
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2600);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2600);
+    canvasWidget->Invalidate();
+    ASSERT_FALSE(Canvas().IsNodeInView(far));
+    QTreeWidget* list = tab->serviceList();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).toInt() == far) {
+            list->scrollToItem(list->topLevelItem(i));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(i)).center());
+        }
+    EXPECT_TRUE(Canvas().IsNodeInView(far));
+    EXPECT_EQ(Canvas().Selection(), std::vector<int>{far});
+
+    // One node of each kind in an empty part of the canvas.
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvasWidget->Invalidate();
+    std::vector<int> added;
+    for (int kind = 0; kind < 5; ++kind) {
+        ASSERT_NO_FATAL_FAILURE(PlaceNode(kind, {30 + (kind % 3) * 180, 30 + (kind / 3) * 220}));
+        added.push_back(Newest());
+    }
+    Grab(canvasWidget, "new_nodes_before_apply");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    const std::optional<unitsim::Bytes> table = Unit().table(5);
+    const std::optional<unitsim::Bytes> outside = Unit().table(15);
+    ASSERT_TRUE(table && outside);
+    std::vector<unsigned char> t5(table->begin(), table->end()), t15(outside->begin(), outside->end());
+    customservice::CCustomServiceEditor back;
+    ASSERT_TRUE(back.DecodeCustomServices(t5, t15));
+    for (int number : added) {
+        const CFunction* before = Canvas().FindNode(number);
+        const CFunction* after = back.FindNode(number);
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr) << "node " << number << " did not reach the unit";
+        EXPECT_EQ(after->m_kind, before->m_kind);
+        for (std::size_t e = 0; e < before->m_entries.size(); ++e) {
+            EXPECT_EQ(before->m_entries[e].shown, after->m_entries[e].shown)
+                << "node " << number << " (kind " << before->m_kind << ") entry " << e << " "
+                << before->m_entries[e].caption;
+            if (before->m_entries[e].shown && after->m_entries[e].shown)
+                EXPECT_EQ(before->m_entries[e].label, after->m_entries[e].label) << "node " << number << " entry " << e;
+        }
+    }
+}
+
 TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
     const std::string settings =
         std::string("Software\\") + radurad::kAppRegistryRoot + "\\" + radurad::kAppName + "\\Settings";

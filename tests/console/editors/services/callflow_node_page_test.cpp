@@ -27,7 +27,9 @@ protected:
     void SetUp() override { editorstest::InstallTexts(); }
 };
 
-TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsWithOnlyTheRestOfTheDayInUse) {
+// A new node holds no operation in its rows: none is in use, as the unit
+// gives such a node back.
+TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsNoneInUse) {
     CTimeFunction node(4);
     CNodePageLogic page(node, Context());
     ASSERT_EQ(page.operations.size(), 6u);
@@ -38,7 +40,7 @@ TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsWithOnlyTheRestOfTheDayInUse) {
         EXPECT_EQ(page.periods[static_cast<std::size_t>(r)].from, cstext::NotSetTime());
         EXPECT_TRUE(page.periods[static_cast<std::size_t>(r)].timesEditable);
     }
-    EXPECT_TRUE(page.operations[5].ticked);
+    EXPECT_FALSE(page.operations[5].ticked);
     EXPECT_FALSE(page.periods[5].timesEditable);
     EXPECT_EQ(page.ParameterLength(Op(kOperator)), 0);
     EXPECT_EQ(page.ParameterLength(Op(kOutside)), 16);
@@ -375,9 +377,11 @@ TEST_F(CallFlowNodePage, ANewNodesReactionsShowTheirOperations) {
 TEST_F(CallFlowNodePage, ATickedRowWithoutAnOperationIsNotKept) {
     CMenuTransferFunction node(1);
     CNodePageLogic page(node, Context());
-    ASSERT_TRUE(page.operations[10].ticked);  // key * is in use on a new node
-    EXPECT_EQ(page.operations[10].operation, Op(kNone));
+    EXPECT_FALSE(page.operations[0].ticked);  // a new node has no key in use
+    page.operations[0].ticked = true;
     page.operations[0].operation = Op(kOperator);
+    page.operations[10].ticked = true;  // ticked, but without an operation
+    EXPECT_EQ(page.operations[10].operation, Op(kNone));
     ASSERT_FALSE(page.Apply());
     EXPECT_TRUE(node.m_entries[0].shown);
     EXPECT_FALSE(node.m_entries[10].shown);

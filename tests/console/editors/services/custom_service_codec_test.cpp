@@ -349,7 +349,9 @@ TEST_F(CustomServiceCodec, OperationTextsAndCodes) {
 
 // ---- nodes ----
 
-TEST_F(CustomServiceCodec, NewNodesShowTheirDefaultEntries) {
+// A new node shows only the entries that hold an operation (the reactions),
+// as the decoder shows the node the unit gives back.
+TEST_F(CustomServiceCodec, NewNodesShowOnlyTheEntriesThatHoldAnOperation) {
     struct Case {
         std::unique_ptr<CFunction> node;
         std::vector<int> shown;
@@ -357,11 +359,11 @@ TEST_F(CustomServiceCodec, NewNodesShowTheirDefaultEntries) {
         std::string defaultName;
     };
     Case cases[] = {
-        {std::make_unique<CMenuTransferFunction>(1), {0, 10, 12}, kRecordMenu, "Menu and transfer"},
-        {std::make_unique<CDateFunction>(2), {5}, kRecordDate, "Date"},
-        {std::make_unique<CTimeFunction>(3), {5}, kRecordTime, "Time of day"},
-        {std::make_unique<CDayFunction>(4), {7}, kRecordDay, "Day of week"},
-        {std::make_unique<CPasswordFunction>(5), {5, 6, 7}, kRecordPassword, "Password"},
+        {std::make_unique<CMenuTransferFunction>(1), {12}, kRecordMenu, "Menu and transfer"},
+        {std::make_unique<CDateFunction>(2), {}, kRecordDate, "Date"},
+        {std::make_unique<CTimeFunction>(3), {}, kRecordTime, "Time of day"},
+        {std::make_unique<CDayFunction>(4), {}, kRecordDay, "Day of week"},
+        {std::make_unique<CPasswordFunction>(5), {6, 7}, kRecordPassword, "Password"},
     };
     for (Case& c : cases) {
         std::vector<int> shown;
@@ -405,7 +407,8 @@ TEST(CustomServiceNodes, DialStrings) {
 // ---- geometry and links ----
 
 TEST_F(CustomServiceCodec, BoxGeometry) {
-    CDayFunction day(12);  // holiday shown only
+    CDayFunction day(12);
+    day.m_entries[7].shown = 1;  // the holiday alone in use
     day.m_name = "Day";
     const NodeLayout layout = LayoutNode(day, m_metrics);
     // Number label "No. 12" (6 bold chars = 42 wide, 10 tall); name 21 wide;
@@ -437,6 +440,7 @@ TEST_F(CustomServiceCodec, LinksFollowTheEntries) {
     auto menu = std::make_unique<CMenuTransferFunction>(1);
     auto target = std::make_unique<CDayFunction>(2);
     target->m_box = {300, 100, 360, 160};
+    menu->m_entries[0].shown = 1;
     FunctionEntry& key = menu->m_entries[4];
     key.shown = 1;
     key.linked = 1;

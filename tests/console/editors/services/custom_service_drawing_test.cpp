@@ -28,6 +28,7 @@ TEST(CustomServiceDrawing, NodePaintsItsBoxAndSetsAnchors) {
     canvas.fill(Qt::white);
     CMenuTransferFunction menu(7);
     menu.m_name = "R";  // short: the header right of it is bare
+    for (int i : {0, 10}) menu.m_entries[static_cast<std::size_t>(i)].shown = 1;  // two keys in use
     const QtNodeTextMetrics metrics;
     const NodeLayout layout = LayoutNode(menu, metrics);
     const Rect box = BoxAt(layout, 50, 40);
