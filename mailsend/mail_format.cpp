@@ -163,20 +163,20 @@ std::string FormatDate(std::time_t when) {
 
 namespace {
 
-// One code point of UTF-8 at text[at]; its length in bytes (1 for a byte that
-// starts no valid sequence, taken as it stands).
+// One code point of UTF-8 at text[at]; its length in bytes (1 and U+FFFD for
+// a byte that starts no valid sequence).
 size_t utf8Char(std::string_view text, size_t at, uint32_t& cp) {
     const auto b = static_cast<unsigned char>(text[at]);
     const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
     if (len == 0 || at + len > text.size()) {
-        cp = b;
+        cp = 0xFFFD;
         return 1;
     }
     cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
     for (size_t i = 1; i < len; ++i) {
         const auto c = static_cast<unsigned char>(text[at + i]);
         if ((c & 0xC0) != 0x80) {
-            cp = b;
+            cp = 0xFFFD;
             return 1;
         }
         cp = (cp << 6) | (c & 0x3F);

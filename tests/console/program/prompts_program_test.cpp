@@ -21,6 +21,7 @@
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -42,6 +43,7 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         ops = unitsim::installUnitOpsHandlers(unit);
         prompts = unitsim::installPromptHandlers(unit, 8);
+        unitsim::keepImportedPrompts(*ops, prompts);
     }
 
     // Runs fn on the next modal window with this object name; the windows
@@ -221,6 +223,12 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
     EXPECT_EQ(lengths[0], "00min 00sec 000msec");
     EXPECT_NE(lengths[1], "00min 00sec 000msec");
     EXPECT_GT(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(3, 4), 0u);
+    // The unit keeps the imported file as the prompt: its list says so.
+    const unitsim::Bytes block = prompts->with([](auto& st) { return st.block; });
+    const size_t at = *unitsim::promptSizeOffset(3, 4);
+    EXPECT_EQ(uint32_t(block[at]) | uint32_t(block[at + 1]) << 8 | uint32_t(block[at + 2]) << 16 |
+                  uint32_t(block[at + 3]) << 24,
+              wave);
 }
 
 TEST_F(PromptsProgram, AVoiceLabelIsRecordedThroughTheVoiceLabelDialog) {
@@ -283,6 +291,83 @@ TEST_F(PromptsProgram, TheCallerHangingUpMidRecordingEndsTheDialogsCall) {
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"})),
               boxes.end());
     EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+}
+
+// The hang-ups the unit received (CALL_DISCON), counted in its transcript.
+size_t HangUpsReceived(unitsim::Simulator& unit) {
+    return unit.countTranscript([](const unitsim::TranscriptEntry& e) {
+        return e.type == unitsim::kCommand && e.code() == unitsim::pa::CallDisconnect;
+    });
+}
+
+// The status bar's pane that names the call.
+std::string CallPaneShown(QWidget& window) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const std::string text = label->text().toStdString();
+        if (text == T("IDMessageMainFrmCpp13") || text.rfind("Call on", 0) == 0) return text;
+    }
+    return "(no call pane)";
+}
+
+// The dialog's Disconnect hangs up, and so does the console's disconnect when
+// a call outlived its dialog; the dialog says what the call does in a place
+// that keeps its controls where they are.
+TEST_F(PromptsProgram, TheDialogsDisconnectAndTheConsolesDisconnectHangUpTheCall) {
+    const auto callUp = [&] { return prompts->with([](auto& st) { return st.callUp; }); };
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        EXPECT_TRUE(callUp());
+        auto* status = Child<QLabel>(dialog, "playStatus");
+        const QSize size = dialog->size();
+        const QPoint stopAt = Child<QWidget>(dialog, "stop")->pos();
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "record"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(2));
+        EXPECT_TRUE(WaitFor([&] { return status->text().toStdString() == T("IDPromptRecording"); }))
+            << status->text().toStdString();
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "play"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(1));
+        EXPECT_TRUE(WaitFor([&] { return status->text().toStdString() == T("IDPromptPlaying"); }));
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size) << "the dialog keeps its size";
+        EXPECT_EQ(Child<QWidget>(dialog, "stop")->pos(), stopAt) << "the controls stay where they were";
+        Grab(dialog, "voice_label_playing");
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+        // Disconnect: the recording not kept is not kept, and the unit hangs up.
+        OnModal<QMessageBox>([](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::NoRole) b->click();
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::NoCall; }, 10000));
+        EXPECT_EQ(HangUpsReceived(Unit()), 1u);
+        EXPECT_FALSE(callUp());
+        // A new call that outlives the dialog.
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(callUp()) << "the call outlives the dialog";
+    EXPECT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+
+    // The console leaves the unit: the call is hung up first.
+    AnswerBox(T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(radurad::cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1);
+    EXPECT_EQ(HangUpsReceived(Unit()), 2u);
+    EXPECT_FALSE(callUp());
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
 }
 
 TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) {

@@ -489,9 +489,12 @@ TEST_F(Exporters, PlantedLinksAreNotFollowedByAnyFormat) {
         {fmt::kReportFile, "r.rpt"},
     };
     QDir(m_dir.path()).mkdir(QStringLiteral("victims"));
+    // The same name elsewhere: a document that names a file beside it (the
+    // XML's DTD) names the same.
+    QDir(m_dir.path()).mkdir(QStringLiteral("clean"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray clean = Export(c.format, std::string("clean-") + c.name);
+        const QByteArray clean = Export(c.format, std::string("clean/") + c.name);
         ASSERT_FALSE(clean.isEmpty());
         test_support::PlantedLinks links(Path(c.name), Path("victims"));
         const QByteArray written = Export(c.format, c.name);

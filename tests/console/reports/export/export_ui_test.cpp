@@ -236,7 +236,7 @@ TEST_F(ExportUiTest, TheMarkupSaveDialogsWriteWhatTheirNoteSays) {
             const auto& formats = logic.Formats();
             int index = static_cast<int>(formats.size()) - 1;  // XML is the last
             for (size_t i = 0; html && i < formats.size(); ++i)
-                if (formats[i].code == fmt::kHtml40) index = static_cast<int>(i);
+                if (formats[i].code == fmt::kHtml4) index = static_cast<int>(i);
             logic.SelectFormat(index);
             logic.SelectDestination(1);
             logic.Ok();
@@ -299,7 +299,7 @@ TEST_F(ExportUiTest, TheMarkupSaveDialogsWriteWhatTheirNoteSays) {
             EXPECT_EQ(read->second, "");
             const auto fields = RunExportReader("xmllint", {"--xpath", "string(//Record[2]/Field[1])", xml});
             ASSERT_TRUE(fields);
-            EXPECT_EQ(fields->second, "2");
+            EXPECT_EQ(fields->second.trimmed(), "2");
         }
     }
 }
