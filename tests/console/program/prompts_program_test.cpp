@@ -17,7 +17,10 @@
 #include "console/controls/models/check_cells.h"
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/check_column_tree.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
+#include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <QApplication>
@@ -368,6 +371,48 @@ TEST_F(PromptsProgram, TheDialogsDisconnectAndTheConsolesDisconnectHangUpTheCall
     EXPECT_FALSE(callUp());
     EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
     EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+}
+
+// A unit that also runs the quick setup (its lines go off line first).
+class PromptsQuickSetupProgram : public PromptsProgram {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        unitsim::installQuickSetupHandlers(unit);
+        PromptsProgram::PrepareUnit(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+};
+
+// The quick setup warns that calls are cut off: once the user goes on, the
+// console's own call is hung up, and the status bar stops naming it.
+TEST_F(PromptsQuickSetupProgram, TheQuickSetupHangsUpTheCallItCutsOff) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(prompts->with([](auto& st) { return st.callUp; }));
+    EXPECT_EQ(HangUpsReceived(Unit()), 0u);
+
+    size_t hangUpsInWizard = 0;
+    std::string paneInWizard;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        hangUpsInWizard = HangUpsReceived(Unit());
+        paneInWizard = CallPaneShown(Window());
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(hangUpsInWizard, 1u) << "hung up before the lines went off line";
+    EXPECT_EQ(paneInWizard, T("IDMessageMainFrmCpp13"));
+    EXPECT_FALSE(prompts->with([](auto& st) { return st.callUp; }));
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
 }
 
 TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) {
