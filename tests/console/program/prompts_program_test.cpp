@@ -373,6 +373,34 @@ TEST_F(PromptsProgram, TheDialogsDisconnectAndTheConsolesDisconnectHangUpTheCall
     EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
 }
 
+// The unit goes away under a call that outlived its dialog: the status bar
+// stops naming the call while the lost link's box is shown.
+TEST_F(PromptsProgram, ACallEndsWithTheLinkInTheStatusBar) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+    std::string paneDuringBox;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        paneDuringBox = CallPaneShown(Window());
+        box->accept();
+    });
+    Unit().dropConnections();
+    ASSERT_TRUE(WaitFor([&] { return !paneDuringBox.empty(); }, 30000));
+    WaitIdle();
+    EXPECT_EQ(paneDuringBox, T("IDMessageMainFrmCpp13"));
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+}
+
 // A unit that also runs the quick setup (its lines go off line first).
 class PromptsQuickSetupProgram : public PromptsProgram {
 protected:
