@@ -358,6 +358,8 @@ TEST_F(console_programMailboxEditor, NamesAreStoredInTheUnitsCodePageAndOtherLet
     EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
                                                          {grid.GetColumn(lastNameColumn).title, "102",
                                                           controls::UnitCharacterRefusal(QChar(0x0418))}));
+    EXPECT_NE(Boxes().back().find("\"\xD0\x98\" (U+0418)"), std::string::npos) << "the letter is named";
+    EXPECT_NE(Boxes().back().find("Windows-1252"), std::string::npos) << Boxes().back();
     EXPECT_EQ(Field("102", CMailboxList::kLastName), before);
 
     enter(1, u"Ren\u00e9e");

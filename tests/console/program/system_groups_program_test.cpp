@@ -435,6 +435,7 @@ TEST_F(console_programSystemGroups, DeletingAGroupNamesWhatSendsCallersToItAndAN
         schema::FormatTranslatedText("IDMsgGroupNamedByDidRoute", {"5551000"}) + "\n- " +
         schema::FormatTranslatedText("IDMsgGroupNamedByService", {1, schema::GetTranslatedText("IDMessageFunctionCpp03").c_str()});
     EXPECT_EQ(asked, expected);
+    EXPECT_NE(asked.find("DID routing, entry 5551000"), std::string::npos) << asked;
     EXPECT_EQ(working.GetMailboxGroupCount(), count) << "No keeps the group";
 
     // A group that names nothing: the question alone.
