@@ -34,6 +34,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -399,6 +400,39 @@ TEST_F(PromptsProgram, ACallEndsWithTheLinkInTheStatusBar) {
     WaitIdle();
     EXPECT_EQ(paneDuringBox, T("IDMessageMainFrmCpp13"));
     EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+}
+
+// The unit hangs up a call that outlived its dialog: the console says so
+// once, and the status bar stops naming the call.
+TEST_F(PromptsProgram, TheUnitHangingUpACallWithoutItsDialogEndsItInTheStatusBar) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+    const std::string said = text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"});
+    int shown = 0;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        shown += box->text().toStdString() == said;
+        box->accept();
+    });
+    // With no dialog open the unit tells of the hang-up as a notification.
+    ASSERT_EQ(Unit().sendPacket(unitsim::kNotification, unitsim::callerHangUpPayload()), 1u);
+    ASSERT_TRUE(WaitFor([&] { return shown > 0; }, 10000));
+    WaitFor([] { return false; }, 500);  // a second box would come now
+    WaitIdle();
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), said), 1);
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
 }
 
 // A unit that also runs the quick setup (its lines go off line first).
