@@ -161,19 +161,73 @@ std::string FormatDate(std::time_t when) {
     return buf;
 }
 
+namespace {
+
+// One code point of UTF-8 at text[at]; its length in bytes (1 and U+FFFD for
+// a byte that starts no valid sequence).
+size_t utf8Char(std::string_view text, size_t at, uint32_t& cp) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (len == 0 || at + len > text.size()) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    for (size_t i = 1; i < len; ++i) {
+        const auto c = static_cast<unsigned char>(text[at + i]);
+        if ((c & 0xC0) != 0x80) {
+            cp = 0xFFFD;
+            return 1;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return len;
+}
+
+std::string quotedParameter(std::string_view value) {
+    std::string out = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+std::string AsciiFileName(std::string_view fileName) {
+    const std::string_view name = baseName(fileName);
+    // The Latin-1 letters as their base letters; anything else outside
+    // printable ASCII becomes '_'.
+    static const char* const latin1 =
+        "AAAAAAACEEEEIIII"  // U+00C0
+        "DNOOOOOxOUUUUYTs"  // U+00D0
+        "aaaaaaaceeeeiiii"  // U+00E0
+        "dnooooo_ouuuuyty";  // U+00F0
+    std::string out;
+    for (size_t at = 0; at < name.size();) {
+        uint32_t cp = 0;
+        at += utf8Char(name, at, cp);
+        if (cp >= 0x20 && cp < 0x7F)
+            out += static_cast<char>(cp);
+        else if (cp == 0xDF)
+            out += "ss";
+        else if (cp >= 0xC0 && cp <= 0xFF && cp != 0xD7)
+            out += latin1[cp - 0xC0];
+        else
+            out += '_';
+    }
+    return out;
+}
+
 std::string AttachmentDisposition(std::string_view fileName) {
     const std::string_view name = baseName(fileName);
-    if (IsAscii(name) && IsHeaderSafe(name)) {
-        std::string out = "attachment; filename=\"";
-        for (char c : name) {
-            if (c == '"' || c == '\\') out += '\\';
-            out += c;
-        }
-        return out + "\"";
-    }
-    // RFC 2231: the name's UTF-8 bytes, percent-encoded outside the safe set.
+    std::string out = "attachment; filename=" + quotedParameter(AsciiFileName(name));
+    if (IsAscii(name) && IsHeaderSafe(name)) return out;
+    // RFC 2231 beside the plain name: the name's UTF-8 bytes, percent-encoded
+    // outside the safe set. Readers that know it take this one.
     static const char* hex = "0123456789ABCDEF";
-    std::string out = "attachment; filename*=UTF-8''";
+    out += "; filename*=UTF-8''";
     for (char ch : name) {
         const auto c = static_cast<unsigned char>(ch);
         if (std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == '~') {
@@ -185,6 +239,10 @@ std::string AttachmentDisposition(std::string_view fileName) {
         }
     }
     return out;
+}
+
+std::string AttachmentContentType(std::string_view fileName) {
+    return ContentTypeFor(fileName) + "; name=" + quotedParameter(AsciiFileName(fileName));
 }
 
 std::string ContentTypeFor(std::string_view fileName) {

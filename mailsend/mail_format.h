@@ -34,8 +34,15 @@ std::string FormatAddressList(const std::vector<std::string>& addrs);
 std::string EncodeUnstructured(std::string_view text);
 // The RFC 5322 date of a moment, in UTC.
 std::string FormatDate(std::time_t when);
-// Content-Disposition of an attachment named after the file's last part.
+// The file's last part in printable ASCII: Latin letters without their marks,
+// '_' for any other character. Mail readers that know no RFC 2231 show this.
+std::string AsciiFileName(std::string_view fileName);
+// Content-Disposition of an attachment named after the file's last part: the
+// plain ASCII name, and for any other name the RFC 2231 one beside it.
 std::string AttachmentDisposition(std::string_view fileName);
+// The content type with the plain ASCII name as its "name" parameter, which
+// older readers take as the attachment's name.
+std::string AttachmentContentType(std::string_view fileName);
 // A content type by the file name's extension; application/octet-stream otherwise.
 std::string ContentTypeFor(std::string_view fileName);
 

@@ -158,7 +158,7 @@ SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
         curl_mimepart* part = curl_mime_addpart(mime.get());
         std::unique_ptr<curl_slist, CurlDeleter> partHeaders;
         ok = part && curl_mime_filedata(part, path.c_str()) == CURLE_OK &&
-             curl_mime_type(part, ContentTypeFor(path).c_str()) == CURLE_OK &&
+             curl_mime_type(part, AttachmentContentType(path).c_str()) == CURLE_OK &&
              curl_mime_encoder(part, "base64") == CURLE_OK &&
              append(partHeaders, "Content-Disposition: " + AttachmentDisposition(path)) &&
              curl_mime_headers(part, partHeaders.get(), 1) == CURLE_OK;

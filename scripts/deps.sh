@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev libcurl4-openssl-dev libusb-1.0-0-dev libsndfile1-dev
   xvfb xauth xdotool weston qt6-wayland python3-aiosmtpd python3-xlrd openssl
   libsecret-1-dev gnome-keyring
-  libfontconfig-dev fonts-dejavu-core gdb desktop-file-utils poppler-utils
+  libfontconfig-dev fonts-dejavu-core gdb desktop-file-utils poppler-utils libxml2-utils
   unixodbc-dev libsqliteodbc odbcinst
   eatmydata
   xdg-utils ppp

@@ -5,6 +5,7 @@
 #include "console/document/progress_dialogs.h"
 #include "console/text/text_lookup.h"
 
+#include "core/engines/playrecord.h"
 #include "core/engines/trace.h"
 #include "core/engines/utility.h"
 #include "core/engines/wave.h"
@@ -85,7 +86,15 @@ SPtr<CUtilityEngine> RequireUtility(CRaduradDoc& doc) {
 bool ConfirmLinesOffline(CRaduradDoc& doc) {
     MessageBoxService* boxes = doc.Services().messageBox;
     if (!boxes) return false;
-    return boxes->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+    if (boxes->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) != mb::kIdOk) return false;
+    // The console's own prompt call is cut off with the others: it is hung
+    // up first, so that neither the unit nor the status bar keeps it.
+    if (!doc.UnitData().calledExtension.empty()) {
+        SPtr<ZAZEZIZUDIZuro> core = CoreOf(doc);
+        if (SPtr<CPlayRecordEngine> player = core ? core->GetPlayRecordEngine() : SPtr<CPlayRecordEngine>())
+            player->SyncDisconnect();
+    }
+    return true;
 }
 
 }  // namespace radurad::workitem

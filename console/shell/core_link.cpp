@@ -5,6 +5,7 @@
 #include "console/common/messages.h"
 #include "console/controls/models/ml_file_dialog.h"
 
+#include "core/engines/playrecord.h"
 #include "core/engines/wave.h"
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
@@ -181,6 +182,28 @@ bool OstrellCoreLink::IsConnected() {
 int32_t OstrellCoreLink::Disconnect(int32_t tellUnit) {
     SPtr<CTransportEngine> t = Transport(m_initialised);
     return t ? static_cast<int32_t>(t->Disconnect(tellUnit, kUiDisconnectWaitMs)) : 3;
+}
+
+namespace {
+
+SPtr<CPlayRecordEngine> PlayRecordEngine(bool initialised) {
+    SPtr<ZAZEZIZUDIZuro> core = GetCore();
+    if (!core || !initialised) return {};
+    return core->GetPlayRecordEngine();
+}
+
+}  // namespace
+
+bool OstrellCoreLink::HasPlayRecordEngine() {
+    return static_cast<bool>(PlayRecordEngine(m_initialised));
+}
+
+void OstrellCoreLink::OnCallDisconnected() {
+    if (SPtr<CPlayRecordEngine> engine = PlayRecordEngine(m_initialised)) engine->OnCallDisconnected();
+}
+
+void OstrellCoreLink::SyncDisconnect() {
+    if (SPtr<CPlayRecordEngine> engine = PlayRecordEngine(m_initialised)) engine->SyncDisconnect();
 }
 
 std::string OstrellCoreLink::GetLastConnectError() {

@@ -65,8 +65,12 @@ public:
     std::string GetLastConnectError() override;
     bool LastConnectRefusedLogin() override;
     intptr_t ReferencedObject(uintptr_t which) override;
-    // The play and record engine's services (call end, synchronous
-    // disconnect) join with that engine.
+    // The play and record engine: the unit's hang-up reaches it, and a call
+    // still up is hung up (stopped first, waited for within the receive
+    // time-out) before the console leaves the unit.
+    bool HasPlayRecordEngine() override;
+    void OnCallDisconnected() override;
+    void SyncDisconnect() override;
 
 private:
     bool m_initialised;

@@ -98,6 +98,11 @@ intptr_t CMainFrame::OnCoreNotification(uintptr_t, intptr_t) {
             // The status bar and the Connect command say off line before the
             // box tells the user, not only once the tool windows are closed.
             if (!rebooting) SetConnectionState(1);
+            // No call outlives the link.
+            if (doc && !doc->CallExtension().empty()) {
+                doc->ClearCallExtension();
+                m_ui.UpdateCallPane(CallPaneText());
+            }
             if (doc && !rebooting) {
                 // Said once: the failures of the document's work items that
                 // the lost link caused, still on their way, are dropped.
@@ -188,12 +193,11 @@ intptr_t CMainFrame::OnRealtimeTrace(uintptr_t wparam, intptr_t lparam) {
 
 intptr_t CMainFrame::OnDisconnectRequest(uintptr_t wparam, intptr_t) {
     if (!m_core.IsConnected()) return 3;
-    if (m_core.HasPlayRecordEngine()) {
-        FrameDocumentLink* doc = m_ui.ActiveDocument();
-        if (doc) {
-            if (!doc->CallExtension().empty()) m_core.SyncDisconnect();
-            doc->ClearCallExtension();
-        }
+    // A prompt call still up is hung up before the console leaves the unit.
+    if (FrameDocumentLink* doc = m_ui.ActiveDocument()) {
+        if (!doc->CallExtension().empty() && m_core.HasPlayRecordEngine()) m_core.SyncDisconnect();
+        doc->ClearCallExtension();
+        m_ui.UpdateCallPane(CallPaneText());
     }
     const int32_t rc = m_core.Disconnect(static_cast<int32_t>(wparam));
     if (rc == 0) SetConnectionState(1);

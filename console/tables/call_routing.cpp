@@ -232,6 +232,32 @@ int CCallRouting::ExtendMailboxDigits(int newLength, const char* messageManager,
     });
 }
 
+std::vector<CCallRouting::NamingEntry> CCallRouting::EntriesTransferringTo(uint32_t number, int option) const {
+    std::vector<NamingEntry> found;
+    for (int k = 0; k < routing::kKinds; ++k)
+        for (const auto& e : m_entries[k]) {
+            const CParametersTree& tree = e->tree;
+            CParametersNode* root = tree.GetRootItem();
+            if (!root) continue;
+            CParametersNode* group = tree.GetChild(root, routing::kFirstTransferGroup);
+            bool names = false;
+            for (int g = 0; g < 4 && group && !names; ++g, group = tree.GetNextSiblingItem(group)) {
+                CParametersNode* first = tree.GetChildItem(group);
+                if (!first) break;
+                int position = -1;
+                CParametersNode* on = tree.GetRadioCheck(first, &position);
+                names = position == option && on && on->GetParameterDescriptor() &&
+                        RouteNumberOf(on->GetParameterDescriptor()->GetValueAsString().str()) == number;
+            }
+            if (!names) continue;
+            CParametersNode* own = tree.GetChild(root, 0);
+            found.push_back({k, own && own->GetParameterDescriptor()
+                                    ? own->GetParameterDescriptor()->GetValueAsString().str()
+                                    : std::string()});
+        }
+    return found;
+}
+
 void CCallRouting::MarkEntriesStored() {
     for (auto& list : m_entries)
         for (size_t j = 0; j < list.size(); ++j) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "outside/templates/paramtree.h"
@@ -26,6 +27,7 @@ inline constexpr int32_t kStreamVersion = 101;
 // break transfer groups, each of the options none, custom service menu,
 // extension and mailbox.
 inline constexpr int kFirstTransferGroup = 2;
+inline constexpr int kExtensionOption = 2;
 inline constexpr int kMailboxOption = 3;
 }  // namespace routing
 
@@ -76,6 +78,14 @@ public:
     // entries changed, or -1 when an entry lacks its transfer groups.
     int RemoveMissingMailboxes(const std::vector<uint32_t>& numbers);
     int ExtendMailboxDigits(int newLength, const char* messageManager = nullptr, const char* systemManager = nullptr);
+    // The entries that transfer callers to the number at some time by the
+    // option (routing::kExtensionOption or kMailboxOption): their kind and
+    // their own number, in kind and list order. Nothing is changed.
+    struct NamingEntry {
+        int kind = 0;
+        std::string number;
+    };
+    std::vector<NamingEntry> EntriesTransferringTo(uint32_t number, int option) const;
     // After the entries were written in list order: slot = position, not new.
     void MarkEntriesStored();
 

@@ -121,6 +121,27 @@ std::string DescribeClearedReference(const ClearedCustomServiceReference& refere
         {reference.service, where.c_str(), std::to_string(reference.mailbox).c_str(), now.c_str()});
 }
 
+std::vector<ClearedCustomServiceReference> FindCustomServiceReferences(const unsigned char* table, uint32_t number,
+                                                                       unsigned char code) {
+    std::vector<ClearedCustomServiceReference> found;
+    if (!table) return found;
+    const std::string text = std::to_string(number);
+    for (int r = 0; r < customservice::kRecords; ++r) {
+        const unsigned char* record = table + customservice::kRecordSize * r;
+        const std::vector<Operation> ops = OperationsOf(record[0]);
+        for (size_t i = 0; i < ops.size(); ++i)
+            if (record[ops[i].code] == code && BcdText(record + ops[i].parameter) == text)
+                found.push_back({r + 1, record[0], static_cast<int>(i), number, code});
+    }
+    return found;
+}
+
+std::string DescribeServiceOperation(const ClearedCustomServiceReference& reference) {
+    const char* key = OperationCaptionKey(reference.kind, reference.operation);
+    const std::string where = key ? schema::GetTranslatedText(key) : std::to_string(reference.operation + 1);
+    return schema::FormatTranslatedText("IDMsgGroupNamedByService", {reference.service, where.c_str()});
+}
+
 bool ExtendCustomServiceMailboxDigits(unsigned char* table, int newLength, const char* messageManager,
                                       const char* systemManager) {
     if (!table) return false;

@@ -13,6 +13,7 @@ inline constexpr int kRecords = 100;
 inline constexpr int kRecordSize = 188;
 inline constexpr int kTableSize = kRecords * kRecordSize;
 inline constexpr unsigned char kToMailbox = 1;
+inline constexpr unsigned char kToExtension = 2;
 }  // namespace customservice
 
 // One operation a purge reset: the custom service (1-100), the kind of its
@@ -34,6 +35,12 @@ int PurgeCustomServiceReferences(unsigned char* table, const std::vector<uint32_
 // "Custom service 3, Key 1 (was mailbox 105): now None": where a reset
 // operation was and what it is now, in the current language.
 std::string DescribeClearedReference(const ClearedCustomServiceReference& reference);
+// The operations that send callers by `code` (kToMailbox, kToExtension) to
+// the number; the table is not changed (`now` holds the code as it stands).
+std::vector<ClearedCustomServiceReference> FindCustomServiceReferences(const unsigned char* table, uint32_t number,
+                                                                       unsigned char code);
+// "Custom service 3, Key 1": where an operation is, in the current language.
+std::string DescribeServiceOperation(const ClearedCustomServiceReference& reference);
 // Lengthens every mailbox number of the table to `newLength` digits; true
 // when one changed.
 bool ExtendCustomServiceMailboxDigits(unsigned char* table, int newLength, const char* messageManager = nullptr,

@@ -653,5 +653,8 @@ long CPlayRecordEngine::SyncDisconnect() {
     if (rc == vmresult::kOk) rc = WaitPRSReturnOK(PA_CALL_DISCON, nullptr);
     if (rc == vmresult::kOk) SetState(kIdle);
     ResumeCommandReceiver();
+    // The client learns that the call ended as after an asynchronous hang-up.
+    if (rc == vmresult::kOk)
+        if (SPtr<ZAZEZIZUDIZuro> core = GetOstrell()) core->NotifyClient(VM_PR_CALL_ENDED, 0);
     return rc;
 }

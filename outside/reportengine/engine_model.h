@@ -10,6 +10,9 @@
 
 namespace reng::detail {
 
+// The Creator of every PDF file the engine writes, exported or printed.
+inline constexpr const char* kPdfCreator = "Report engine";
+
 inline std::string LowerAscii(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;

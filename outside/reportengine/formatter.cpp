@@ -1278,6 +1278,10 @@ void FormattedView::PaintPage(int number, QPainter& painter, double zoom) {
                 font.setBold(item.font.bold);
                 font.setItalic(item.font.italic);
                 font.setUnderline(item.font.underline);
+                // No ligatures: a PDF of the page must hold "fi" as two
+                // letters, or its text cannot be searched or copied. Scripts
+                // that need shaping are still shaped.
+                font.setStyleStrategy(QFont::PreferNoShaping);
                 painter.setFont(font);
                 painter.setPen(ToColor(item.color));
                 int flags = Qt::AlignTop;

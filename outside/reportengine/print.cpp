@@ -1,6 +1,7 @@
 // Printing the formatted pages through QtPrintSupport.
 #include "outside/reportengine/engine_model.h"
 
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
@@ -59,6 +60,11 @@ bool Report::PrintOut(QPrinter& printer, int copies, bool collated, int firstPag
     const QSizeF size = view.PageSize();
     const bool landscape = size.width() > size.height();
     const QSizeF portrait = landscape ? size.transposed() : size;
+    // A PDF printer writes these as the file's Title and Creator, as an
+    // export does; a printer's queue shows the name as the job's.
+    if (printer.docName().isEmpty())
+        printer.setDocName(QFileInfo(QString::fromStdString(FilePath())).completeBaseName());
+    if (printer.creator().isEmpty()) printer.setCreator(QString::fromLatin1(detail::kPdfCreator));
     printer.setFullPage(true);
     printer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Point),
                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));

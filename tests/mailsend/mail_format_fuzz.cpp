@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(asciiWithoutBreaks(brevanto::EncodePhrase(in), false));
     }
     check(asciiWithoutBreaks(brevanto::AttachmentDisposition(in), false));
+    check(asciiWithoutBreaks(brevanto::AttachmentContentType(in), false));
 
     std::string host;
     uint32_t port = 0;

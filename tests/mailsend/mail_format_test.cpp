@@ -72,10 +72,28 @@ TEST(MailFormatTest, AddressListsLeaveOutEmptyEntries) {
 TEST(MailFormatTest, AttachmentNamesAndTypes) {
     EXPECT_EQ(AttachmentDisposition("/tmp/r/report.pdf"), "attachment; filename=\"report.pdf\"");
     EXPECT_EQ(AttachmentDisposition("/tmp/a\"b.txt"), "attachment; filename=\"a\\\"b.txt\"");
-    EXPECT_EQ(AttachmentDisposition("/tmp/Bericht März.pdf"), "attachment; filename*=UTF-8''Bericht%20M%C3%A4rz.pdf");
+    EXPECT_EQ(AttachmentDisposition("/tmp/Bericht März.pdf"),
+              "attachment; filename=\"Bericht Marz.pdf\"; filename*=UTF-8''Bericht%20M%C3%A4rz.pdf");
+    EXPECT_EQ(AttachmentContentType("/tmp/Bericht März.pdf"), "application/pdf; name=\"Bericht Marz.pdf\"");
+    EXPECT_EQ(AttachmentContentType("/tmp/a\"b.txt"), "text/plain; name=\"a\\\"b.txt\"");
     EXPECT_EQ(ContentTypeFor("x/REPORT.PDF"), "application/pdf");
     EXPECT_EQ(ContentTypeFor("x/report"), "application/octet-stream");
     EXPECT_EQ(ContentTypeFor("x.y/report"), "application/octet-stream");
+}
+
+// The plain name of an attachment for readers without RFC 2231: printable
+// ASCII only, one replacement per character, never a line break.
+TEST(MailFormatTest, PlainAttachmentNamesAreAscii) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"report.pdf", "report.pdf"},
+        {"/x/Größe Ärger.csv", "Grosse Arger.csv"},
+        {"Renée Иванов.pdf", "Renee ______.pdf"},
+        {"a\r\nb\t.txt", "a__b_.txt"},
+        {"\xC3.txt", "_.txt"},        // a sequence cut short
+        {"\xE2\x82\xAC 5.txt", "_ 5.txt"},  // the euro sign, three bytes
+        {"\xF0\x9F\x93\x84.pdf", "_.pdf"},
+    };
+    for (const auto& [in, expected] : cases) EXPECT_EQ(AsciiFileName(in), expected) << in;
 }
 
 TEST(MailFormatTest, ServerNames) {

@@ -68,6 +68,9 @@ protected:
         EXPECT_NE(m.one("h:Date"), "");
         EXPECT_EQ(m.one("html"), "<html><body><p>Monthly report &amp; totals: é</p></body></html>\r\n\r\n");
         EXPECT_EQ(m.all("att_name"), std::vector<std::string>{"report 2026-12.pdf"});
+        EXPECT_EQ(m.all("att_plain_filename"), std::vector<std::string>{"report 2026-12.pdf"});
+        EXPECT_EQ(m.all("att_rfc2231_filename"), std::vector<std::string>{""}) << "an ASCII name needs no other form";
+        EXPECT_EQ(m.all("att_type_name"), std::vector<std::string>{"report 2026-12.pdf"});
         EXPECT_EQ(m.one("att_type"), "application/pdf");
         EXPECT_TRUE(m.one("att_data") == m_attachmentBytes) << "the attachment arrives intact";
         // Every header line is plain ASCII: the names and texts are encoded.
@@ -121,7 +124,11 @@ TEST_F(SmtpSendTest, LongNonAsciiTextsAndFileNamesArriveAsWritten) {
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(received->one("h:Subject"), subject);
     EXPECT_EQ(received->one("h:From"), "reports@example.com");
-    EXPECT_EQ(received->all("att_name"), std::vector<std::string>{"Bericht März.csv"});
+    // The name as a reader that knows RFC 2231 takes it, and the plain ASCII
+    // one beside it for a reader that does not, on both header fields.
+    EXPECT_EQ(received->all("att_rfc2231_filename"), std::vector<std::string>{"Bericht März.csv"});
+    EXPECT_EQ(received->all("att_plain_filename"), std::vector<std::string>{"Bericht Marz.csv"});
+    EXPECT_EQ(received->all("att_type_name"), std::vector<std::string>{"Bericht Marz.csv"});
     EXPECT_EQ(received->one("att_type"), "text/csv");
     EXPECT_EQ(received->one("att_data"), "a;b\r\n1;2\r\n");
     EXPECT_EQ(received->one("html"), "\r\n\r\n") << "an empty body is the two line breaks";

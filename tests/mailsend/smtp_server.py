@@ -10,6 +10,7 @@ or when the process that started it is gone.
 import argparse
 import email
 import email.policy
+import email.utils
 import os
 import signal
 import socket
@@ -73,6 +74,21 @@ class Handler:
             add("att_name", part.get_filename() or "")
             add("att_type", part.get_content_type())
             add("att_data", part.get_payload(decode=True) or b"")
+        # Each way a reader may find an attachment's name: the plain and the
+        # RFC 2231 parameter of its disposition, and its content type's "name"
+        # (the older parser keeps both parameters of one name).
+        for part in email.message_from_bytes(raw, policy=email.policy.compat32).walk():
+            if part.get_content_disposition() != "attachment":
+                continue
+            plain, extended = "", ""
+            for key, value in part.get_params(header="content-disposition") or []:
+                if key == "filename" and isinstance(value, tuple):
+                    extended = email.utils.collapse_rfc2231_value(value)
+                elif key == "filename":
+                    plain = value
+            add("att_plain_filename", plain)
+            add("att_rfc2231_filename", extended)
+            add("att_type_name", part.get_param("name") or "")
         add("raw", raw)
         write_atomically(os.path.join(self.out, "mail-%d.txt" % self.count), "\n".join(rows) + "\n")
         return "250 OK"

@@ -62,6 +62,16 @@ std::pair<size_t, uint8_t> promptSwitchPlace(uint32_t guidance, uint32_t prompt)
     return {8196 + guidance * kGuidanceBlock + prompt / 8, static_cast<uint8_t>(1u << (prompt % 8))};
 }
 
+void keepImportedPrompts(UnitOps& ops, const std::shared_ptr<Prompts>& prompts) {
+    ops.with([&](UnitOpsState& st) {
+        st.imported = [prompts](const ImportRecord& r) {
+            prompts->with([&](PromptsState& p) {
+                if (auto at = promptSizeOffset(r.kind, r.number)) putWord(p.block, *at, r.size);
+            });
+        };
+    });
+}
+
 Bytes callerHangUpPayload() {
     return commandPayload(ap::CallDisconnect);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tools/unitsim/guarded.h"
+#include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/unit.h"
 
 namespace unitsim {
@@ -66,6 +67,10 @@ class Prompts : public Guarded<PromptsState> {};
 // handlers and the LIST, TURN and prompt delete handlers); the block starts
 // with `promptCount` prompts in each guidance, every prompt switched on.
 std::shared_ptr<Prompts> installPromptHandlers(Unit& unit, uint32_t promptCount = 16);
+
+// A wave file imported whole (the prompt import of the unit operations) is
+// kept as its prompt: the prompt's size in the block becomes the import's.
+void keepImportedPrompts(UnitOps& ops, const std::shared_ptr<Prompts>& prompts);
 
 // The payload of the unit's AP_CALL_DISCON command: the caller hung up.
 Bytes callerHangUpPayload();

@@ -132,10 +132,19 @@ std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uin
         calls.insert(calls.end(), own.begin(), own.end());
     }
     setReportCalls(unit, mailboxes, calls);
-    installMailboxInfoReportData(unit, mailboxes);
+    // The reports of the configuration, made from the tables as they are.
+    const auto makeFromTables = [reports, mailboxes](Unit& u) {
+        installMailboxInfoReportData(u, mailboxes);
+        std::map<uint32_t, Bytes> made;
+        for (uint32_t id : {kMailboxAssignReport, kMailboxInfoReport, kCustomServiceReport})
+            made[id] = u.table(id).value_or(Bytes());
+        reports->with([&](ReportsState& st) { st.madeFromTables = std::move(made); });
+    };
+    makeFromTables(unit);
 
     Handler inner = unit.handler(pa::Read);
-    unit.setHandler(pa::Read, [reports, inner](Session& s, const Packet& p) {
+    Unit* const owner = &unit;  // the handler lives in the unit
+    unit.setHandler(pa::Read, [reports, inner, owner, makeFromTables](Session& s, const Packet& p) {
         if (auto id = p.word(1)) {
             const auto refusal = reports->with([&](ReportsState& st) -> std::optional<uint32_t> {
                 if (st.refused.count(*id)) return st.refusalError;
@@ -144,6 +153,14 @@ std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uin
             if (refusal) {
                 s.reply(ap::ReturnNg, {*refusal});
                 return;
+            }
+            if (*id == kMailboxAssignReport || *id == kMailboxInfoReport || *id == kCustomServiceReport) {
+                const std::map<uint32_t, Bytes> made =
+                    reports->with([](ReportsState& st) { return st.madeFromTables; });
+                const bool ours = std::all_of(made.begin(), made.end(), [owner](const auto& entry) {
+                    return owner->table(entry.first).value_or(Bytes()) == entry.second;
+                });
+                if (ours) makeFromTables(*owner);
             }
         }
         if (inner) inner(s, p);

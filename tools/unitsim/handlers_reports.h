@@ -38,6 +38,11 @@ struct ReportsState {
     // Report codes (READ table ids) answered RETURN_NG {refusalError}.
     std::set<uint32_t> refused;
     uint32_t refusalError = 9;
+    // The reports of the unit's configuration (mailbox information and
+    // assignment, custom services) as last made from its tables. A READ of
+    // one makes them again from the tables as they are then, unless a test
+    // has put report data of its own in their place.
+    std::map<uint32_t, Bytes> madeFromTables;
 };
 
 class Reports : public Guarded<ReportsState> {};
@@ -61,8 +66,9 @@ void setReportCalls(Unit& unit, const std::vector<uint32_t>& mailboxes, const st
 // The numbers of mailboxes given as digit texts.
 std::vector<uint32_t> mailboxNumbers(const std::vector<std::string>& digits);
 
-// Seeds the mailbox list and the sample calls of every mailbox and installs
-// the refusal of report reads.
+// Seeds the mailbox list and the sample calls of every mailbox, makes the
+// reports of the unit's configuration from its tables at each read of one,
+// and installs the refusal of report reads.
 std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uint32_t>& mailboxes);
 
 }  // namespace unitsim

@@ -1,6 +1,7 @@
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace unitsim {
 
@@ -37,12 +38,18 @@ void refuse(Session& s, uint32_t code, uint32_t error) {
 void armImport(const std::shared_ptr<UnitOps>& ops, size_t index, Session& session) {
     session.expectNext([ops, index](Session& s, const Packet& p) {
         if (p.type == kData) {
+            std::function<void(const ImportRecord&)> imported;
+            std::optional<ImportRecord> whole;
             const bool complete = ops->with([&](UnitOpsState& st) {
                 ImportRecord& r = st.imports[index];
                 r.data.insert(r.data.end(), p.payload.begin(), p.payload.end());
                 r.packetSizes.push_back(p.payload.size());
-                return r.data.size() >= r.size;
+                if (r.data.size() < r.size) return false;
+                imported = st.imported;
+                if (imported) whole = r;
+                return true;
             });
+            if (imported && whole) imported(*whole);
             s.reply(ap::PromptOk, {pa::Import, 0});
             if (!complete) armImport(ops, index, s);
             return true;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,8 @@ struct UnitOpsState {
     std::vector<uint32_t> diagnostics;  // kinds received, in order
     std::vector<ImportRecord> imports;
     unsigned listCancels = 0;
+    // Called (outside the lock) with each import whose data arrived whole.
+    std::function<void(const ImportRecord&)> imported;
 };
 
 class UnitOps : public Guarded<UnitOpsState> {};

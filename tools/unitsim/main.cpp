@@ -38,8 +38,9 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+// On stdout when asked for, else (a wrong argument) on stderr.
+void usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]\n"
                  "  --port N        TCP port on 127.0.0.1 (default %u; 0 picks a free port)\n"
                  "  --layout L      firmware layout of the administration table (default 10, the\n"
@@ -56,8 +57,17 @@ void usage() {
                  "  --print-commands    print each command received and each answer sent\n"
                  "                  (code, then table, key and size or the first words)\n"
                  "  --backup-prepare MS  prepare each backup item this many milliseconds\n"
-                 "                  before answering (a cancel meanwhile ends it)\n",
-                 unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode);
+                 "                  before answering (a cancel meanwhile ends it)\n"
+                 "\n"
+                 "Prompts over the telephone: CALL to an extension is answered at once and the\n"
+                 "call stays up until the console hangs up (CALL_DISCON). PLAY plays until STOP;\n"
+                 "REC records until STOP, and DONE then keeps the recording: the prompt's size\n"
+                 "in the prompt list becomes %u bytes. PLAY or REC without a call is refused.\n"
+                 "An imported wave file replaces its prompt, whose size becomes the file's.\n"
+                 "Reports of mailboxes and custom services are made from the tables as they\n"
+                 "are when read, so an edited name shows in the next report.\n",
+                 unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode,
+                 unsigned(unitsim::kRecordedPromptSize));
 }
 
 // Adds the named misbehaviour to the switches; false for an unknown name.
@@ -111,7 +121,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
-            usage();
+            usage(stdout);
             return 0;
         }
         if (a == "--blank") {
@@ -207,7 +217,8 @@ int main(int argc, char** argv) {
     backup->with([&](unitsim::BackupUnitState& st) { st.prepareMs = static_cast<unsigned>(backupPrepareMs); });
     auto unitOps = unitsim::installUnitOpsHandlers(sim);
     unitsim::installTraceListHandlers(sim);
-    unitsim::installPromptHandlers(sim);
+    auto prompts = unitsim::installPromptHandlers(sim);
+    unitsim::keepImportedPrompts(*unitOps, prompts);
     std::vector<std::string> reportMailboxes;
     for (int n = 101; n <= 120; ++n) reportMailboxes.push_back(std::to_string(n));
     unitsim::seedReportData(sim, reportMailboxes);

@@ -753,6 +753,14 @@ bool CGridModel::setData(const QModelIndex& idx, const QVariant& value, int role
     CGridCell* cell = GetCell(row, m);
     if (!cell || (cell->flags & GCF_READONLY)) return false;
     const int kind = EditorKindAt(row, m);
+    // The unit keeps texts in its code page: a character it lacks is refused.
+    if (kind == kEditorText || kind == kEditorCombo || kind == kEditorList) {
+        QChar refused;
+        if (!ToUnitBytes(value.toString(), &refused)) {
+            m_lastRefusal = NamedRefusal(row, m, UnitCharacterRefusal(refused));
+            return false;
+        }
+    }
     // The owner hears of a value once it is stored and changed: what the
     // check refused, or the value the cell held already, changes nothing.
     // (The node is looked up each time: a store may put another in its place.)

@@ -2,23 +2,71 @@
 
 #include <QColor>
 
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace controls {
 
+namespace {
+
+// Windows-1252 at 0x80 to 0x9F (0: no character); the other bytes are Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+std::optional<char> Cp1252Byte(char16_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
+    for (int i = 0; i < 32; ++i)
+        if (kCp1252High[i] == c) return static_cast<char>(0x80 + i);
+    return std::nullopt;
+}
+
+}  // namespace
+
 QString ToDisplayText(const std::string& bytes) {
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; });
+    if (ascii) return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QString utf8 = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     if (!utf8.contains(QChar::ReplacementCharacter)) return utf8;
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        const char16_t high = u >= 0x80 && u < 0xA0 ? kCp1252High[u - 0x80] : 0;
+        text += QChar(high ? high : char16_t(u));
+    }
+    return text;
+}
+
+std::optional<std::string> ToUnitBytes(const QString& text, QChar* refused) {
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(text.size()));
+    for (QChar c : text) {
+        const std::optional<char> b = Cp1252Byte(c.unicode());
+        if (!b) {
+            if (refused) *refused = c;
+            return std::nullopt;
+        }
+        bytes += *b;
+    }
+    return bytes;
 }
 
 std::string FromDisplayText(const QString& text) {
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF) return text.toStdString();
-    }
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() < 0x80;
-    return ascii ? text.toStdString() : text.toLatin1().toStdString();
+    return ToUnitBytes(text).value_or(text.toStdString());
+}
+
+std::string UnitCharacterRefusal(QChar refused) {
+    char code[8];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refused.unicode()));
+    const std::string shown = QString(refused).toStdString();
+    const std::string format = text::GetTranslatedText("IDMsgCharacterNotInCodePage");
+    if (format == text::NotFoundMarker("IDMsgCharacterNotInCodePage")) return shown + " (" + code + ")";
+    return text::FormatText("IDMsgCharacterNotInCodePage", format, {shown, code});
 }
 
 CAltExtListModel::CAltExtListModel(QObject* parent) : QAbstractTableModel(parent) {}

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,18 @@
 
 namespace controls {
 
-// Unit and file texts are bytes (Windows-1252 unless they are UTF-8); Qt shows them.
+// Unit and file texts are bytes in the unit's code page, Windows-1252 (texts
+// that older versions stored as UTF-8 are still shown as such); Qt shows them.
 QString ToDisplayText(const std::string& bytes);
+// The code page's bytes of a text; a text with a character the code page
+// lacks stays UTF-8, so nothing typed is lost where no check stands. What
+// goes to the unit is checked with ToUnitBytes first.
 std::string FromDisplayText(const QString& text);
+// The bytes of a text in the unit's code page, one byte a character; nothing
+// when a character has no byte there (the first such through `refused`).
+std::optional<std::string> ToUnitBytes(const QString& text, QChar* refused = nullptr);
+// The message that refuses such a character, naming it.
+std::string UnitCharacterRefusal(QChar refused);
 
 // Row colours of the console's lists: every odd row light blue.
 inline constexpr unsigned kAltRowRgb = 0xECF7FF;  // RGB(236, 247, 255)

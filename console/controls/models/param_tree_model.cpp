@@ -541,6 +541,9 @@ bool CParametersTreeModel::CommitValue(Item* item, const QVariant& value) {
     switch (kind) {
         case kEditorText:
         case kEditorCombo: {
+            // The unit keeps texts in its code page: a character it lacks is refused.
+            QChar refused;
+            if (!ToUnitBytes(value.toString(), &refused)) return Refuse(item, UnitCharacterRefusal(refused));
             pending = FromDisplayText(value.toString());
             CSTR::CString error;
             if (!d->Validate(pending.c_str(), error)) return Refuse(item, error.str());

@@ -11,9 +11,14 @@ using radurad::T;
 namespace mb = radurad::mb;
 
 std::string CCallDialogLogic::PlayStatusText() const {
+    if (m_state == CallState::Recording) return T("IDPromptRecording");
     if (m_state == CallState::Playing) return T("IDPromptPlaying");
     if (m_playEnded && m_state == CallState::CallUp) return T("IDPromptPlayEnded");
     return {};
+}
+
+std::vector<std::string> CCallDialogLogic::StatusTexts() {
+    return {T("IDPromptRecording"), T("IDPromptPlaying"), T("IDPromptPlayEnded")};
 }
 
 CCallDialogLogic::CCallDialogLogic(radurad::CRaduradDoc* doc, PlayRecordAccess& engine, PromptDialogView& view,

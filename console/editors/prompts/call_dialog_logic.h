@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace radurad {
 class CRaduradDoc;
@@ -26,6 +27,8 @@ public:
     // What the dialog says of the playback: that the prompt plays, that it
     // has played to its end, or nothing.
     std::string PlayStatusText() const;
+    // Every text PlayStatusText gives (the dialogs keep room for the widest).
+    static std::vector<std::string> StatusTexts();
     // Key of the Connect/Disconnect button's caption.
     const char* ConnectCaptionKey() const { return m_connectCaption; }
 

@@ -2,9 +2,12 @@
 
 #include "console/reports/export/export_options_logic.h"
 #include "console/common/messages.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 namespace reports::exporting {
 
@@ -31,8 +34,21 @@ std::string PathFolder(std::string_view path) {
     return std::string(path.substr(0, slash));
 }
 
-CExportFileDialog::CExportFileDialog()
-    : text::CMLFileDialog(false, {}, {}, text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt) {}
+CExportFileDialog::CExportFileDialog(std::string extension)
+    : text::CMLFileDialog(false, std::move(extension), {}, text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt) {}
+
+bool CExportFileDialog::OnFileNameOK(const std::string& path) {
+    const std::string folder = PathFolder(path);
+    std::error_code error;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+        Ask(text::FormatSectionText("REPORTS.ExportOpt", "IDOptNoFolder", {folder}),
+            radurad::mb::kOk | radurad::mb::kIconWarning);
+        return true;
+    }
+    return text::CMLFileDialog::OnFileNameOK(path);
+}
+
+CHtmlExportFileDialog::CHtmlExportFileDialog() : CExportFileDialog("html") {}
 
 CExportFileDialog::Runner CExportFileDialog::SetRunner(Runner runner) {
     std::lock_guard lock(g_runnerLock);
@@ -82,7 +98,7 @@ void CHtmlExportFileDialog::TakeChosenPath(std::string baseName, std::string fol
     m_options.folder = std::move(folder);
 }
 
-CXmlExportFileDialog::CXmlExportFileDialog() {
+CXmlExportFileDialog::CXmlExportFileDialog() : CExportFileDialog("xml") {
     m_options.validationType = text::GetSectionText("REPORTS.ExportOptXML", "IDOptXMLValidationNone");
 }
 

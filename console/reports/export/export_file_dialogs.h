@@ -21,7 +21,12 @@ inline constexpr size_t kDirectoryNameMax = 99;
 
 class CExportFileDialog : public text::CMLFileDialog {
 public:
-    CExportFileDialog();
+    // A name typed without an extension gets `extension`.
+    explicit CExportFileDialog(std::string extension);
+
+    // A path whose folder does not exist is refused with a message naming
+    // the folder; then the console file dialog's checks.
+    bool OnFileNameOK(const std::string& path) override;
 
     // The folder the dialog starts in (empty: where it starts by itself).
     void SetInitialFolder(std::string folder) { m_initialFolder = std::move(folder); }
@@ -46,6 +51,7 @@ private:
 
 class CHtmlExportFileDialog : public CExportFileDialog {
 public:
+    CHtmlExportFileDialog();
     bool IsHtml() const override { return true; }
 
     // The state of the option controls when OK is pressed.

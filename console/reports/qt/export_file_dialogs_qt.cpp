@@ -172,8 +172,10 @@ void ExportFileDialogWidget::accept() {
                                                                 m_dirName->text().toStdString());
     }
     const QString name = m_baseName->text().trimmed();
-    if (name.isEmpty() || name.contains(QLatin1Char('/'))) return;
-    const QString path = QDir(CurrentFolder()).filePath(name);
+    if (name.isEmpty()) return;
+    // A typed path stands as it is when it is absolute, else it starts in
+    // the folder shown; its folder must exist (the logic says so).
+    const QString path = QDir::cleanPath(QDir(CurrentFolder()).filePath(name));
     // A folder's name opens that folder, as in any save dialog.
     if (QFileInfo(path).isDir()) {
         SetCurrentFolder(path);

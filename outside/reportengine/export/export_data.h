@@ -32,8 +32,13 @@ std::string PagesRichText(View& view, const std::vector<int>& pages);
 // 3.2 shows the page's text lines. nav: links to the other pages.
 std::string PageHtml(View& view, const std::vector<int>& pages, bool html4, const std::string& title,
                      const std::string& navigation);
-// XML of the report: its pages' texts and its detail records.
-std::string ReportXml(View& view, const std::string& title);
+// XML of the report: its pages' texts and its detail records; with a DTD
+// file name, a document type declaration naming that file.
+std::string ReportXml(View& view, const std::string& title, const std::string& dtdFile = {});
+// The DTD that the XML export's documents follow, and the file it is written
+// to beside the document (the document's name with the extension .dtd).
+std::string ReportXmlDtd();
+std::string XmlDtdPath(const std::string& xmlPath);
 
 // Text escaped for HTML and XML element content and attribute values;
 // characters XML does not allow are left out.

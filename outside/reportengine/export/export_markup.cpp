@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -192,9 +193,42 @@ void WriteHtml(View& view, const std::string& title, const ExportOptions& option
     FinishExport(target, path);
 }
 
-std::string ReportXml(View& view, const std::string& title) {
+std::string ReportXmlDtd() {
+    return "<!-- The report engine's XML export: the pages' texts and the detail records. -->\n"
+           "<!ELEMENT Report (Pages, Records)>\n"
+           "<!ATTLIST Report Name CDATA #REQUIRED>\n"
+           "<!ELEMENT Pages (Page*)>\n"
+           "<!ELEMENT Page (Text*)>\n"
+           "<!ATTLIST Page Number CDATA #REQUIRED>\n"
+           "<!ELEMENT Text (#PCDATA)>\n"
+           "<!ATTLIST Text\n"
+           "  Area CDATA #REQUIRED\n"
+           "  Object CDATA #IMPLIED\n"
+           "  Left CDATA #REQUIRED\n"
+           "  Top CDATA #REQUIRED>\n"
+           "<!ELEMENT Records (Record*)>\n"
+           "<!ELEMENT Record (Field*)>\n"
+           "<!ELEMENT Field (#PCDATA)>\n"
+           "<!ATTLIST Field\n"
+           "  Name CDATA #REQUIRED\n"
+           "  Value CDATA #REQUIRED>\n";
+}
+
+std::string XmlDtdPath(const std::string& xmlPath) {
+    const QFileInfo info(QString::fromStdString(xmlPath));
+    const std::string dtd = info.dir().filePath(info.completeBaseName() + QStringLiteral(".dtd")).toStdString();
+    // A document named *.dtd keeps its own name; its DTD gets one more.
+    return dtd == xmlPath ? xmlPath + ".dtd" : dtd;
+}
+
+std::string ReportXml(View& view, const std::string& title, const std::string& dtdFile) {
     const int count = view.FormatPages();
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    // The DTD's file name as a relative URI reference (blanks and non-ASCII
+    // letters percent-encoded).
+    if (!dtdFile.empty())
+        out += "<!DOCTYPE Report SYSTEM \"" +
+               QUrl::toPercentEncoding(QString::fromStdString(dtdFile), "/").toStdString() + "\">\n";
     out += "<Report Name=\"" + EscapeMarkup(title) + "\">\n  <Pages>\n";
     for (int page = 1; page <= count; ++page) {
         out += "    <Page Number=\"" + std::to_string(page) + "\">\n";
@@ -232,7 +266,11 @@ void WriteXml(View& view, const std::string& title, const ExportOptions& options
         target.applicationFileName = options.xmlFileName;
     }
     const std::string path = ExportTargetPath(target);
-    WriteFileAtomically(path, QByteArray::fromStdString(ReportXml(view, title)));
+    // The DTD goes first, so that no document stands without it.
+    const std::string dtd = XmlDtdPath(path);
+    WriteFileAtomically(dtd, QByteArray::fromStdString(ReportXmlDtd()));
+    const std::string dtdName = QFileInfo(QString::fromStdString(dtd)).fileName().toStdString();
+    WriteFileAtomically(path, QByteArray::fromStdString(ReportXml(view, title, dtdName)));
     FinishExport(target, path);
 }
 

@@ -1,5 +1,6 @@
 // The page formats: PDF (the pages painted as the preview shows them),
 // text, paginated text and rich text (the pages' text lines).
+#include "outside/reportengine/engine_model.h"
 #include "outside/reportengine/export/export_common.h"
 #include "outside/reportengine/export/export_data.h"
 #include "outside/reportengine/export/report_export.h"
@@ -113,7 +114,7 @@ void WritePdf(View& view, const std::string& title, const ExportOptions& options
     WriteFileAtomically(path, [&](QIODevice& device) {
         QPdfWriter writer(&device);
         writer.setTitle(QString::fromStdString(title));
-        writer.setCreator(QStringLiteral("Report engine"));
+        writer.setCreator(QString::fromLatin1(detail::kPdfCreator));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         QSizeF size = view.PageSize();
         if (size.isEmpty()) size = view.Page(pages.front()).size;

@@ -4,6 +4,9 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include <optional>
+#include <string>
+
 #include "console/controls/models/list_model.h"
 
 namespace {
@@ -158,6 +161,42 @@ TEST_F(controlsListModel, WidthsNeverBelowTheMinimumAndUserResizeFixesThem) {
     EXPECT_FALSE(m.IsFitToWindow());
     EXPECT_EQ(m.GetColumn(1).width, kMinColumnWidth);
     EXPECT_TRUE(m.GetColumn(0).fixedWidth);
+}
+
+}  // namespace
+
+namespace {
+
+// The unit's texts are bytes of one code page (Windows-1252): a character of
+// it is one byte, one outside it is refused, and bytes an older version
+// stored as UTF-8 still read as the text they were.
+TEST(controlsUnitText, TextsAreBytesOfTheUnitsCodePage) {
+    struct Case {
+        const char16_t* text;
+        std::optional<std::string> bytes;
+        char16_t refused;
+    };
+    const Case cases[] = {
+        {u"Miller", "Miller", 0},
+        {u"Ren\u00e9e Gro\u00df", "Ren\xE9" "e Gro\xDF", 0},
+        {u"\u20ac 5 \u2013 \u0152uvre \u017e", "\x80 5 \x96 \x8Cuvre \x9E", 0},
+        {u"Gro\u00df-\u0418\u0432\u0430\u043d\u043e\u0432", std::nullopt, u'\u0418'},
+        {u"Caf\u00e9 \u03b1", std::nullopt, u'\u03b1'},
+        {u"\u0081", std::nullopt, u'\u0081'},  // a byte Windows-1252 leaves without a character
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        QChar refused;
+        EXPECT_EQ(controls::ToUnitBytes(text, &refused), c.bytes) << text.toStdString();
+        if (c.bytes) {
+            EXPECT_EQ(controls::FromDisplayText(text), *c.bytes);
+            EXPECT_EQ(controls::ToDisplayText(*c.bytes), text) << "read back as it was typed";
+        } else {
+            EXPECT_EQ(refused, QChar(c.refused)) << text.toStdString();
+        }
+    }
+    // A name an older version stored in UTF-8 is still shown as it was.
+    EXPECT_EQ(controls::ToDisplayText("Gro\xC3\x9F"), QString::fromUtf16(u"Gro\u00df"));
 }
 
 }  // namespace

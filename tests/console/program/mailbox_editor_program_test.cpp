@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "console/controls/models/column_settings.h"
+#include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/common/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
@@ -323,6 +325,70 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
         expected[n] = after.at(n);
     }
     EXPECT_EQ(after, expected);
+}
+
+// A name is stored in the unit's code page, one byte a letter, in the unit's
+// record and in the parameter file alike; a letter outside the code page is
+// refused with a message that names it, and the name stays as it was.
+TEST_F(console_programMailboxEditor, NamesAreStoredInTheUnitsCodePageAndOtherLettersRefused) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    // The last name's column: the one showing mailbox 102's last name.
+    const std::string before = Field("102", CMailboxList::kLastName);
+    ASSERT_FALSE(before.empty());
+    int lastNameColumn = -1;
+    for (int m = 1; m < grid.GetColumnCount() && lastNameColumn < 0; ++m)
+        if (grid.GetCellText(RowOf("102"), m) == before) lastNameColumn = m;
+    ASSERT_GE(lastNameColumn, 0);
+
+    // Letters beyond ASCII come as an input method gives them (key clicks
+    // carry ASCII only): into the cell's open editor, then Enter.
+    auto enter = [&](int column, const char16_t* text) {
+        QWidget* editor = gridkeys::Open(Page()->GridView(), RowOf("102"), column);
+        ASSERT_NE(editor, nullptr);
+        if (auto* inner = editor->findChild<QLineEdit*>()) editor = inner;
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        line->insert(QString::fromUtf16(text));
+        QTest::keyClick(line, Qt::Key_Return);
+        WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+        if (QWidget* open = Page()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        Page()->logic().ReleaseBound();
+    };
+    Answer("IDOK");
+    enter(lastNameColumn, u"Gro\u00df-\u0418\u0432\u0430\u043d\u043e\u0432");
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                         {grid.GetColumn(lastNameColumn).title, "102",
+                                                          controls::UnitCharacterRefusal(QChar(0x0418))}));
+    EXPECT_NE(Boxes().back().find("\"\xD0\x98\" (U+0418)"), std::string::npos) << "the letter is named";
+    EXPECT_NE(Boxes().back().find("Windows-1252"), std::string::npos) << Boxes().back();
+    EXPECT_EQ(Field("102", CMailboxList::kLastName), before);
+
+    enter(1, u"Ren\u00e9e");
+    enter(lastNameColumn, u"Gro\u00df-Ivanov");
+    EXPECT_EQ(Field("102", CMailboxList::kFirstName), "Ren\xE9" "e");
+    EXPECT_EQ(Field("102", CMailboxList::kLastName), "Gro\xDF-Ivanov");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    // The unit's record: one byte a letter.
+    const auto unit = UnitMailboxNames();
+    ASSERT_TRUE(unit.count("102"));
+    EXPECT_EQ(unit.at("102").at(CMailboxList::kFirstName), "Ren\xE9" "e");
+    EXPECT_EQ(unit.at("102").at(CMailboxList::kLastName), "Gro\xDF-Ivanov");
+    // The parameter file holds the same bytes, and no UTF-8 of them.
+    const std::string path = CaseFolder() + "/code_page.par";
+    ASSERT_TRUE(Document()->OnSaveDocument(path));
+    ASSERT_TRUE(WaitIdle());
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("Gro\xDF-Ivanov"));
+    EXPECT_FALSE(bytes.contains("Gro\xC3\x9F"));
+    EXPECT_FALSE(bytes.contains("Ren\xC3\xA9"));
 }
 
 // The grid's context menu and the view's tab menu are tracked popups with the

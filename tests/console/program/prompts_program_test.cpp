@@ -17,10 +17,14 @@
 #include "console/controls/models/check_cells.h"
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/check_column_tree.h"
+#include "console/shell/qt/wizard_dialog.h"
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
+#include "tools/unitsim/handlers_quicksetup.h"
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,6 +34,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -42,6 +47,7 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         ops = unitsim::installUnitOpsHandlers(unit);
         prompts = unitsim::installPromptHandlers(unit, 8);
+        unitsim::keepImportedPrompts(*ops, prompts);
     }
 
     // Runs fn on the next modal window with this object name; the windows
@@ -221,6 +227,12 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
     EXPECT_EQ(lengths[0], "00min 00sec 000msec");
     EXPECT_NE(lengths[1], "00min 00sec 000msec");
     EXPECT_GT(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(3, 4), 0u);
+    // The unit keeps the imported file as the prompt: its list says so.
+    const unitsim::Bytes block = prompts->with([](auto& st) { return st.block; });
+    const size_t at = *unitsim::promptSizeOffset(3, 4);
+    EXPECT_EQ(uint32_t(block[at]) | uint32_t(block[at + 1]) << 8 | uint32_t(block[at + 2]) << 16 |
+                  uint32_t(block[at + 3]) << 24,
+              wave);
 }
 
 TEST_F(PromptsProgram, AVoiceLabelIsRecordedThroughTheVoiceLabelDialog) {
@@ -282,6 +294,186 @@ TEST_F(PromptsProgram, TheCallerHangingUpMidRecordingEndsTheDialogsCall) {
     const std::vector<std::string> boxes = Boxes();
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"})),
               boxes.end());
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+}
+
+// The hang-ups the unit received (CALL_DISCON), counted in its transcript.
+size_t HangUpsReceived(unitsim::Simulator& unit) {
+    return unit.countTranscript([](const unitsim::TranscriptEntry& e) {
+        return e.type == unitsim::kCommand && e.code() == unitsim::pa::CallDisconnect;
+    });
+}
+
+// The status bar's pane that names the call.
+std::string CallPaneShown(QWidget& window) {
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        const std::string text = label->text().toStdString();
+        if (text == T("IDMessageMainFrmCpp13") || text.rfind("Call on", 0) == 0) return text;
+    }
+    return "(no call pane)";
+}
+
+// The dialog's Disconnect hangs up, and so does the console's disconnect when
+// a call outlived its dialog; the dialog says what the call does in a place
+// that keeps its controls where they are.
+TEST_F(PromptsProgram, TheDialogsDisconnectAndTheConsolesDisconnectHangUpTheCall) {
+    const auto callUp = [&] { return prompts->with([](auto& st) { return st.callUp; }); };
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        EXPECT_TRUE(callUp());
+        auto* status = Child<QLabel>(dialog, "playStatus");
+        const QSize size = dialog->size();
+        const QPoint stopAt = Child<QWidget>(dialog, "stop")->pos();
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "record"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(2));
+        EXPECT_TRUE(WaitFor([&] { return status->text().toStdString() == T("IDPromptRecording"); }))
+            << status->text().toStdString();
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "play"), Qt::LeftButton);
+        EXPECT_TRUE(UnitActivity(1));
+        EXPECT_TRUE(WaitFor([&] { return status->text().toStdString() == T("IDPromptPlaying"); }));
+        QApplication::processEvents();
+        EXPECT_EQ(dialog->size(), size) << "the dialog keeps its size";
+        EXPECT_EQ(Child<QWidget>(dialog, "stop")->pos(), stopAt) << "the controls stay where they were";
+        Grab(dialog, "voice_label_playing");
+        QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "stop"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }));
+        // Disconnect: the recording not kept is not kept, and the unit hangs up.
+        OnModal<QMessageBox>([](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QMessageBox::NoRole) b->click();
+        });
+        QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::NoCall; }, 10000));
+        EXPECT_EQ(HangUpsReceived(Unit()), 1u);
+        EXPECT_FALSE(callUp());
+        // A new call that outlives the dialog.
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(callUp()) << "the call outlives the dialog";
+    EXPECT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+
+    // The console leaves the unit: the call is hung up first.
+    AnswerBox(T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(radurad::cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1);
+    EXPECT_EQ(HangUpsReceived(Unit()), 2u);
+    EXPECT_FALSE(callUp());
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+}
+
+// The unit goes away under a call that outlived its dialog: the status bar
+// stops naming the call while the lost link's box is shown.
+TEST_F(PromptsProgram, ACallEndsWithTheLinkInTheStatusBar) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+    std::string paneDuringBox;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        paneDuringBox = CallPaneShown(Window());
+        box->accept();
+    });
+    Unit().dropConnections();
+    ASSERT_TRUE(WaitFor([&] { return !paneDuringBox.empty(); }, 30000));
+    WaitIdle();
+    EXPECT_EQ(paneDuringBox, T("IDMessageMainFrmCpp13"));
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+}
+
+// The unit hangs up a call that outlived its dialog: the console says so
+// once, and the status bar stops naming the call.
+TEST_F(PromptsProgram, TheUnitHangingUpACallWithoutItsDialogEndsItInTheStatusBar) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(CallPaneShown(Window()), text::FormatTranslatedText("IDMessageMainFrmCpp14", {"201"}));
+    const std::string said = text::FormatTranslatedText("IDS_RaduradDoc_cpp_Call1", {"201"});
+    int shown = 0;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        shown += box->text().toStdString() == said;
+        box->accept();
+    });
+    // With no dialog open the unit tells of the hang-up as a notification.
+    ASSERT_EQ(Unit().sendPacket(unitsim::kNotification, unitsim::callerHangUpPayload()), 1u);
+    ASSERT_TRUE(WaitFor([&] { return shown > 0; }, 10000));
+    WaitFor([] { return false; }, 500);  // a second box would come now
+    WaitIdle();
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), said), 1);
+    EXPECT_EQ(CallPaneShown(Window()), T("IDMessageMainFrmCpp13"));
+    EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
+}
+
+// A unit that also runs the quick setup (its lines go off line first).
+class PromptsQuickSetupProgram : public PromptsProgram {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+        unitsim::installQuickSetupHandlers(unit);
+        PromptsProgram::PrepareUnit(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+};
+
+// The quick setup warns that calls are cut off: once the user goes on, the
+// console's own call is hung up, and the status bar stops naming it.
+TEST_F(PromptsQuickSetupProgram, TheQuickSetupHangsUpTheCallItCutsOff) {
+    OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+        auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+        ASSERT_NE(dialog, nullptr);
+        Connect(dialog);
+        QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
+    });
+    prompts::RecordRequest request;
+    request.kind = 5;
+    request.number = 2;
+    uint32_t size = 0;
+    prompts::RunVoiceLabelDialog(&Window(), *Document(), request, &size);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(prompts->with([](auto& st) { return st.callUp; }));
+    EXPECT_EQ(HangUpsReceived(Unit()), 0u);
+
+    size_t hangUpsInWizard = 0;
+    std::string paneInWizard;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        hangUpsInWizard = HangUpsReceived(Unit());
+        paneInWizard = CallPaneShown(Window());
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(hangUpsInWizard, 1u) << "hung up before the lines went off line";
+    EXPECT_EQ(paneInWizard, T("IDMessageMainFrmCpp13"));
+    EXPECT_FALSE(prompts->with([](auto& st) { return st.callUp; }));
     EXPECT_TRUE(Document()->UnitData().calledExtension.empty());
 }
 

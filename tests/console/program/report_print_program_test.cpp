@@ -87,13 +87,13 @@ private:
 
 const std::vector<std::string> kMailboxes = {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"};
 
-// The text of a PDF file, laid out as on its pages (poppler's pdftotext),
-// with the font's ligatures spelled out ("ﬀ" is "ff").
+// The text of a PDF file, laid out as on its pages (poppler's pdftotext), as
+// a search in it finds it: the pages hold no ligatures ("ff" is two letters).
 std::string PdfText(const std::string& pdf) {
     QProcess p;
     p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return "pdftotext failed on " + pdf;
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC).toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
 }
 
 // The mailbox assignment records the unit reports: mailbox m has extension
@@ -491,6 +491,17 @@ TEST_F(ReportPrintProgram, TheAssignmentAndSystemServiceReportsPrintTheUnitsRows
             << line << "\n" << assignments;
     }
     EXPECT_EQ(Printed("kind13")->texts.size(), kMailboxes.size());
+    // The printed file is named as an exported one: its title and creator.
+    {
+        QProcess info;
+        info.start("pdfinfo", {QString::fromStdString(Pdf("kind13"))});
+        ASSERT_TRUE(info.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+        EXPECT_TRUE(shown.contains(QRegularExpression("^Title: +mbx_assign", QRegularExpression::MultilineOption)))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QRegularExpression("^Creator: +Report engine$", QRegularExpression::MultilineOption)))
+            << shown.toStdString();
+    }
 
     // The unit's 64 classes of service, each under its number and name.
     const std::string classes = PdfText(Pdf("kind14"));

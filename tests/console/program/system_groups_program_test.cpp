@@ -65,8 +65,30 @@ namespace {
 using programtest::HelpRecorder;
 using syspages::SystemParameterPageWidget;
 
+// Replaces a packed BCD number where it stands in a table (the first time).
+bool ReplaceGroupsBcd(unitsim::Bytes& table, size_t from, std::vector<uint8_t> was, std::vector<uint8_t> now) {
+    const auto at = std::search(table.begin() + static_cast<long>(from), table.end(), was.begin(), was.end());
+    if (at == table.end()) return false;
+    std::copy(now.begin(), now.end(), at);
+    return true;
+}
+
 class console_programSystemGroups : public programtest::InProcessConsole {
 protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        // Mailbox group 801 named by the DID entry 5551000 (lunch and break,
+        // once mailbox 104) and by key 1 of custom service 1 (once 101).
+        if (auto did = unit.table(unitsim::table::kDidRouting)) {
+            if (ReplaceGroupsBcd(*did, 0, {0x10, 0x4F}, {0x80, 0x1F})) ReplaceGroupsBcd(*did, 0, {0x10, 0x4F}, {0x80, 0x1F});
+            unit.setTable(unitsim::table::kDidRouting, *did);
+        }
+        if (auto services = unit.table(unitsim::table::kCustomServices); services && services->size() > 64) {
+            (*services)[60] = 0x80;
+            (*services)[61] = 0x1F;
+            unit.setTable(unitsim::table::kCustomServices, *services);
+        }
+    }
+
     SystemParameterPageWidget* Page4() {
         if (!ShowPage(radurad::page::kSystemParameters)) return nullptr;
         return qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
@@ -198,15 +220,15 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         OkRefused(dialog, schema::FormatTranslatedText("IDMessageTabMailboxGroupPage_11", {std::stoi(existing)}));
         EXPECT_EQ(dialog->NameEdit()->text(), "Support");
         Retype(dialog->NumberEdit(), QString::fromStdString(number));
-        // 32 Cyrillic letters fit the edit but not the unit's 32 bytes: the
-        // message says so in bytes, and the name is kept as typed.
+        // Cyrillic letters are not in the unit's code page: the first is
+        // named in the refusal, and the name is kept as typed.
         const QString cyrillic(32, QChar(0x0416));
         // Entered as an input method does (key clicks carry Latin-1 only).
         dialog->NameEdit()->selectAll();
         dialog->NameEdit()->insert(cyrillic);
         EXPECT_EQ(dialog->NameEdit()->text(), cyrillic);
-        OkRefused(dialog, schema::FormatTranslatedText("IDMsgTextTooLongBytes", {32, 32, 64}));
-        Grab(dialog, "system_group_name_in_bytes");
+        OkRefused(dialog, controls::UnitCharacterRefusal(QChar(0x0416)));
+        Grab(dialog, "system_group_name_in_code_page");
         EXPECT_EQ(dialog->NameEdit()->text(), cyrillic);
         Retype(dialog->NameEdit(), "Support");
         Grab(dialog, "system_group_add_dialog");
@@ -385,6 +407,77 @@ TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOn
 // second Remove takes only the member shown selected and a Remove after a
 // click only the clicked one; Delete leaves the first group alone selected
 // with its members shown. The unit gets the members left.
+// Deleting a group says which places still send callers to it; a new
+// group's voice-label recorder says why it cannot record yet.
+TEST_F(console_programSystemGroups, DeletingAGroupNamesWhatSendsCallersToItAndANewGroupSaysWhyItHasNoLabel) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    ASSERT_NE(tab, nullptr);
+    CSystemParameters& working = page->logic().Working();
+    int row = -1;
+    for (int r = 0; r < working.GetMailboxGroupCount(); ++r)
+        if (std::string(working.GetMailboxGroup(r)->number) == "801") row = r;
+    ASSERT_GE(row, 0);
+    const int count = working.GetMailboxGroupCount();
+    const QModelIndex index = tab->Groups()->model()->index(row, 0);
+    QTest::mouseClick(tab->Groups()->viewport(), Qt::LeftButton, {}, tab->Groups()->visualRect(index).center());
+    std::string asked;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text().toStdString();
+        AnswerBox(box, QMessageBox::NoRole);
+    });
+    QTest::mouseClick(tab->Button(1), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    const std::string expected =
+        schema::GetTranslatedText("IDMsgTabMailboxGroupPage_cpp1") + "\n\n" +
+        schema::FormatTranslatedText("IDMsgGroupNamedBy", {"801"}) + "\n- " +
+        schema::FormatTranslatedText("IDMsgGroupNamedByDidRoute", {"5551000"}) + "\n- " +
+        schema::FormatTranslatedText("IDMsgGroupNamedByService", {1, schema::GetTranslatedText("IDMessageFunctionCpp03").c_str()});
+    EXPECT_EQ(asked, expected);
+    EXPECT_NE(asked.find("DID routing, entry 5551000"), std::string::npos) << asked;
+    EXPECT_EQ(working.GetMailboxGroupCount(), count) << "No keeps the group";
+
+    // A group that names nothing: the question alone.
+    const int other = row == 0 ? 1 : 0;
+    const QModelIndex otherIndex = tab->Groups()->model()->index(other, 0);
+    QTest::mouseClick(tab->Groups()->viewport(), Qt::LeftButton, {}, tab->Groups()->visualRect(otherIndex).center());
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        asked = box->text().toStdString();
+        AnswerBox(box, QMessageBox::NoRole);
+    });
+    QTest::mouseClick(tab->Button(1), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asked, schema::GetTranslatedText("IDMsgTabMailboxGroupPage_cpp1"));
+
+    // A new group: its edit dialog's recorder is greyed, and says why.
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "877");
+        QTest::keyClicks(dialog->NameEdit(), "Night");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tab->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetMailboxGroupCount(), count + 1);
+    bool noted = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* note = dialog->findChild<QLabel*>("notSentNote");
+        ASSERT_NE(note, nullptr);
+        noted = note->isVisible() &&
+                note->text().toStdString() == schema::GetTranslatedText("IDSystemGroupDlg_NotSentNote");
+        auto* record = dialog->findChild<QWidget*>("record");
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->isEnabled());
+        Grab(dialog, "system_group_new_group_label");
+        dialog->reject();
+    });
+    QTest::mouseClick(tab->Button(2), Qt::LeftButton);
+    EXPECT_TRUE(noted);
+}
+
 TEST_F(console_programSystemGroups, RemovalsLeaveTheFirstRowAloneSelected) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
@@ -415,7 +508,9 @@ TEST_F(console_programSystemGroups, RemovalsLeaveTheFirstRowAloneSelected) {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualRect(index).center());
     };
     auto remove = [&](QPushButton* button) {
-        OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::YesRole); });
+        // (A group's deletion may read the service settings first, under its
+        // progress window.)
+        OnModal<QMessageBox>([](QMessageBox* box) { AnswerBox(box, QMessageBox::YesRole); });
         QTest::mouseClick(button, Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
     };

@@ -85,7 +85,10 @@ public:
     void CloseRealtimeTraceWindow() override { m_log.add("doc.closeTraceWindow"); }
     void NotifyCallEnded() override { m_log.add("doc.callEnded"); }
     std::string CallExtension() override { return callExtension; }
-    void ClearCallExtension() override { m_log.add("doc.clearCallExtension"); }
+    void ClearCallExtension() override {
+        m_log.add("doc.clearCallExtension");
+        callExtension.clear();
+    }
     void SetModifiedFlag(bool m) override { m_log.add(std::string("doc.modified ") + (m ? "1" : "0")); }
     void ClearPageVisited() override { m_log.add("doc.clearPageVisited"); }
     void RunBackupScheduleEntry(uintptr_t e) override { m_log.add("doc.backup " + std::to_string(e)); }
@@ -221,6 +224,17 @@ TEST_F(console_shellMainFrameLogic, LinkLostClosesTheProgressWindows) {
                             "doc.linkLostReported", "box IDMsgMainFrm_cpp1", "doc.closeToolWindows"}));
 }
 
+// A prompt call does not outlive the link: the status bar stops naming it.
+TEST_F(console_shellMainFrameLogic, LinkLostEndsThePromptCallInTheStatusBar) {
+    doc.callExtension = "201";
+    core.codes = {1};
+    frame.handle(frame_msg::kCoreNotification, 0, 0);
+    EXPECT_EQ(log.calls, (V{"state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops", "doc.clearCallExtension",
+                            "callPane IDMessageMainFrmCpp13", "doc.linkLostReported", "box IDMsgMainFrm_cpp1",
+                            "doc.closeToolWindows"}));
+    EXPECT_EQ(doc.callExtension, "");
+}
+
 TEST_F(console_shellMainFrameLogic, LinkLostWhileRebootingClosesOnlyTheFullProgress) {
     ui.fullProgress = ui.infoProgress = true;
     doc.rebooting = true;
@@ -309,14 +323,16 @@ TEST_F(console_shellMainFrameLogic, DisconnectRequest) {
     core.disconnectResult = 9;
     EXPECT_EQ(frame.handle(frame_msg::kDisconnectRequest, 1, 0), 9);
     EXPECT_EQ(frame.GetConnectionState(), 0);  // a failing disconnect keeps the state
-    EXPECT_EQ(log.calls, (V{"core.syncDisconnect", "doc.clearCallExtension", "core.disconnect 1"}));
+    // The call is hung up before the link goes, and the status bar says so.
+    EXPECT_EQ(log.calls, (V{"core.syncDisconnect", "doc.clearCallExtension", "callPane IDMessageMainFrmCpp13",
+                            "core.disconnect 1"}));
 
     log.calls.clear();
     doc.callExtension = "";
     core.disconnectResult = 0;
     EXPECT_EQ(frame.handle(frame_msg::kDisconnectRequest, 0, 0), 0);
     EXPECT_EQ(frame.GetConnectionState(), 1);
-    EXPECT_EQ(log.calls, (V{"doc.clearCallExtension", "core.disconnect 0",
+    EXPECT_EQ(log.calls, (V{"doc.clearCallExtension", "callPane IDMessageMainFrmCpp13", "core.disconnect 0",
                             "state 213 IDMessageMainFrmCpp12 IDMessageMainFrmCpp06 drops"}));
 }
 

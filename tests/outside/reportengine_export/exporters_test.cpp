@@ -15,7 +15,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -218,6 +220,11 @@ TEST_F(Exporters, XmlIsWellFormedWithItsTextsEscaped) {
     EXPECT_EQ(names[5], QString::fromUtf8("M\xC3\xBCller"));
     EXPECT_EQ(head, "Calls {R&D} <list>");
     EXPECT_TRUE(xml.contains("&lt;b&gt;&amp;amp;&lt;/b&gt;"));
+    // The DTD it names lies beside it.
+    EXPECT_TRUE(xml.contains("<!DOCTYPE Report SYSTEM \"out.dtd\">"));
+    EXPECT_EQ(Read("out.dtd"), QByteArray::fromStdString(reng::exporting::ReportXmlDtd()));
+    EXPECT_EQ(reng::exporting::XmlDtdPath("/r/a b.xml"), "/r/a b.dtd");
+    EXPECT_EQ(reng::exporting::XmlDtdPath("/r/a.dtd"), "/r/a.dtd.dtd");
 }
 
 TEST_F(Exporters, MarkupEscapingTable) {
@@ -299,6 +306,44 @@ TEST_F(Exporters, PdfHasTheChosenPages) {
                         }),
                  reng::EngineError);
     EXPECT_FALSE(Files().contains("none.pdf"));
+}
+
+// A reader of the installed poppler tools on a file: its output, or nothing
+// when the tool is not installed.
+std::optional<QString> PopplerOutput(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return QStringLiteral("%1 failed").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The exported and the printed PDF hold their words as letters a search
+// finds ("fi" is not one ligature glyph), and both carry the title and creator.
+TEST_F(Exporters, PdfTextIsSearchableAndTheFilesAreNamed) {
+    const std::vector<std::string> words = {"notification", "office", "affluent", "fjord", "flow", "official"};
+    std::vector<std::vector<reng::Value>> rows;
+    for (size_t i = 0; i < words.size(); ++i) rows.push_back({static_cast<int>(i + 1), words[i], 1.0});
+    m_report->GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{
+            {"Id", reng::FieldType::Integer}, {"Name", reng::FieldType::Text}, {"Amount", reng::FieldType::Double}},
+        std::move(rows)));
+    Export(fmt::kPdf, "exported.pdf");
+    ASSERT_TRUE(m_report->PrintToPdf(Path("printed.pdf")));
+    for (const char* name : {"exported.pdf", "printed.pdf"}) {
+        const QString pdf = QString::fromStdString(Path(name));
+        const std::optional<QString> text = PopplerOutput("pdftotext", {pdf, "-"});
+        if (!text) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        for (const std::string& word : words)
+            EXPECT_TRUE(text->contains(QString::fromStdString(word))) << name << ": " << word << " in\n"
+                                                                      << text->toStdString();
+        const std::optional<QString> info = PopplerOutput("pdfinfo", {pdf});
+        ASSERT_TRUE(info);
+        EXPECT_TRUE(info->contains(QRegularExpression("^Title: +calls$", QRegularExpression::MultilineOption)))
+            << name << "\n" << info->toStdString();
+        EXPECT_TRUE(info->contains(QRegularExpression("^Creator: +Report engine$", QRegularExpression::MultilineOption)))
+            << name << "\n" << info->toStdString();
+    }
 }
 
 TEST_F(Exporters, TextAndPaginatedText) {
@@ -444,9 +489,12 @@ TEST_F(Exporters, PlantedLinksAreNotFollowedByAnyFormat) {
         {fmt::kReportFile, "r.rpt"},
     };
     QDir(m_dir.path()).mkdir(QStringLiteral("victims"));
+    // The same name elsewhere: a document that names a file beside it (the
+    // XML's DTD) names the same.
+    QDir(m_dir.path()).mkdir(QStringLiteral("clean"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray clean = Export(c.format, std::string("clean-") + c.name);
+        const QByteArray clean = Export(c.format, std::string("clean/") + c.name);
         ASSERT_FALSE(clean.isEmpty());
         test_support::PlantedLinks links(Path(c.name), Path("victims"));
         const QByteArray written = Export(c.format, c.name);

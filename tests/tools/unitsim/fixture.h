@@ -45,8 +45,12 @@ protected:
     // Reads a table the way the PC does; returns the bytes, or nothing on any
     // deviation from the exchange.
     std::optional<Bytes> readTable(RawClient& c, std::initializer_list<uint32_t> words) {
+        return readBlock(c, 0x03, words);
+    }
+    // The same exchange for any command that offers a block (LIST).
+    std::optional<Bytes> readBlock(RawClient& c, uint32_t code, std::initializer_list<uint32_t> words) {
         Bytes p;
-        le32(p, 0x03);
+        le32(p, code);
         for (uint32_t w : words) le32(p, w);
         if (!c.send(packet(0, p))) return std::nullopt;
         auto r = c.receiveCommand();

@@ -136,6 +136,20 @@ TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
     EXPECT_EQ(p.wait(), 0);
 }
 
+// The help says what the unit does for the prompts and the reports.
+TEST(unitsimProgram, HelpSaysHowPlayRecordAndReportsBehave) {
+    Program p;
+    ASSERT_TRUE(p.spawn({"--help"}));
+    std::string help;
+    char buf[512];
+    for (ssize_t n; (n = ::read(p.out, buf, sizeof buf)) > 0;) help.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(p.wait(), 0);
+    for (const char* says : {"PLAY plays until STOP", "REC records until STOP", "DONE then keeps the recording",
+                             "4096 bytes", "until the console hangs up (CALL_DISCON)", "imported wave file",
+                             "an edited name shows in the next report"})
+        EXPECT_NE(help.find(says), std::string::npos) << says << " in\n" << help;
+}
+
 TEST(unitsimProgram, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {"--layout", "12"},

@@ -1,5 +1,8 @@
 #include "console/editors/groups/qt/group_tabs.h"
 
+#include "console/controls/models/list_model.h"
+#include "console/document/deleted_groups.h"
+
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/groups/system_group_dialogs.h"
 
@@ -73,7 +76,7 @@ void SelectRowAlone(QTableWidget* list, int row) {
 
 void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
     for (size_t c = 0; c < texts.size(); ++c)
-        list->setItem(row, static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(texts[c])));
+        list->setItem(row, static_cast<int>(c), new QTableWidgetItem(controls::ToDisplayText(texts[c])));
 }
 
 // The layout saved under `name`, else under one of the older names the list
@@ -346,9 +349,10 @@ void GroupTabWidget::Show(const std::string& text) {
     if (m_messages && !text.empty()) m_messages->Show(text, radurad::mb::kOk);
 }
 
-bool GroupTabWidget::Ask(const char* key) {
-    return m_messages && m_messages->Show(schema::GetTranslatedText(key),
-                                          radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
+bool GroupTabWidget::Ask(const char* key, const std::string& more) {
+    const std::string text = schema::GetTranslatedText(key) + (more.empty() ? "" : "\n\n" + more);
+    return m_messages &&
+           m_messages->Show(text, radurad::mb::kYesNo | radurad::mb::kIconQuestion) == radurad::mb::kIdYes;
 }
 
 int GroupTabWidget::CurrentGroup() const {
@@ -447,8 +451,13 @@ void GroupTabWidget::EditGroup() {
 
 void GroupTabWidget::DeleteGroups() {
     const std::vector<int> rows = SelectedRows(m_groups);
-    if (rows.empty() ||
-        !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
+    if (rows.empty()) return;
+    // The places that still send callers to these groups are said first.
+    std::vector<std::string> numbers;
+    for (int row : rows)
+        if (const CSystemGroup* group = m_logic->Group(row)) numbers.push_back(group->number);
+    const std::string named = referencesOf ? referencesOf(numbers) : std::string();
+    if (!Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1", named))
         return;
     m_logic->DeleteGroups(rows);
     Refill();
@@ -637,6 +646,12 @@ GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParam
     tabs.extensionGroups = new GroupTabWidget(std::make_unique<ExtensionGroupsLogic>(context), messages, parent);
     tabs.mailboxGroups->document = d;
     tabs.extensionGroups->document = d;
+    tabs.mailboxGroups->referencesOf = [d](const std::vector<std::string>& numbers) {
+        return radurad::DescribeGroupReferences(*d, numbers, false);
+    };
+    tabs.extensionGroups->referencesOf = [d](const std::vector<std::string>& numbers) {
+        return radurad::DescribeGroupReferences(*d, numbers, true);
+    };
     tabs.callerNames = new CallerNamesTabWidget(std::make_unique<CallerNamesLogic>(context), messages, parent);
     tabs.callerNames->document = d;
     return tabs;

@@ -103,6 +103,9 @@ public:
 
     // The mailboxes offered to a mailbox group's member dialog (number texts).
     std::function<std::vector<std::string>()> mailboxNumbers;
+    // What names the groups of these numbers elsewhere (one line a place),
+    // said in the deletion's question; empty when nothing does.
+    std::function<std::string(const std::vector<std::string>& numbers)> referencesOf;
     // The document whose prompts the edit dialog's recorder reaches.
     radurad::CRaduradDoc* document = nullptr;
 
@@ -110,7 +113,7 @@ private:
     void ShowMembers();
     int CurrentGroup() const;
     void Show(const std::string& text);
-    bool Ask(const char* key);
+    bool Ask(const char* key, const std::string& more = {});
 
     std::unique_ptr<GroupTabLogic> m_logic;
     radurad::MessageBoxService* m_messages;

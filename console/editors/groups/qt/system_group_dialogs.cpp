@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "console/editors/groups/system_group_dialogs.h"
+#include "console/controls/models/list_model.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
@@ -42,8 +43,8 @@ void NumberNameDialog::Build() {
     auto* grid = new QGridLayout;
     m_numberLabel = new QLabel(this);
     m_nameLabel = new QLabel(this);
-    m_numberEdit = new QLineEdit(QString::fromStdString(m_number), this);
-    m_nameEdit = new QLineEdit(QString::fromStdString(m_name), this);
+    m_numberEdit = new QLineEdit(controls::ToDisplayText(m_number), this);
+    m_nameEdit = new QLineEdit(controls::ToDisplayText(m_name), this);
     m_numberEdit->setObjectName("number");
     m_nameEdit->setObjectName("name");
     // No length limit on the fields: a longer text typed or pasted is kept
@@ -84,6 +85,14 @@ void NumberNameDialog::MakeRecorder(radurad::CRaduradDoc* doc, int kind, int num
     // Before the buttons.
     static_cast<QVBoxLayout*>(layout())->addWidget(m_recorder);
     m_recorder->Start();
+    // An entry not yet on the unit has no voice label to record: the
+    // recorder stays greyed, and says why.
+    if (notSent) {
+        auto* note = new QLabel(GroupTr("IDSystemGroupDlg_NotSentNote"), this);
+        note->setObjectName("notSentNote");
+        note->setWordWrap(true);
+        static_cast<QVBoxLayout*>(layout())->addWidget(note);
+    }
     if (kind != -1 && number != -1) {
         m_recorder->Logic().m_promptKind = kind;
         m_recorder->Logic().m_promptNumber = number;
@@ -91,8 +100,20 @@ void NumberNameDialog::MakeRecorder(radurad::CRaduradDoc* doc, int kind, int num
 }
 
 void NumberNameDialog::accept() {
-    m_number = m_numberEdit->text().toStdString();
-    m_name = m_nameEdit->text().toStdString();
+    // The unit keeps the texts in its code page, a byte a character.
+    QChar refused;
+    const std::optional<std::string> number = controls::ToUnitBytes(m_numberEdit->text(), &refused);
+    if (!number) {
+        Refuse(controls::UnitCharacterRefusal(refused), 0);
+        return;
+    }
+    const std::optional<std::string> name = controls::ToUnitBytes(m_nameEdit->text(), &refused);
+    if (!name) {
+        Refuse(controls::UnitCharacterRefusal(refused), 1);
+        return;
+    }
+    m_number = *number;
+    m_name = *name;
     if (!CheckFields() || !AskOwner()) return;
     // A recorded prompt is saved; its result does not keep the dialog open.
     if (m_recorder) m_recorder->ApplyOnOK();

@@ -45,8 +45,7 @@ void CPlayChildDialog::Start() {
     grid->addWidget(m_extension, 0, 1);
     grid->addWidget(m_connect, 0, 2);
     auto* row = new QHBoxLayout;
-    m_playStatus = new QLabel(this);
-    m_playStatus->setObjectName("playStatus");
+    m_playStatus = PromptStatusLabel(this, m_logic->StatusTexts());
     row->addWidget(m_playStatus, 1);
     row->addWidget(m_play);
     row->addWidget(m_stop);

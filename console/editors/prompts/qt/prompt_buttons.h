@@ -6,8 +6,13 @@
 #include "console/controls/qt/button_st.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QStyle>
+
+#include <string>
+#include <vector>
 
 namespace prompts {
 
@@ -23,6 +28,18 @@ inline radurad::controls::CShadeButtonST* PromptIconButton(QWidget* parent, cons
     b->setMinimumWidth(48);
     text::SetControlId(b, id);
     return b;
+}
+
+// The label that says what the call does, wide enough from the start for
+// every text it will show, so that none of them moves the other controls.
+inline QLabel* PromptStatusLabel(QWidget* parent, const std::vector<std::string>& texts) {
+    auto* label = new QLabel(parent);
+    label->setObjectName("playStatus");
+    const QFontMetrics metrics(label->font());
+    int width = 0;
+    for (const std::string& t : texts) width = std::max(width, metrics.horizontalAdvance(QString::fromStdString(t)));
+    label->setMinimumWidth(width + 2 * label->margin() + 4);
+    return label;
 }
 
 }  // namespace prompts

@@ -108,8 +108,7 @@ void CRecordChildDialog::Start() {
     buttons->addWidget(m_record);
     buttons->addWidget(m_play);
     buttons->addWidget(m_stop);
-    m_playStatus = new QLabel(this);
-    m_playStatus->setObjectName("playStatus");
+    m_playStatus = PromptStatusLabel(this, m_logic->StatusTexts());
     buttons->addWidget(m_playStatus, 1);
     grid->addLayout(buttons, 2, 2, 1, 4);
     int row = 3;

@@ -7,6 +7,7 @@
 #include "console/reports/qt/export_ui_qt.h"
 #include "export_test_support.h"
 #include "outside/reportengine/report_engine.h"
+#include "console/text/text_format.h"
 #include "core/foundation/vmlog.h"
 #include "tests/support/read_file.h"
 
@@ -15,11 +16,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -187,6 +193,115 @@ TEST_F(ExportUiTest, XmlThroughItsOwnSaveDialog) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     EXPECT_EQ(GetExportDirectory(), m_dir.path().toStdString());
+}
+
+// Runs a reader of the installed tools on a file; its exit code and output
+// (empty optional: the tool is not installed).
+std::optional<std::pair<int, QString>> RunExportReader(const QString& program, const QStringList& args) {
+    if (QStandardPaths::findExecutable(program).isEmpty()) return std::nullopt;
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) return std::pair<int, QString>(-1, "timed out");
+    return std::pair<int, QString>(p.exitCode(), QString::fromUtf8(p.readAll()));
+}
+
+// Types the text into the file name field of the export's save dialog, as a
+// user does (the field has the focus; its text selected first), and presses
+// Enter.
+void TypeExportFileName(ExportFileDialogWidget* d, const QString& text) {
+    d->activateWindow();
+    QApplication::setActiveWindow(d);
+    d->BaseNameEdit()->setFocus();
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(focused, d->BaseNameEdit());
+    if (!focused) focused = d->BaseNameEdit();
+    QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused, text);
+    QTest::keyClick(focused, Qt::Key_Return);
+}
+
+// The dialog tells where the files go and what they are; a path typed as the
+// file name is taken, its folder's absence said; a name without extension
+// gets the format's; the XML comes with the DTD it names, and both, as the
+// HTML pages, read in xmllint.
+TEST_F(ExportUiTest, TheMarkupSaveDialogsWriteWhatTheirNoteSays) {
+    QDir(m_dir.path()).mkpath("sub");
+    const QString sub = QDir(m_dir.path()).filePath("sub");
+    const QString missing = QDir(m_dir.path()).filePath("missing");
+    for (const bool html : {false, true}) {
+        {
+            CReportExportDlgLogic logic;
+            logic.Open();
+            const auto& formats = logic.Formats();
+            int index = static_cast<int>(formats.size()) - 1;  // XML is the last
+            for (size_t i = 0; html && i < formats.size(); ++i)
+                if (formats[i].code == fmt::kHtml4) index = static_cast<int>(i);
+            logic.SelectFormat(index);
+            logic.SelectDestination(1);
+            logic.Ok();
+        }
+        m_last = nullptr;
+        m_seen.clear();
+        m_boxes.shown.clear();
+        QString note;
+        Answer({[](QWidget* w) {
+                    auto* d = qobject_cast<CReportExportDlg*>(w);
+                    if (!d) return false;
+                    d->accept();
+                    return true;
+                },
+                [&, html](QWidget* w) {
+                    auto* d = qobject_cast<ExportFileDialogWidget*>(w);
+                    if (!d) return false;
+                    for (QLabel* label : d->findChildren<QLabel*>())
+                        if (label->text().startsWith("Note:")) note = label->text();
+                    d->SetCurrentFolder(m_dir.path());
+                    // A folder that does not exist: said, and the dialog stays.
+                    TypeExportFileName(d, missing + "/ports");
+                    EXPECT_TRUE(d->isVisible());
+                    EXPECT_EQ(m_boxes.Texts(),
+                              std::vector<std::string>{text::FormatSectionText("REPORTS.ExportOpt", "IDOptNoFolder",
+                                                                               {missing.toStdString()})});
+                    if (html) {
+                        d->SeparateBox()->setChecked(true);
+                        TypeExportFileName(d, "ports");
+                    } else {
+                        TypeExportFileName(d, sub + "/ports");
+                    }
+                    return true;
+                }});
+        RunReportExport(nullptr, m_report.get(), "ports.rpt", m_boxes);
+        delete m_timer;
+        EXPECT_EQ(m_seen.size(), 2u);
+        EXPECT_EQ(m_boxes.shown.size(), 1u);
+        if (html) {
+            EXPECT_TRUE(note.contains("report2.html")) << note.toStdString();
+            EXPECT_TRUE(note.contains("not used")) << note.toStdString();
+            const QString page = QDir(m_dir.path()).filePath("ports.html");
+            ASSERT_TRUE(QFile::exists(page)) << QDir(m_dir.path()).entryList().join(' ').toStdString();
+            EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath("ports")));
+            const auto read = RunExportReader("xmllint", {"--html", "--noout", page});
+            if (!read) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+            EXPECT_EQ(read->first, 0) << read->second.toStdString();
+            EXPECT_EQ(read->second, "") << "no complaint about the page";
+        } else {
+            EXPECT_TRUE(note.contains(".dtd")) << note.toStdString();
+            EXPECT_TRUE(note.contains("not used")) << note.toStdString();
+            EXPECT_EQ(GetExportDirectory(), sub.toStdString());
+            const QString xml = QDir(sub).filePath("ports.xml");
+            ASSERT_TRUE(QFile::exists(xml));
+            ASSERT_TRUE(QFile::exists(QDir(sub).filePath("ports.dtd")));
+            // The document is valid against the DTD it names, which lies beside it.
+            const auto read = RunExportReader("xmllint", {"--valid", "--noout", xml});
+            if (!read) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+            EXPECT_EQ(read->first, 0) << read->second.toStdString();
+            EXPECT_EQ(read->second, "");
+            const auto fields = RunExportReader("xmllint", {"--xpath", "string(//Record[2]/Field[1])", xml});
+            ASSERT_TRUE(fields);
+            EXPECT_EQ(fields->second.trimmed(), "2");
+        }
+    }
 }
 
 }  // namespace
