@@ -45,8 +45,9 @@ std::string resolveIn(const std::string& dir, const std::string& name) {
     return platform::joinPath(dir, name);
 }
 
-void report(const char* key) {
-    const std::string text = GetSectionText(kGlobalsSection, key);
+void report(const char* key, const std::string& detail = {}) {
+    std::string text = GetSectionText(kGlobalsSection, key);
+    if (!detail.empty()) text += "\n" + detail;
     if (g_sink)
         g_sink(text);
     else
@@ -137,7 +138,11 @@ void InitMultilanguage(int folderForm) {
         SetLanguageFilePath(compiled);
     }
     if (engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0) {
-        report("IDMsgMLSupport3");
+        // The file and the engine's reason (for a source that does not
+        // compile, its line and what is wrong there).
+        std::string why;
+        engine->GetLastErrorText(why);
+        report("IDMsgMLSupport3", why.empty() ? source : why);
         return;
     }
     g_ready.store(true, std::memory_order_release);

@@ -112,7 +112,10 @@ TEST_F(LanguageStartTest, FailuresAreReportedAndLeaveTheProgramNotReady) {
     std::ofstream(m_langDir + "/English.txt", std::ios::trunc) << "[BROKEN\n";
     tressavel::InitMultilanguage(1);
     EXPECT_FALSE(tressavel::IsMultilanguageReady());
-    EXPECT_EQ(m_failures, std::vector<std::string>{"*** IDMsgMLSupport3 not found ***"});
+    // The message goes on with the file and what is wrong in it.
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].rfind("*** IDMsgMLSupport3 not found ***\n", 0), 0u) << m_failures[0];
+    EXPECT_NE(m_failures[0].find(m_langDir + "/English.txt"), std::string::npos) << m_failures[0];
     ASSERT_NE(tressavel::MultilanguageEngine(), nullptr);
 
     // The next run goes on with the same engine and succeeds once the source is mended.
