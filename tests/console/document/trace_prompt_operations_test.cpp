@@ -206,7 +206,8 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWrit
         doc.UnitData().realtimeWindow = &window;
         doc.UnitData().trace[0].logPath = path;
         int sent = 0;
-        flood.deliver = [&] { doc.OnRealtimeTraceText("t" + std::to_string(++sent) + "\r\n"); };
+        flood.deliver = [&] { const std::string text = "t" + std::to_string(++sent) + "\r\n";
+            doc.OnRealtimeTraceText(text.c_str()); };
         for (int i = 0; i < 4; ++i) flood.deliver();
 
         EXPECT_EQ(flood.deepest, 1) << "a warning opened inside another's loop";
