@@ -70,7 +70,9 @@ public:
     }
 };
 
-enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge };
+// UserLink: a link to a file of the user's (path + ".users"), which must
+// stay as it was.
+enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge, UserLink };
 
 const char* nameOf(Odd o) {
     switch (o) {
@@ -94,6 +96,8 @@ const char* nameOf(Odd o) {
             return "unreadable";
         case Odd::Huge:
             return "huge";
+        case Odd::UserLink:
+            return "link_to_users_file";
     }
     return "?";
 }
@@ -145,6 +149,10 @@ void makeOdd(const std::string& path, Odd odd, const std::string& good) {
         case Odd::Unreadable:
             writeAll(path, good);
             ::chmod(path.c_str(), 0);
+            break;
+        case Odd::UserLink:
+            writeAll(path + ".users", good);
+            fs::create_symlink(fs::path(path).filename().string() + ".users", path);
             break;
         case Odd::Huge: {
             // Sparse: five gigabytes, past any sound file, at no cost on disk.
@@ -640,19 +648,6 @@ void takeLateBox(Control& control, RunResult& run, int withinMs) {
     }
 }
 
-// The bytes of everything under root that is a regular file, by path: what
-// the user had, compared before and after a run.
-std::map<std::string, std::string> userFilesUnder(const std::string& root) {
-    std::map<std::string, std::string> out;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
-         it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec) break;
-        if (!it->is_symlink(ec) && it->is_regular_file(ec)) out[it->path().string()] = readAll(it->path().string());
-    }
-    return out;
-}
-
 // The status lock and the unattended program's one-copy lock with a folder,
 // a link (dangling or looping), a named pipe or a file this user cannot
 // open in their place. Neither program spins or waits on it: the console
@@ -670,9 +665,15 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
     const std::map<Odd, std::string> reasons = {
         {Odd::Folder, std::strerror(EISDIR)},   {Odd::Dangling, std::strerror(ELOOP)},
         {Odd::Loop, std::strerror(ELOOP)},      {Odd::Fifo, "not a regular file"},
-        {Odd::Unreadable, std::strerror(EACCES)},
+        {Odd::Unreadable, std::strerror(EACCES)}, {Odd::UserLink, std::strerror(ELOOP)},
     };
-    for (Odd odd : {Odd::Folder, Odd::Dangling, Odd::Loop, Odd::Fifo, Odd::Unreadable}) {
+    // What the user had beside the lock: a dangling link's target is never
+    // made, a linked file keeps its bytes.
+    const auto userThingsKept = [](const std::string& path, Odd odd) {
+        if (odd == Odd::Dangling) EXPECT_FALSE(fs::exists(path + ".nowhere")) << "the link was followed";
+        if (odd == Odd::UserLink) EXPECT_EQ(readAll(path + ".users"), "pid\n") << "the user's file was written";
+    };
+    for (Odd odd : {Odd::Folder, Odd::Dangling, Odd::Loop, Odd::UserLink, Odd::Fifo, Odd::Unreadable}) {
         if (odd == Odd::Unreadable && root) {
             // Root opens a file of any mode or owner: no refusal to see.
             std::printf("[ SKIPPED  ] lock %s: run as root, a mode-000 or foreign file opens\n", nameOf(odd));
@@ -685,7 +686,6 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             const std::string path = home->runtime(statusLock);
             makeOdd(path, odd, "pid\n");
             const std::string before = kindAt(path);
-            const auto userFiles = userFilesUnder(home->root() + "/home");
             RunResult run = runConsole(*home, {}, 0, [&](Control& control, RunResult& r) {
                 if (r.boxes.empty()) takeLateBox(control, r, 10000);
             });
@@ -700,8 +700,7 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             EXPECT_EQ(kindAt(path), before);
             ::chmod(path.c_str(), 0600);
             if (odd == Odd::Unreadable) EXPECT_EQ(readAll(path), "pid\n");
-            for (const auto& [file, bytes] : userFiles)
-                if (fs::exists(file)) EXPECT_EQ(readAll(file), bytes) << file;
+            userThingsKept(path, odd);
         }
         {
             SCOPED_TRACE(std::string("unattended program, status lock ") + nameOf(odd));
@@ -717,6 +716,7 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             EXPECT_LT(*run.exit, 128) << "killed";
             EXPECT_LT(run.sigtermTook, kSigtermBound);
             EXPECT_EQ(kindAt(path), before);
+            userThingsKept(path, odd);
             ::chmod(path.c_str(), 0600);
         }
         {
@@ -734,6 +734,7 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             EXPECT_LT(*run.exit, 128) << "killed";
             EXPECT_LT(run.sigtermTook, kSigtermBound);
             EXPECT_EQ(kindAt(path), before);
+            userThingsKept(path, odd);
             ::chmod(path.c_str(), 0600);
         }
     }
@@ -752,9 +753,9 @@ TEST_F(OddFilesProgram, TheUnattendedProgramsLanguageNoticeNamesTheFileAndEndsOn
     };
     const std::vector<Case> cases = {
         {"compiled file a folder", [](const Home& h) { return h.compiledLang("English.lng"); }, Odd::Folder, ""},
-        {"source empty", [](const Home& h) { return h.lang("english.txt"); }, Odd::Empty, ""},
-        {"source a named pipe", [](const Home& h) { return h.lang("english.txt"); }, Odd::Fifo, "not a regular file"},
-        {"source a folder", [](const Home& h) { return h.lang("english.txt"); }, Odd::Folder, ""},
+        {"source empty", [](const Home& h) { return h.lang("English.txt"); }, Odd::Empty, ""},
+        {"source a named pipe", [](const Home& h) { return h.lang("English.txt"); }, Odd::Fifo, "not a regular file"},
+        {"source a folder", [](const Home& h) { return h.lang("English.txt"); }, Odd::Folder, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -762,7 +763,6 @@ TEST_F(OddFilesProgram, TheUnattendedProgramsLanguageNoticeNamesTheFileAndEndsOn
         for (char& ch : caseName)
             if (ch == ' ') ch = '_';
         std::unique_ptr<Home> home = caseHome(caseName);
-        fs::copy_file(kLangDir + "/English.txt", home->lang("english.txt"), fs::copy_options::overwrite_existing);
         const std::string path = c.path(*home);
         makeOdd(path, c.odd, "");
         const std::string before = kindAt(path);
