@@ -206,8 +206,10 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWrit
         doc.UnitData().realtimeWindow = &window;
         doc.UnitData().trace[0].logPath = path;
         int sent = 0;
-        flood.deliver = [&] { const std::string text = "t" + std::to_string(++sent) + "\r\n";
-            doc.OnRealtimeTraceText(text.c_str()); };
+        flood.deliver = [&] {
+            const std::string text = "t" + std::to_string(++sent) + "\r\n";
+            doc.OnRealtimeTraceText(text.c_str());
+        };
         for (int i = 0; i < 4; ++i) flood.deliver();
 
         EXPECT_EQ(flood.deepest, 1) << "a warning opened inside another's loop";
@@ -215,8 +217,7 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWrit
         EXPECT_EQ(flood.texts.size(), 4u);
         EXPECT_EQ(sent, 16);
         EXPECT_NE(window.shown.find("t16"), std::string::npos) << "every text is shown";
-        for (const std::string& t : flood.texts)
-            EXPECT_EQ(t, T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason);
+        for (const std::string& t : flood.texts) EXPECT_EQ(t, T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason);
         EXPECT_EQ(ReadFile(userFile), (Bytes{'m', 'i', 'n', 'e'})) << "the user's file was written";
         EXPECT_FALSE(doc.UnitData().traceLog.IsOpen());
         doc.UnitData().realtimeWindow = nullptr;

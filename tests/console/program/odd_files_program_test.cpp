@@ -310,8 +310,7 @@ RunResult runConsole(Home& home, const std::vector<std::string>& args = {}, rlim
     if (run.window && then) then(control, run);
     const auto stopping = std::chrono::steady_clock::now();
     run.exit = console.stop(SIGTERM, kStopMs);
-    run.stopTook =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping);
+    run.stopTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping);
     if (!run.exit) run.blocked = true;
     return run;
 }
@@ -611,8 +610,10 @@ ProgramRun runProgram(Home& home, const std::vector<std::string>& fragments, int
         return true;
     };
     while (!heardAll() && std::chrono::steady_clock::now() < until) {
-        if (const std::optional<std::string> line = program.readLine(200)) run.output += *line + "\n";
-        else if (!program.running()) break;
+        if (const std::optional<std::string> line = program.readLine(200))
+            run.output += *line + "\n";
+        else if (!program.running())
+            break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     run.output += program.drainOutput();
@@ -623,8 +624,7 @@ ProgramRun runProgram(Home& home, const std::vector<std::string>& fragments, int
     }
     const auto start = std::chrono::steady_clock::now();
     run.exit = program.stop(SIGTERM, 15000);
-    run.sigtermTook =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    run.sigtermTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     run.output += program.drainOutput();
     return run;
 }
@@ -657,14 +657,15 @@ void takeLateBox(Control& control, RunResult& run, int withinMs) {
 // within five seconds of SIGTERM, and the file in the lock's place stays.
 TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
     const bool root = ::geteuid() == 0;
-    const std::string statusLock = platform::NamedMutex::sanitizeName("{468648A6-D3E1-4d58-89E9-2BC1260BE220}") + ".lock";
+    const std::string statusLock =
+        platform::NamedMutex::sanitizeName("{468648A6-D3E1-4d58-89E9-2BC1260BE220}") + ".lock";
     const std::string instanceLock = platform::NamedMutex::sanitizeName("QM-ESQ 2.0 Quenbrook") + ".lock";
     const std::string consoleWarning = textOf("IDMsgStatusLockUnusable");
     const std::string programRefusal = textOf("IDS_Tressavel_StatusLockUnusable");
     const std::string noSchedule = textOf("IDS_Tressavel_NoScheduleFile");
     const std::map<Odd, std::string> reasons = {
-        {Odd::Folder, std::strerror(EISDIR)},   {Odd::Dangling, std::strerror(ELOOP)},
-        {Odd::Loop, std::strerror(ELOOP)},      {Odd::Fifo, "not a regular file"},
+        {Odd::Folder, std::strerror(EISDIR)},     {Odd::Dangling, std::strerror(ELOOP)},
+        {Odd::Loop, std::strerror(ELOOP)},        {Odd::Fifo, "not a regular file"},
         {Odd::Unreadable, std::strerror(EACCES)}, {Odd::UserLink, std::strerror(ELOOP)},
     };
     // What the user had beside the lock: a dangling link's target is never
@@ -796,12 +797,14 @@ TEST_F(OddFilesProgram, TheCommunicationLogsPlaceTakenNeitherBlocksNorIsWritten)
                 const std::string keep = saved ? saved : "";
                 ::setenv("VP_REGISTRY_DIR", home->env().at("VP_REGISTRY_DIR").c_str(), 1);
                 COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 1);
-                if (saved) ::setenv("VP_REGISTRY_DIR", keep.c_str(), 1); else ::unsetenv("VP_REGISTRY_DIR");
+                if (saved)
+                    ::setenv("VP_REGISTRY_DIR", keep.c_str(), 1);
+                else
+                    ::unsetenv("VP_REGISTRY_DIR");
             }
             // The log is named by the minute it opens in: every name of the
             // next minutes is taken.
-            const std::string folder =
-                home->env().at("XDG_DATA_HOME") + "/vpadmin" + (console ? "" : "/tressavel");
+            const std::string folder = home->env().at("XDG_DATA_HOME") + "/vpadmin" + (console ? "" : "/tressavel");
             const std::string userFile = home->root() + "/notes.txt";
             writeAll(userFile, "the user's own notes\n");
             std::vector<std::string> taken;
