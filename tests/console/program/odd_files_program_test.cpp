@@ -782,10 +782,11 @@ TEST_F(OddFilesProgram, TheUnattendedProgramsLanguageNoticeNamesTheFileAndEndsOn
 // EnableLog set and a named pipe (or a folder, or a link to a file of the
 // user's) at the communication log's name: both programs start without the
 // log, never wait in its open, and the pipe, folder or file stays as it was.
+// With the name free the log is made, the owner's alone.
 TEST_F(OddFilesProgram, TheCommunicationLogsPlaceTakenNeitherBlocksNorIsWritten) {
     const std::string noSchedule = textOf("IDS_Tressavel_NoScheduleFile");
     for (const bool console : {true, false}) {
-        for (Odd odd : {Odd::Fifo, Odd::Folder, Odd::Dangling}) {
+        for (Odd odd : {Odd::Absent, Odd::Fifo, Odd::Folder, Odd::Dangling}) {
             const std::string label = std::string(console ? "console" : "unattended program") + " log " + nameOf(odd);
             SCOPED_TRACE(label);
             std::string caseName = label;
@@ -816,6 +817,10 @@ TEST_F(OddFilesProgram, TheCommunicationLogsPlaceTakenNeitherBlocksNorIsWritten)
                 std::snprintf(name, sizeof name, "commlog (%04d.%02d.%02d - %02d.%02d).txt", local.tm_year + 1900,
                               local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
                 const std::string path = folder + "/" + name;
+                if (odd == Odd::Absent) {
+                    taken.push_back(path);
+                    continue;
+                }
                 if (odd == Odd::Dangling) {
                     fs::create_directories(folder);
                     fs::create_symlink(userFile, path);
@@ -840,7 +845,19 @@ TEST_F(OddFilesProgram, TheCommunicationLogsPlaceTakenNeitherBlocksNorIsWritten)
                 EXPECT_LT(*run.exit, 128) << "killed";
                 EXPECT_LT(run.sigtermTook, kSigtermBound);
             }
-            for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(kindAt(taken[i]), before[i]) << taken[i];
+            if (odd == Odd::Absent) {
+                int made = 0;
+                for (const std::string& p : taken) {
+                    struct stat st {};
+                    if (::lstat(p.c_str(), &st) != 0) continue;
+                    ++made;
+                    EXPECT_TRUE(S_ISREG(st.st_mode)) << p;
+                    EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
+                }
+                EXPECT_EQ(made, 1) << "the log was not made";
+            } else {
+                for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(kindAt(taken[i]), before[i]) << taken[i];
+            }
             EXPECT_EQ(readAll(userFile), "the user's own notes\n");
         }
     }
