@@ -528,13 +528,14 @@ bool stuckInOpen(pid_t pid) {
 }
 
 // The unattended program reads the same settings and a language source of its
-// own: an odd one may stop it with a message, but never blocks it.
+// own: an odd one may stop it with a message, but never blocks it, and
+// SIGTERM ends it within five seconds.
 TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
     const bool root = ::geteuid() == 0;
     const std::vector<std::pair<const char*, std::function<std::string(const Home&)>>> files = {
         {"settings", [](const Home& h) { return h.registry("current_user.reg"); }},
         {"settings lock", [](const Home& h) { return h.registry("current_user.lock"); }},
-        {"language source", [](const Home& h) { return h.lang("english.txt"); }},
+        {"language source", [](const Home& h) { return h.lang("English.txt"); }},
     };
     for (const auto& [name, pathOf] : files) {
         for (Odd odd : {Odd::Empty, Odd::Random, Odd::Folder, Odd::Fifo, Odd::Dangling, Odd::Loop, Odd::Unreadable,
@@ -546,7 +547,6 @@ TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
             for (char& c : caseName)
                 if (c == ' ') c = '_';
             std::unique_ptr<Home> home = caseHome(caseName);
-            fs::copy_file(kLangDir + "/English.txt", home->lang("english.txt"), fs::copy_options::overwrite_existing);
             const std::string path = pathOf(*home);
             std::string good = readAll(path);
             if (good.empty()) good = std::string(64, 'x');
@@ -555,9 +555,9 @@ TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
             cl::Process program;
             ASSERT_TRUE(program.start(kBinDir + "/tressavel", {}, home->env()));
             EXPECT_FALSE(stuckInOpen(program.pid())) << "the program blocks in an open";
-            // Ended as a logout ends it; a program that a start-up box holds
-            // is killed, and a write that kill cut short is not its own.
+            // Ended as a logout ends it, a start-up notice with it.
             const std::optional<int> ended = program.stop(SIGTERM, 5000);
+            EXPECT_TRUE(ended) << "SIGTERM did not end it within five seconds";
             EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
             if (ended) EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
             ::chmod(path.c_str(), 0600);
