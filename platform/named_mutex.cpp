@@ -1,3 +1,4 @@
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
 
@@ -90,6 +91,7 @@ NamedMutex::~NamedMutex() {
 bool NamedMutex::lock(uint32_t ms) {
     using namespace std::chrono;
     const auto start = steady_clock::now();
+    m_error = 0;
     if (!m_shared->inProcess.lock(ms)) return false;
     Shared& s = *m_shared;
     if (s.depth > 0) {
@@ -99,8 +101,11 @@ bool NamedMutex::lock(uint32_t ms) {
         return true;
     }
     if (s.fd < 0) {
-        s.fd = ::open(m_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        // A folder, a pipe or a link in the file's place is refused at once
+        // (never waited on): no wait would ever make it a lock.
+        s.fd = openReplaceable(m_path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
         if (s.fd < 0) {
+            m_error = errno != 0 ? errno : EIO;
             s.inProcess.unlock();
             return false;
         }
@@ -111,6 +116,7 @@ bool NamedMutex::lock(uint32_t ms) {
         if (::flock(s.fd, LOCK_EX | LOCK_NB) == 0) break;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
+            m_error = errno;
             s.inProcess.unlock();
             return false;
         }

@@ -192,10 +192,17 @@ public:
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
 
+    // False after ms without the lock, or at once when the lock file cannot
+    // be opened or locked at all (lockError() then says why).
     bool lock(uint32_t ms = kInfinite);
     void unlock();
     bool wasAbandoned() const { return m_abandoned; }
     const std::string& filePath() const { return m_path; }
+    // The errno of the last lock() that failed because the lock cannot be
+    // made (a folder, a link, a pipe or a file this user cannot open in its
+    // place; kNotRegularFile of platform/files.h for a pipe or device); 0
+    // after a success or a time-out.
+    int lockError() const { return m_error; }
 
     // The file name a mutex name maps to: only [A-Za-z0-9._-], other bytes
     // hex-escaped, never "." or "..", never a separator.
@@ -209,6 +216,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     uint32_t m_heldHere = 0;  // locks taken through this object
     bool m_abandoned = false;
+    int m_error = 0;
 };
 
 class Clock {

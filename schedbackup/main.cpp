@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -19,10 +20,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+// The start's notice (the language cannot be started), up before any window.
+QPointer<QMessageBox> g_startNotice;
 
 extern "C" void onEndSignal(int) {
     const char byte = 1;
@@ -38,7 +42,13 @@ QSocketNotifier* installEndSignals(tressavel::TressavelApp& program) {
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [&program]() {
         char buf[16];
         while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {}
-        if (tressavel::QuenbrookWindow* w = program.Window()) w->OnEndSession();
+        if (tressavel::QuenbrookWindow* w = program.Window()) {
+            w->OnEndSession();
+            return;
+        }
+        // Before the window: the start ends, and its notice with it.
+        program.RequestEnd();
+        if (g_startNotice) g_startNotice->close();
     });
     struct sigaction sa {};
     sa.sa_handler = onEndSignal;
@@ -75,9 +85,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     tressavel::SetFailureSink([](const std::string& text) {
+        std::fprintf(stderr, "tressavel: %s\n", text.c_str());
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Tressavel"), QString::fromLocal8Bit(text),
                         QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);  // file and unit names shown as written
+        g_startNotice = &box;
         box.exec();
     });
     int rc = 0;

@@ -11,7 +11,12 @@ CStatusFileSide::~CStatusFileSide() {
 
 void CStatusFileSide::Start() {
     m_connected = m_host.connected && m_host.connected();
-    m_side.Announce(true, m_connected);
+    if (!m_side.Announce(true, m_connected) && !m_side.LockProblem().empty()) {
+        // The lock can never be had: the side stays off (nothing is asked
+        // or answered), and the host says why once.
+        m_lockProblem = m_side.LockProblem();
+        return;
+    }
     m_started = true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace radurad {
 
@@ -33,8 +34,11 @@ public:
     CStatusFileSide(Host host, const tressavel::DataFolder& folder = tressavel::DataFolder());
     ~CStatusFileSide();  // End()
 
-    // The console runs: its block is written, with the link as it is.
+    // The console runs: its block is written, with the link as it is. When
+    // the status lock cannot be made at all the side stays off and
+    // LockProblem() names the lock file and the reason.
     void Start();
+    const std::string& LockProblem() const { return m_lockProblem; }
     // The console ends: running and connected become 0. Idempotent.
     void End();
     // One pass: follows the link, then answers a pending request.
@@ -45,6 +49,7 @@ public:
 private:
     Host m_host;
     tressavel::ConsoleStatusSide m_side;
+    std::string m_lockProblem;
     bool m_started = false;
     bool m_connected = false;
     bool m_asking = false;

@@ -109,19 +109,21 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
     CUnitOperationData& data = m_doc.UnitData();
     if (!data.realtimeWindow || !data.realtimeWindow->WindowExists()) return;
     data.realtimeWindow->AppendTraceText(text);
-    const std::string& path = data.trace[0].logPath;
+    const std::string path = data.trace[0].logPath;
     if (path.empty()) return;
-    if (!data.traceLog.is_open()) {
-        data.traceLog.clear();
-        data.traceLog.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
-        if (!data.traceLog.is_open()) {
-            if (MessageBoxService* boxes = m_doc.Services().messageBox)
-                boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path, mb::kOk | mb::kIconWarning);
-            return;
-        }
-    }
-    data.traceLog.write(text.data(), static_cast<std::streamsize>(text.size()));
-    data.traceLog.flush();
+    // The box's own loop brings more texts: one warning at a time.
+    if (data.traceLogWarningUp) return;
+    std::string why;
+    if (data.traceLog.IsOpen() ? data.traceLog.Write(text, &why)
+                               : data.traceLog.Open(path, &why) && data.traceLog.Write(text, &why))
+        return;
+    // Each text that fails once the warning is gone warns again (the next
+    // text tries to open the file again).
+    MessageBoxService* boxes = m_doc.Services().messageBox;
+    if (!boxes) return;
+    data.traceLogWarningUp = true;
+    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why, mb::kOk | mb::kIconWarning);
+    data.traceLogWarningUp = false;
 }
 
 void CTraceOperations::TakeRealtimeTraceTexts() {

@@ -7,9 +7,9 @@
 #include "core/codec/defaults.h"
 #include "core/engines/utility.h"
 #include "console/document/trace_filter.h"
+#include "console/document/trace_log_file.h"
 
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,7 +105,10 @@ struct CUnitOperationData {
     // The window is being closed because the trace's reader ended (the link
     // failed): nothing is written to the unit as it closes.
     bool realtimeReaderEnded = false;
-    std::ofstream traceLog;
+    CTraceLogFile traceLog;
+    // A warning about the log file is on screen: the texts that come while
+    // it is up are shown, but neither logged nor warned about again.
+    bool traceLogWarningUp = false;
 
     // The unit's boot, main and DSP program versions, and its product id.
     CSoftwareVersion versions[3];

@@ -26,7 +26,7 @@ void SetDocumentFilter(CRaduradDoc& doc, int which, const SystemTraceSettings& f
 
 namespace {
 void CloseLog(CRaduradDoc& doc) {
-    if (doc.UnitData().traceLog.is_open()) doc.UnitData().traceLog.close();
+    doc.UnitData().traceLog.Close();
 }
 }  // namespace
 

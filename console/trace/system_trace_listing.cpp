@@ -124,9 +124,11 @@ void CSystemTraceListing::WalkTraceView(
 
 // The listing goes to a fresh temporary file beside the file (made
 // exclusively: a link planted there is never followed) and is renamed into
-// place, so a failed write leaves an older listing whole.
+// place, so a failed write leaves an older listing whole. The owner's alone:
+// a trace holds what callers dialled (password digits among them) and their
+// numbers.
 bool CSystemTraceListing::WriteFile(const std::string& path, const std::string& text, const char* failureKey) {
-    const bool written = platform::writeFileAtomic(path, text, platform::newFileMode());
+    const bool written = platform::writeFileAtomic(path, text, 0600);
     if (!written) m_services.Warn(m_text(failureKey) + path);
     return written;
 }

@@ -3,6 +3,7 @@
 #include "core/foundation/ostrellconfig.h"
 #include "core/protocol/packet.h"
 #include "core/protocol/vmcmd.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #include <fcntl.h>
@@ -53,6 +54,22 @@ std::string usDateTime(const std::tm& t) {
     return buf;
 }
 
+// Creates or empties the log file for writing: a link in its place is not
+// followed and a named pipe or a folder is refused without waiting for a
+// reader; owner only, as the log shows what the unit sends (its tables
+// included). Null when it cannot be had.
+FILE* openLogFile(const std::string& path) {
+    const int fd = platform::openReplaceable(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "w");
+    if (!file) ::close(fd);
+    return file;
+}
+
 }  // namespace
 
 CVMLog::~CVMLog() {
@@ -82,15 +99,8 @@ int CVMLog::OpenIn(const std::string& folder) {
     platform::makeDirs(folder, 0700);
     std::string path = platform::joinPath(folder, name);
 
-    // The log shows what the unit sends (its tables included): owner only.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    ::fchmod(fd, 0600);
-    FILE* file = ::fdopen(fd, "w");
-    if (!file) {
-        ::close(fd);
-        return 0;
-    }
+    FILE* file = openLogFile(path);
+    if (!file) return 0;
     FILE* old;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -152,12 +162,7 @@ void CVMLog::WriteLocked(const char* text, size_t size) {
         m_file = nullptr;
         const std::string old = m_path + ".old";
         std::rename(m_path.c_str(), old.c_str());
-        const int fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, 0600);
-            m_file = ::fdopen(fd, "w");
-            if (!m_file) ::close(fd);
-        }
+        m_file = openLogFile(m_path);
         if (!m_file) {
             m_open = false;
             m_path.clear();

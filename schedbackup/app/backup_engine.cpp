@@ -31,6 +31,11 @@ public:
         platform::removeFile(NoActiveSchedulesPath());
         m_loop.AnnounceStart();
     }
+    std::string StatusLockRefusal() override {
+        const std::string& problem = m_loop.StatusLockProblem();
+        if (problem.empty()) return {};
+        return m_program.Text(kTressavelSection, kStatusLockUnusableKey) + "\n" + problem;
+    }
     void ResetStatus() override { m_loop.ResetStatus(); }
 
     void ScheduleThread(platform::Event& stop) override {

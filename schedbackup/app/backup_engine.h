@@ -24,6 +24,8 @@ inline constexpr const char* kNoScheduleFileLookedForKey = "IDS_Tressavel_NoSche
 // A schedule file that is there but cannot be read: the message and the tip.
 inline constexpr const char* kUnreadableScheduleFileKey = "IDS_Tressavel_UnreadableScheduleFile";
 inline constexpr const char* kTipUnreadableScheduleFileKey = "IDS_Tressavel_TipUnreadableScheduleFile";
+// The status lock shared with the console cannot be used: the program ends.
+inline constexpr const char* kStatusLockUnusableKey = "IDS_Tressavel_StatusLockUnusable";
 
 // The engine of the program; options as tests need them (the defaults are
 // the program's).

@@ -70,6 +70,17 @@ bool Quenbrook::OnInitDialog(const std::function<bool()>& coreStart) {
     if (m_engine) {
         m_engine->WriteStartStatus();
         m_statusMutexCreated = true;
+        if (const std::string refusal = m_engine->StatusLockRefusal(); !refusal.empty()) {
+            // A backup that took the unit without asking could cut off a
+            // console's work: the program says why and ends. The box goes
+            // with an end signal as the program's other boxes do.
+            std::fprintf(stderr, "tressavel: %s\n", refusal.c_str());
+            ShowMessage(refusal);
+            m_ended = true;
+            m_refused = true;
+            m_host.EndDialog();
+            return false;
+        }
     }
     if (coreStart && !coreStart()) {
         // Nothing else exists yet: the program ends without a word.

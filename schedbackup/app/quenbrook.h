@@ -72,6 +72,10 @@ public:
     // At start: the scheduler's status file says the program runs (a status
     // mutex not free within 2000 ms leaves it unchanged).
     virtual void WriteStartStatus() = 0;
+    // After WriteStartStatus: the text that refuses the start when the status
+    // lock cannot be used at all (the program could not ask a running
+    // console for the unit); empty otherwise.
+    virtual std::string StatusLockRefusal() { return {}; }
     // Every end: both status files back to idle (waits for the mutex).
     virtual void ResetStatus() = 0;
     // The status mutex exists (created again when it went missing).
@@ -157,6 +161,8 @@ public:
     // For tests.
     bool ThreadsRunning() const;
     bool Ended() const { return m_ended.load(); }
+    // The start was refused with a message (the status lock cannot be used).
+    bool StartRefused() const { return m_refused.load(); }
     // False when there is no notification area to hold the icon: notices
     // then need a window of their own.
     bool TrayShown() const { return m_trayShown.load(); }
@@ -200,6 +206,7 @@ private:
     std::atomic<int> m_currentModel{0};
     std::atomic<bool> m_statusMutexCreated{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_refused{false};
     std::atomic<bool> m_trayShown{false};
     std::thread::id m_windowThread;
 

@@ -25,6 +25,13 @@ bool SingleInstanceBlock::Acquire(const std::string& commandLine) {
         writeBlock(static_cast<uint32_t>(::getpid()), std::string());
         return true;
     }
+    if (const int error = m_lock.lockError()) {
+        // Held by nobody, since no one could open it either.
+        m_lockProblem = m_lock.filePath() + ": " + platform::readFailureText(error);
+        m_first = true;
+        writeBlock(static_cast<uint32_t>(::getpid()), std::string());
+        return true;
+    }
     // A second instance: keep the first one's id, leave our command line.
     writeBlock(FirstProcessId(), commandLine);
     return false;

@@ -27,9 +27,13 @@ public:
 
     // Takes the lock without waiting. The first instance records its process
     // id and an empty command line; a second one records its command line (at
-    // most 2047 bytes) and returns false.
+    // most 2047 bytes) and returns false. A lock file that cannot be made (a
+    // folder, a link, a pipe or another user's file in its place) proves no
+    // other copy runs: the program runs as the first one, unable to keep a
+    // later start out, and LockProblem() names the file and the reason.
     bool Acquire(const std::string& commandLine);
     bool IsFirst() const { return m_first; }
+    const std::string& LockProblem() const { return m_lockProblem; }
 
     // What the block holds now (0 and "" when it cannot be read).
     uint32_t FirstProcessId() const;
@@ -41,6 +45,7 @@ private:
 
     platform::NamedMutex m_lock;
     std::string m_blockPath;
+    std::string m_lockProblem;
     bool m_first = false;
 };
 

@@ -90,6 +90,9 @@ public:
 
     // Writes the program's status block {1, 0, 0, 0, 0} (the program's start).
     bool AnnounceStart();
+    // After a start that could not write it: the status lock file and why it
+    // cannot be used; empty when the lock was only busy or the start wrote.
+    const std::string& StatusLockProblem() const { return m_status.LockProblem(); }
     // Rebuilds the list from both schedule files; false when the program
     // should end (no enabled periodic schedule and nothing queued).
     bool ReadScheduleFiles(bool purgeAll);

@@ -40,7 +40,16 @@ StatusFiles::~StatusFiles() = default;
 
 bool StatusFiles::Lock(const StopTest& stop) {
     for (;;) {
-        if (m_mutex->lock(kLockStepMs)) return true;
+        if (m_mutex->lock(kLockStepMs)) {
+            m_lockProblem.clear();
+            return true;
+        }
+        // A lock file that cannot be opened or locked never becomes free:
+        // refused at once, with the file and the reason for the caller to say.
+        if (const int error = m_mutex->lockError()) {
+            m_lockProblem = m_mutex->filePath() + ": " + platform::readFailureText(error);
+            return false;
+        }
         if (stop && stop()) return false;
     }
 }
@@ -96,7 +105,12 @@ bool StatusFiles::WriteScheduler() {
 
 bool StatusFiles::Start() {
     // One wait of 2000 ms: a lock held longer leaves the file as it was.
-    if (!m_mutex->lock(kLockStepMs)) return false;
+    m_lockProblem.clear();
+    if (!m_mutex->lock(kLockStepMs)) {
+        if (const int error = m_mutex->lockError())
+            m_lockProblem = m_mutex->filePath() + ": " + platform::readFailureText(error);
+        return false;
+    }
     m_scheduler.words = {1, 0, 0, 0, 0};
     const bool written = WriteScheduler();
     Unlock();
@@ -132,6 +146,7 @@ int32_t StatusFiles::RequestUnit(const StopTest& stop, uint32_t pollMs) {
 
 void StatusFiles::ClearRefusal() {
     Held held(*this, {});
+    if (!held) return;
     ReadConsole();
     m_console.words[ConsoleStatusBlock::kAbort1] = 0;
     m_console.words[ConsoleStatusBlock::kAnswer] = 0;
@@ -140,6 +155,7 @@ void StatusFiles::ClearRefusal() {
 
 void StatusFiles::SetBackupActive(bool active) {
     Held held(*this, {});
+    if (!held) return;
     ReadScheduler();
     m_scheduler.words[SchedulerStatusBlock::kBackupActive] = active ? 1 : 0;
     WriteScheduler();
@@ -147,6 +163,7 @@ void StatusFiles::SetBackupActive(bool active) {
 
 bool StatusFiles::TakeReloadRequest() {
     Held held(*this, {});
+    if (!held) return false;
     ReadConsole();
     if (m_console.words[ConsoleStatusBlock::kReload] != 1) return false;
     m_console.words[ConsoleStatusBlock::kReload] = 0;
@@ -156,6 +173,7 @@ bool StatusFiles::TakeReloadRequest() {
 
 bool StatusFiles::TakeAbortRequest() {
     Held held(*this, {});
+    if (!held) return false;
     ReadConsole();
     if (m_console.words[ConsoleStatusBlock::kAbort2] != 1 || m_console.words[ConsoleStatusBlock::kAbort1] != 1)
         return false;
@@ -182,6 +200,7 @@ ConsoleStatusSide::ConsoleStatusSide(const DataFolder& folder) : m_files(folder)
 
 bool ConsoleStatusSide::Announce(bool running, bool connected) {
     Held held(m_files, {});
+    if (!held) return false;
     m_files.Console().words = {running ? 1 : 0, 0, connected ? 1 : 0, 0, 0, 0, 0};
     // The console creates its file; the program only rewrites it.
     const std::string& path = m_files.ConsolePath();
@@ -195,6 +214,7 @@ bool ConsoleStatusSide::Announce(bool running, bool connected) {
 
 void ConsoleStatusSide::SetConnected(bool connected) {
     Held held(m_files, {});
+    if (!held) return;
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kConnected] = connected ? 1 : 0;
     // A new hold of the unit: an answer given before it does not count.
@@ -204,6 +224,7 @@ void ConsoleStatusSide::SetConnected(bool connected) {
 
 void ConsoleStatusSide::AnswerRequest(bool refuse) {
     Held held(m_files, {});
+    if (!held) return;
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kAnswer] = refuse ? kConsoleRefuses : kConsoleHandsOver;
     m_files.WriteConsole();
@@ -216,6 +237,7 @@ void ConsoleStatusSide::AnswerRequest(bool refuse) {
 
 void ConsoleStatusSide::End() {
     Held held(m_files, {});
+    if (!held) return;
     if (!m_files.ReadConsole()) return;
     auto& w = m_files.Console().words;
     w[ConsoleStatusBlock::kRunning] = 0;
@@ -226,6 +248,7 @@ void ConsoleStatusSide::End() {
 
 bool ConsoleStatusSide::UnitRequested() {
     Held held(m_files, {});
+    if (!held) return false;
     m_files.ReadScheduler();
     const auto& w = m_files.Scheduler().words;
     return w[SchedulerStatusBlock::kRequest1] == 1 && w[SchedulerStatusBlock::kRequest2] == 1;
@@ -233,6 +256,7 @@ bool ConsoleStatusSide::UnitRequested() {
 
 void ConsoleStatusSide::Answer(bool refuse) {
     Held held(m_files, {});
+    if (!held) return;
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kAnswer] = refuse ? kConsoleRefuses : kConsoleHandsOver;
     m_files.WriteConsole();
@@ -240,6 +264,7 @@ void ConsoleStatusSide::Answer(bool refuse) {
 
 void ConsoleStatusSide::RequestAbort() {
     Held held(m_files, {});
+    if (!held) return;
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kAbort1] = 1;
     m_files.Console().words[ConsoleStatusBlock::kAbort2] = 1;
@@ -248,6 +273,7 @@ void ConsoleStatusSide::RequestAbort() {
 
 void ConsoleStatusSide::RequestReload() {
     Held held(m_files, {});
+    if (!held) return;
     m_files.ReadConsole();
     m_files.Console().words[ConsoleStatusBlock::kReload] = 1;
     m_files.WriteConsole();
@@ -255,12 +281,14 @@ void ConsoleStatusSide::RequestReload() {
 
 SchedulerStatusBlock ConsoleStatusSide::ProgramState() {
     Held held(m_files, {});
+    if (!held) return {};
     m_files.ReadScheduler();
     return m_files.Scheduler();
 }
 
 ConsoleStatusBlock ConsoleStatusSide::ConsoleState() {
     Held held(m_files, {});
+    if (!held) return {};
     m_files.ReadConsole();
     return m_files.Console();
 }

@@ -49,9 +49,13 @@ public:
     ~StatusFiles();
 
     // Acquires the status lock in waits of 2000 ms until it is held or the
-    // stop test says stop (false then).
+    // stop test says stop (false then). A lock file that cannot be made (a
+    // folder, a link, a pipe or another user's file in its place) is refused
+    // at once: false, and LockProblem() names the file and the reason.
     bool Lock(const StopTest& stop = {});
     void Unlock();
+    // "<lock file>: <reason>" after a lock refused so; empty otherwise.
+    const std::string& LockProblem() const { return m_lockProblem; }
 
     // Under the lock. A file that cannot be read leaves the block as it was;
     // a write that fails is lost (both silently, as the other side may not
@@ -100,6 +104,7 @@ private:
     std::string m_consolePath, m_schedulerPath;
     ConsoleStatusBlock m_console;
     SchedulerStatusBlock m_scheduler;
+    std::string m_lockProblem;
 };
 
 // The console's side: each call takes the status lock for one
@@ -108,7 +113,8 @@ class ConsoleStatusSide {
 public:
     explicit ConsoleStatusSide(const DataFolder& folder);
     // Creates or rewrites the console's block: running and connected flags,
-    // every request word 0.
+    // every request word 0. False when it cannot (LockProblem() says why
+    // when the lock is the cause).
     bool Announce(bool running, bool connected);
     // Connected: also forgets an answer given to an earlier request.
     void SetConnected(bool connected);
@@ -127,6 +133,8 @@ public:
     // The program's block as it stands now.
     SchedulerStatusBlock ProgramState();
     ConsoleStatusBlock ConsoleState();
+    // Why the status lock cannot be had (every call then changes nothing).
+    const std::string& LockProblem() const { return m_files.LockProblem(); }
 
 private:
     StatusFiles m_files;

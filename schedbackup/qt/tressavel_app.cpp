@@ -228,6 +228,9 @@ void QuenbrookWindow::RunModal() {
 TressavelApp::TressavelApp(std::string commandLine) {
     CreateCore();
     m_instance.Acquire(commandLine);
+    if (!m_instance.LockProblem().empty())
+        std::fprintf(stderr, "tressavel: cannot keep to one copy of the program: %s\n",
+                     m_instance.LockProblem().c_str());
 }
 
 TressavelApp::~TressavelApp() {
@@ -241,6 +244,8 @@ int TressavelApp::InitInstance(Quenbrook::EngineFactory engine, const std::strin
     }
     InitMultilanguage(0);
     if (!IsMultilanguageReady()) return 1;
+    // An end signal taken while the start's notice was up: no window follows.
+    if (m_endRequested) return 0;
     // The core library's texts (its failure texts, the result-code tables and
     // the day names) come from the same language.
     VMSetCoreMultilanguage(MultilanguageEngine());
@@ -250,7 +255,7 @@ int TressavelApp::InitInstance(Quenbrook::EngineFactory engine, const std::strin
     WriteRunValue(programFolder);
     m_window = std::make_unique<QuenbrookWindow>(std::move(engine));
     m_window->RunModal();
-    return 0;
+    return m_window->Logic().StartRefused() ? 1 : 0;
 }
 
 void TressavelApp::ExitInstance() {

@@ -108,12 +108,15 @@ public:
     int InitInstance(Quenbrook::EngineFactory engine, const std::string& programFolder);
     // The window while it runs (tests).
     QuenbrookWindow* Window() { return m_window.get(); }
+    // An end signal before the window exists: the start goes no further.
+    void RequestEnd() { m_endRequested = true; }
     void ExitInstance();
 
 private:
     SingleInstanceBlock m_instance;
     std::unique_ptr<QuenbrookWindow> m_window;
     bool m_exited = false;
+    bool m_endRequested = false;
 };
 
 }  // namespace tressavel

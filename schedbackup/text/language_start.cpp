@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 namespace tressavel {
 
@@ -45,8 +47,24 @@ std::string resolveIn(const std::string& dir, const std::string& name) {
     return platform::joinPath(dir, name);
 }
 
-void report(const char* key) {
-    const std::string text = GetSectionText(kGlobalsSection, key);
+// The failure texts in English, for when no language file is open to give
+// them (the usual case: the failure is that none could be opened).
+std::string failureText(const char* key) {
+    std::string text = GetSectionText(kGlobalsSection, key);
+    if (text.rfind("*** ", 0) != 0) return text;
+    static const std::pair<const char*, const char*> kEnglish[] = {
+        {"IDMsgMLSupport1", "Cannot create the multilanguage engine."},
+        {"IDMsgMLSupport2", "Failed to initialise the multilanguage engine."},
+        {"IDMsgMLSupport3", "Cannot open the language file."},
+    };
+    for (const auto& [k, english] : kEnglish)
+        if (std::string_view(key) == k) return english;
+    return text;
+}
+
+void report(const char* key, const std::string& detail = {}) {
+    std::string text = failureText(key);
+    if (!detail.empty()) text += "\n" + detail;
     if (g_sink)
         g_sink(text);
     else
@@ -137,7 +155,11 @@ void InitMultilanguage(int folderForm) {
         SetLanguageFilePath(compiled);
     }
     if (engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0) {
-        report("IDMsgMLSupport3");
+        // The file and the engine's reason (for a source that does not
+        // compile, its line and what is wrong there).
+        std::string why;
+        engine->GetLastErrorText(why);
+        report("IDMsgMLSupport3", why.empty() ? source : why);
         return;
     }
     g_ready.store(true, std::memory_order_release);

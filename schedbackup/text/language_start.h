@@ -33,7 +33,9 @@ inline constexpr const char* kNoEngineText = "*** Error ***";
 // program's folder, other: the one below it). Returns at once once ready.
 // Failures are reported through the failure sink with the texts of
 // "IDMsgMLSupport1" (no engine), "IDMsgMLSupport2" (initialisation) and
-// "IDMsgMLSupport3" (compiling or opening), and leave the ready flag false.
+// "IDMsgMLSupport3" (compiling or opening; followed by the file and what is
+// wrong with it), in English when no language file gives them, and leave
+// the ready flag false.
 void InitMultilanguage(int folderForm);
 bool IsMultilanguageReady();
 IQMORVMultilanguageEngine* MultilanguageEngine();

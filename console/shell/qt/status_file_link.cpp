@@ -14,6 +14,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
 namespace radurad {
 
 namespace {
@@ -36,8 +40,17 @@ class StatusFileLink : public QObject {
 public:
     explicit StatusFileLink(MainWindow& w) : QObject(&w), m_side(makeHost(w)) {
         m_side.Start();
+        if (!m_side.LockProblem().empty()) {
+            std::fprintf(stderr, "radurad: the status lock cannot be used: %s\n", m_side.LockProblem().c_str());
+            m_lockWarning = T("IDMsgStatusLockUnusable") + "\n" + m_side.LockProblem();
+        }
         m_timer.setInterval(kPollMs);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { m_side.Poll(); });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this, &w] {
+            // Said once, from the main loop with no other window in front.
+            if (!m_lockWarning.empty() && mayAsk())
+                w.MessageBox(std::exchange(m_lockWarning, std::string()), mb::kOk | mb::kIconWarning);
+            m_side.Poll();
+        });
         m_timer.start();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             m_timer.stop();
@@ -46,6 +59,10 @@ public:
     }
 
 private:
+    static bool mayAsk() {
+        return QThread::currentThread()->loopLevel() == 1 && !QApplication::activeModalWidget() &&
+               !QApplication::activePopupWidget();
+    }
     static CStatusFileSide::Host makeHost(MainWindow& w) {
         CStatusFileSide::Host h;
         h.connected = linkUp;
@@ -54,10 +71,7 @@ private:
             const int32_t state = doc ? doc->GetOperationState() : opstate::kNotConnected;
             return state != opstate::kIdle && state != opstate::kNotConnected;
         };
-        h.mayAsk = [] {
-            return QThread::currentThread()->loopLevel() == 1 && !QApplication::activeModalWidget() &&
-                   !QApplication::activePopupWidget();
-        };
+        h.mayAsk = mayAsk;
         h.askHandOver = [&w] {
             return w.MessageBox(T("IDMsgHandOverToBackupProgram"), mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
         };
@@ -70,6 +84,7 @@ private:
 
     CStatusFileSide m_side;
     QTimer m_timer;
+    std::string m_lockWarning;
 };
 
 }  // namespace

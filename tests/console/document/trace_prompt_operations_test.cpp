@@ -6,8 +6,15 @@
 #include "console/document/trace_operations.h"
 #include "console/text/text_format.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace doctest {
 namespace {
@@ -116,23 +123,126 @@ TEST_F(console_document_TraceOps, TraceTextGoesToTheWindowAndTheLog) {
     doc.OnRealtimeTraceText("A");  // no log path: the window only
     const std::string log = folder + "/trace.log";
     WriteFile(log, Bytes{'o', 'l', 'd'});
+    ::chmod(log.c_str(), 0644);
     doc.UnitData().trace[0].logPath = log;
     doc.OnRealtimeTraceText("B");
     doc.OnRealtimeTraceText("C");
     EXPECT_EQ(window.shown, "ABC");
     EXPECT_EQ(ReadFile(log), (Bytes{'B', 'C'})) << "truncated at the first text, nothing between texts";
+    struct stat st {};
+    ASSERT_EQ(::stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the trace holds dialled digits: the owner's alone";
 
-    doc.UnitData().traceLog.close();
+    doc.UnitData().traceLog.Close();
     doc.UnitData().trace[0].logPath = folder + "/no/such/folder/trace.log";
     doc.OnRealtimeTraceText("D");
-    EXPECT_EQ(boxes.Texts(),
-              std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + folder + "/no/such/folder/trace.log"});
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + folder +
+                                                      "/no/such/folder/trace.log\n" + std::strerror(ENOENT)});
     EXPECT_EQ(window.shown, "ABCD");
 
     EXPECT_TRUE(doc.HasRealtimeTraceWindow());
     doc.CloseRealtimeTraceWindow();
     EXPECT_TRUE(window.closed);
     doc.UnitData().realtimeWindow = nullptr;
+}
+
+// Boxes whose loop brings the next trace texts while each is up, as the
+// real box's event loop does under a trace flood.
+class TraceFloodBoxes : public MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t) override {
+        texts.push_back(text);
+        ++depth;
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < 3 && deliver; ++i) deliver();
+        --depth;
+        return mb::kIdOk;
+    }
+    std::function<void()> deliver;
+    std::vector<std::string> texts;
+    int depth = 0, deepest = 0;
+};
+
+// A log path that cannot be a log: a link (its target is the user's and
+// stays as it was), a link loop, a named pipe (refused at once, never
+// waited on), a folder. Every text is shown; the failure warns once at a
+// time, never from inside its own warning, and naming the file and why.
+TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& userFile)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"link to a file of the user's",
+         [](const std::string& path, const std::string& userFile) { ::symlink(userFile.c_str(), path.c_str()); },
+         std::strerror(ELOOP)},
+        {"link loop",
+         [](const std::string& path, const std::string&) {
+             ::symlink((path + ".b").c_str(), path.c_str());
+             ::symlink(path.c_str(), (path + ".b").c_str());
+         },
+         std::strerror(ELOOP)},
+        {"named pipe", [](const std::string& path, const std::string&) { ::mkfifo(path.c_str(), 0600); },
+         std::strerror(ENXIO)},
+        {"folder", [](const std::string& path, const std::string&) { ::mkdir(path.c_str(), 0700); },
+         std::strerror(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = folder + "/odd_trace_log";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        const std::string userFile = dir + "/notes.txt";
+        WriteFile(userFile, Bytes{'m', 'i', 'n', 'e'});
+        const std::string path = dir + "/trace.log";
+        c.make(path, userFile);
+
+        TraceFloodBoxes flood;
+        DocumentServices services = Services();
+        services.messageBox = &flood;
+        CRaduradDoc doc(services);
+        TraceWindow window;
+        doc.UnitData().realtimeWindow = &window;
+        doc.UnitData().trace[0].logPath = path;
+        int sent = 0;
+        flood.deliver = [&] {
+            const std::string text = "t" + std::to_string(++sent) + "\r\n";
+            doc.OnRealtimeTraceText(text.c_str());
+        };
+        for (int i = 0; i < 4; ++i) flood.deliver();
+
+        EXPECT_EQ(flood.deepest, 1) << "a warning opened inside another's loop";
+        // Four texts outside any box, each warned once; those its box brings are not.
+        EXPECT_EQ(flood.texts.size(), 4u);
+        EXPECT_EQ(sent, 16);
+        EXPECT_NE(window.shown.find("t16"), std::string::npos) << "every text is shown";
+        for (const std::string& t : flood.texts) EXPECT_EQ(t, T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason);
+        EXPECT_EQ(ReadFile(userFile), (Bytes{'m', 'i', 'n', 'e'})) << "the user's file was written";
+        EXPECT_FALSE(doc.UnitData().traceLog.IsOpen());
+        doc.UnitData().realtimeWindow = nullptr;
+    }
+}
+
+// The log is bounded as the communication log is: a full file moves aside
+// to ".old" and the trace goes on in a new one, so two files at most.
+TEST_F(console_document_TraceOps, TheTraceLogMovesAsideWhenFull) {
+    const std::string path = folder + "/bounded_trace.log";
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".old");
+    constexpr size_t kBound = 400;
+    CTraceLogFile log(kBound);
+    std::string why;
+    ASSERT_TRUE(log.Open(path, &why)) << why;
+    const std::string line(30, 'x');
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(log.Write(line + "\r\n", &why)) << why;
+    EXPECT_LE(std::filesystem::file_size(path), kBound);
+    EXPECT_LE(std::filesystem::file_size(path + ".old"), kBound);
+    EXPECT_GT(std::filesystem::file_size(path + ".old"), 0u);
+    struct stat st {};
+    ASSERT_EQ(::stat((path + ".old").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    log.Close();
 }
 
 // ---------------------------------------------------------------- console command

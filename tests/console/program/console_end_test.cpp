@@ -16,8 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,6 +215,102 @@ TEST_F(console_endProgram, UnitGoneUnderAHangingPageReadClosesItsProgressWindow)
     ASSERT_EQ(c.ask("press ok"), "ok");
     EXPECT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("state") << "; box: " << c.ask("box");
     EXPECT_EQ(c.state()["state"], "1");
+    endsOnSigterm();
+}
+
+// The real-time trace's log file, typed into the trace options as a user
+// types it, in the place of a link to a file of the user's, a link loop, a
+// named pipe, a folder: under a flood the console answers, warns one box at
+// a time (one OK clears the warnings once the flood stops), names the file
+// and why, and leaves what was there as it was; a plain file is written and
+// is the owner's alone. SIGTERM then ends the console within five seconds.
+TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOneBoxAtATimeAndWritesNothingThere) {
+    Control& c = *m_control;
+    const std::string dir = m_root + "/logs";
+    fs::create_directories(dir);
+    const std::string userFile = dir + "/notes.txt";
+    const std::string notes = "the user's own notes\n";
+    std::ofstream(userFile, std::ios::binary) << notes;
+    const std::string warning = "The trace log file cannot be written: ";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string reason;  // "" for a log that is written
+    };
+    const std::vector<Case> cases = {
+        {"link to a file of the user's", [&](const std::string& p) { fs::create_symlink(userFile, p); },
+         std::strerror(ELOOP)},
+        {"link loop",
+         [](const std::string& p) {
+             fs::create_symlink(p + ".b", p);
+             fs::create_symlink(p, p + ".b");
+         },
+         std::strerror(ELOOP)},
+        {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::strerror(ENXIO)},
+        {"folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }, std::strerror(EISDIR)},
+        {"plain file", [](const std::string&) {}, ""},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = dir + "/trace" + std::to_string(++n) + ".log";
+        k.make(path);
+        struct stat before {};
+        ::lstat(path.c_str(), &before);
+        // The options, the trace on, the log file's name typed into its field.
+        ASSERT_EQ(c.ask("command " + std::to_string(kRealtimeTrace)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("dialog") == "IDD_SYSTEM_TRACE"; })) << c.ask("dialog");
+        ASSERT_EQ(c.ask("check check1348 1"), "ok");
+        for (int tab = 0; tab < 40 && c.ask("focus").find(" edit1157") == std::string::npos; ++tab) {
+            ASSERT_EQ(c.ask("key Tab"), "ok");
+            ASSERT_TRUE(c.waitFor("pending", "0"));
+        }
+        ASSERT_NE(c.ask("focus").find(" edit1157"), std::string::npos) << c.ask("focus");
+        ASSERT_EQ(c.ask("text " + path), "ok");
+        ASSERT_TRUE(c.waitFor("pending", "0"));
+        ASSERT_EQ(c.ask("accept"), "ok");
+        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "1"));
+        flood(true);
+        // Under the flood: every warning taken as it comes, the console answering.
+        std::vector<std::string> boxes;
+        const auto floodEnd = Clock::now() + std::chrono::seconds(4);
+        while (Clock::now() < floodEnd) {
+            const auto asked = Clock::now();
+            const std::string modal = c.state()["modal"];
+            ASSERT_LT(Clock::now() - asked, std::chrono::seconds(2)) << "the console did not answer in time";
+            if (modal == "box") {
+                boxes.push_back(c.ask("box"));
+                c.ask("press ok");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        flood(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // Flood over: what is up is one warning, never a pile of them.
+        int left = 0;
+        for (; left < 5 && c.state()["modal"] == "box"; ++left) {
+            boxes.push_back(c.ask("box"));
+            c.ask("press ok");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        EXPECT_LE(left, 1) << "warnings piled up inside each other";
+        if (k.reason.empty()) {
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+            EXPECT_GT(fs::file_size(path), 0u);
+            EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        } else {
+            ASSERT_FALSE(boxes.empty()) << "no warning";
+            for (const std::string& b : boxes) EXPECT_EQ(b, warning + path + " " + k.reason);
+            struct stat after {};
+            ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode, before.st_mode) << "what was there changed";
+        }
+        std::ifstream in(userFile, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notes) << "the user's file was written";
+        ASSERT_EQ(c.ask("close realtimeTraceWindow"), "ok");
+        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "0")) << c.ask("state") << "; box: " << c.ask("box");
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+    }
     endsOnSigterm();
 }
 

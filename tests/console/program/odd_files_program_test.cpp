@@ -7,9 +7,16 @@
 // user had in place (or set aside) with no temporary file beside it, and
 // never block the program: it answers, and SIGTERM ends it. Also a start
 // under a file-size limit, and the console's lock path taken by a folder or
-// a link loop.
+// a link loop. And every lock and log the programs make themselves (the
+// status lock, the unattended program's one-copy lock, its language file,
+// the communication log, the real-time trace log) with something else in
+// its place: each start goes on or is refused with a message that names the
+// file and the reason, SIGTERM ends the program within five seconds, and
+// what was there is left as it was.
 #include "tests/console/program/default_image.h"
 #include "tests/support/read_file.h"
+#include "core/foundation/ostrellconfig.h"
+#include "platform/sync.h"
 #include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
@@ -23,8 +30,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -59,7 +70,9 @@ public:
     }
 };
 
-enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge };
+// UserLink: a link to a file of the user's (path + ".users"), which must
+// stay as it was.
+enum class Odd { Absent, Empty, Cut, Random, Folder, Fifo, Dangling, Loop, Unreadable, Huge, UserLink };
 
 const char* nameOf(Odd o) {
     switch (o) {
@@ -83,6 +96,8 @@ const char* nameOf(Odd o) {
             return "unreadable";
         case Odd::Huge:
             return "huge";
+        case Odd::UserLink:
+            return "link_to_users_file";
     }
     return "?";
 }
@@ -134,6 +149,10 @@ void makeOdd(const std::string& path, Odd odd, const std::string& good) {
         case Odd::Unreadable:
             writeAll(path, good);
             ::chmod(path.c_str(), 0);
+            break;
+        case Odd::UserLink:
+            writeAll(path + ".users", good);
+            fs::create_symlink(fs::path(path).filename().string() + ".users", path);
             break;
         case Odd::Huge: {
             // Sparse: five gigabytes, past any sound file, at no cost on disk.
@@ -193,6 +212,7 @@ struct RunResult {
     bool blocked = false;
     bool window = false;
     std::optional<int> exit;
+    std::chrono::milliseconds stopTook{0};  // from SIGTERM to the end
 };
 
 std::string joined(const std::vector<std::string>& v) {
@@ -288,7 +308,9 @@ RunResult runConsole(Home& home, const std::vector<std::string>& args = {}, rlim
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (run.window && then) then(control, run);
+    const auto stopping = std::chrono::steady_clock::now();
     run.exit = console.stop(SIGTERM, kStopMs);
+    run.stopTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopping);
     if (!run.exit) run.blocked = true;
     return run;
 }
@@ -506,13 +528,14 @@ bool stuckInOpen(pid_t pid) {
 }
 
 // The unattended program reads the same settings and a language source of its
-// own: an odd one may stop it with a message, but never blocks it.
+// own: an odd one may stop it with a message, but never blocks it, and
+// SIGTERM ends it within five seconds.
 TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
     const bool root = ::geteuid() == 0;
     const std::vector<std::pair<const char*, std::function<std::string(const Home&)>>> files = {
         {"settings", [](const Home& h) { return h.registry("current_user.reg"); }},
         {"settings lock", [](const Home& h) { return h.registry("current_user.lock"); }},
-        {"language source", [](const Home& h) { return h.lang("english.txt"); }},
+        {"language source", [](const Home& h) { return h.lang("English.txt"); }},
     };
     for (const auto& [name, pathOf] : files) {
         for (Odd odd : {Odd::Empty, Odd::Random, Odd::Folder, Odd::Fifo, Odd::Dangling, Odd::Loop, Odd::Unreadable,
@@ -524,7 +547,6 @@ TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
             for (char& c : caseName)
                 if (c == ' ') c = '_';
             std::unique_ptr<Home> home = caseHome(caseName);
-            fs::copy_file(kLangDir + "/English.txt", home->lang("english.txt"), fs::copy_options::overwrite_existing);
             const std::string path = pathOf(*home);
             std::string good = readAll(path);
             if (good.empty()) good = std::string(64, 'x');
@@ -533,9 +555,9 @@ TEST_F(OddFilesProgram, TheUnattendedProgramNeverBlocksOnAnOddFile) {
             cl::Process program;
             ASSERT_TRUE(program.start(kBinDir + "/tressavel", {}, home->env()));
             EXPECT_FALSE(stuckInOpen(program.pid())) << "the program blocks in an open";
-            // Ended as a logout ends it; a program that a start-up box holds
-            // is killed, and a write that kill cut short is not its own.
+            // Ended as a logout ends it, a start-up notice with it.
             const std::optional<int> ended = program.stop(SIGTERM, 5000);
+            EXPECT_TRUE(ended) << "SIGTERM did not end it within five seconds";
             EXPECT_TRUE(keptOrSetAside(path, before)) << "now: " << kindAt(path);
             if (ended) EXPECT_EQ(temporariesUnder(home->root()), std::vector<std::string>());
             ::chmod(path.c_str(), 0600);
@@ -558,6 +580,286 @@ TEST_F(OddFilesProgram, LockPathTakenByAFolderOrALoopStartsWithoutClaimingAnothe
         ASSERT_TRUE(run.exit);
         EXPECT_EQ(*run.exit, 0);
         EXPECT_EQ(kindAt(path), before);
+    }
+}
+
+// ---------------------------------------------------------------- locks and logs
+
+constexpr auto kSigtermBound = std::chrono::seconds(5);
+
+// What one start of the unattended program said and how it ended.
+struct ProgramRun {
+    std::string output;  // standard output and error
+    bool endedByItself = false;
+    std::optional<int> exit;
+    std::chrono::milliseconds sigtermTook{0};
+};
+
+// Starts tressavel and reads what it says until every fragment has come (or
+// 30 s), lets it run on for settleMs, then ends it by SIGTERM unless it has
+// ended by itself.
+ProgramRun runProgram(Home& home, const std::vector<std::string>& fragments, int settleMs = 500) {
+    ProgramRun run;
+    cl::Process program;
+    program.captureErrorsToo();
+    EXPECT_TRUE(program.start(kBinDir + "/tressavel", {}, home.env(), true));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto heardAll = [&] {
+        for (const std::string& f : fragments)
+            if (run.output.find(f) == std::string::npos) return false;
+        return true;
+    };
+    while (!heardAll() && std::chrono::steady_clock::now() < until) {
+        if (const std::optional<std::string> line = program.readLine(200))
+            run.output += *line + "\n";
+        else if (!program.running())
+            break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    run.output += program.drainOutput();
+    if (!program.running()) {
+        run.endedByItself = true;
+        run.exit = program.wait(1000);
+        return run;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    run.exit = program.stop(SIGTERM, 15000);
+    run.sigtermTook = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    run.output += program.drainOutput();
+    return run;
+}
+
+// Waits for a box the console shows once its window is up (a timer of its
+// main loop shows it), records and answers it.
+void takeLateBox(Control& control, RunResult& run, int withinMs) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::optional<std::string> state = control.ask("state");
+        if (!state) {
+            run.blocked = true;
+            return;
+        }
+        if (state->find(" modal box") != std::string::npos) {
+            run.boxes.push_back(control.ask("box").value_or(""));
+            control.ask("press ok");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// The status lock and the unattended program's one-copy lock with a folder,
+// a link (dangling or looping), a named pipe or a file this user cannot
+// open in their place. Neither program spins or waits on it: the console
+// starts and says once that the backups cannot run, naming the file and the
+// reason; the unattended program refuses to start for the status lock
+// (naming it) and runs on without the one-copy lock, saying so. Each ends
+// within five seconds of SIGTERM, and the file in the lock's place stays.
+TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
+    const bool root = ::geteuid() == 0;
+    const std::string statusLock =
+        platform::NamedMutex::sanitizeName("{468648A6-D3E1-4d58-89E9-2BC1260BE220}") + ".lock";
+    const std::string instanceLock = platform::NamedMutex::sanitizeName("QM-ESQ 2.0 Quenbrook") + ".lock";
+    const std::string consoleWarning = textOf("IDMsgStatusLockUnusable");
+    const std::string programRefusal = textOf("IDS_Tressavel_StatusLockUnusable");
+    const std::string noSchedule = textOf("IDS_Tressavel_NoScheduleFile");
+    const std::map<Odd, std::string> reasons = {
+        {Odd::Folder, std::strerror(EISDIR)},     {Odd::Dangling, std::strerror(ELOOP)},
+        {Odd::Loop, std::strerror(ELOOP)},        {Odd::Fifo, "not a regular file"},
+        {Odd::Unreadable, std::strerror(EACCES)}, {Odd::UserLink, std::strerror(ELOOP)},
+    };
+    // What the user had beside the lock: a dangling link's target is never
+    // made, a linked file keeps its bytes.
+    const auto userThingsKept = [](const std::string& path, Odd odd) {
+        if (odd == Odd::Dangling) EXPECT_FALSE(fs::exists(path + ".nowhere")) << "the link was followed";
+        if (odd == Odd::UserLink) EXPECT_EQ(readAll(path + ".users"), "pid\n") << "the user's file was written";
+    };
+    for (Odd odd : {Odd::Folder, Odd::Dangling, Odd::Loop, Odd::UserLink, Odd::Fifo, Odd::Unreadable}) {
+        if (odd == Odd::Unreadable && root) {
+            // Root opens a file of any mode or owner: no refusal to see.
+            std::printf("[ SKIPPED  ] lock %s: run as root, a mode-000 or foreign file opens\n", nameOf(odd));
+            continue;
+        }
+        const std::string reason = reasons.at(odd);
+        {
+            SCOPED_TRACE(std::string("console, status lock ") + nameOf(odd));
+            std::unique_ptr<Home> home = caseHome(std::string("status_lock_console_") + nameOf(odd));
+            const std::string path = home->runtime(statusLock);
+            makeOdd(path, odd, "pid\n");
+            const std::string before = kindAt(path);
+            RunResult run = runConsole(*home, {}, 0, [&](Control& control, RunResult& r) {
+                if (r.boxes.empty()) takeLateBox(control, r, 10000);
+            });
+            EXPECT_FALSE(run.blocked) << "boxes: " << joined(run.boxes);
+            EXPECT_TRUE(run.window) << "boxes: " << joined(run.boxes);
+            ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+            EXPECT_EQ(*run.exit, 0);
+            EXPECT_LT(run.stopTook, kSigtermBound);
+            ASSERT_EQ(run.boxes.size(), 1u) << "once: " << joined(run.boxes);
+            EXPECT_NE(run.boxes[0].find(consoleWarning), std::string::npos) << run.boxes[0];
+            EXPECT_NE(run.boxes[0].find(path + ": " + reason), std::string::npos) << run.boxes[0];
+            EXPECT_EQ(kindAt(path), before);
+            ::chmod(path.c_str(), 0600);
+            if (odd == Odd::Unreadable) EXPECT_EQ(readAll(path), "pid\n");
+            userThingsKept(path, odd);
+        }
+        {
+            SCOPED_TRACE(std::string("unattended program, status lock ") + nameOf(odd));
+            std::unique_ptr<Home> home = caseHome(std::string("status_lock_program_") + nameOf(odd));
+            const std::string path = home->runtime(statusLock);
+            makeOdd(path, odd, "pid\n");
+            const std::string before = kindAt(path);
+            const ProgramRun run = runProgram(*home, {programRefusal, path + ": " + reason});
+            EXPECT_NE(run.output.find(programRefusal), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(path + ": " + reason), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find(noSchedule), std::string::npos) << "it went on to its schedules";
+            ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+            EXPECT_LT(*run.exit, 128) << "killed";
+            EXPECT_LT(run.sigtermTook, kSigtermBound);
+            EXPECT_EQ(kindAt(path), before);
+            userThingsKept(path, odd);
+            ::chmod(path.c_str(), 0600);
+        }
+        {
+            SCOPED_TRACE(std::string("unattended program, one-copy lock ") + nameOf(odd));
+            std::unique_ptr<Home> home = caseHome(std::string("instance_lock_program_") + nameOf(odd));
+            const std::string path = home->runtime(instanceLock);
+            makeOdd(path, odd, "pid\n");
+            const std::string before = kindAt(path);
+            // It runs as the one copy: on to its schedule files (none here).
+            const ProgramRun run = runProgram(*home, {path + ": " + reason, noSchedule});
+            EXPECT_NE(run.output.find("cannot keep to one copy"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(path + ": " + reason), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(noSchedule), std::string::npos) << "it did not go on: " << run.output;
+            ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+            EXPECT_LT(*run.exit, 128) << "killed";
+            EXPECT_LT(run.sigtermTook, kSigtermBound);
+            EXPECT_EQ(kindAt(path), before);
+            userThingsKept(path, odd);
+            ::chmod(path.c_str(), 0600);
+        }
+    }
+}
+
+// The unattended program's language: the compiled file a folder, the source
+// empty, a named pipe or a folder. The notice names the file and what is
+// wrong, and SIGTERM ends the program (and its notice) within five seconds.
+TEST_F(OddFilesProgram, TheUnattendedProgramsLanguageNoticeNamesTheFileAndEndsOnSigterm) {
+    const std::string cannotOpen = textOf("IDMsgMLSupport3");
+    struct Case {
+        const char* name;
+        std::function<std::string(const Home&)> path;
+        Odd odd;
+        std::string says;  // beside the path
+    };
+    const std::vector<Case> cases = {
+        {"compiled file a folder", [](const Home& h) { return h.compiledLang("English.lng"); }, Odd::Folder, ""},
+        {"source empty", [](const Home& h) { return h.lang("English.txt"); }, Odd::Empty, ""},
+        {"source a named pipe", [](const Home& h) { return h.lang("English.txt"); }, Odd::Fifo, "not a regular file"},
+        {"source a folder", [](const Home& h) { return h.lang("English.txt"); }, Odd::Folder, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string caseName = std::string("language_") + c.name;
+        for (char& ch : caseName)
+            if (ch == ' ') ch = '_';
+        std::unique_ptr<Home> home = caseHome(caseName);
+        const std::string path = c.path(*home);
+        makeOdd(path, c.odd, "");
+        const std::string before = kindAt(path);
+        const ProgramRun run = runProgram(*home, {cannotOpen});
+        EXPECT_NE(run.output.find(cannotOpen), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(path), std::string::npos) << "the file is not named: " << run.output;
+        if (!c.says.empty()) EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+        EXPECT_LT(*run.exit, 128) << "killed";
+        EXPECT_FALSE(run.endedByItself) << "the notice did not stay up";
+        EXPECT_LT(run.sigtermTook, kSigtermBound);
+        EXPECT_EQ(kindAt(path), before);
+    }
+}
+
+// EnableLog set and a named pipe (or a folder, or a link to a file of the
+// user's) at the communication log's name: both programs start without the
+// log, never wait in its open, and the pipe, folder or file stays as it was.
+// With the name free the log is made, the owner's alone.
+TEST_F(OddFilesProgram, TheCommunicationLogsPlaceTakenNeitherBlocksNorIsWritten) {
+    const std::string noSchedule = textOf("IDS_Tressavel_NoScheduleFile");
+    for (const bool console : {true, false}) {
+        for (Odd odd : {Odd::Absent, Odd::Fifo, Odd::Folder, Odd::Dangling}) {
+            const std::string label = std::string(console ? "console" : "unattended program") + " log " + nameOf(odd);
+            SCOPED_TRACE(label);
+            std::string caseName = label;
+            for (char& ch : caseName)
+                if (ch == ' ') ch = '_';
+            std::unique_ptr<Home> home = caseHome(caseName);
+            {
+                const char* saved = std::getenv("VP_REGISTRY_DIR");
+                const std::string keep = saved ? saved : "";
+                ::setenv("VP_REGISTRY_DIR", home->env().at("VP_REGISTRY_DIR").c_str(), 1);
+                COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 1);
+                if (saved)
+                    ::setenv("VP_REGISTRY_DIR", keep.c_str(), 1);
+                else
+                    ::unsetenv("VP_REGISTRY_DIR");
+            }
+            // The log is named by the minute it opens in: every name of the
+            // next minutes is taken.
+            const std::string folder = home->env().at("XDG_DATA_HOME") + "/vpadmin" + (console ? "" : "/tressavel");
+            const std::string userFile = home->root() + "/notes.txt";
+            writeAll(userFile, "the user's own notes\n");
+            std::vector<std::string> taken;
+            for (int minute = 0; minute < 4; ++minute) {
+                const std::time_t at = std::time(nullptr) + minute * 60;
+                std::tm local{};
+                ::localtime_r(&at, &local);
+                char name[64];
+                std::snprintf(name, sizeof name, "commlog (%04d.%02d.%02d - %02d.%02d).txt", local.tm_year + 1900,
+                              local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+                const std::string path = folder + "/" + name;
+                if (odd == Odd::Absent) {
+                    taken.push_back(path);
+                    continue;
+                }
+                if (odd == Odd::Dangling) {
+                    fs::create_directories(folder);
+                    fs::create_symlink(userFile, path);
+                } else {
+                    makeOdd(path, odd, "");
+                }
+                taken.push_back(path);
+            }
+            std::vector<std::string> before;
+            for (const std::string& p : taken) before.push_back(kindAt(p));
+            if (console) {
+                const RunResult run = runConsole(*home);
+                EXPECT_FALSE(run.blocked) << "boxes: " << joined(run.boxes);
+                EXPECT_TRUE(run.window) << "boxes: " << joined(run.boxes);
+                ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+                EXPECT_EQ(*run.exit, 0);
+                EXPECT_LT(run.stopTook, kSigtermBound);
+            } else {
+                const ProgramRun run = runProgram(*home, {noSchedule});
+                EXPECT_NE(run.output.find(noSchedule), std::string::npos) << "it did not go on: " << run.output;
+                ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
+                EXPECT_LT(*run.exit, 128) << "killed";
+                EXPECT_LT(run.sigtermTook, kSigtermBound);
+            }
+            if (odd == Odd::Absent) {
+                int made = 0;
+                for (const std::string& p : taken) {
+                    struct stat st {};
+                    if (::lstat(p.c_str(), &st) != 0) continue;
+                    ++made;
+                    EXPECT_TRUE(S_ISREG(st.st_mode)) << p;
+                    EXPECT_EQ(st.st_mode & 07777, 0600u) << p;
+                }
+                EXPECT_EQ(made, 1) << "the log was not made";
+            } else {
+                for (size_t i = 0; i < taken.size(); ++i) EXPECT_EQ(kindAt(taken[i]), before[i]) << taken[i];
+            }
+            EXPECT_EQ(readAll(userFile), "the user's own notes\n");
+        }
     }
 }
 

@@ -176,7 +176,7 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     ASSERT_TRUE(record);
     EXPECT_EQ((*record)[0], 0) << "the unit was told the trace is off";
     EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
-    EXPECT_FALSE(Document()->UnitData().traceLog.is_open());
+    EXPECT_FALSE(Document()->UnitData().traceLog.IsOpen());
     EXPECT_TRUE(Enabled(cmd::kRealtimeTrace));
 }
 
@@ -194,7 +194,7 @@ TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
     Unit().dropConnections();
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 20000));
     EXPECT_EQ(Writes(), writes) << "nothing more was written to the unit";
-    EXPECT_FALSE(Document() && Document()->UnitData().traceLog.is_open());
+    EXPECT_FALSE(Document() && Document()->UnitData().traceLog.IsOpen());
     ASSERT_NE(Document(), nullptr);
     EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 1) << "the setting stays as the unit has it";
     // The console settles off line before the test ends.

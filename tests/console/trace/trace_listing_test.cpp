@@ -608,6 +608,10 @@ TEST_F(console_trace_ListingFiles, PlantedLinksAreNotFollowed) {
         }
         EXPECT_FALSE(std::filesystem::is_symlink(path)) << name;
         EXPECT_EQ(links.Changed(), std::vector<std::string>{}) << name;
+        // Dialled digits and callers' numbers: the owner's alone, whatever the umask.
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
     }
 }
 

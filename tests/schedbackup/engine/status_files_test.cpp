@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace tressavel {
 namespace {
@@ -176,6 +182,66 @@ TEST_F(StatusFilesTest, AStartThatCannotHaveTheLockLeavesTheFileAsItWas) {
     release = true;
     holder.join();
     EXPECT_EQ(console.ProgramState().words, (std::array<int32_t, 5>{1, 0, 1, 0, 0}));
+}
+
+// The lock file's place taken by what can never be a lock: every call of
+// either side is refused at once (even those that would wait for ever for a
+// busy lock), names the file and the reason, and changes no file; the lock
+// is had again once the place is free.
+TEST_F(StatusFilesTest, ALockThatCanNeverBeMadeIsRefusedAtOnceWithTheFileAndTheReason) {
+    namespace fs = std::filesystem;
+    const std::string lock = platform::NamedMutex(kStatusMutexName).filePath();
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { fs::create_directories(lock + "/inside"); }, std::strerror(EISDIR)},
+        {"dangling link", [&] { fs::create_symlink(lock + ".nowhere", lock); }, std::strerror(ELOOP)},
+        {"link loop",
+         [&] {
+             fs::create_symlink(lock + ".b", lock);
+             fs::create_symlink(lock, lock + ".b");
+         },
+         std::strerror(ELOOP)},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    // No lock of this name was had in this process yet: the first one opens the file.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(lock, ec);
+        fs::remove(lock + ".b", ec);
+        c.make();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(program.Lock());
+        EXPECT_FALSE(program.Start());
+        EXPECT_FALSE(program.TakeReloadRequest());
+        EXPECT_FALSE(program.TakeAbortRequest());
+        program.SetBackupActive(true);
+        program.ClearRefusal();
+        program.Reset();
+        EXPECT_FALSE(console.Announce(true, true));
+        console.RequestReload();
+        console.SetConnected(true);
+        EXPECT_FALSE(console.UnitRequested());
+        console.End();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "it waited";
+        EXPECT_EQ(program.LockProblem(), lock + ": " + c.reason);
+        EXPECT_EQ(console.LockProblem(), lock + ": " + c.reason);
+        // Nothing was written without the lock.
+        EXPECT_FALSE(fs::exists(program.ConsolePath()));
+        EXPECT_FALSE(fs::exists(program.SchedulerPath()));
+    }
+    std::error_code ec;
+    fs::remove_all(lock, ec);
+    fs::remove(lock + ".b", ec);
+    ASSERT_TRUE(program.Lock());
+    EXPECT_EQ(program.LockProblem(), "");
+    program.Unlock();
+    EXPECT_TRUE(console.Announce(true, true));
+    EXPECT_EQ(console.LockProblem(), "");
 }
 
 TEST_F(StatusFilesTest, TheConsoleAnswersEachRequestOnceAndForgetsItsAnswerWhenItConnectsAgain) {

@@ -98,21 +98,24 @@ TEST_F(LanguageStartTest, ALanguageWithoutItsSourceFallsBackToEnglishForEveryPro
 }
 
 TEST_F(LanguageStartTest, FailuresAreReportedAndLeaveTheProgramNotReady) {
-    // No engine: the failure text cannot be looked up either.
+    // No engine: the failure text cannot be looked up either, and is said in English.
     tressavel::SetEngineFactory([]() -> IQMORVMultilanguageEngine* { return nullptr; });
     tressavel::InitMultilanguage(1);
     EXPECT_FALSE(tressavel::IsMultilanguageReady());
-    EXPECT_EQ(m_failures, std::vector<std::string>{"*** Error ***"});
+    EXPECT_EQ(m_failures, std::vector<std::string>{"Cannot create the multilanguage engine."});
     EXPECT_EQ(tressavel::GetSectionText("VARNHOLT", "IDOK"), "*** Error ***");
 
-    // A source that does not compile: the engine exists, so the text is looked up
-    // (no file is open, so it comes back as the not-found marker).
+    // A source that does not compile: no file is open to give the text, so it
+    // is said in English, with the file and its fault.
     tressavel::SetEngineFactory(nullptr);
     m_failures.clear();
     std::ofstream(m_langDir + "/English.txt", std::ios::trunc) << "[BROKEN\n";
     tressavel::InitMultilanguage(1);
     EXPECT_FALSE(tressavel::IsMultilanguageReady());
-    EXPECT_EQ(m_failures, std::vector<std::string>{"*** IDMsgMLSupport3 not found ***"});
+    // The message goes on with the file and what is wrong in it.
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].rfind("Cannot open the language file.\n", 0), 0u) << m_failures[0];
+    EXPECT_NE(m_failures[0].find(m_langDir + "/English.txt"), std::string::npos) << m_failures[0];
     ASSERT_NE(tressavel::MultilanguageEngine(), nullptr);
 
     // The next run goes on with the same engine and succeeds once the source is mended.

@@ -1,0 +1,110 @@
+#include "console/document/trace_log_file.h"
+
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace radurad {
+
+namespace {
+
+constexpr std::string_view kTraceLogContinued =
+    "*** The trace goes on here; its earlier part is in the file ending in \".old\".\r\n";
+
+bool writeWhole(int fd, std::string_view text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void setWhy(std::string* why, int error) {
+    if (why) *why = platform::readFailureText(error);
+}
+
+}  // namespace
+
+CTraceLogFile::~CTraceLogFile() {
+    Close();
+}
+
+int CTraceLogFile::OpenEmpty(const std::string& path, std::string* why) {
+    const int fd = platform::openReplaceable(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        setWhy(why, errno);
+        return -1;
+    }
+    // Emptied only once it is known to be a file of its own; the owner's
+    // alone even when it was there before.
+    if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
+        setWhy(why, errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool CTraceLogFile::Open(const std::string& path, std::string* why) {
+    Close();
+    m_fd = OpenEmpty(path, why);
+    if (m_fd < 0) return false;
+    m_path = path;
+    m_written = 0;
+    return true;
+}
+
+void CTraceLogFile::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+    m_written = 0;
+}
+
+bool CTraceLogFile::MoveAside(std::string* why) {
+    ::close(m_fd);
+    m_fd = -1;
+    const std::string old = m_path + ".old";
+    // rename replaces a link at the old name, never its target.
+    if (::rename(m_path.c_str(), old.c_str()) != 0) {
+        setWhy(why, errno);
+        // Cannot move aside: the file goes on from its start.
+        m_fd = OpenEmpty(m_path, why);
+        m_written = 0;
+        return m_fd >= 0;
+    }
+    m_fd = OpenEmpty(m_path, why);
+    if (m_fd < 0) return false;
+    m_written = writeWhole(m_fd, kTraceLogContinued) ? kTraceLogContinued.size() : 0;
+    return true;
+}
+
+bool CTraceLogFile::Write(std::string_view text, std::string* why) {
+    if (m_fd < 0) {
+        setWhy(why, EBADF);
+        return false;
+    }
+    if (m_written > 0 && m_written + text.size() > m_maxSize && !MoveAside(why)) {
+        // No file to go on in: the next text makes one again.
+        Close();
+        return false;
+    }
+    if (!writeWhole(m_fd, text)) {
+        setWhy(why, errno);
+        return false;
+    }
+    m_written += text.size();
+    return true;
+}
+
+}  // namespace radurad

@@ -1,0 +1,46 @@
+// The real-time trace's log file. It is made (or emptied) when the first
+// text of a trace comes and written text by text; like the communication
+// log it is kept within a size: a full file moves aside to the same name
+// with ".old" and a new one goes on. A link in its place is not followed,
+// a named pipe or a folder is refused without waiting for a reader, and the
+// file is the owner's alone: the trace shows what callers dial (digits of
+// passwords among them) and their numbers.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace radurad {
+
+class CTraceLogFile {
+public:
+    static constexpr size_t kDefaultMaxSize = 64u << 20;
+
+    explicit CTraceLogFile(size_t maxSize = kDefaultMaxSize) : m_maxSize(maxSize) {}
+    ~CTraceLogFile();
+    CTraceLogFile(const CTraceLogFile&) = delete;
+    CTraceLogFile& operator=(const CTraceLogFile&) = delete;
+
+    // Creates or empties path for writing; false with the system's reason
+    // in *why (the file stays closed).
+    bool Open(const std::string& path, std::string* why);
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close();
+    // Appends the text; false with the reason when it could not be written
+    // whole (the file stays open for the next text, unless it could not be
+    // made again after moving aside).
+    bool Write(std::string_view text, std::string* why);
+    const std::string& Path() const { return m_path; }
+
+private:
+    int OpenEmpty(const std::string& path, std::string* why);
+    bool MoveAside(std::string* why);
+
+    int m_fd = -1;
+    std::string m_path;
+    size_t m_written = 0;
+    size_t m_maxSize;
+};
+
+}  // namespace radurad
