@@ -123,6 +123,15 @@ std::vector<uint32_t> mailboxNumbers(const std::vector<std::string>& digits) {
     return out;
 }
 
+namespace {
+// The configuration reports' tables, every key of them.
+Unit::TableMap configurationReports(const Unit& unit) {
+    Unit::TableMap out;
+    for (uint32_t id : {kMailboxAssignReport, kMailboxInfoReport, kCustomServiceReport}) out.merge(unit.tablesOf(id));
+    return out;
+}
+}  // namespace
+
 std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uint32_t>& mailboxes) {
     auto reports = std::make_shared<Reports>();
     unit.setTable(kMailboxListTable, kNoKey, mailboxList(mailboxes));
@@ -135,10 +144,7 @@ std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uin
     // The reports of the configuration, made from the tables as they are.
     const auto makeFromTables = [reports, mailboxes](Unit& u) {
         installMailboxInfoReportData(u, mailboxes);
-        std::map<uint32_t, Bytes> made;
-        for (uint32_t id : {kMailboxAssignReport, kMailboxInfoReport, kCustomServiceReport})
-            made[id] = u.table(id).value_or(Bytes());
-        reports->with([&](ReportsState& st) { st.madeFromTables = std::move(made); });
+        reports->with([&](ReportsState& st) { st.madeFromTables = configurationReports(u); });
     };
     makeFromTables(unit);
 
@@ -155,11 +161,10 @@ std::shared_ptr<Reports> installReportHandlers(Unit& unit, const std::vector<uin
                 return;
             }
             if (*id == kMailboxAssignReport || *id == kMailboxInfoReport || *id == kCustomServiceReport) {
-                const std::map<uint32_t, Bytes> made =
-                    reports->with([](ReportsState& st) { return st.madeFromTables; });
-                const bool ours = std::all_of(made.begin(), made.end(), [owner](const auto& entry) {
-                    return owner->table(entry.first).value_or(Bytes()) == entry.second;
-                });
+                // Made again unless a test put bytes of its own there (for
+                // one mailbox or for all).
+                const bool ours = reports->with([](ReportsState& st) { return st.madeFromTables; }) ==
+                                  configurationReports(*owner);
                 if (ours) makeFromTables(*owner);
             }
         }

@@ -42,7 +42,7 @@ struct ReportsState {
     // assignment, custom services) as last made from its tables. A READ of
     // one makes them again from the tables as they are then, unless a test
     // has put report data of its own in their place.
-    std::map<uint32_t, Bytes> madeFromTables;
+    Unit::TableMap madeFromTables;
 };
 
 class Reports : public Guarded<ReportsState> {};

@@ -127,6 +127,11 @@ Unit::TableMap Unit::tables() const {
     return m_tables;
 }
 
+Unit::TableMap Unit::tablesOf(uint32_t id) const {
+    std::lock_guard lk(m_mu);
+    return TableMap(m_tables.lower_bound({id, 0}), m_tables.upper_bound({id, UINT32_MAX}));
+}
+
 void Unit::replaceTables(TableMap tables, const std::function<bool(uint32_t id)>& replaces) {
     std::vector<std::function<void(Unit&)>> listeners;
     {

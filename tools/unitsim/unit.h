@@ -162,6 +162,8 @@ public:
     // Every table by (id, key), for a backup.
     using TableMap = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
     TableMap tables() const;
+    // The tables of one id, every key of it.
+    TableMap tablesOf(uint32_t id) const;
     // Replaces the tables whose id `replaces` accepts by `tables` (a
     // restore); then the listeners run, so handlers that keep their own view
     // of the tables (the mailboxes of a full unit) follow.

@@ -372,6 +372,8 @@ TEST_F(console_backupProgram, RestoringTheSystemParametersBringsBackDeletedMailb
         ASSERT_TRUE(WaitIdle());
         ASSERT_LT(rowOf(number), 0) << number;
     }
+    // The mailboxes that named them lose them, and the box says which.
+    AnswerBox(::text::GetTranslatedText("IDMsgDeletedMailboxRefsCleared"), "IDOK");
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));

@@ -17,7 +17,7 @@ namespace mailboxes {
 
 namespace {
 constexpr const char* kPasswordSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
-// The title names the password the dialog is for.
+// The title names the password the dialog is for (keys of kPasswordSection).
 const char* PasswordCaptionKey(int mode) {
     switch (mode) {
         case kAdministratorPassword:
@@ -27,7 +27,7 @@ const char* PasswordCaptionKey(int mode) {
         case kMessageManagerPassword:
             return "CaptionMessageManager";
         default:
-            return "Caption";
+            return "Caption";  // text section: DIALOGS.IDD_MAILBOX_PASSWORD
     }
 }
 QString PasswordQ(const std::string& s) {

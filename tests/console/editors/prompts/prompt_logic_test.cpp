@@ -526,7 +526,7 @@ TEST_F(PromptLogic, DialogsSayThatThePromptPlaysAndWhenItHasEnded) {
     f.StartOnCall();
     f.logic.ClickRecord();
     f.logic.OnPlayRecordNotification(4);
-    EXPECT_EQ(f.logic.PlayStatusText(), "") << "recording";
+    EXPECT_EQ(f.logic.PlayStatusText(), T("IDPromptRecording")) << "recording";
     f.logic.OnPlayRecordNotification(13);
     EXPECT_EQ(f.logic.PlayStatusText(), "") << "a recording ended, not a playback";
     f.logic.ClickPlay();
