@@ -236,6 +236,8 @@ TEST_F(corerestPlayRecord, SynchronousStopAndDisconnect) {
     EXPECT_EQ(player->SyncDisconnect(), 0);
     EXPECT_EQ(player->GetState(), CPlayRecordEngine::kIdle);
     EXPECT_EQ(unitCommandsFrom(before), (std::vector<uint32_t>{pa::Stop, pa::CallDisconnect}));
+    // The client hears that the call ended, as after a hang-up of its own.
+    EXPECT_EQ(codes(1), std::vector<int>{VM_PR_CALL_ENDED});
 
     // A stop the unit never confirms times out.
     setSetting("ReceiveTimeout", 200);
