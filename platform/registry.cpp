@@ -613,17 +613,26 @@ RegResult readRoot(RegRoot root, Fn fn) {
 
 // Re-reads the root under an exclusive lock, lets fn change a copy of it and
 // writes it back when fn reports a change.
+// This thread's last change that could not be kept: "path: reason".
+thread_local std::string t_lastWriteFailure;
+
 template <class Fn>
 RegResult changeRoot(RegRoot root, Fn fn) {
-    FileLock lock(lockFile(root), true);
+    const std::string lockPath = lockFile(root);
+    FileLock lock(lockPath, true);
+    if (lock.result() == RegResult::IoError) t_lastWriteFailure = lockPath + ": " + readFailureText(lock.error());
     if (lock.result() != RegResult::Ok) return lock.result();
     const std::string file = registryFile(root);
     std::string text;
     Stamp stamp;
     bool settled = false, missing = false;
-    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) return r;
+    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) {
+        if (r == RegResult::IoError) t_lastWriteFailure = file + ": " + readFailureText(errno);
+        return r;
+    }
     auto tree = std::make_shared<Node>();
     if (!missing && !parse(text, *tree)) {
+        t_lastWriteFailure = file + ": " + toString(RegResult::Damaged);
         forget(file);
         return RegResult::Damaged;
     }
@@ -637,7 +646,10 @@ RegResult changeRoot(RegRoot root, Fn fn) {
     if (!missing && written == text) return RegResult::Ok;
     // Forgotten first: if the write fails half-way, no reader may keep the old tree.
     forget(file);
-    if (!writeFileAtomic(file, std::string_view(written), 0600)) return RegResult::IoError;
+    if (!writeFileAtomic(file, std::string_view(written), 0600)) {
+        t_lastWriteFailure = file + ": " + readFailureText(errno);
+        return RegResult::IoError;
+    }
     // Still under the exclusive lock: the file is the one just written. Its
     // stamp is too new to prove anything, but the next read that finds the
     // same bytes is spared the parse.
@@ -648,6 +660,10 @@ RegResult changeRoot(RegRoot root, Fn fn) {
 }
 
 }  // namespace
+
+std::string lastRegistryWriteFailure() {
+    return t_lastWriteFailure;
+}
 
 std::string setAsideIfDamaged(RegRoot root) {
     FileLock lock(lockFile(root), true);

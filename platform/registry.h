@@ -37,6 +37,11 @@ std::string setAsideIfDamaged(RegRoot root);
 // program calls it once as it starts, after setAsideIfDamaged, to say so.
 std::string registryProblem(RegRoot root);
 
+// The file and the system's reason ("path: reason") of this thread's last
+// change that could not be kept (IoError or Damaged from a set, a delete or
+// a key's creation); empty before any such failure.
+std::string lastRegistryWriteFailure();
+
 class RegKey {
 public:
     RegKey() = default;
