@@ -506,7 +506,12 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     file.Attach(fd);
     const bool saved = RunParameterFileThread(*this, m_savingText, kSaveSteps, [&] {
         WriteParameterFile(file, true);
-        if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError(nullptr, true);
+        if (!file.Flush() || !file.Close()) ThrowFileError(nullptr, true);
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            ThrowVMUserException(
+                text::FormatTranslatedText("IDMsgParamFileSaveRefusedWhy", {target, platform::errorText(error)}).c_str());
+        }
     });
     if (!saved) {
         file.Close();
