@@ -104,8 +104,14 @@ MailSettingsStored StoreReportMailSettingsSecurely(const ReportMailSettings& s, 
         if (kept != Result::Ok && !passwordFileAllowed) return MailSettingsStored::NoSecretStore;
         inFile = kept != Result::Ok;
         // An older password that a store still holds must not come back in
-        // place of the one the file now keeps.
-        if (inFile) platform::secrets::Remove(kReportMailSecretKey);
+        // place of the one the file now keeps. (Asked first: with no store
+        // on the bus there is nothing to remove.)
+        if (inFile) {
+            std::string older;
+            if (platform::secrets::Lookup(kReportMailSecretKey, older) == Result::Ok)
+                platform::secrets::Remove(kReportMailSecretKey);
+            platform::WipeSecret(older);
+        }
     } else {
         platform::secrets::Remove(kReportMailSecretKey);
     }
