@@ -28,7 +28,7 @@ bool NoteProfileWrite(bool kept) {
         handler = g_profileFailureHandler;
     }
     if (handler) {
-        std::string problem = platform::lastRegistryWriteFailure();
+        std::string problem = platform::lastRegistryFailure();
         if (problem.empty()) problem = platform::registryFile(platform::RegRoot::CurrentUser);
         handler(problem);
     }
