@@ -205,22 +205,31 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
     };
     if (!block.empty()) leftovers.push_back({"one-copy block", block + ".tmpLk87Jh", 0600});
     for (const Leftover& l : leftovers) killedPlant(l.path, part, l.mode);
-    killedAgeEverything(home.root());
+    for (const std::string& folder : home.written()) killedAgeEverything(folder);
 
     const KilledRun run = killedRunConsole(home);
     EXPECT_TRUE(run.window);
     EXPECT_FALSE(run.blocked);
+    // The unattended program writes its block anew as it starts (a new file
+    // renamed into place).
+    const auto blockInode = [&] {
+        struct stat st {};
+        return ::stat(killedBlockFile(home).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t blockBefore = blockInode();
     cl::Process unattended;
     ASSERT_TRUE(unattended.start(kKilledBinDir + "/tressavel", {}, home.env()));
-    // Its block is written as it starts.
-    for (int i = 0; i < 100 && !fs::exists(killedBlockFile(home)); ++i)
+    for (int i = 0; i < 400 && blockInode() == blockBefore && unattended.running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
     unattended.stop(SIGTERM, 5000);
 
     for (const Leftover& l : leftovers) EXPECT_FALSE(fs::exists(l.path)) << l.writer << ": " << l.path;
-    for (const std::string& folder : home.written())
-        EXPECT_EQ(killedTemporariesUnder(folder), std::vector<std::string>()) << "seed " << seed;
+    for (const std::string& folder : home.written()) {
+        std::vector<std::string> left = killedTemporariesUnder(folder);
+        std::erase(left, userCopy);  // the user's own, six letters after a dot
+        EXPECT_EQ(left, std::vector<std::string>()) << "seed " << seed;
+    }
     EXPECT_TRUE(killedReadAll(shipped) == shippedBytes) << "the default file is not whole";
     EXPECT_EQ(killedReadAll(userCopy), "the user's own copy");
 }
