@@ -286,6 +286,48 @@ TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode)
     EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
 }
 
+// File Open of a parameter file that cannot be opened (a named pipe in its
+// place: it never holds the console) names the file and the reason, and the
+// pipe stays.
+TEST(KilledWritesProgram, AParameterFileThatCannotBeOpenedIsNamedWithTheReason) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/open_refused");
+    const std::string pipe = home.root() + "/office.adm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    constexpr int kOpenCommand = 57601;
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        ASSERT_EQ(control.askWithin("command " + std::to_string(kOpenCommand), 20000).value_or("-"), "ok");
+        bool named = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string state = control.askWithin("state", 20000).value_or("");
+            if (state.empty()) {
+                r.blocked = true;
+                return;
+            }
+            if (!named && state.find(" modal file") != std::string::npos) {
+                named = control.askWithin("file " + pipe, 20000).value_or("") == "ok";
+            } else if (state.find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                for (const char* button : {"ok", "no", "cancel"})
+                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            } else if (named && state.find(" modal -") != std::string::npos) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the open did not end";
+    });
+    EXPECT_FALSE(run.blocked);
+    bool said = false;
+    std::string all;
+    for (const std::string& box : run.boxes) {
+        all += box + " || ";
+        said = said || (box.find(pipe + ": not a regular file") != std::string::npos);
+    }
+    EXPECT_TRUE(said) << all;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 // The control channel's descriptor: a socket is taken and closed on exec; a
 // descriptor of anything else is left alone (never read). The ready shot is
 // written for the user alone.
