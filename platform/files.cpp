@@ -328,13 +328,22 @@ int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
         if (name.compare(0, base.size(), base) != 0) continue;
         const bool marked = (name.compare(base.size(), 3, "tmp") == 0 && randomTail(name, base.size() + 3)) ||
                             (name.compare(base.size(), 4, "part") == 0 && randomTail(name, base.size() + 4));
-        const bool bare = !marked && randomTail(name, base.size());
+        // A word after the dot ("x.bkp.backup", "x.adm.BEFORE") is a name the
+        // user gave, not mkstemp's mix of cases and digits.
+        const auto wordLike = [&] {
+            bool lower = true, upper = true;
+            for (size_t i = base.size(); i < name.size(); ++i) {
+                lower = lower && name[i] >= 'a' && name[i] <= 'z';
+                upper = upper && name[i] >= 'A' && name[i] <= 'Z';
+            }
+            return lower || upper;
+        };
+        const bool bare = !marked && randomTail(name, base.size()) && !wordLike();
         if (!marked && !bare) continue;
         const std::string full = joinPath(dir, name);
         struct stat st {};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        // Six letters after a dot may be a name the user gave ("x.bkp.backup"):
-        // only a file with mkstemp's mode is taken for a temporary.
+        // Even then only a file with mkstemp's mode is taken for a temporary.
         if (bare && (st.st_mode & 07777) != 0600) continue;
         // A save under way (another program on a shared folder) is left alone.
         if (now - st.st_mtime < minAgeSeconds) continue;

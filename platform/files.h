@@ -76,8 +76,9 @@ int makeTemporaryBeside(const std::string& path, std::string& temp);
 // Removes what a killed write of path left beside it: the regular files of
 // this user named path + ".tmp", path + ".part" (a backup item's) or, as
 // earlier versions named them, path + "." followed by six letters or digits
-// (those only with mkstemp's mode 0600), not changed for minAgeSeconds: a
-// write under way in another program is left alone. The number removed.
+// (those only with mkstemp's mode 0600, and never a word of one case, which
+// is a name the user gave), not changed for minAgeSeconds: a write under way
+// in another program is left alone. The number removed.
 int removeStaleTemporaries(const std::string& path, int minAgeSeconds = 60);
 // The file a save of path writes: path itself, or, when path is a symbolic
 // link, the file the chain of links ends at (a relative link read from its

@@ -222,6 +222,8 @@ TEST(platformFiles, LeftoversOfKilledWritesGoAndNothingElseDoes) {
         {"ReportSchedules.bin.partK9m8N7", Case::File, 0600, true, true},  // a backup item's
         {"ReportSchedules.bin.aB3dE9", Case::File, 0600, true, true},      // an earlier version's
         {"ReportSchedules.bin.backup", Case::File, 0644, true, false},     // a copy the user made
+        {"ReportSchedules.bin.before", Case::File, 0600, true, false},     // a private one, a word
+        {"ReportSchedules.bin.EDITED", Case::File, 0600, true, false},
         {"ReportSchedules.bin.tmpYoung1", Case::File, 0600, false, false}, // a write under way
         {"ReportSchedules.bin.tmpFolder", Case::Folder, 0700, true, false},
         {"ReportSchedules.bin.tmpLinked", Case::Link, 0600, true, false},
