@@ -2,8 +2,10 @@
 // temporary files of writes killed at random moments (SIGKILL) go at the next
 // start, whichever writer left them, and what the user had stays whole; a
 // parameter file saved through a symbolic link writes the link's target and
-// keeps its mode; the control channel is taken only as a socket and never
-// handed on; the ready shot is the console's own, for the user alone.
+// keeps its mode; a setting that cannot be kept and a file that cannot be
+// opened are said with the file and the reason; the control channel is taken
+// only as a socket and never handed on; the ready shot is the console's own,
+// for the user alone.
 #include "tests/support/read_file.h"
 #include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
@@ -234,6 +236,35 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
     EXPECT_EQ(killedReadAll(userCopy), "the user's own copy");
 }
 
+// Save As to path through the console's own dialog: the boxes it shows are
+// answered (replace: yes) and kept in r.boxes.
+void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path) {
+    constexpr int kSaveAsCommand = 57604;
+    ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
+    bool named = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string state = control.askWithin("state", 20000).value_or("");
+        if (state.empty()) {
+            r.blocked = true;
+            return;
+        }
+        if (!named && state.find(" modal file") != std::string::npos) {
+            named = control.askWithin("file " + path, 20000).value_or("") == "ok";
+        } else if (state.find(" modal box") != std::string::npos) {
+            r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+            // Replace the file: yes.
+            for (const char* button : {"yes", "ok"})
+                if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+        } else if (named && state.find(" modal -") != std::string::npos &&
+                   state.find(" path " + path) != std::string::npos) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the save did not end";
+}
+
 // Save As to a name that is a link: the file the link names gets the
 // document (the same bytes as a save to a plain name), keeps its mode, and
 // the link stays a link.
@@ -243,35 +274,9 @@ TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode)
                       target = home.root() + "/real/office.adm";
     killedPlant(target, "an older parameter file of the user's", 0644);
     fs::create_symlink("real/office.adm", link);
-    constexpr int kSaveAsCommand = 57604;
-    const auto saveAs = [](cl::ConsoleControl& control, KilledRun& r, const std::string& path) {
-        ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
-        bool named = false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string state = control.askWithin("state", 20000).value_or("");
-            if (state.empty()) {
-                r.blocked = true;
-                return;
-            }
-            if (!named && state.find(" modal file") != std::string::npos) {
-                named = control.askWithin("file " + path, 20000).value_or("") == "ok";
-            } else if (state.find(" modal box") != std::string::npos) {
-                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
-                // Replace the file: yes.
-                for (const char* button : {"yes", "ok"})
-                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
-            } else if (named && state.find(" modal -") != std::string::npos &&
-                       state.find(" path " + path) != std::string::npos) {
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ADD_FAILURE() << "the save did not end";
-    };
     const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
-        saveAs(control, r, plain);
-        saveAs(control, r, link);
+        killedSaveAs(control, r, plain);
+        killedSaveAs(control, r, link);
     });
     EXPECT_FALSE(run.blocked);
     ASSERT_TRUE(run.exit);
@@ -284,6 +289,38 @@ TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode)
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
+}
+
+// A setting that cannot be kept during the session (the settings file
+// replaced by a folder while the console runs; root writes into a folder of
+// mode 555) is said with the file and the reason: here the recent files
+// that a Save As records.
+TEST(KilledWritesProgram, ASettingThatCannotBeKeptIsSaidWithTheFileAndTheReason) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/settings_not_kept");
+    const std::string settings = home.registry("current_user.reg");
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        fs::remove(settings);
+        fs::create_directories(settings + "/inside");
+        killedSaveAs(control, r, home.root() + "/saved.adm");
+        // The notice is posted to the main window: it comes once the save is done.
+        for (int i = 0; i < 50; ++i) {
+            const std::string state = control.askWithin("state", 20000).value_or("");
+            if (state.find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                control.askWithin("press ok", 20000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_FALSE(run.blocked);
+    std::string all;
+    int said = 0;
+    for (const std::string& box : run.boxes) {
+        all += box + " || ";
+        said += box.find(settings + ": Is a directory") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1) << all;
+    EXPECT_TRUE(fs::is_directory(settings + "/inside"));
 }
 
 // File Open of a parameter file that cannot be opened (a named pipe in its
