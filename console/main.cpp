@@ -10,8 +10,8 @@
 //                       the start, its resident memory, the connection state,
 //                       the status panes and the texts of the boxes shown
 //                       ("message ..." lines).
-//   RADURAD_READY_SHOT  at the same moment, a PNG of the screen (of the main
-//                       window on a platform without a screen to grab).
+//   RADURAD_READY_SHOT  at the same moment, a PNG of the console's main
+//                       window (never of the rest of the screen), mode 0600.
 // SIGTERM and SIGINT end the console without a question: every event loop
 // ends and the usual exit runs (the core disconnects and tells the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
@@ -35,8 +35,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPixmap>
-#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -108,16 +106,15 @@ long residentKb() {
 
 // Writes to a fresh temporary file beside the target and renames it, so a
 // watcher never sees half a file and a link planted there is not followed.
-bool writeAtomically(const QString& path, const QByteArray& bytes) {
+bool writeAtomically(const QString& path, const QByteArray& bytes, mode_t mode = platform::newFileMode()) {
     return platform::writeFileAtomic(
-        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-        platform::newFileMode(), nullptr, platform::FlushToDisk::No);
+        path.toStdString(), std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), mode, nullptr,
+        platform::FlushToDisk::No);
 }
 
-QImage grabScreen(radurad::MainWindow& w) {
-    if (QGuiApplication::platformName() != "offscreen")
-        if (QScreen* screen = w.screen())
-            if (QPixmap p = screen->grabWindow(0); !p.isNull()) return p.toImage();
+// The console's own window as it paints itself: never what other programs
+// show on the screen around or over it.
+QImage grabOwnWindow(radurad::MainWindow& w) {
     return w.grab().toImage();
 }
 
@@ -156,11 +153,12 @@ void watchForReady(radurad::MainWindow& w, bool online) {
         if (!shotPath.isEmpty()) {
             // Paint the last state changes now, without running other events.
             w.repaint();
-            const QImage image = grabScreen(w);
+            const QImage image = grabOwnWindow(w);
             QByteArray png;
             QBuffer buffer(&png);
             bool saved = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
-            saved = saved && writeAtomically(shotPath, png);
+            // The window may show the unit's settings: for the user alone.
+            saved = saved && writeAtomically(shotPath, png, 0600);
             if (!saved) std::fprintf(stderr, "radurad: cannot write %s\n", qPrintable(shotPath));
         }
         if (!textPath.isEmpty()) {

@@ -46,8 +46,9 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
         setError(error, "bad file name");
         return false;
     }
-    std::string tmp = path + ".tmpXXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    removeStaleTemporaries(path);
+    std::string tmp;
+    int fd = makeTemporaryBeside(path, tmp);
     if (fd < 0) {
         setError(error, "cannot create " + tmp);
         return false;
@@ -73,12 +74,16 @@ bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mo
     if (flush == FlushToDisk::Yes && ::fsync(fd) != 0) return fail("cannot flush " + tmp);
     if (::close(fd) != 0) {
         setError(error, "cannot close " + tmp);
+        const int saved = errno;
         ::unlink(tmp.c_str());
+        errno = saved;
         return false;
     }
     if (::rename(tmp.c_str(), path.c_str()) != 0) {
         setError(error, "cannot rename " + tmp + " to " + path);
+        const int saved = errno;
         ::unlink(tmp.c_str());
+        errno = saved;
         return false;
     }
     if (flush == FlushToDisk::No) return true;
@@ -293,6 +298,15 @@ std::string setAside(const std::string& path, const std::string& suffix) {
     return {};
 }
 
+int makeTemporaryBeside(const std::string& path, std::string& temp) {
+    temp = path + ".tmpXXXXXX";
+    // mkostemp creates the file exclusively (O_EXCL: a link is never
+    // followed) with mode 0600.
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) temp = path + ".tmpXXXXXX";
+    return fd;
+}
+
 int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
     const std::string dir = dirOf(path);
     const size_t slash = path.rfind('/');
@@ -301,24 +315,76 @@ int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
     if (!d) return 0;
     const time_t now = ::time(nullptr);
     int removed = 0;
+    const auto randomTail = [](const std::string& name, size_t from) {
+        if (name.size() != from + 6) return false;
+        for (size_t i = from; i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+        }
+        return true;
+    };
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.size() != base.size() + 6 || name.compare(0, base.size(), base) != 0) continue;
-        bool pattern = true;
-        for (size_t i = base.size(); i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            pattern = pattern && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
-        }
-        if (!pattern) continue;
+        if (name.compare(0, base.size(), base) != 0) continue;
+        const bool marked = (name.compare(base.size(), 3, "tmp") == 0 && randomTail(name, base.size() + 3)) ||
+                            (name.compare(base.size(), 4, "part") == 0 && randomTail(name, base.size() + 4));
+        // A word after the dot ("x.bkp.backup", "x.adm.BEFORE") is a name the
+        // user gave, not mkstemp's mix of cases and digits.
+        const auto wordLike = [&] {
+            bool lower = true, upper = true;
+            for (size_t i = base.size(); i < name.size(); ++i) {
+                lower = lower && name[i] >= 'a' && name[i] <= 'z';
+                upper = upper && name[i] >= 'A' && name[i] <= 'Z';
+            }
+            return lower || upper;
+        };
+        const bool bare = !marked && randomTail(name, base.size()) && !wordLike();
+        if (!marked && !bare) continue;
         const std::string full = joinPath(dir, name);
         struct stat st {};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        // A save under way (another console on a shared folder) is left alone.
+        // Even then only a file with mkstemp's mode is taken for a temporary.
+        if (bare && (st.st_mode & 07777) != 0600) continue;
+        // A save under way (another program on a shared folder) is left alone.
         if (now - st.st_mtime < minAgeSeconds) continue;
         if (::unlink(full.c_str()) == 0) ++removed;
     }
     ::closedir(d);
     return removed;
+}
+
+std::string saveTargetOf(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) {
+            // Nothing there yet: the save makes it.
+            if (errno == ENOENT) return at;
+            return {};
+        }
+        if (!S_ISLNK(st.st_mode)) return at;
+        std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+        const ssize_t n = ::readlink(at.c_str(), buf.data(), buf.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) >= buf.size()) {
+            // The link changed as it was read: read it once more.
+            continue;
+        }
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        if (link.empty()) {
+            errno = ENOENT;
+            return {};
+        }
+        at = link.front() == '/' ? link : joinPath(dirOf(at), link);
+    }
+    errno = ELOOP;
+    return {};
+}
+
+mode_t keptModeOf(const std::string& path, mode_t fallback) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    return fallback;
 }
 
 bool removeFile(const std::string& path) {

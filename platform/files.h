@@ -19,9 +19,10 @@ namespace platform {
 // lose the change: for files that only say what runs now.
 enum class FlushToDisk { Yes, No };
 
-// Writes to a temporary name in the same folder, fsyncs (unless told not to)
-// and renames into place. On any failure the old file is left untouched and
-// the temporary removed.
+// Writes to a temporary name in the same folder (makeTemporaryBeside),
+// fsyncs (unless told not to) and renames into place. On any failure the old
+// file is left untouched and the temporary removed. What a killed write of
+// path left beside it goes first (removeStaleTemporaries).
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode = 0644,
                      std::string* error = nullptr, FlushToDisk flush = FlushToDisk::Yes);
 bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr,
@@ -66,9 +67,26 @@ bool pathTaken(const std::string& path);
 // path, or empty when nothing could be renamed.
 std::string setAside(const std::string& path, const std::string& suffix = ".damaged");
 bool removeFile(const std::string& path);
-// Removes what a killed save of path left: the regular files of this user
-// named path + "." + six letters or digits (the mkstemp pattern beside the
-// target) not changed for minAgeSeconds. The number removed.
+// Creates the temporary file a replacement of path is written to before it
+// is renamed into place: path + ".tmp" + six random letters or digits, a new
+// file (never one that was there, never through a link), mode 0600,
+// close-on-exec. The descriptor, with temp set to its name; -1 with errno set
+// on failure.
+int makeTemporaryBeside(const std::string& path, std::string& temp);
+// Removes what a killed write of path left beside it: the regular files of
+// this user named path + ".tmp", path + ".part" (a backup item's) or, as
+// earlier versions named them, path + "." followed by six letters or digits
+// (those only with mkstemp's mode 0600, and never a word of one case, which
+// is a name the user gave), not changed for minAgeSeconds: a write under way
+// in another program is left alone. The number removed.
 int removeStaleTemporaries(const std::string& path, int minAgeSeconds = 60);
+// The file a save of path writes: path itself, or, when path is a symbolic
+// link, the file the chain of links ends at (a relative link read from its
+// own folder; the end need not exist yet). Empty with errno set (ELOOP for a
+// loop or a chain of more than 40 links) when it cannot be followed.
+std::string saveTargetOf(const std::string& path);
+// The permission bits a replacement of path keeps: the regular file's there,
+// else fallback (a new file).
+mode_t keptModeOf(const std::string& path, mode_t fallback);
 
 }  // namespace platform

@@ -82,8 +82,19 @@ std::string cacheDir() {
 }
 
 std::string runtimeDir() {
+    // The desktop's runtime folder is trusted as the /tmp one is: a folder of
+    // ours that no one else may write in (unless sticky), and in it a
+    // private folder of ours that is not a link.
     const char* v = std::getenv("XDG_RUNTIME_DIR");
-    if (v && v[0] == '/') return ensured(joinPath(v, "vpadmin"));
+    if (v && v[0] == '/') {
+        const std::string base = v;
+        makeDirs(base, 0700);
+        struct stat st {};
+        const bool baseOk = ::stat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+                            ((st.st_mode & 0022) == 0 || (st.st_mode & S_ISVTX) != 0);
+        const std::string dir = joinPath(base, "vpadmin");
+        if (baseOk && privateDirOk(dir)) return dir;
+    }
     std::string tmp = "/tmp/vpadmin-" + std::to_string(::getuid());
     if (privateDirOk(tmp)) return tmp;
     return ensured(joinPath(cacheDir(), "runtime"));

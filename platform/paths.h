@@ -9,8 +9,9 @@ namespace platform {
 std::string userDataDir();    // $XDG_DATA_HOME or ~/.local/share, plus /vpadmin
 std::string userConfigDir();  // $XDG_CONFIG_HOME or ~/.config, plus /vpadmin
 std::string cacheDir();       // $XDG_CACHE_HOME or ~/.cache, plus /vpadmin
-// $XDG_RUNTIME_DIR/vpadmin, else /tmp/vpadmin-<uid> when that is ours and
-// private, else a folder under cacheDir().
+// $XDG_RUNTIME_DIR/vpadmin when both are ours (the first writable by no
+// one else, the second private and not a link), else /tmp/vpadmin-<uid>
+// when that is ours and private, else a folder under cacheDir().
 std::string runtimeDir();
 std::string tempDir();        // $TMPDIR or /tmp
 std::string executableDir();  // folder of /proc/self/exe

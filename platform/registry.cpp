@@ -599,15 +599,27 @@ std::string fileOf(const std::string& dir, RegRoot root) {
     return joinPath(dir, std::string(rootBase(root)) + ".reg");
 }
 
+// This thread's last read or change of a root that failed on its file or
+// lock file: "path: reason"; emptied as each read or change starts.
+thread_local std::string t_lastFailure;
+
 // Hands the root's tree to fn (read-only): the cached one when the file is
 // unchanged, else the file read under a shared lock.
 template <class Fn>
 RegResult readRoot(RegRoot root, Fn fn) {
+    t_lastFailure.clear();
     if (std::shared_ptr<const Node> tree = cachedTree(fileOf(registryDirName(), root))) return fn(*tree);
-    FileLock lock(lockFile(root), false);
+    const std::string lockPath = lockFile(root);
+    FileLock lock(lockPath, false);
+    if (lock.result() == RegResult::IoError) t_lastFailure = lockPath + ": " + readFailureText(lock.error());
     if (lock.result() != RegResult::Ok) return lock.result();
     std::shared_ptr<const Node> tree;
-    if (RegResult r = load(registryFile(root), tree); r != RegResult::Ok) return r;
+    const std::string file = registryFile(root);
+    if (RegResult r = load(file, tree); r != RegResult::Ok) {
+        if (r == RegResult::IoError) t_lastFailure = file + ": " + readFailureText(errno);
+        if (r == RegResult::Damaged) t_lastFailure = file + ": " + toString(r);
+        return r;
+    }
     return fn(*tree);
 }
 
@@ -615,15 +627,22 @@ RegResult readRoot(RegRoot root, Fn fn) {
 // writes it back when fn reports a change.
 template <class Fn>
 RegResult changeRoot(RegRoot root, Fn fn) {
-    FileLock lock(lockFile(root), true);
+    t_lastFailure.clear();
+    const std::string lockPath = lockFile(root);
+    FileLock lock(lockPath, true);
+    if (lock.result() == RegResult::IoError) t_lastFailure = lockPath + ": " + readFailureText(lock.error());
     if (lock.result() != RegResult::Ok) return lock.result();
     const std::string file = registryFile(root);
     std::string text;
     Stamp stamp;
     bool settled = false, missing = false;
-    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) return r;
+    if (RegResult r = readStamped(file, text, stamp, settled, missing); r != RegResult::Ok) {
+        if (r == RegResult::IoError) t_lastFailure = file + ": " + readFailureText(errno);
+        return r;
+    }
     auto tree = std::make_shared<Node>();
     if (!missing && !parse(text, *tree)) {
+        t_lastFailure = file + ": " + toString(RegResult::Damaged);
         forget(file);
         return RegResult::Damaged;
     }
@@ -637,7 +656,10 @@ RegResult changeRoot(RegRoot root, Fn fn) {
     if (!missing && written == text) return RegResult::Ok;
     // Forgotten first: if the write fails half-way, no reader may keep the old tree.
     forget(file);
-    if (!writeFileAtomic(file, std::string_view(written), 0600)) return RegResult::IoError;
+    if (!writeFileAtomic(file, std::string_view(written), 0600)) {
+        t_lastFailure = file + ": " + readFailureText(errno);
+        return RegResult::IoError;
+    }
     // Still under the exclusive lock: the file is the one just written. Its
     // stamp is too new to prove anything, but the next read that finds the
     // same bytes is spared the parse.
@@ -649,10 +671,17 @@ RegResult changeRoot(RegRoot root, Fn fn) {
 
 }  // namespace
 
+std::string lastRegistryFailure() {
+    return t_lastFailure;
+}
+
 std::string setAsideIfDamaged(RegRoot root) {
     FileLock lock(lockFile(root), true);
     if (lock.result() != RegResult::Ok) return {};
     const std::string file = registryFile(root);
+    // What a write killed in an earlier run left beside the file goes as
+    // the program starts, whether or not it writes a setting.
+    removeStaleTemporaries(file);
     std::string text;
     Stamp stamp;
     bool settled = false, missing = false;

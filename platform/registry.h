@@ -29,13 +29,19 @@ std::string registryFile(RegRoot root);
 // Moves a damaged root's file aside (to its name + ".damaged", under the
 // exclusive lock), so that the root starts empty and can be written again;
 // the path it was moved to, or empty when the file is sound, missing, or
-// could not be moved. A program calls it once as it starts, to say so.
+// could not be moved. A program calls it once as it starts, to say so; it
+// also removes what a killed write of the file left beside it.
 std::string setAsideIfDamaged(RegRoot root);
 // Why the root's settings can be neither read nor kept (its file or its lock
 // file is unreadable, a folder, a pipe, a dangling or looping link): the
 // path and the system's reason, "path: reason"; empty when they can. A
 // program calls it once as it starts, after setAsideIfDamaged, to say so.
 std::string registryProblem(RegRoot root);
+
+// The file and the system's reason ("path: reason") when this thread's last
+// read or change of a root failed on the root's file or lock file (IoError,
+// Damaged); empty when it did not.
+std::string lastRegistryFailure();
 
 class RegKey {
 public:

@@ -4,12 +4,15 @@
 #include "console/document/paths.h"
 #include "console/common/registry_profile.h"
 #include "core/transport/transportengine.h"
+#include "console/common/frame_messages.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/engines/utility.h"
 #include "core/foundation/ostrell.h"
 
 #include <cctype>
 #include <cstdio>
+#include <memory>
 
 namespace radurad {
 
@@ -56,9 +59,22 @@ std::shared_ptr<BackupRun> StartBackupRun(CRaduradDoc& doc, BackupRunRequest req
         options.confirmOverwrite = request.confirmOverwrite;
         options.nameTime = request.nameTime;
         d.SetOperationState(opstate::kFullProgress);
+        // A history that cannot take the run's records is said once a run,
+        // with the file and the reason: every further item fails alike.
+        auto historyFailed = std::make_shared<bool>(false);
         BackupEngine engine(
             d.Transport(), run->state,
-            [](const BackupHistoryRecord& r) { return BackupHistoryStore().AppendRecord(r); }, options);
+            [&d, historyFailed](const BackupHistoryRecord& r) {
+                std::string failure;
+                if (BackupHistoryStore().AppendRecord(r, &failure)) return true;
+                if (!*historyFailed) {
+                    *historyFailed = true;
+                    d.ShowWorkerMessage(text::FormatTranslatedText("IDMsgHistoryAppendFailedWhy", {failure}),
+                                        mb::kOk | mb::kIconWarning);
+                }
+                return false;
+            },
+            options);
         UtilityEngineLines lines(UtilityOf(d));
         run->backup = engine.Run(request.selection, request.description, lines, request.scheduled, request.lastStatus);
         d.SetOperationState(d.IsConnected() ? opstate::kIdle : opstate::kNotConnected);

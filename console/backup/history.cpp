@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/sync.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -18,10 +19,20 @@ namespace {
 
 constexpr const char* kResultSection = "INCODE.OR.GLOBALS";
 
-// Holds the named lock for a change of the file.
+// "path: reason" for a failure's message.
+void SetHistoryFailure(std::string* failure, const std::string& path, int error) {
+    if (failure) *failure = path + ": " + platform::readFailureText(error);
+}
+
+// Holds the named lock for a change of the file. A lock that cannot be
+// taken says which lock file and why.
 class HistoryLock {
 public:
-    HistoryLock() : m_mutex(kHistoryLockName) { m_held = m_mutex.lock(); }
+    explicit HistoryLock(std::string* failure) : m_mutex(kHistoryLockName) {
+        errno = 0;
+        m_held = m_mutex.lock();
+        if (!m_held) SetHistoryFailure(failure, m_mutex.filePath(), errno ? errno : EAGAIN);
+    }
     ~HistoryLock() {
         if (m_held) m_mutex.unlock();
     }
@@ -157,32 +168,56 @@ std::string CHistoryDatabase::FormatRecord(const BackupHistoryRecord& r) {
     return line;
 }
 
-bool CHistoryDatabase::AppendLocked(const std::string& line) {
+bool CHistoryDatabase::AppendLocked(const std::string& line, std::string* failure) {
     // A pipe or a folder in the history's place is refused without waiting,
     // and a link planted there is not followed.
     const int fd = platform::openReplaceable(m_path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
-    std::FILE* f = fd < 0 ? nullptr : ::fdopen(fd, "ab");
-    if (!f) {
-        if (fd >= 0) ::close(fd);
+    if (fd < 0) {
+        SetHistoryFailure(failure, m_path, errno);
         return false;
     }
-    // A file left off the grid (a torn write, another program's line) is
-    // padded to the next record boundary, so this record can be found.
     struct stat st {};
-    bool ok = ::fstat(::fileno(f), &st) == 0;
-    if (ok && st.st_size % kRecordSize != 0) {
-        const std::string pad(kRecordSize - static_cast<size_t>(st.st_size % kRecordSize), ' ');
-        ok = std::fwrite(pad.data(), 1, pad.size(), f) == pad.size();
+    if (::fstat(fd, &st) != 0) {
+        SetHistoryFailure(failure, m_path, errno);
+        ::close(fd);
+        return false;
     }
-    ok = ok && std::fwrite(line.data(), 1, line.size(), f) == line.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    // A file left off the grid (another program's line) is padded to the
+    // next record boundary, so this record can be found.
+    std::string bytes;
+    if (st.st_size % kRecordSize != 0) bytes.assign(kRecordSize - static_cast<size_t>(st.st_size % kRecordSize), ' ');
+    bytes += line;
+    size_t done = 0;
+    int error = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (error != 0) {
+        // A record written in part (a full disk, a file-size limit) would
+        // list as a run with empty fields: the file goes back to its length
+        // before the append.
+        if (::ftruncate(fd, st.st_size) != 0) {
+            // Nothing more to do: the next append pads the torn record.
+        }
+        SetHistoryFailure(failure, m_path, error);
+    }
+    if (::close(fd) != 0 && error == 0) {
+        SetHistoryFailure(failure, m_path, errno);
+        return false;
+    }
+    return error == 0;
 }
 
-bool CHistoryDatabase::AppendRecord(const BackupHistoryRecord& record) {
-    HistoryLock lock;
+bool CHistoryDatabase::AppendRecord(const BackupHistoryRecord& record, std::string* failure) {
+    HistoryLock lock(failure);
     if (!lock.Held()) return false;
-    return AppendLocked(FormatRecord(record));
+    return AppendLocked(FormatRecord(record), failure);
 }
 
 bool CHistoryDatabase::CopyNewestToTemp(uint32_t first, uint32_t count) {
@@ -200,7 +235,7 @@ bool CHistoryDatabase::CopyNewestToTemp(uint32_t first, uint32_t count) {
 }
 
 bool CHistoryDatabase::Trim(uint32_t keep) {
-    HistoryLock lock;
+    HistoryLock lock(nullptr);
     if (!lock.Held()) return false;
     std::optional<uint32_t> count = GetRecordCount();
     if (!count || *count <= keep) return false;
@@ -216,24 +251,34 @@ bool CHistoryDatabase::Trim(uint32_t keep) {
     return true;
 }
 
-bool CHistoryDatabase::Clear() {
-    HistoryLock lock;
+bool CHistoryDatabase::Clear(std::string* failure) {
+    HistoryLock lock(failure);
     if (!lock.Held()) return false;
     if (m_file) Close();
-    return platform::writeFileAtomic(m_path, std::string_view(), 0600);
+    if (platform::writeFileAtomic(m_path, std::string_view(), 0600)) return true;
+    SetHistoryFailure(failure, m_path, errno);
+    return false;
 }
 
-bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup) {
+bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup, std::string* failure) {
     std::optional<uint32_t> count = GetRecordCount();
-    if (!count || TooLarge(*count)) return false;
+    if (!count || TooLarge(*count)) {
+        SetHistoryFailure(failure, m_path, count ? EFBIG : errno ? errno : platform::kNotRegularFile);
+        return false;
+    }
     const bool wasClosed = !m_file;
-    if (wasClosed && !Open()) return false;
+    if (wasClosed && !Open()) {
+        SetHistoryFailure(failure, m_path, errno);
+        return false;
+    }
     // The text goes out record by record: memory stays the same whatever the
     // history's length, and the file at path changes only once it is whole.
-    std::string temp = path + ".tmpXXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    platform::removeStaleTemporaries(path);
+    std::string temp;
+    const int fd = platform::makeTemporaryBeside(path, temp);
     std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!out) {
+        SetHistoryFailure(failure, path, errno);
         if (fd >= 0) {
             ::close(fd);
             ::unlink(temp.c_str());
@@ -247,6 +292,7 @@ bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup)
         BackupHistoryRecord r;
         // What was read is written even when a record failed.
         if (!ReadRecord(n, *count, r)) {
+            SetHistoryFailure(failure, m_path, errno ? errno : EIO);
             allRead = false;
             break;
         }
@@ -262,12 +308,24 @@ bool CHistoryDatabase::ExportText(const std::string& path, const Lookup& lookup)
         }
         ok = std::fwrite(line.data(), 1, line.size(), out) == line.size();
     }
+    int error = ok ? 0 : errno;
     if (wasClosed) Close();
-    ok = std::fflush(out) == 0 && ok;
-    ok = ::fchmod(::fileno(out), 0600) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
+    if (std::fflush(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (::fchmod(::fileno(out), 0600) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return allRead;
+    if (ok) error = errno;
     ::unlink(temp.c_str());
+    SetHistoryFailure(failure, path, error ? error : EIO);
     return false;
 }
 

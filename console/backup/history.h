@@ -63,16 +63,19 @@ public:
     static bool TooLarge(uint32_t count) { return count > kMaxRecords; }
     // Record n (from 1) of a history of count records; the store is open.
     bool ReadRecord(uint32_t n, uint32_t count, BackupHistoryRecord& record);
-    // Adds one record at the end (under the lock).
-    bool AppendRecord(const BackupHistoryRecord& record);
+    // Adds one record at the end (under the lock). A record that cannot be
+    // written whole (a full disk, a file-size limit) is cut back off, so the
+    // file keeps whole records only. On failure *failure says which file and
+    // why ("path: reason").
+    bool AppendRecord(const BackupHistoryRecord& record, std::string* failure = nullptr);
     // Writes records first + 1 to count into the temporary file.
     bool CopyNewestToTemp(uint32_t first, uint32_t count);
     // Keeps the newest `keep` records (under the lock): copies them to the
     // temporary file and renames it over the history. Nothing changes when
     // there are no more than keep, or when a step fails.
     bool Trim(uint32_t keep = kKeepRecords);
-    // Empties the history (under the lock).
-    bool Clear();
+    // Empties the history (under the lock); *failure as AppendRecord's.
+    bool Clear(std::string* failure = nullptr);
 
     // One record's line (175 bytes) as it is stored.
     static std::string FormatRecord(const BackupHistoryRecord& record);
@@ -82,12 +85,13 @@ public:
     // Writes every record, translated, at path (tab-separated, CR LF lines),
     // one record at a time through a temporary file renamed into place;
     // false (the file at path unchanged) when the output cannot be written,
-    // a record cannot be read, or the history is beyond kMaxRecords.
+    // a record cannot be read, or the history is beyond kMaxRecords;
+    // *failure as AppendRecord's.
     using Lookup = std::function<std::string(const std::string& key)>;
-    bool ExportText(const std::string& path, const Lookup& lookup = {});
+    bool ExportText(const std::string& path, const Lookup& lookup = {}, std::string* failure = nullptr);
 
 private:
-    bool AppendLocked(const std::string& line);
+    bool AppendLocked(const std::string& line, std::string* failure);
 
     std::string m_path;
     std::FILE* m_file = nullptr;

@@ -1,4 +1,5 @@
 #include "console/backup/item_file.h"
+#include "platform/files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,8 +30,10 @@ bool BackupItemWriter::Begin(const std::string& path, const BackupFileHeader& he
     Abort();
     m_error = 0;
     if (path.empty() || (!overwrite && Exists(path))) return false;
+    // What a backup killed while it wrote this item left goes first.
+    platform::removeStaleTemporaries(path);
     std::string temp = path + ".partXXXXXX";
-    int fd = ::mkstemp(temp.data());
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         m_error = errno;
         return false;

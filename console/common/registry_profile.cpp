@@ -1,9 +1,47 @@
 #include "console/common/registry_profile.h"
 
+#include <atomic>
+#include <mutex>
+
 namespace radurad {
 
 using platform::RegKey;
 using platform::RegResult;
+
+namespace {
+
+std::mutex g_profileFailureLock;
+ProfileWriteFailureHandler g_profileFailureHandler;
+// Set from the first write that failed until one is kept again.
+std::atomic<bool> g_profileFailing{false};
+
+// The outcome of a write: a failure is told once while failures last.
+bool NoteProfileWrite(bool kept) {
+    if (kept) {
+        g_profileFailing.store(false);
+        return true;
+    }
+    if (g_profileFailing.exchange(true)) return false;
+    ProfileWriteFailureHandler handler;
+    {
+        std::lock_guard<std::mutex> lock(g_profileFailureLock);
+        handler = g_profileFailureHandler;
+    }
+    if (handler) {
+        std::string problem = platform::lastRegistryFailure();
+        if (problem.empty()) problem = platform::registryFile(platform::RegRoot::CurrentUser);
+        handler(problem);
+    }
+    return false;
+}
+
+}  // namespace
+
+void SetProfileWriteFailureHandler(ProfileWriteFailureHandler handler, bool alreadySaid) {
+    std::lock_guard<std::mutex> lock(g_profileFailureLock);
+    g_profileFailureHandler = std::move(handler);
+    g_profileFailing.store(alreadySaid);
+}
 
 CRegistryProfile::CRegistryProfile(std::string keyPath, platform::RegRoot root)
     : m_keyPath(std::move(keyPath)), m_root(root) {}
@@ -40,20 +78,26 @@ bool CRegistryProfile::WriteProfileString(const std::string& section, const char
     if (m_keyPath.empty()) return false;
     if (!name) {
         RegKey app;
-        if (RegKey::open(m_root, "Software\\" + m_keyPath, app, true) != RegResult::Ok) return false;
-        return app.deleteSubKey(section) == RegResult::Ok;
+        if (RegKey::open(m_root, "Software\\" + m_keyPath, app, true) != RegResult::Ok) return NoteProfileWrite(false);
+        const RegResult r = app.deleteSubKey(section);
+        // A section that is not there is deleted already.
+        return r == RegResult::NotFound ? false : NoteProfileWrite(r == RegResult::Ok);
     }
     RegKey key;
-    if (!sectionKey(section, key)) return false;
-    if (!text) return key.deleteValue(name) == RegResult::Ok;
-    return key.setString(name, text) == RegResult::Ok;
+    if (!sectionKey(section, key)) return NoteProfileWrite(false);
+    if (!text) {
+        const RegResult r = key.deleteValue(name);
+        return r == RegResult::NotFound ? false : NoteProfileWrite(r == RegResult::Ok);
+    }
+    return NoteProfileWrite(key.setString(name, text) == RegResult::Ok);
 }
 
 bool CRegistryProfile::WriteProfileBinary(const std::string& section, const std::string& name,
                                           const std::vector<uint8_t>& data) {
+    if (m_keyPath.empty()) return false;
     RegKey key;
-    if (!sectionKey(section, key)) return false;
-    return key.setBinary(name, data) == RegResult::Ok;
+    if (!sectionKey(section, key)) return NoteProfileWrite(false);
+    return NoteProfileWrite(key.setBinary(name, data) == RegResult::Ok);
 }
 
 CRegistryProfile AppProfile() {

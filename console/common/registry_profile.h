@@ -1,11 +1,14 @@
 // Named settings below a chosen registry root and key path:
 // root\Software\<key path>\<section>\<name>. Every call opens what it needs
-// and closes it again; failures give the default, false or no data.
+// and closes it again; failures give the default, false or no data. A write
+// that cannot be kept also goes to the failure handler, once until a write
+// succeeds again.
 #pragma once
 
 #include "platform/registry.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,14 @@ private:
     std::string m_keyPath;
     platform::RegRoot m_root;
 };
+
+// Called, on the writing thread, with "path: reason" when a profile write
+// could not be kept and the one before it could (the first failure of a run
+// of them); null for none. The program sets it once as it starts;
+// alreadySaid when it has just said that no setting can be kept, so that
+// only a failure after a kept write is told again.
+using ProfileWriteFailureHandler = std::function<void(const std::string& problem)>;
+void SetProfileWriteFailureHandler(ProfileWriteFailureHandler handler, bool alreadySaid = false);
 
 // Where the console keeps its own settings (the application's profile):
 // Software\Quorvella\QM-ORV Tarnwick (MULTI)\QM-ORV200\QM-ORV Tarnwick.

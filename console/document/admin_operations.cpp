@@ -212,8 +212,8 @@ bool CAdminOperations::WriteDocumentFile(CRaduradDoc& doc, const std::string& pa
     // Written under a private temporary name and renamed into place, so a
     // failed save never leaves half a file for a restore to read.
     platform::removeStaleTemporaries(path);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600: the document holds passwords
+    std::string temp;
+    const int fd = platform::makeTemporaryBeside(path, temp);  // mode 0600: the document holds passwords
     if (fd < 0) return false;
     CSystemDataFile file;
     file.Attach(fd);

@@ -35,6 +35,8 @@ std::string CRaduradDoc::BackupSchedulesPath() {
 bool CRaduradDoc::LoadBackupSchedules() {
     m_backupSchedulesKept = false;
     const std::string path = BackupSchedulesPath();
+    // What a save killed in an earlier session left beside the file goes.
+    platform::removeStaleTemporaries(path);
     // Anything at the path counts, a dangling or looping link too: it is a
     // file that cannot be read, not a missing one.
     if (!platform::pathTaken(path)) return true;

@@ -30,6 +30,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace radurad {
@@ -461,7 +462,8 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
     if (!LoadTemplateRecord()) return false;
     CSystemDataFile file;
     if (!file.Open(path)) {
-        ShowBox(ParamFileText("IDMsgRaduradDoc_cpp_OpenFailed"));
+        const int error = errno;
+        ShowBox(text::FormatTranslatedText("IDMsgRaduradDoc_cpp_OpenFailedWhy", {path, platform::readFailureText(error)}));
         return false;
     }
     if (!RunParameterFileThread(*this, m_loadingText, kLoadSteps, [&] { ReadParameterFile(file, true); })) return false;
@@ -474,23 +476,42 @@ bool CRaduradDoc::OnOpenDocument(const std::string& path) {
 }
 
 bool CRaduradDoc::OnSaveDocument(const std::string& path) {
-    // The new content goes to a private temporary file beside the target and
-    // replaces it only when complete, so a failed save leaves the old file.
-    // A temporary file that a save killed before its end left beside the
-    // target goes now.
-    platform::removeStaleTemporaries(path);
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());  // mode 0600
+    // A path that is a symbolic link saves the file the link ends at: the
+    // link stays. The new content goes to a private temporary file beside
+    // that file and replaces it only when complete, so a failed save leaves
+    // the old file; the file keeps its mode (a new one is private: it holds
+    // passwords). A temporary file that a save killed before its end left
+    // beside the target goes now.
+    const std::string target = platform::saveTargetOf(path);
+    std::string temp;
+    int fd = -1;
+    if (!target.empty()) {
+        platform::removeStaleTemporaries(target);
+        fd = platform::makeTemporaryBeside(target, temp);
+        if (fd >= 0 && ::fchmod(fd, platform::keptModeOf(target, 0600)) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            fd = -1;
+            errno = error;
+        }
+    }
     if (fd < 0) {
-        const std::string reason = WriteFailureReason(errno);
-        ShowBox(ParamFileText("IDMessageraduraddoc3Cpp10") + (reason.empty() ? std::string() : "\n" + reason));
+        const int error = errno;
+        ShowBox(text::FormatTranslatedText("IDMsgParamFileSaveRefusedWhy", {target.empty() ? path : target,
+                                                                             platform::errorText(error)}));
         return false;
     }
     CSystemDataFile file;
     file.Attach(fd);
     const bool saved = RunParameterFileThread(*this, m_savingText, kSaveSteps, [&] {
         WriteParameterFile(file, true);
-        if (!file.Flush() || !file.Close() || ::rename(temp.c_str(), path.c_str()) != 0) ThrowFileError(nullptr, true);
+        if (!file.Flush() || !file.Close()) ThrowFileError(nullptr, true);
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int error = errno;
+            ThrowVMUserException(
+                text::FormatTranslatedText("IDMsgParamFileSaveRefusedWhy", {target, platform::errorText(error)}).c_str());
+        }
     });
     if (!saved) {
         file.Close();
@@ -547,8 +568,9 @@ bool CRaduradDoc::RestoreOfflineData() {
 
 bool CRaduradDoc::SaveOfflineData(const std::string& path) {
     if (m_offlineData < 0) return false;
-    std::string temp = path + ".XXXXXX";
-    const int out = ::mkstemp(temp.data());  // mode 0600
+    platform::removeStaleTemporaries(path);
+    std::string temp;
+    const int out = platform::makeTemporaryBeside(path, temp);  // mode 0600
     if (out < 0) return false;
     bool ok = true;
     std::vector<char> buffer(1 << 16);

@@ -66,12 +66,14 @@ void copyMissingFiles(const std::string& from, const std::string& to,
                 return entry.path().filename() == name;
             }))
             continue;
+        // What a copy killed at an earlier start left beside the target goes.
+        platform::removeStaleTemporaries(target.string());
         std::vector<uint8_t> bytes;
         if (!entry.is_regular_file(ec) || fs::exists(target, ec) ||
             !platform::readFile(entry.path().string(), bytes, kMaxShippedDefaultFile))
             continue;
-        std::string temp = target.string() + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
+        std::string temp;
+        const int fd = platform::makeTemporaryBeside(target.string(), temp);
         if (fd < 0) continue;
         size_t done = 0;
         while (done < bytes.size()) {

@@ -166,6 +166,8 @@ bool CRaduradDoc::LoadReportSchedules() {
     m_reportSchedulesStarted = true;
     g_nextReportScheduleId.store(0);
     const std::string path = ReportSchedulesPath();
+    // What a save killed in an earlier session left beside the file goes.
+    platform::removeStaleTemporaries(path);
     std::vector<uint8_t> bytes;
     if (!platform::pathTaken(path)) return false;
     if (!platform::readFile(path, bytes, kMaxScheduleFile)) {

@@ -1,6 +1,8 @@
 #include "console/shell/app_logic.h"
 
 #include "console/document/imagefile.h"
+#include "console/document/main_loop.h"
+#include "console/document/shared_work.h"
 #include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/common/registry_profile.h"
@@ -12,6 +14,7 @@
 #include "platform/registry.h"
 #include "console/text/text_format.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -145,6 +148,17 @@ bool CRaduradApp::Start(const std::vector<std::string>& args) {
         m_env.MessageBox(RegistryNotice(T("IDMsgRegistryDamaged"), aside), mb::kOk | mb::kIconWarning);
     for (const std::string& problem : unusable)
         m_env.MessageBox(RegistryNotice(T("IDMsgRegistryUnusable"), problem), mb::kOk | mb::kIconWarning);
+    // A setting that cannot be kept later on (a full disk, a settings folder
+    // that became read-only) is said once, with the file and the reason,
+    // until one is kept again. The box is posted to the main window, so it
+    // never opens inside the code that wrote the setting, whatever its thread.
+    SetProfileWriteFailureHandler(
+        [](const std::string& problem) {
+            const std::string text = RegistryNotice(T("IDMsgRegistryNotKept"), problem);
+            std::fprintf(stderr, "radurad: %s\n", text.c_str());
+            PostWorkerText(GetApplicationMainWindow(), text, mb::kOk | mb::kIconWarning);
+        },
+        !unusable.empty());
     m_env.InitGlobalObjects();
     if (m_env.AnotherConsoleRuns()) {
         m_env.MessageBox(T("IDMsgRadurad_cpp1"), mb::kOk);

@@ -159,6 +159,9 @@ long CUtilityEngine::SystemPromptsCustomization(FILE* file, VMEvent& cancel) {
     if (long rc = transport->SendCommand(&command)) return rc;
     unsigned int size = 0;
     if (long rc = transport->WaitReturnOK(&size, nullptr, ReceiveTimeout())) return rc;
+    // The announced size is bounded as a table's is: beyond it no READY
+    // goes, the unit sends nothing and no byte is written.
+    if (size > vmutility::MaxBlockSize()) return vmresult::kUnexpectedReply;
     transport->SendPCNotification(VM_PROGRESS_SIZE, static_cast<int>(size));
     if (long rc = transport->SendReady()) return rc;
     if (long rc = transport->ReceiveData(file, size, &cancel, ReceiveTimeout())) return rc;

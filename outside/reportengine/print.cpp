@@ -1,5 +1,6 @@
 // Printing the formatted pages through QtPrintSupport.
 #include "outside/reportengine/engine_model.h"
+#include "platform/files.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
@@ -29,7 +30,8 @@ bool Report::PrintToPdf(const std::string& path, int copies, bool collated, int 
     // The pages go to a fresh file beside the target, made exclusively under
     // a name nobody can foresee (a link planted there is never followed),
     // and renamed into place once whole.
-    QTemporaryFile part(QString::fromStdString(path) + QStringLiteral(".XXXXXX"));
+    platform::removeStaleTemporaries(path);
+    QTemporaryFile part(QString::fromStdString(path) + QStringLiteral(".tmpXXXXXX"));
     if (!part.open()) return false;  // the printer opens it again by its name
     bool ok = false;
     {

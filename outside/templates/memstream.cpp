@@ -279,8 +279,9 @@ bool CMemoryStream::SaveToFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    platform::removeStaleTemporaries(path);
+    std::string temp;
+    const int fd = platform::makeTemporaryBeside(path, temp);
     if (fd < 0) return false;
     bool ok = ::fchmod(fd, mode) == 0;
     std::size_t done = 0;

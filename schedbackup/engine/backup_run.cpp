@@ -357,7 +357,10 @@ void BackupRun::WriteHistoryEntry() {
     if (!path) return;
     platform::makeDirs(path->substr(0, path->rfind('/')), 0700);
     UnattendedHistory history(*path);
-    history.Append(entry, m_model, Now());
+    std::string failure;
+    // The program's log (standard error) says what was not recorded.
+    if (!history.Append(entry, m_model, Now(), &failure))
+        std::fprintf(stderr, "tressavel: the backup history cannot be written: %s\n", failure.c_str());
 }
 
 void BackupRun::WriteJobFailureHistory(const ScheduledJob& job, const std::string& resultText) {

@@ -25,14 +25,14 @@ radurad::BackupHistoryRecord UnattendedHistory::ProfileErrorRecord(const History
     return {entry.runName, entry.item, radurad::backup_result::kProfileError, date, "00 h 00 min 00s"};
 }
 
-bool UnattendedHistory::Append(const HistoryEntry& entry, int model, std::time_t now) {
+bool UnattendedHistory::Append(const HistoryEntry& entry, int model, std::time_t now, std::string* failure) {
     const bool profileMissing = model > kProfileMissing;
     const radurad::BackupHistoryRecord record =
         profileMissing
             ? ProfileErrorRecord(entry, now)
             : radurad::BackupHistoryRecord{entry.runName, entry.item, entry.result, entry.start, entry.duration};
     // The store takes the shared lock for the append and for the trim.
-    const bool written = m_store.AppendRecord(record);
+    const bool written = m_store.AppendRecord(record, failure);
     TrimHistory();
     return written;
 }

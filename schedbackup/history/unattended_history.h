@@ -49,7 +49,9 @@ public:
     // Appends the entry's record (a profile-error record for models 31 and
     // 32, stamped with now), then trims the file when it has grown past its
     // limit. False when the record could not be written.
-    bool Append(const HistoryEntry& entry, int model, std::time_t now = std::time(nullptr));
+    // *failure: which file and why, when the record could not be written.
+    bool Append(const HistoryEntry& entry, int model, std::time_t now = std::time(nullptr),
+                std::string* failure = nullptr);
     // The number of whole records; nothing when the file cannot be read.
     std::optional<uint32_t> Count();
     // Keeps the newest trimKeep records once there are more than trimAbove.

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -201,6 +203,114 @@ TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder) {
     EXPECT_TRUE(makeTempFile(joinPath(dir, "missing"), "x").empty());
 }
 
+// What a killed write left beside a file goes at the next write of that file
+// (or a call at the start), each writer's form of the name; what could be the
+// user's own, a write under way, a folder or a link stays.
+TEST(platformFiles, LeftoversOfKilledWritesGoAndNothingElseDoes) {
+    const std::string dir = platform_test::freshDir("files");
+    const std::string target = joinPath(dir, "ReportSchedules.bin");
+    struct Case {
+        const char* name;
+        enum Kind { File, Folder, Link } kind;
+        mode_t mode;
+        bool old;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"ReportSchedules.bin.tmpAb3xZ9", Case::File, 0600, true, true},   // writeFileAtomic's
+        {"ReportSchedules.bin.tmpQ1w2E3", Case::File, 0644, true, true},   // after its fchmod
+        {"ReportSchedules.bin.partK9m8N7", Case::File, 0600, true, true},  // a backup item's
+        {"ReportSchedules.bin.aB3dE9", Case::File, 0600, true, true},      // an earlier version's
+        {"ReportSchedules.bin.backup", Case::File, 0644, true, false},     // a copy the user made
+        {"ReportSchedules.bin.before", Case::File, 0600, true, false},     // a private one, a word
+        {"ReportSchedules.bin.EDITED", Case::File, 0600, true, false},
+        {"ReportSchedules.bin.tmpYoung1", Case::File, 0600, false, false}, // a write under way
+        {"ReportSchedules.bin.tmpFolder", Case::Folder, 0700, true, false},
+        {"ReportSchedules.bin.tmpLinked", Case::Link, 0600, true, false},
+        {"ReportSchedules.bin.tmp12345", Case::File, 0600, true, false},   // not the pattern
+        {"ReportSchedules.bin.tmp1234567", Case::File, 0600, true, false},
+        {"Other.bin.tmpAb3xZ9", Case::File, 0600, true, false},            // another file's
+    };
+    const auto plant = [&] {
+        for (const Case& c : cases) {
+            const std::string path = joinPath(dir, c.name);
+            std::error_code ec;
+            fs::remove_all(path, ec);
+            if (c.kind == Case::Folder) {
+                fs::create_directory(path);
+            } else if (c.kind == Case::Link) {
+                ASSERT_TRUE(writeFileAtomic(joinPath(dir, "linked-to"), std::string_view("kept")));
+                fs::create_symlink("linked-to", path);
+                continue;
+            } else {
+                ASSERT_TRUE(writeFileAtomic(path, std::string_view("part of a save"), c.mode));
+            }
+            const time_t when = ::time(nullptr) - (c.old ? 3600 : 0);
+            const timespec times[2] = {{when, 0}, {when, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
+        }
+    };
+    for (const char* how : {"called", "next write"}) {
+        SCOPED_TRACE(how);
+        plant();
+        if (std::string(how) == "called")
+            EXPECT_EQ(removeStaleTemporaries(target), 4);
+        else
+            ASSERT_TRUE(writeFileAtomic(target, std::string_view("schedules"), 0600));
+        for (const Case& c : cases)
+            EXPECT_EQ(pathTaken(joinPath(dir, c.name)), !c.removed) << c.name;
+        EXPECT_EQ(text(joinPath(dir, "linked-to")), "kept");
+    }
+}
+
+// A save through a link writes the file the links end at; the mode a
+// replacement keeps is the file's own.
+TEST(platformFiles, ASaveTargetIsTheEndOfItsLinksAndKeepsItsMode) {
+    const std::string dir = platform_test::freshDir("files");
+    fs::create_directories(dir + "/real");
+    ASSERT_TRUE(writeFileAtomic(dir + "/real/office.adm", std::string_view("data"), 0644));
+    fs::create_symlink("real/office.adm", dir + "/relative");
+    fs::create_symlink(dir + "/real/office.adm", dir + "/absolute");
+    fs::create_symlink("relative", dir + "/chain");
+    fs::create_symlink("real/new.adm", dir + "/dangling");
+    fs::create_symlink("loop-b", dir + "/loop-a");
+    fs::create_symlink("loop-a", dir + "/loop-b");
+    struct Case {
+        const char* name;
+        std::string target;  // empty: refused
+        int error;
+    };
+    const Case cases[] = {
+        {"real/office.adm", dir + "/real/office.adm", 0}, {"relative", dir + "/real/office.adm", 0},
+        {"absolute", dir + "/real/office.adm", 0},        {"chain", dir + "/real/office.adm", 0},
+        {"dangling", dir + "/real/new.adm", 0},           {"none.adm", dir + "/none.adm", 0},
+        {"loop-a", "", ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errno = 0;
+        const std::string got = saveTargetOf(dir + "/" + c.name);
+        EXPECT_EQ(fs::path(got).lexically_normal(), fs::path(c.target).lexically_normal());
+        if (c.target.empty()) EXPECT_EQ(errno, c.error);
+    }
+    EXPECT_EQ(keptModeOf(dir + "/relative", 0600), 0644u);
+    ::chmod((dir + "/real/office.adm").c_str(), 0640);
+    EXPECT_EQ(keptModeOf(dir + "/real/office.adm", 0600), 0640u);
+    EXPECT_EQ(keptModeOf(dir + "/none.adm", 0600), 0600u);
+    EXPECT_EQ(keptModeOf(dir + "/real", 0600), 0600u);  // a folder is no file to keep
+    std::string temp;
+    const int fd = makeTemporaryBeside(dir + "/real/office.adm", temp);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir + "/real"));
+    EXPECT_EQ(fs::path(temp).filename().string().rfind("office.adm.tmp", 0), 0u) << temp;
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+    struct stat st {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ::close(fd);
+    EXPECT_LT(makeTemporaryBeside(dir + "/missing/office.adm", temp), 0);
+}
+
 TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate) {
     std::string dir = platform_test::freshDir("paths");
     platform_test::ScopedEnv home("HOME", joinPath(dir, "home"));
@@ -228,6 +338,45 @@ TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate) {
             EXPECT_EQ(got[0], '/');
             EXPECT_EQ(got.find("relative"), std::string::npos);
         }
+    }
+    // A runtime folder that others may write in or that is not ours, or its
+    // own folder a link, is passed over as the /tmp one would be.
+    struct Unsafe {
+        const char* name;
+        std::function<void(const std::string& base)> make;
+        bool asRootOnly;
+    };
+    const Unsafe unsafe[] = {
+        {"writable by all", [](const std::string& base) { ::chmod(base.c_str(), 0777); }, false},
+        {"another owner", [](const std::string& base) { EXPECT_EQ(::chown(base.c_str(), 4321, 4321), 0); }, true},
+        {"own folder a link",
+         [](const std::string& base) {
+             fs::create_directories(base + "-elsewhere");
+             fs::create_symlink(base + "-elsewhere", base + "/vpadmin");
+         },
+         false},
+        {"own folder another's",
+         [](const std::string& base) {
+             fs::create_directories(base + "/vpadmin");
+             EXPECT_EQ(::chown((base + "/vpadmin").c_str(), 4321, 4321), 0);
+         },
+         true},
+    };
+    for (const Unsafe& u : unsafe) {
+        SCOPED_TRACE(u.name);
+        if (u.asRootOnly && ::geteuid() != 0) continue;  // only root gives a file away
+        const std::string base = joinPath(dir, std::string("runtime-") + u.name);
+        fs::create_directories(base);
+        ::chmod(base.c_str(), 0700);
+        u.make(base);
+        platform_test::ScopedEnv env("XDG_RUNTIME_DIR", base);
+        const std::string got = runtimeDir();
+        EXPECT_NE(got.rfind(base, 0), 0u) << got;
+        struct stat st {};
+        ASSERT_EQ(::lstat(got.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_uid, ::getuid());
+        EXPECT_EQ(st.st_mode & 0077, 0u);
     }
     platform_test::ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
     ::unsetenv("XDG_RUNTIME_DIR");

@@ -266,7 +266,9 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
     });
 
     unit.setHandler(pa::List, [m](Session& s, const Packet&) {
-        s.offerBlock(m->with([](MaintenanceState& st) { return st.promptCustomization; }), true);
+        const auto [block, announced] =
+            m->with([](MaintenanceState& st) { return std::make_pair(st.promptCustomization, st.announcedSize); });
+        s.offerBlock(block, true, {}, announced);
     });
     unit.setHandler(pa::Turn, [m](Session& s, const Packet&) {
         promptAnswer(s, m->with([](MaintenanceState& st) { return st.promptOk; }), pa::Turn);

@@ -28,8 +28,9 @@ struct MaintenanceState {
     uint32_t lineStatusSizeOverride = 0;
     // The line monitor answers this long after the request (a slow unit).
     uint32_t lineStatusDelayMs = 0;
-    // Data word the line monitor and the date-and-time read put in their
-    // RETURN_OK in place of the size they send (unset: the true size).
+    // Data word the line monitor, the date-and-time read and the prompts
+    // customization list put in their RETURN_OK in place of the size they
+    // send (unset: the true size).
     std::optional<uint32_t> announcedSize;
 
     Bytes dateTime{8, 3, 15, 10, 30, 0};  // 2008-03-15 10:30

@@ -536,8 +536,9 @@ bool BackupHistoryDialog::Export() {
     // The path is kept before the file is written, also when the export fails.
     SetLastHistoryExportPath(path);
     m_store.Close();
-    if (m_store.ExportText(path)) return true;
-    BackupDialogBox(this, text::GetTranslatedText("IDMessageADOHistoryDatabaseCpp02"), mb::kOk);
+    std::string failure;
+    if (m_store.ExportText(path, {}, &failure)) return true;
+    BackupDialogBox(this, text::FormatTranslatedText("IDMessageADOHistoryExportFailedWhy", {failure}), mb::kOk);
     return false;
 }
 
@@ -551,8 +552,12 @@ bool BackupHistoryDialog::ClearAsked() {
         mb::kIdYes)
         return false;
     m_model->Empty();
-    const bool ok = m_store.Clear();
+    std::string failure;
+    const bool ok = m_store.Clear(&failure);
     Reload();
+    // A history that could not be emptied (its lock or its file refused) is
+    // said, with the file and the reason; the list shows it as it is.
+    if (!ok) BackupDialogBox(this, text::FormatTranslatedText("IDMsgHistoryClearFailedWhy", {failure}), mb::kOk | mb::kIconWarning);
     return ok;
 }
 

@@ -256,7 +256,12 @@ void CreateDefaultsParametersFile(const std::string& templatesPath, const std::s
     }
     for (int shift = 0; shift < 32; shift += 8) output.push_back(static_cast<uint8_t>(kRowsEndOfRecords >> shift));
     if (noBlock) Fail("IDTemplPBXDetails13");
-    if (!platform::writeFileAtomic(outputPath, output, 0600)) Fail("IDExceptTemplPBXDetailes_cpp3");
+    if (!platform::writeFileAtomic(outputPath, output, 0600)) {
+        const int error = errno;
+        ThrowVMUserException(
+            text::FormatTranslatedText("IDExceptTemplPBXDetailesWriteWhy", {outputPath + ": " + platform::errorText(error)})
+                .c_str());
+    }
 }
 
 bool CheckDefaultsParametersFile(const std::string& path) {
@@ -396,8 +401,12 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values, st
     for (const char* name : {"TreeDefaultsParameters200.tre", "defaultadmi200.adm", "DefaultsParameters200.ini",
                              "TempDefaultsParameters200.tmp", "DefaultsParameters200.chk"}) {
         const std::string path = env.defaultsFolder + "/" + name;
-        if (platform::fileExists(path) && !platform::removeFile(path))
-            ThrowVMUserException((T("IDExceptTemplPBXDetailes_cpp3") + " " + path).c_str());
+        if (platform::fileExists(path) && !platform::removeFile(path)) {
+            const int error = errno;
+            ThrowVMUserException(
+                text::FormatTranslatedText("IDExceptTemplPBXDetailesWriteWhy", {path + ": " + platform::errorText(error)})
+                    .c_str());
+        }
     }
     if (!FolderExists(env.defaultsFolder) && !EnsureFolder(env.defaultsFolder)) return true;
     platform::writeFileAtomic(versionFile, ToTextMode(VersionFileBytes(templatesVersion)), 0600);

@@ -168,8 +168,12 @@ std::string ApplyPbxDefaults(const PbxChoice& c, CParametersTree& tree, CValuesF
     if (files.defaultAdminFile.empty()) return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(files.defaultAdminFile).parent_path(), ec);
-    const std::string temp =
-        platform::makeTempFile(std::filesystem::path(files.defaultAdminFile).parent_path().string(), ".defaultadmi");
+    platform::removeStaleTemporaries(files.defaultAdminFile);
+    std::string temp;
+    if (const int fd = platform::makeTemporaryBeside(files.defaultAdminFile, temp); fd >= 0)
+        ::close(fd);
+    else
+        temp.clear();
     if (temp.empty() || !CopyFile(files.perTypeFile, temp)) {
         if (!temp.empty()) ::unlink(temp.c_str());
         return "IDExceptpbxdlg_cpp6";  // text section: INCODE.OR.GLOBALS

@@ -29,6 +29,34 @@ std::string SecretLabel(const ReportMailSettings& s) {
     return "QM-ORV Tarnwick report mail: " + s.account + "@" + s.server;
 }
 
+// A text as it goes into an HTML body: the markup's own characters as entities.
+std::string EscapeMailHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 ReportMailSettings LoadReportMailSettings() {
@@ -37,16 +65,28 @@ ReportMailSettings LoadReportMailSettings() {
     s.server = profile.GetProfileString(kSection, "ServerName", "");
     s.port = profile.GetProfileString(kSection, "Port", "");
     s.account = profile.GetProfileString(kSection, "Account", "");
+    using platform::secrets::Result;
     std::string inFile = profile.GetProfileString(kSection, "Password", "");
-    const platform::secrets::Result kept = platform::secrets::Lookup(kReportMailSecretKey, s.password);
-    if (kept != platform::secrets::Result::Ok) s.password = inFile;
-    // A password in the file (an earlier version's, or kept there while no
-    // secret store ran) moves into the secret store as soon as one runs.
-    if (!inFile.empty() &&
-        (kept == platform::secrets::Result::Ok ||
-         (kept == platform::secrets::Result::NotFound &&
-          platform::secrets::Store(kReportMailSecretKey, SecretLabel(s), inFile) == platform::secrets::Result::Ok)))
+    std::string inStore;
+    const Result kept = platform::secrets::Lookup(kReportMailSecretKey, inStore);
+    if (inFile.empty()) {
+        s.password = kept == Result::Ok ? inStore : std::string();
+    } else if (kept == Result::Ok && inStore == inFile) {
+        // Moved before, but the file's copy stayed: it goes now.
+        s.password = inStore;
         profile.WriteProfileString(kSection, "Password", nullptr);
+    } else {
+        // A password in the file is the newest one: it is put there only
+        // while no secret store runs (or by an earlier version), and any
+        // entry the store still has is older. It moves into the store,
+        // replacing that entry, as soon as one runs, and leaves the file
+        // only once the store holds it.
+        s.password = inFile;
+        if ((kept == Result::Ok || kept == Result::NotFound) &&
+            platform::secrets::Store(kReportMailSecretKey, SecretLabel(s), inFile) == Result::Ok)
+            profile.WriteProfileString(kSection, "Password", nullptr);
+    }
+    platform::WipeSecret(inStore);
     platform::WipeSecret(inFile);
     s.sender = profile.GetProfileString(kSection, "SenderAddress", "");
     s.clearLogin = profile.GetProfileString(kSection, "ClearLogin", "0") == "1";
@@ -63,6 +103,15 @@ MailSettingsStored StoreReportMailSettingsSecurely(const ReportMailSettings& s, 
         if (kept == Result::Failed) return MailSettingsStored::SecretStoreRefused;
         if (kept != Result::Ok && !passwordFileAllowed) return MailSettingsStored::NoSecretStore;
         inFile = kept != Result::Ok;
+        // An older password that a store still holds must not come back in
+        // place of the one the file now keeps. (Asked first: with no store
+        // on the bus there is nothing to remove.)
+        if (inFile) {
+            std::string older;
+            if (platform::secrets::Lookup(kReportMailSecretKey, older) == Result::Ok)
+                platform::secrets::Remove(kReportMailSecretKey);
+            platform::WipeSecret(older);
+        }
     } else {
         platform::secrets::Remove(kReportMailSecretKey);
     }
@@ -103,8 +152,9 @@ std::string ScheduledMailBody(const std::string& reportName, const std::string& 
     char date[48], time[16];
     std::snprintf(date, sizeof date, "%d/%d/%d  ", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
     std::strftime(time, sizeof time, "%H:%M:%S", &local);
-    return "Report Name: " + reportName + "<BR>" + "File attached to email: " + fileName + "<BR>" +
-           "Report was generated at: " + date + time;
+    // The names are the user's texts in an HTML body: escaped, never markup.
+    return "Report Name: " + EscapeMailHtml(reportName) + "<BR>" + "File attached to email: " + EscapeMailHtml(fileName) +
+           "<BR>" + "Report was generated at: " + date + time;
 }
 
 int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services, std::string* failure) {

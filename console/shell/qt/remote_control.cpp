@@ -36,7 +36,11 @@
 #include <QAbstractItemView>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -570,9 +574,20 @@ void StartRemoteControl() {
     const char* value = std::getenv("RADURAD_CONTROL_FD");
     if (!value || !*value) return;
     char* end = nullptr;
-    const long fd = std::strtol(value, &end, 10);
-    if (*end != '\0' || fd < 3 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return;
-    g_control = new RemoteControl(static_cast<int>(fd));
+    errno = 0;
+    const long number = std::strtol(value, &end, 10);
+    const bool parsed = *end == '\0' && errno == 0 && number >= 3 && number <= INT_MAX;
+    // Read once: no program this one starts (another console, pppd, the
+    // browser) is handed the channel or its number.
+    ::unsetenv("RADURAD_CONTROL_FD");
+    if (!parsed) return;
+    const int fd = static_cast<int>(number);
+    // Only a socket is the channel: a descriptor of anything else (a file,
+    // a pipe the caller left open) is not taken over.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return;
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return;
+    g_control = new RemoteControl(fd);
     QObject::connect(g_control, &QObject::destroyed, [] { g_control = nullptr; });
 }
 

@@ -2,7 +2,10 @@
 // environment variable RADURAD_CONTROL_FD names a descriptor the parent
 // process handed over (a socket), the console reads one command per line
 // from it and answers each with one line. Nothing is opened or listened on:
-// only the process that started the console holds the other end.
+// only the process that started the console holds the other end. A
+// descriptor that is not a socket is not taken; the variable is cleared once
+// read and the descriptor closed on exec, so no program the console starts
+// inherits the channel.
 //
 // Commands, as a user would act:
 //   state                 "state N doc TITLE path PATH modal KIND"

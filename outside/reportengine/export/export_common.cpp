@@ -1,6 +1,7 @@
 #include "outside/reportengine/export/export_common.h"
 
 #include "outside/reportengine/export/report_export.h"
+#include "platform/files.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -84,7 +85,8 @@ void WriteFileAtomically(const std::string& path, const std::function<void(QIODe
     // A fresh file beside the target, made exclusively under a name nobody
     // can foresee, renamed into place once whole. (QSaveFile would write
     // through a link standing at the target's name.)
-    QTemporaryFile file(Q(path) + QStringLiteral(".XXXXXX"));
+    platform::removeStaleTemporaries(path);
+    QTemporaryFile file(Q(path) + QStringLiteral(".tmpXXXXXX"));
     if (!file.open()) throw EngineError("The file '" + path + "' cannot be written");
     write(file);  // on an exception the temporary file goes with `file`
     const bool whole = file.flush() && ::fsync(file.handle()) == 0 &&

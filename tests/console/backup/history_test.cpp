@@ -6,9 +6,13 @@
 #include "console/backup/history.h"
 #include "console/backup/history_list_model.h"
 #include "platform/files.h"
+#include "platform/sync.h"
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +242,75 @@ TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {
                                            {"Other", "Other"}}) {
         EXPECT_EQ(GetHistoryResultText(c.stored, HistoryKey), c.shown) << c.stored;
     }
+}
+
+// Every change that fails says which file and why, and the history keeps
+// whole records: an append cut short by a file-size limit is taken back, a
+// history or a lock file that cannot be used is named, an export that cannot
+// be written names its file. What the history held is unchanged.
+TEST_F(BackupHistory, AFailedChangeNamesTheFileAndTheReasonAndKeepsWholeRecords) {
+    for (int n = 0; n < 3; ++n) ASSERT_TRUE(db->AppendRecord(Rec(n)));
+    const std::string before = Contents(db->Path());
+    const std::string lockPath = platform::NamedMutex(kHistoryLockName).filePath();
+    struct Case {
+        const char* name;
+        std::function<void()> make, undo;
+        std::function<bool(std::string*)> change;
+        std::string file, reason;
+    };
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto limitTo = [&](rlim_t bytes) {
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    };
+    const auto unlimit = [&] { ::setrlimit(RLIMIT_FSIZE, &saved); };
+    const auto lockAFolder = [&] {
+        fs::remove_all(lockPath);
+        fs::create_directories(lockPath);
+    };
+    const auto lockBack = [&] { fs::remove_all(lockPath); };
+    const fs::path out = dir / "export.txt";
+    const Case cases[] = {
+        // Room for half a record more: the append writes part of it.
+        {"append under a size limit", [&] { limitTo(before.size() + CHistoryDatabase::kRecordSize / 2); }, unlimit,
+         [&](std::string* f) { return db->AppendRecord(Rec(4), f); }, db->Path(), platform::readFailureText(EFBIG)},
+        {"append, lock a folder", lockAFolder, lockBack, [&](std::string* f) { return db->AppendRecord(Rec(4), f); },
+         lockPath, platform::readFailureText(EISDIR)},
+        {"clear, lock a folder", lockAFolder, lockBack, [&](std::string* f) { return db->Clear(f); }, lockPath,
+         platform::readFailureText(EISDIR)},
+        {"export into a missing folder", [] {}, [] {},
+         [&](std::string* f) { return db->ExportText((dir / "missing" / "out.txt").string(), HistoryKey, f); },
+         (dir / "missing" / "out.txt").string(), platform::readFailureText(ENOENT)},
+        {"export over a folder", [&] { fs::create_directories(out / "inside"); }, [&] { fs::remove_all(out); },
+         [&](std::string* f) { return db->ExportText(out.string(), HistoryKey, f); }, out.string(),
+         platform::readFailureText(EISDIR)},
+        {"export under a size limit", [&] { limitTo(100); }, unlimit,
+         [&](std::string* f) { return db->ExportText(out.string(), HistoryKey, f); }, out.string(),
+         platform::readFailureText(EFBIG)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::string failure;
+        const bool changed = c.change(&failure);
+        c.undo();
+        EXPECT_FALSE(changed);
+        EXPECT_NE(failure.find(c.file + ": "), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+        EXPECT_TRUE(Contents(db->Path()) == before) << "the history changed";
+        EXPECT_EQ(All().size(), 3u);
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
+    // The next append, with room again, is a whole record after the others.
+    ASSERT_TRUE(db->AppendRecord(Rec(5)));
+    const std::vector<BackupHistoryRecord> all = All();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[3].elapsed, Rec(5).elapsed);
+    EXPECT_EQ(fs::file_size(db->Path()), 4u * CHistoryDatabase::kRecordSize);
 }
 
 }  // namespace

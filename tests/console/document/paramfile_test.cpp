@@ -14,6 +14,7 @@
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/records.h"
 #include "core/foundation/vmexception.h"
+#include "platform/files.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 #include <cstring>
@@ -374,9 +375,12 @@ TEST_F(console_document_ParamFileSets, AKilledSavesTemporaryFileGoesAtTheNextSav
     // files of other names.
     const auto make = [](const std::string& p, time_t age) {
         WriteFile(p, Bytes(100, 0x11));
+        // A save's temporary file is private, as mkstemp makes it.
+        ::chmod(p.c_str(), 0600);
         const timespec times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
     };
+    make(path + ".tmpQw12Er", 3600);
     const std::string stale = path + ".Ab12Cd", fresh = path + ".Zz98Yy", other = path + ".keep", sibling =
                                                                                                   folder + "/x.Ab12Cd";
     make(stale, 3600);
@@ -387,6 +391,7 @@ TEST_F(console_document_ParamFileSets, AKilledSavesTemporaryFileGoesAtTheNextSav
     ASSERT_TRUE(doc.OnOpenDocument(path));
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmpQw12Er"));
     for (const std::string& kept : {fresh, other, sibling}) EXPECT_EQ(ReadFile(kept), Bytes(100, 0x11)) << kept;
 }
 
@@ -408,6 +413,117 @@ TEST_F(console_document_ParamFileSets, AFullDiskIsNamedInTheFailure) {
     }
     file.Close();
     EXPECT_EQ(ReadFile(path), original) << "the file saved before is unchanged";
+}
+
+// A file opened through a symbolic link and saved: the file the links end at
+// gets the new content (replaced beside it) and keeps its mode; the links
+// stay links and the document keeps the path it was opened by.
+TEST_F(console_document_ParamFileSets, ASaveThroughALinkWritesItsTargetAndKeepsTheMode) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // link, what it names
+        std::string target;
+        mode_t mode;
+    };
+    const std::string real = folder + "/real";
+    const Case cases[] = {
+        {"relative link", {{"office.bkp", "real/office.bkp"}}, real + "/office.bkp", 0644},
+        {"absolute link", {{"office.bkp", real + "/office.bkp"}}, real + "/office.bkp", 0640},
+        {"chain of links", {{"office.bkp", "hop.bkp"}, {"hop.bkp", "real/office.bkp"}}, real + "/office.bkp", 0644},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(real);
+        for (const auto& [link, to] : c.links) fs::remove(folder + "/" + link);
+        fs::create_directories(real);
+        const Bytes older = ReadFile(defaultImage);
+        WriteFile(c.target, older);
+        ASSERT_EQ(::chmod(c.target.c_str(), c.mode), 0);
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, folder + "/" + link);
+        const std::string opened = folder + "/" + c.links.front().first;
+        CRaduradDoc doc(SetServices());
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        ASSERT_TRUE(doc.OnSaveDocument(opened));
+        EXPECT_EQ(doc.PathName(), opened);
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder + "/" + link)) << link;
+            EXPECT_EQ(fs::read_symlink(folder + "/" + link).string(), to);
+        }
+        const Bytes saved = ReadFile(c.target);
+        const auto [first, last] = DifferingRange(saved, original);
+        EXPECT_EQ(first, last) << "the target does not hold the save";
+        struct stat st {};
+        ASSERT_EQ(::stat(c.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        for (const auto& e : fs::directory_iterator(real))
+            EXPECT_EQ(e.path(), fs::path(c.target)) << "left beside the target";
+    }
+    // A new file saved through a dangling link is made where the link points, private.
+    fs::remove(folder + "/office.bkp");
+    fs::create_symlink("real/new.bkp", folder + "/office.bkp");
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    ASSERT_TRUE(doc.OnSaveDocument(folder + "/office.bkp"));
+    EXPECT_TRUE(fs::is_symlink(folder + "/office.bkp"));
+    struct stat st {};
+    ASSERT_EQ(::stat((real + "/new.bkp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A file that cannot be opened or saved is named with the system's reason,
+// and nothing the user had changes. (Root opens a file of mode 000: what
+// refuses root stands in for it.)
+TEST_F(console_document_ParamFileSets, RefusalsNameTheFileAndTheReasonAndChangeNothing) {
+    namespace fs = std::filesystem;
+    const std::string kept = folder + "/kept.bkp";
+    WriteFile(kept, original);
+    fs::create_directories(folder + "/a folder.bkp/inside");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.bkp").c_str(), 0600), 0);
+    fs::create_symlink("loop-b.bkp", folder + "/loop-a.bkp");
+    fs::create_symlink("loop-a.bkp", folder + "/loop-b.bkp");
+    struct Case {
+        const char* name;
+        bool saving;
+        std::string path, named;
+        int error;
+    };
+    const Case cases[] = {
+        {"open, missing", false, folder + "/missing.bkp", folder + "/missing.bkp", ENOENT},
+        {"open, a folder", false, folder + "/a folder.bkp", folder + "/a folder.bkp", EISDIR},
+        {"open, a named pipe", false, folder + "/pipe.bkp", folder + "/pipe.bkp", platform::kNotRegularFile},
+        {"open, a link loop", false, folder + "/loop-a.bkp", folder + "/loop-a.bkp", ELOOP},
+        {"save, a link loop", true, folder + "/loop-a.bkp", folder + "/loop-a.bkp", ELOOP},
+        {"save, a missing folder", true, folder + "/none/x.bkp", folder + "/none/x.bkp", ENOENT},
+        {"save over a folder", true, folder + "/a folder.bkp", folder + "/a folder.bkp", EISDIR},
+    };
+    CRaduradDoc doc(SetServices());
+    ASSERT_TRUE(doc.OnOpenDocument(kept));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard lk(lock);
+            frame.clear();
+        }
+        boxes.shown.clear();
+        EXPECT_FALSE(c.saving ? doc.OnSaveDocument(c.path) : doc.OnOpenDocument(c.path));
+        // Shown at once, or from the save's thread through the frame.
+        std::vector<std::string> shown = boxes.shown;
+        for (const auto& m : Frame(frame_msg::kShowMessage)) shown.push_back(m.text);
+        ASSERT_EQ(shown.size(), 1u);
+        const std::string expected =
+            c.saving ? text::FormatTranslatedText("IDMsgParamFileSaveRefusedWhy", {c.named, platform::errorText(c.error)})
+                     : text::FormatTranslatedText("IDMsgRaduradDoc_cpp_OpenFailedWhy",
+                                                  {c.named, platform::readFailureText(c.error)});
+        EXPECT_EQ(shown.back(), expected);
+        EXPECT_EQ(doc.PathName(), kept);
+        EXPECT_EQ(ReadFile(kept), original);
+        EXPECT_TRUE(fs::is_directory(folder + "/a folder.bkp/inside"));
+        EXPECT_TRUE(fs::is_fifo(folder + "/pipe.bkp"));
+        EXPECT_TRUE(fs::is_symlink(folder + "/loop-a.bkp"));
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+    }
 }
 
 TEST_F(console_document_ParamFileSets, DocumentWithoutDecodedSetsSavesItsImages) {

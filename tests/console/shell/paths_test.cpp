@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 
@@ -165,6 +168,62 @@ TEST(console_shellRegistryProfile, ReadsAndWritesBelowItsKeyPath) {
     EXPECT_TRUE(p.WriteProfileString("Section", nullptr, nullptr));  // deletes the section
     EXPECT_EQ(platform::RegKey::open(platform::RegRoot::CurrentUser, "Software\\Quorvella\\Test Profile\\Section", key),
               platform::RegResult::NotFound);
+}
+
+// A setting that cannot be kept is told, with the file and the system's
+// reason, once while the failures last; a kept write ends the run, and the
+// next failure is told again. (Root writes into a folder of mode 555: a
+// file-size limit and a folder in a file's place refuse it.)
+TEST(console_shellRegistryProfile, ASettingThatCannotBeKeptIsToldOnceWithTheFileAndTheReason) {
+    const std::string file = platform::registryFile(platform::RegRoot::CurrentUser);
+    const std::string lockFile = fs::path(file).replace_extension(".lock").string();
+    std::vector<std::string> told;
+    SetProfileWriteFailureHandler([&](const std::string& problem) { told.push_back(problem); });
+    CRegistryProfile p("Quorvella\\Test Profile");
+    ASSERT_TRUE(p.WriteProfileString("Section", "Name", "first"));
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make, undo;
+        std::string named, reason;
+    };
+    const auto folderAt = [](const std::string& path) {
+        return [path] {
+            fs::remove(path);
+            fs::create_directories(path + "/inside");
+        };
+    };
+    const auto removeAt = [](const std::string& path) { return [path] { fs::remove_all(path); }; };
+    const Case cases[] = {
+        {"size limit",
+         [&] {
+             rlimit limited = saved;
+             limited.rlim_cur = 8;
+             ::setrlimit(RLIMIT_FSIZE, &limited);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, file, platform::readFailureText(EFBIG)},
+        {"settings file a folder", folderAt(file), removeAt(file), file, platform::readFailureText(EISDIR)},
+        {"lock file a folder", folderAt(lockFile), removeAt(lockFile), lockFile, platform::readFailureText(EISDIR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        c.make();
+        const bool first = p.WriteProfileString("Section", "Name", "second");
+        const bool again = p.WriteProfileBinary("Section", "Bytes", {1, 2, 3});
+        c.undo();
+        EXPECT_FALSE(first);
+        EXPECT_FALSE(again);
+        ASSERT_EQ(told.size(), 1u) << "told once while the failures last";
+        EXPECT_EQ(told[0], c.named + ": " + c.reason);
+        // Kept again: the run of failures ends quietly.
+        EXPECT_TRUE(p.WriteProfileString("Section", "Name", "third"));
+        EXPECT_EQ(p.GetProfileString("Section", "Name", ""), "third");
+        EXPECT_EQ(told.size(), 1u);
+    }
+    SetProfileWriteFailureHandler({});
 }
 
 TEST(console_shellRegistryProfile, EmptyKeyPathReadsDefaultsAndWritesNothing) {

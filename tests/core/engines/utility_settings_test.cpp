@@ -236,6 +236,22 @@ TEST_F(enginesUtilitySettings, PromptCustomizationGoesToTheFile) {
     EXPECT_EQ(read, block);
 }
 
+// A list announced larger than any table may be ("MaxTableSize", 16 MiB by
+// default) is refused before READY: nothing is asked for, nothing written.
+TEST_F(enginesUtilitySettings, PromptCustomizationAnnouncedBeyondTheTableBoundIsRefused) {
+    state([&](unitsim::MaintenanceState& st) {
+        st.promptCustomization = pattern(1200, 5);
+        st.announcedSize = (16u << 20) + 1;
+    });
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::tmpfile(), &std::fclose);
+    ASSERT_TRUE(file);
+    VMEvent cancel(true, false);
+    EXPECT_EQ(utility->SystemPromptsCustomization(file.get(), cancel), vmresult::kUnexpectedReply);
+    EXPECT_EQ(commandCodes(), std::vector<uint32_t>{pa::List}) << "READY went out";
+    std::fseek(file.get(), 0, SEEK_END);
+    EXPECT_EQ(std::ftell(file.get()), 0);
+}
+
 TEST_F(enginesUtilitySettings, PromptCustomizationCancelledKeepsWhatCame) {
     state([&](unitsim::MaintenanceState& st) { st.promptCustomization = pattern(1200, 5); });
     setFaults([](unitsim::Faults& f) { f.stallAtDataPacket = 2; });

@@ -1,12 +1,14 @@
 // The default rows file rebuilt from the PBX templates file, its integrity
 // check, and the defaults version check with its forced-reset rule.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <map>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <functional>
@@ -20,7 +22,9 @@
 #include "console/schema/default_parameters.h"
 #include "console/common/shell_text.h"
 #include "console/text/multilanguage.h"
+#include "console/text/text_format.h"
 #include "core/foundation/vmexception.h"
+#include "platform/files.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
 
 namespace {
@@ -173,6 +177,50 @@ TEST_F(DefaultRows, BrokenTemplatesAreRefusedAndKeepTheOldFile) {
         WriteAll(m_rows, old);
         EXPECT_EQ(Rebuild(c.text), radurad::T(c.key) + c.appended);
         EXPECT_EQ(ReadAll(m_rows), old);
+    }
+}
+
+// A rows file that cannot be written names itself and the system's reason,
+// and what stands at its name stays. (Root writes into a folder of mode 555:
+// a file-size limit and a folder at the name refuse it.)
+TEST_F(DefaultRows, ARowsFileThatCannotBeWrittenIsNamedWithTheReason) {
+    const std::string program = VP_PROGRAM_DIR;
+    fs::create_directories(fs::path(m_rows).parent_path());
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make, undo;
+        int error;
+    };
+    const Case cases[] = {
+        {"a folder at its name", [&] { fs::create_directories(m_rows + "/inside"); }, [&] { fs::remove_all(m_rows); },
+         EISDIR},
+        {"a file-size limit",
+         [&] {
+             WriteAll(m_rows, Bytes("the rows before"));
+             rlimit limited = saved;
+             limited.rlim_cur = 64;
+             ::setrlimit(RLIMIT_FSIZE, &limited);
+         },
+         [&] { ::setrlimit(RLIMIT_FSIZE, &saved); }, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        std::string failure;
+        try {
+            CreateDefaultsParametersFile(program + "/AdmiDB200/Defaults.bin", m_rows);
+        } catch (const VMException& e) {
+            failure = e.what();
+        }
+        c.undo();
+        EXPECT_EQ(failure, text::FormatTranslatedText("IDExceptTemplPBXDetailesWriteWhy",
+                                                      {m_rows + ": " + platform::errorText(c.error)}));
+        if (c.error == EFBIG) EXPECT_EQ(ReadAll(m_rows), Bytes("the rows before"));
+        for (const auto& e : fs::directory_iterator(fs::path(m_rows).parent_path()))
+            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
 }
 

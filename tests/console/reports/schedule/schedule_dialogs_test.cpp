@@ -11,6 +11,7 @@
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
 #include "console/common/message_box.h"
+#include "console/common/registry_profile.h"
 #include "console/common/message_box_translator.h"
 #include "platform/process.h"
 #include "platform/secret_store.h"
@@ -364,6 +365,41 @@ TEST_F(console_reports_ScheduleDialogs, TheMailPasswordIsKeptInTheSecretStoreOrI
         dlg.accept();
     }
     EXPECT_EQ(platform::secrets::Lookup(kReportMailSecretKey, kept), platform::secrets::Result::NotFound);
+
+    // A password kept in the file while no secret store ran is newer than the
+    // entry a store still holds from before: the next load with a store
+    // running takes the file's, puts it in the store in place of the old one
+    // and only then takes it out of the file. A file's copy equal to the
+    // store's just goes.
+    {
+        ReportMailSettings settings;
+        settings.server = "mail.example.com";
+        settings.port = "587";
+        settings.account = "reporter";
+        settings.sender = "unit@example.com";
+        struct Case {
+            const char* name;
+            std::string inStore, inFile, loaded;
+        };
+        const Case cases[] = {
+            {"newer in the file", "0ld-Secret-11", "n3w-Secret-22", "n3w-Secret-22"},
+            {"the same in both", "s4me-Secret-33", "s4me-Secret-33", "s4me-Secret-33"},
+            {"only in the store", "st0re-Secret-44", "", "st0re-Secret-44"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            settings.password = c.inStore;
+            ASSERT_EQ(StoreReportMailSettingsSecurely(settings, false), MailSettingsStored::Stored);
+            // What a save with no store running left: the file holds the password.
+            if (!c.inFile.empty())
+                ASSERT_TRUE(radurad::AppProfile().WriteProfileString("Settings\\ReportMail", "Password", c.inFile.c_str()));
+            EXPECT_EQ(LoadReportMailSettings().password, c.loaded);
+            EXPECT_EQ(platform::secrets::Lookup(kReportMailSecretKey, kept), platform::secrets::Result::Ok);
+            EXPECT_EQ(kept, c.loaded);
+            EXPECT_EQ(FilesHolding(home, c.loaded), std::vector<std::string>{}) << "left in the file";
+            EXPECT_EQ(LoadReportMailSettings().password, c.loaded) << "read back";
+        }
+    }
 }
 
 TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly) {

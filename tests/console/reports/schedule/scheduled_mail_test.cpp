@@ -288,6 +288,33 @@ TEST_F(console_reports_ScheduledMail, SettingsAreStoredAndTheServerTakesItsPort)
     for (const Case& c : cases) EXPECT_EQ(MailServerName({c.server, c.port, "", "", ""}), c.name) << c.server;
 }
 
+// The mail's HTML body shows the report's and the file's names as text:
+// markup in them is escaped, never taken as the body's own.
+TEST_F(console_reports_ScheduledMail, TheBodyShowsTheNamesAsTextNeverAsMarkup) {
+    std::tm local{};
+    local.tm_year = 126;
+    local.tm_mon = 11;
+    local.tm_mday = 28;
+    struct Case {
+        const char *report, *file, *reportShown, *fileShown;
+    };
+    const Case cases[] = {
+        {"Daily calls", "Daily calls.pdf", "Daily calls", "Daily calls.pdf"},
+        {"<img src=x onerror=alert(1)>", "a<b>.pdf", "&lt;img src=x onerror=alert(1)&gt;", "a&lt;b&gt;.pdf"},
+        {"R&D \"north\" 'east'", "R&D.csv", "R&amp;D &quot;north&quot; &#39;east&#39;", "R&amp;D.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        const std::string body = ScheduledMailBody(c.report, c.file, local);
+        EXPECT_NE(body.find(std::string("Report Name: ") + c.reportShown + "<BR>"), std::string::npos) << body;
+        EXPECT_NE(body.find(std::string("File attached to email: ") + c.fileShown + "<BR>"), std::string::npos) << body;
+        // The only markup is the body's own line breaks.
+        std::string rest = body;
+        for (size_t at; (at = rest.find("<BR>")) != std::string::npos;) rest.erase(at, 4);
+        EXPECT_EQ(rest.find_first_of("<>\"'"), std::string::npos) << body;
+    }
+}
+
 // The console registers the mail component at its start: found beside the
 // program, in the "lib" folder beside the program's folder or in its
 // "lib/vpadmin" (an installation), registered

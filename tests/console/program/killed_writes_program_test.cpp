@@ -1,0 +1,436 @@
+// The files the real programs write, against what a user or a crash leaves:
+// temporary files of writes killed at random moments (SIGKILL) go at the next
+// start, whichever writer left them, and what the user had stays whole; a
+// parameter file saved through a symbolic link writes the link's target and
+// keeps its mode; a setting that cannot be kept and a file that cannot be
+// opened are said with the file and the reason; the control channel is taken
+// only as a socket and never handed on; the ready shot is the console's own,
+// for the user alone.
+#include "tests/support/read_file.h"
+#include "tools/seedconn/console_control.h"
+#include "tools/seedconn/console_launch.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace cl = consolelaunch;
+namespace fs = std::filesystem;
+
+const std::string kKilledBinDir = KILLED_WRITES_BIN_DIR;
+constexpr int kKilledStartMs = 60000;
+constexpr int kKilledStopMs = 20000;
+
+std::string killedReadAll(const std::string& path) {
+    return testsupport::ReadFileText(path);
+}
+
+// The temporary files writes leave beside their targets: name.XXXXXX,
+// name.tmpXXXXXX, name.partXXXXXX.
+std::vector<std::string> killedTemporariesUnder(const std::string& root) {
+    static const std::regex pattern(R"(.+\.(tmp|part)?[A-Za-z0-9]{6})");
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) break;
+        if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        const std::string stem = name.substr(0, name.rfind('.'));
+        if (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
+            name.find(".damaged") == std::string::npos)
+            out.push_back(it->path().string());
+    }
+    return out;
+}
+
+// Sets every file under root an hour back: what a run killed before this
+// one left is past the age a write under way may have.
+void killedAgeEverything(const std::string& root) {
+    const time_t then = ::time(nullptr) - 3600;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (!it->is_symlink(ec) && it->is_regular_file(ec))
+            ::utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+void killedPlant(const std::string& path, const std::string& bytes, mode_t mode) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    ::chmod(path.c_str(), mode);
+}
+
+// A home of the console's own below root.
+class KilledHome {
+public:
+    explicit KilledHome(const std::string& root) : m_root(root) {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+        m_home = std::make_unique<cl::PrivateHome>(root + "/home");
+        m_env = m_home->env();
+        m_env["QT_QPA_PLATFORM"] = "offscreen";
+        m_env["LSAN_OPTIONS"] = std::string("suppressions=") + KILLED_WRITES_LSAN_SUPPRESSIONS;
+        m_env["VP_LANG_DIR"] = KILLED_WRITES_LANG_DIR;
+    }
+    cl::Env& env() { return m_env; }
+    std::string registry(const std::string& name) const { return m_env.at("VP_REGISTRY_DIR") + "/" + name; }
+    std::string data(const std::string& relative) const { return m_env.at("XDG_DATA_HOME") + "/vpadmin/V10/" + relative; }
+    std::string runtime() const { return m_env.at("XDG_RUNTIME_DIR") + "/vpadmin"; }
+    const std::string& root() const { return m_root; }
+    // Every folder the programs write in.
+    std::vector<std::string> written() const {
+        return {m_env.at("VP_REGISTRY_DIR"), m_env.at("XDG_DATA_HOME"), m_env.at("XDG_CONFIG_HOME"), runtime()};
+    }
+
+private:
+    std::string m_root;
+    std::unique_ptr<cl::PrivateHome> m_home;
+    cl::Env m_env;
+};
+
+struct KilledRun {
+    std::vector<std::string> boxes;
+    bool window = false;
+    bool blocked = false;
+    std::optional<int> exit;
+};
+
+// Starts the console, answers its boxes until its window is up with nothing
+// in front, runs then, and ends it by SIGTERM.
+KilledRun killedRunConsole(KilledHome& home, const std::function<void(cl::ConsoleControl&, KilledRun&)>& then = {}) {
+    KilledRun run;
+    cl::ConsoleControl control(30000, 20000);
+    const int fd = control.open();
+    EXPECT_GE(fd, 0);
+    cl::Env env = home.env();
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    cl::Process console;
+    EXPECT_TRUE(console.start(kKilledBinDir + "/radurad", {}, env, false, fd));
+    control.handedOver();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledStartMs);
+    while (std::chrono::steady_clock::now() < end && console.running()) {
+        const std::optional<std::string> state = control.askWithin("state", 20000);
+        if (!state) {
+            run.blocked = !console.wait(kKilledStopMs);
+            break;
+        }
+        if (state->find(" modal box") != std::string::npos) {
+            run.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+            for (const char* button : {"ok", "no", "cancel"})
+                if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            continue;
+        }
+        if (state->rfind("state -", 0) != 0 && state->find(" modal -") != std::string::npos) {
+            run.window = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (run.window && then) then(control, run);
+    run.exit = console.stop(SIGTERM, kKilledStopMs);
+    if (!run.exit) run.blocked = true;
+    return run;
+}
+
+// Kills the program at moments spread over its start (the delays from a
+// seeded generator, printed so that a failure can be run again).
+void killedKillAtRandom(const std::string& program, KilledHome& home, unsigned seed, int rounds, int maxMs) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> delay(0, maxMs);
+    for (int i = 0; i < rounds; ++i) {
+        const int ms = delay(rng);
+        SCOPED_TRACE("kill after " + std::to_string(ms) + " ms, seed " + std::to_string(seed));
+        cl::Process p;
+        ASSERT_TRUE(p.start(kKilledBinDir + "/" + program, {}, home.env()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        p.stop(SIGKILL, 5000);
+    }
+}
+
+std::string killedBlockFile(const KilledHome& home) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(home.runtime(), ec))
+        if (e.path().extension() == ".block") return e.path().string();
+    return {};
+}
+
+// Each writer's temporary file, as a write killed half-way leaves it, and the
+// random kills of both programs' starts: the next start removes every one
+// (past the age of a write under way), and what the user had is whole.
+TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUsersFiles) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/killed_starts");
+    // A settled first start, then the user's own files.
+    ASSERT_TRUE(killedRunConsole(home).window);
+    const std::string shipped = home.data("AdmiDB200/ORV200UK Default Parameters Data.bkp");
+    ASSERT_TRUE(fs::exists(shipped));
+    const std::string shippedBytes = killedReadAll(shipped);
+    killedPlant(home.data("Reports/ReportSchedules.bin"), std::string(4, '\0'), 0600);
+    const std::string userCopy = home.data("AdmiDB200/ORV200UK Default Parameters Data.bkp.backup");
+    killedPlant(userCopy, "the user's own copy", 0644);
+
+    const unsigned seed = static_cast<unsigned>(::time(nullptr));
+    killedKillAtRandom("radurad", home, seed, 6, 3000);
+    killedKillAtRandom("tressavel", home, seed + 1, 4, 1500);
+    const std::string block = killedBlockFile(home);
+
+    // What the writers leave when killed in the middle: their own forms.
+    const std::string part(100, 'p');
+    struct Leftover {
+        const char* writer;
+        std::string path;
+        mode_t mode;
+    };
+    std::vector<Leftover> leftovers = {
+        {"report schedules", home.data("Reports/ReportSchedules.bin.tmpAb12Cd"), 0600},
+        {"backup schedules", home.data("Backup/BackupSchedules.bkp.tmpQw34Er"), 0600},
+        {"copy of a default file", shipped + ".Zx56Cv", 0600},
+        {"settings", home.registry("current_user.reg.tmpPo98Iu"), 0600},
+    };
+    if (!block.empty()) leftovers.push_back({"one-copy block", block + ".tmpLk87Jh", 0600});
+    for (const Leftover& l : leftovers) killedPlant(l.path, part, l.mode);
+    for (const std::string& folder : home.written()) killedAgeEverything(folder);
+
+    const KilledRun run = killedRunConsole(home);
+    EXPECT_TRUE(run.window);
+    EXPECT_FALSE(run.blocked);
+    // The unattended program writes its block anew as it starts (a new file
+    // renamed into place).
+    const auto blockInode = [&] {
+        struct stat st {};
+        return ::stat(killedBlockFile(home).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t blockBefore = blockInode();
+    cl::Process unattended;
+    ASSERT_TRUE(unattended.start(kKilledBinDir + "/tressavel", {}, home.env()));
+    for (int i = 0; i < 400 && blockInode() == blockBefore && unattended.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
+    unattended.stop(SIGTERM, 5000);
+
+    for (const Leftover& l : leftovers) EXPECT_FALSE(fs::exists(l.path)) << l.writer << ": " << l.path;
+    for (const std::string& folder : home.written()) {
+        std::vector<std::string> left = killedTemporariesUnder(folder);
+        std::erase(left, userCopy);  // the user's own, six letters after a dot
+        EXPECT_EQ(left, std::vector<std::string>()) << "seed " << seed;
+    }
+    EXPECT_TRUE(killedReadAll(shipped) == shippedBytes) << "the default file is not whole";
+    EXPECT_EQ(killedReadAll(userCopy), "the user's own copy");
+}
+
+// Save As to path through the console's own dialog: the boxes it shows are
+// answered (replace: yes) and kept in r.boxes.
+void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path) {
+    constexpr int kSaveAsCommand = 57604;
+    ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
+    bool named = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string state = control.askWithin("state", 20000).value_or("");
+        if (state.empty()) {
+            r.blocked = true;
+            return;
+        }
+        if (!named && state.find(" modal file") != std::string::npos) {
+            named = control.askWithin("file " + path, 20000).value_or("") == "ok";
+        } else if (state.find(" modal box") != std::string::npos) {
+            r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+            // Replace the file: yes.
+            for (const char* button : {"yes", "ok"})
+                if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+        } else if (named && state.find(" modal -") != std::string::npos &&
+                   state.find(" path " + path) != std::string::npos) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << "the save did not end";
+}
+
+// Save As to a name that is a link: the file the link names gets the
+// document (the same bytes as a save to a plain name), keeps its mode, and
+// the link stays a link.
+TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/save_link");
+    const std::string plain = home.root() + "/plain.adm", link = home.root() + "/office.adm",
+                      target = home.root() + "/real/office.adm";
+    killedPlant(target, "an older parameter file of the user's", 0644);
+    fs::create_symlink("real/office.adm", link);
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        killedSaveAs(control, r, plain);
+        killedSaveAs(control, r, link);
+    });
+    EXPECT_FALSE(run.blocked);
+    ASSERT_TRUE(run.exit);
+    EXPECT_LT(*run.exit, 128);
+    ASSERT_TRUE(fs::exists(plain));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link), "real/office.adm");
+    EXPECT_TRUE(killedReadAll(target) == killedReadAll(plain)) << "the link's target does not hold the save";
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
+}
+
+// A setting that cannot be kept during the session (the settings file
+// replaced by a folder while the console runs; root writes into a folder of
+// mode 555) is said with the file and the reason: here the recent files
+// that a Save As records.
+TEST(KilledWritesProgram, ASettingThatCannotBeKeptIsSaidWithTheFileAndTheReason) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/settings_not_kept");
+    const std::string settings = home.registry("current_user.reg");
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        fs::remove(settings);
+        fs::create_directories(settings + "/inside");
+        killedSaveAs(control, r, home.root() + "/saved.adm");
+        // The notice is posted to the main window: it comes once the save is done.
+        for (int i = 0; i < 50; ++i) {
+            const std::string state = control.askWithin("state", 20000).value_or("");
+            if (state.find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                control.askWithin("press ok", 20000);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    EXPECT_FALSE(run.blocked);
+    std::string all;
+    int said = 0;
+    for (const std::string& box : run.boxes) {
+        all += box + " || ";
+        said += box.find(settings + ": Is a directory") != std::string::npos;
+    }
+    EXPECT_EQ(said, 1) << all;
+    EXPECT_TRUE(fs::is_directory(settings + "/inside"));
+}
+
+// File Open of a parameter file that cannot be opened (a named pipe in its
+// place: it never holds the console) names the file and the reason, and the
+// pipe stays.
+TEST(KilledWritesProgram, AParameterFileThatCannotBeOpenedIsNamedWithTheReason) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/open_refused");
+    const std::string pipe = home.root() + "/office.adm";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    constexpr int kOpenCommand = 57601;
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        ASSERT_EQ(control.askWithin("command " + std::to_string(kOpenCommand), 20000).value_or("-"), "ok");
+        bool named = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            const std::string state = control.askWithin("state", 20000).value_or("");
+            if (state.empty()) {
+                r.blocked = true;
+                return;
+            }
+            if (!named && state.find(" modal file") != std::string::npos) {
+                named = control.askWithin("file " + pipe, 20000).value_or("") == "ok";
+            } else if (state.find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                for (const char* button : {"ok", "no", "cancel"})
+                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            } else if (named && state.find(" modal -") != std::string::npos) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ADD_FAILURE() << "the open did not end";
+    });
+    EXPECT_FALSE(run.blocked);
+    bool said = false;
+    std::string all;
+    for (const std::string& box : run.boxes) {
+        all += box + " || ";
+        said = said || (box.find(pipe + ": not a regular file") != std::string::npos);
+    }
+    EXPECT_TRUE(said) << all;
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// The control channel's descriptor: a socket is taken and closed on exec; a
+// descriptor of anything else is left alone (never read). The ready shot is
+// written for the user alone.
+TEST(KilledWritesProgram, TheControlChannelIsOnlyASocketAndNotHandedOn) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/control");
+    // The channel a socket: taken, and closed on exec.
+    {
+        cl::ConsoleControl control(30000, 20000);
+        const int fd = control.open();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fcntl(fd, F_SETFD, 0), 0);  // handed over as it stands
+        cl::Env env = home.env();
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        env["RADURAD_READY_SHOT"] = home.root() + "/ready.png";
+        cl::Process console;
+        ASSERT_TRUE(console.start(kKilledBinDir + "/radurad", {}, env, false, fd));
+        control.handedOver();
+        std::optional<std::string> state;
+        for (int i = 0; i < 600; ++i) {
+            state = control.askWithin("state", 20000);
+            if (!state) break;
+            if (state->find(" modal box") != std::string::npos) {
+                for (const char* button : {"ok", "no", "cancel"})
+                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+                continue;
+            }
+            if (state->rfind("state -", 0) != 0 && fs::exists(home.root() + "/ready.png")) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(state) << "the console does not answer";
+        std::ifstream info("/proc/" + std::to_string(console.pid()) + "/fdinfo/" + std::to_string(fd));
+        std::string key;
+        unsigned long flags = 0;
+        while (info >> key)
+            if (key == "flags:") info >> std::oct >> flags;
+        EXPECT_NE(flags & O_CLOEXEC, 0u) << "the channel would pass to every program the console starts";
+        struct stat st {};
+        ASSERT_EQ(::stat((home.root() + "/ready.png").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(killedReadAll(home.root() + "/ready.png").substr(1, 3), "PNG");
+        console.stop(SIGTERM, kKilledStopMs);
+    }
+    // A regular file's descriptor in the variable: never read, never written.
+    {
+        const std::string file = home.root() + "/not-a-socket.txt";
+        killedPlant(file, "state\nbox\n", 0600);
+        const int fd = ::open(file.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        cl::Env env = home.env();
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        env["RADURAD_READY_FILE"] = home.root() + "/ready.txt";
+        cl::Process console;
+        ASSERT_TRUE(console.start(kKilledBinDir + "/radurad", {}, env, false, fd));
+        for (int i = 0; i < 600 && !fs::exists(home.root() + "/ready.txt") && console.running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(fs::exists(home.root() + "/ready.txt"));
+        std::ifstream info("/proc/" + std::to_string(console.pid()) + "/fdinfo/" + std::to_string(fd));
+        std::string key, pos;
+        while (info >> key)
+            if (key == "pos:") info >> pos;
+        EXPECT_EQ(pos, "0") << "the console read the file as its channel";
+        const std::optional<int> ended = console.stop(SIGTERM, kKilledStopMs);
+        ::close(fd);
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(killedReadAll(file), "state\nbox\n");
+    }
+}
+
+}  // namespace
