@@ -187,14 +187,17 @@ TEST_F(console_runProgram, EndsOnSigtermWhileItReportsARefusedConnection) {
     m_env["QT_QPA_PLATFORM"] = "offscreen";
     cl::Process console;
     ASSERT_TRUE(console.start(kBinDir + "/radurad", {"/CONNECT"}, m_env));
-    // Time for the refusal to reach the window.
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The refusal's box is up once the ready file says the connect failed,
+    // off line, with what the box said.
+    ASSERT_TRUE(cl::WaitForFile(m_readyFile, 60000)) << "the failed connect is not reported";
     ASSERT_TRUE(console.running());
 
     const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
     ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
     EXPECT_EQ(*exit, 0);
-    EXPECT_FALSE(std::filesystem::exists(m_readyFile)) << "ready without a unit";
+    const std::map<std::string, std::string> ready = cl::ReadKeyValueFile(m_readyFile);
+    EXPECT_NE(ready.count("state") ? ready.at("state") : "", "0");
+    EXPECT_TRUE(ready.count("message")) << "no message in the ready file";
 }
 
 // A unit that stops answering in the middle of the connection start: the
