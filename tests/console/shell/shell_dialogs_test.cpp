@@ -258,6 +258,34 @@ TEST_F(console_shellDialogs, TheSplashIsShapedByItsPictureAndClosesOnItsTimer) {
     HideSplash(true, 0);  // nothing to do
 }
 
+// A start-up that holds the event loop past the splash's time: the end of the
+// start finds the splash due and it closes then, not a second later.
+TEST_F(console_shellDialogs, ASplashWhoseTimeRanOutWhileTheStartWasBusyClosesAtTheEndOfTheStart) {
+    ShowSplash(40);
+    QPointer<CSplashScreenEx> shown = CurrentSplash();
+    ASSERT_TRUE(shown);
+    // Busy: no event is handled while the splash's time runs out.
+    QThread::msleep(80);
+    EXPECT_TRUE(shown->Due());
+    HideSplash(false, kSplashAfterStartMs);
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible()) << "the splash stayed past its time";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown);
+
+    // One still in its time is given the shorter time and stays meanwhile.
+    ShowSplash(kSplashShowMs);
+    shown = CurrentSplash();
+    ASSERT_TRUE(shown);
+    HideSplash(false, kSplashAfterStartMs);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_GT(shown->timer().remainingTime(), kSplashAfterStartMs / 2);
+    EXPECT_LE(shown->timer().remainingTime(), kSplashAfterStartMs);
+    HideSplash(true, 0);
+    EXPECT_FALSE(shown);
+}
+
 void EnsureDialogsDefaultConfiguration();
 
 // The main window switches to a second language: its menus, an open dialog
