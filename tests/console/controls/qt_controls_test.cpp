@@ -908,11 +908,31 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     progress->SetTotal(100);
     EXPECT_EQ(progress->bar()->maximum(), 100);
     progress->show();
+    // Escape marks the window; it stays open, and Enter does not close it.
     QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress->isVisible());
+    QTest::keyClick(progress, Qt::Key_Return);
+    EXPECT_TRUE(progress->isVisible());
     EXPECT_TRUE(progress->CheckCancelButton());
     EXPECT_FALSE(progress->CheckCancelButton());
+    // Closing it (the window manager's close) marks it too, and it stays.
+    progress->close();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->CheckCancelButton());
     delete progress;
     EXPECT_TRUE(owner.isEnabled());
+
+    // The owner is the window the widget given lies in; its focus comes back.
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* inner = new QLabel(&window);
+    window.show();
+    edit->setFocus();
+    auto* held = new CProgressDlg(inner);
+    EXPECT_FALSE(window.isEnabled());
+    delete held;
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.focusWidget(), edit);
 }
 
 }  // namespace
