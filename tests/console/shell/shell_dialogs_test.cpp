@@ -193,6 +193,15 @@ TEST_F(console_shellDialogs, TheSoftwareVersionDialogShowsIplMainAndDspInThatOrd
     EXPECT_EQ(d.value(1362)->text(), "3.0  (2024/05/06)");
     EXPECT_EQ(d.value(1363)->text(), "PID-7");
     EXPECT_EQ(d.windowTitle(), "Software Version");
+    // The product's picture at the top, its magenta ground left out.
+    auto* picture = d.findChild<QLabel*>("ProductPicture");
+    ASSERT_NE(picture, nullptr);
+    const QPixmap shown = picture->pixmap();
+    EXPECT_EQ(shown.size(), QSize(337, 107));
+    EXPECT_FALSE(shown.mask().isNull());
+    const QImage mask = shown.mask().toImage();
+    EXPECT_NE(mask.pixelIndex(0, 0), mask.pixelIndex(168, 53)) << "the corner is ground, the middle picture";
+    EXPECT_NE(d.findChild<QLabel*>("ProductIcon"), nullptr);
 }
 
 TEST_F(console_shellDialogs, HelpOpensTheDialogsTopicOrTheStartPage) {
