@@ -960,6 +960,43 @@ TEST(controlsQtFlatCombo, TheListIsAsWideAsTheWidestTextAndShowsSevenItems) {
     EXPECT_EQ(AdjustColor(base, 0, 0), base);
 }
 
+// A link with an image list draws image 2 in front of its text; one fitted
+// to its text takes the text's size and follows a new text.
+TEST(controlsQtSmall, HyperlinkDrawsImageTwoAndFitsItsText) {
+    std::vector<QPixmap> images;
+    for (const QColor& c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        images.push_back(p);
+    }
+    CHyperLink link;
+    link.setText(QStringLiteral("Details"));
+    link.SetTextIndent(5);
+    link.SetImageList(images);
+    link.resize(200, 20);
+    link.show();
+    const QImage shown = link.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(5 + 8, 8)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shown.pixel(2, 8)), QColor(Qt::white)) << "the indent comes first";
+    int textLeft = -1;
+    for (int x = 0; x < shown.width() && textLeft < 0; ++x)
+        for (int y = 0; y < shown.height(); ++y)
+            if (QColor(shown.pixel(x, y)) == link.LinkColour()) {
+                textLeft = x;
+                break;
+            }
+    EXPECT_GE(textLeft, 5 + 16) << "the text starts after the image";
+
+    CHyperLink fitted;
+    fitted.setText(QStringLiteral("Save as default"));
+    fitted.SetFitToText(true);
+    QFont underlined = fitted.font();
+    underlined.setUnderline(true);
+    EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save as default")));
+    fitted.setText(QStringLiteral("Save"));
+    EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save")));
+}
+
 TEST(controlsQtSmall, HyperlinkAndProgress) {
     CHyperLink link;
     link.setText(QStringLiteral("c:/prompts"));
