@@ -154,6 +154,8 @@ QtMessageTarget& ConnectProgressTarget() {
 ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int singleKind, QWidget* parent)
     : m_wizard(std::make_unique<ConnectWizard>(std::move(services), singleKind)) {
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
+    // A fixed-size sheet: no sizing, no minimise or maximise button.
+    m_dialog->SetFixedSize(true);
     g_finishPage = &m_wizard->Finish();
     m_wizard->Finish().SetWindow(&ConnectProgressTarget());
     switch (m_wizard->SingleKind()) {
