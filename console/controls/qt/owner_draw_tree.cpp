@@ -52,6 +52,10 @@ void COwnerDrawTreeCtrl::SetColourScheme(bool on) {
     QPalette pal = palette();
     pal.setColor(QPalette::AlternateBase, QColor::fromRgb(kAltRowRgb));
     pal.setColor(QPalette::Base, QColor::fromRgb(kEvenRowRgb));
+    // A disabled tree: every row on the menu colour, the text greyed.
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+    pal.setColor(QPalette::Disabled, QPalette::Base, menu);
+    pal.setColor(QPalette::Disabled, QPalette::AlternateBase, menu);
     setPalette(pal);
 }
 

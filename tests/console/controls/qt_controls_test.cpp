@@ -263,6 +263,30 @@ TEST(controlsQtOwnerDrawTree, ACutCellShowsItsTextInTheItemTipUntilLeftOrRightWa
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
+// With the colour scheme on, the rows alternate white and light blue; a
+// disabled tree shows every row on the menu colour.
+TEST(controlsQtOwnerDrawTree, ADisabledTreeShowsItsRowsOnTheMenuColour) {
+    QStandardItemModel items(0, 2);
+    for (int i = 0; i < 3; ++i)
+        items.appendRow({new QStandardItem(QStringLiteral("Row %1").arg(i)), new QStandardItem(QStringLiteral("v"))});
+    COwnerDrawTreeCtrl view;
+    view.SetColourScheme(true);
+    view.setModel(&items);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto ground = [&](int row) {
+        const QRect r = view.visualRect(items.index(row, 1));
+        return QColor(view.viewport()->grab().toImage().pixel(r.right() - 2, r.top() + 1));
+    };
+    EXPECT_EQ(ground(0), QColor::fromRgb(kEvenRowRgb));
+    EXPECT_EQ(ground(1), QColor::fromRgb(kAltRowRgb));
+    view.setEnabled(false);
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+    EXPECT_EQ(ground(0), menu);
+    EXPECT_EQ(ground(1), menu);
+}
+
 // The row a drag is over shows its first cell with text and background
 // exchanged: dark ground where the row was white, the rest of the row as it was.
 TEST(controlsQtOwnerDrawTree, TheDropTargetRowShowsItsFirstCellInExchangedColours) {
