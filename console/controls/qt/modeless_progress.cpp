@@ -1,5 +1,7 @@
 #include "console/controls/qt/modeless_progress.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,9 +66,14 @@ void CProgressDlg::SetPos(int pos) {
     m_bar->setValue(pos);
 }
 
+void CProgressDlg::OffsetPos(int delta) {
+    Pump();
+    m_bar->setValue(std::clamp(m_bar->value() + delta, m_bar->minimum(), m_bar->maximum()));
+}
+
 void CProgressDlg::StepIt() {
     Pump();
-    m_bar->setValue(std::min(m_bar->maximum(), m_bar->value() + 1));
+    m_bar->setValue(std::clamp(m_bar->value() + m_step, m_bar->minimum(), m_bar->maximum()));
 }
 
 void CProgressDlg::SetTotal(unsigned items) {

@@ -32,6 +32,10 @@ public:
     void StepItem();
     void SetBarRange(int lower, int upper);
     void SetPos(int pos);
+    // The size of one StepIt (1 at first).
+    void SetStep(int step) { m_step = step; }
+    // Moves the bar by delta within its range.
+    void OffsetPos(int delta);
     void StepIt();
     // The cancelled flag, cleared by the call.
     bool CheckCancelButton();
@@ -56,6 +60,7 @@ private:
     bool m_ownerDisabled = false;
     bool m_cancelled = false;
     unsigned m_itemsPerStep = 1;
+    int m_step = 1;
     unsigned m_counter = 0;
 };
 

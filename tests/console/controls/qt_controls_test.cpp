@@ -1045,6 +1045,13 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     EXPECT_EQ(progress->bar()->value(), 83);
     progress->SetTotal(100);
     EXPECT_EQ(progress->bar()->maximum(), 100);
+    progress->SetStep(10);
+    progress->StepIt();
+    EXPECT_EQ(progress->bar()->value(), 10);
+    progress->OffsetPos(-25);
+    EXPECT_EQ(progress->bar()->value(), 0) << "held within the range";
+    progress->OffsetPos(30);
+    EXPECT_EQ(progress->bar()->value(), 30);
     progress->show();
     // Escape marks the window; it stays open, and Enter does not close it.
     QTest::keyClick(progress, Qt::Key_Escape);
