@@ -222,10 +222,8 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
     // The new items are made and refreshed apart, while the views still show
     // the old ones (the progress window pumps events meanwhile); the reset
     // only swaps them, with no event pumped between its begin and its end.
-    // Once the user has cancelled the progress, the rest is built without
-    // stepping it (no more pumping, the window gone): the fill ends at once,
-    // and whole, since every page reads its tree back from the items and a
-    // tree cut short would lose the nodes it lacks.
+    // The fill always ends whole, since every page reads its tree back from
+    // the items and a tree cut short would lose the nodes it lacks.
     Item fresh;
     const int shownCount = m_itemCount;
     m_itemCount = 0;
@@ -236,7 +234,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
             progress->SetRange(tree->GetItemCount());
         }
         InsertBranch(*tree, tree->GetRootItem(), &fresh, 0, progress, &first);
-        if (progress && !progress->Cancelled()) {
+        if (progress) {
             progress->SetStatus(text::GetTranslatedText("IDMessage1ParametersTreeCtrl_02"));
             progress->SetRange(tree->GetItemCount());
         }
@@ -245,7 +243,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
     m_itemCount = shownCount;
     for (auto& top : fresh.children)
         WalkItems(top.get(), [&](Item* i) {
-            if (progress && !progress->Cancelled()) progress->Step();
+            if (progress) progress->Step();
             RefreshOne(i, false);
             return true;
         });
@@ -276,7 +274,7 @@ bool CParametersTreeModel::SetParametersTree(const CParametersTree* tree, IProgr
 void CParametersTreeModel::InsertBranch(const CParametersTree& source, const CParametersNode* node, Item* parent,
                                         int position, IProgressSink* progress, Item** first) {
     for (; node; node = source.GetNextSiblingItem(node)) {
-        if (progress && !progress->Cancelled()) progress->Step();
+        if (progress) progress->Step();
         auto item = std::make_unique<Item>();
         item->node.reset(node->Clone());
         item->name = node->GetName().str();

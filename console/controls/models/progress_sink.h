@@ -12,9 +12,6 @@ public:
     virtual void SetStatus(const std::string& text) = 0;
     virtual void SetRange(int count) = 0;
     virtual void Step() = 0;
-    // The user asked to stop waiting (Escape in the progress window): the
-    // build steps the sink no more and ends without pausing.
-    virtual bool Cancelled() const { return false; }
 };
 
 // Trees above this many nodes are filled with a progress window.

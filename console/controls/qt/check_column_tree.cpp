@@ -53,6 +53,11 @@ void CCheckColumnTreeCtrl::SetImageList(std::vector<QPixmap> images) {
     viewport()->update();
 }
 
+bool CCheckColumnTreeCtrl::ShowsText(const QModelIndex& cell) const {
+    if (!cell.isValid()) return false;
+    return cell.column() == 0 || m_images.empty() || !CheckCellImage(cell.data().toString().toStdString());
+}
+
 void CCheckColumnTreeCtrl::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QModelIndex cell = indexAt(pos);

@@ -22,6 +22,7 @@ public:
     const std::vector<QPixmap>& ImageList() const { return m_images; }
 
 protected:
+    bool ShowsText(const QModelIndex& cell) const override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:

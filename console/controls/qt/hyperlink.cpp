@@ -4,6 +4,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace controls {
 
 CHyperLink::CHyperLink(QWidget* parent) : QWidget(parent) {
@@ -14,7 +16,29 @@ CHyperLink::CHyperLink(QWidget* parent) : QWidget(parent) {
 
 void CHyperLink::setText(const QString& text) {
     m_text = text;
+    if (m_fitToText) FitToText();
     update();
+}
+
+void CHyperLink::SetImageList(const std::vector<QPixmap>& images, int type) {
+    m_images = images;
+    m_imageType = type;
+    updateGeometry();
+    update();
+}
+
+void CHyperLink::SetFitToText(bool on) {
+    m_fitToText = on;
+    if (on) FitToText();
+}
+
+void CHyperLink::FitToText() {
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    const QFontMetrics m(underlined);
+    const QSize wanted(m.horizontalAdvance(m_text) + m_indent + (m_images.size() > 2 ? 16 : 0), m.height());
+    // The left edge stays; the window takes the text's size.
+    setFixedSize(wanted);
 }
 
 void CHyperLink::SetTextColours(const QColor& link, const QColor& visited, const QColor& hover) {
@@ -45,7 +69,9 @@ QColor CHyperLink::CurrentColour() const {
 }
 
 QSize CHyperLink::sizeHint() const {
-    return QSize(fontMetrics().horizontalAdvance(m_text) + m_indent + 4, fontMetrics().height() + 4);
+    const int image = m_images.size() > 2 ? 16 : 0;
+    return QSize(fontMetrics().horizontalAdvance(m_text) + m_indent + image + 4,
+                 std::max(fontMetrics().height(), image) + 4);
 }
 
 void CHyperLink::paintEvent(QPaintEvent*) {
@@ -57,6 +83,11 @@ void CHyperLink::paintEvent(QPaintEvent*) {
     // A disabled link is drawn grey, as a disabled static.
     p.setPen(isEnabled() ? CurrentColour() : palette().color(QPalette::Disabled, QPalette::WindowText));
     QRect r = rect().adjusted(m_indent, 0, 0, 0);
+    // Image 2 of the list in front of the text.
+    if (m_images.size() > 2) {
+        p.drawPixmap(r.topLeft(), m_images[2]);
+        r.setLeft(r.left() + 16);
+    }
     const QString shown = p.fontMetrics().elidedText(m_text, Qt::ElideMiddle, r.width());
     p.drawText(r, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft), shown);
     if (hasFocus()) {

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
+
+#include <vector>
 
 namespace controls {
 
@@ -27,6 +30,15 @@ public:
     void SetTextIndent(int pixels);
     void SetBackgroundColor(const QColor& c) { m_background = c; }
     void SetCentred(bool on) { m_centred = on; }
+    // A copy of the image list; with images in it, image 2 is drawn in front
+    // of the text (every user passes type 2).
+    void SetImageList(const std::vector<QPixmap>& images, int type = 2);
+    const std::vector<QPixmap>& ImageList() const { return m_images; }
+    int ImageType() const { return m_imageType; }
+    // The window is sized to its text (measured underlined), at once and
+    // whenever the text changes.
+    void SetFitToText(bool on);
+    bool FitsToText() const { return m_fitToText; }
     bool IsOver() const { return m_over; }
     // The colour the text is drawn in now.
     QColor CurrentColour() const;
@@ -44,7 +56,11 @@ protected:
     void leaveEvent(QEvent* e) override;
 
 private:
+    void FitToText();
     QString m_text;
+    std::vector<QPixmap> m_images;
+    int m_imageType = 2;
+    bool m_fitToText = false;
     QColor m_link{0, 0, 238};
     QColor m_visited{85, 26, 139};
     QColor m_hover{255, 0, 0};

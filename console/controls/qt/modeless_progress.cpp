@@ -1,5 +1,7 @@
 #include "console/controls/qt/modeless_progress.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,9 +13,12 @@
 
 namespace controls {
 
-// The window is not a Qt child of its owner: disabling the owner must not
+// The owner is the window of the widget given (the top-level window it lies
+// in), so that no part of it takes the user's input while the loop runs. The
+// progress window is not a Qt child of it: disabling the owner must not
 // disable the progress window with it.
-CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner) {
+CProgressDlg::CProgressDlg(QWidget* owner)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner ? owner->window() : nullptr) {
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -26,6 +31,7 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr, Qt::Dialog | Qt::F
     layout->addWidget(m_bar);
     if (owner) move(owner->mapToGlobal(owner->rect().center()) - QPoint(width() / 2, height() / 2));
     if (m_owner && m_owner->isEnabled()) {
+        m_ownerFocus = m_owner->focusWidget();
         m_owner->setEnabled(false);
         m_ownerDisabled = true;
     }
@@ -33,47 +39,19 @@ CProgressDlg::CProgressDlg(QWidget* owner) : QDialog(nullptr, Qt::Dialog | Qt::F
 }
 
 CProgressDlg::~CProgressDlg() {
-    if (m_ownerDisabled && m_owner) m_owner->setEnabled(true);
+    if (m_ownerDisabled && m_owner) {
+        m_owner->setEnabled(true);
+        if (m_ownerFocus && m_ownerFocus->isEnabled() && m_ownerFocus->isVisible())
+            m_ownerFocus->setFocus(Qt::OtherFocusReason);
+    }
     QApplication::restoreOverrideCursor();
 }
 
 void CProgressDlg::Pump() {
-    // User input is let through to the event filter, which keeps it from
-    // every other window and takes Escape as the cancel.
-    qApp->installEventFilter(this);
+    // Every waiting event goes to its window: the window's own keys (Escape)
+    // to it, the rest to the windows they are for.
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    qApp->removeEventFilter(this);
 }
-
-bool CProgressDlg::eventFilter(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) reject();
-            return true;
-        case QEvent::Close:
-            if (watched == this) {
-                reject();
-                return true;
-            }
-            return false;
-        case QEvent::KeyRelease:
-        case QEvent::ShortcutOverride:
-        case QEvent::Shortcut:
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::ContextMenu:
-            return true;
-        default:
-            return false;
-    }
-}
-
 
 void CProgressDlg::SetStatus(const std::string& text) {
     m_status->setText(ToDisplayText(text));
@@ -88,9 +66,14 @@ void CProgressDlg::SetPos(int pos) {
     m_bar->setValue(pos);
 }
 
+void CProgressDlg::OffsetPos(int delta) {
+    Pump();
+    m_bar->setValue(std::clamp(m_bar->value() + delta, m_bar->minimum(), m_bar->maximum()));
+}
+
 void CProgressDlg::StepIt() {
     Pump();
-    m_bar->setValue(std::min(m_bar->maximum(), m_bar->value() + 1));
+    m_bar->setValue(std::clamp(m_bar->value() + m_step, m_bar->minimum(), m_bar->maximum()));
 }
 
 void CProgressDlg::SetTotal(unsigned items) {
@@ -117,9 +100,8 @@ bool CProgressDlg::CheckCancelButton() {
 }
 
 void CProgressDlg::reject() {
+    // Marked for the loop to read; the window stays until the loop ends.
     m_cancelled = true;
-    // The loop no longer waits for the user: the window goes at once.
-    hide();
 }
 
 }  // namespace controls

@@ -1,9 +1,10 @@
 // A small modeless window with a status line and a bar, shown while a long loop
-// runs on the user-interface thread. Its steps let the thread paint; it keeps
-// its owner disabled while it is open. While it pumps, the user's input
-// reaches no other window; Escape (or its close) marks it cancelled, which
-// the loop reads through Cancelled (a tree fill then stops pumping and
-// ends at once) or CheckCancelButton. A cancelled window hides at once.
+// runs on the user-interface thread. Its steps let the thread handle its
+// events, so the console keeps painting; the window keeps its owner's window
+// disabled while it is open (the user's input to that window goes nowhere)
+// while the input to any other window is handled as usual. Escape (or its
+// close) marks it cancelled, which the loop may read through Cancelled or
+// CheckCancelButton; the window stays open until the loop ends it.
 #pragma once
 
 #include <QDialog>
@@ -31,11 +32,15 @@ public:
     void StepItem();
     void SetBarRange(int lower, int upper);
     void SetPos(int pos);
+    // The size of one StepIt (1 at first).
+    void SetStep(int step) { m_step = step; }
+    // Moves the bar by delta within its range.
+    void OffsetPos(int delta);
     void StepIt();
     // The cancelled flag, cleared by the call.
     bool CheckCancelButton();
     // The cancelled flag, left as it is.
-    bool Cancelled() const override { return m_cancelled; }
+    bool Cancelled() const { return m_cancelled; }
 
     QLabel* status() const { return m_status; }
     QProgressBar* bar() const { return m_bar; }
@@ -44,16 +49,18 @@ public:
 protected:
     void reject() override;
     void accept() override {}
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Pump();
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
     QPointer<QWidget> m_owner;
+    // The owner's focus, given back when the owner is enabled again.
+    QPointer<QWidget> m_ownerFocus;
     bool m_ownerDisabled = false;
     bool m_cancelled = false;
     unsigned m_itemsPerStep = 1;
+    int m_step = 1;
     unsigned m_counter = 0;
 };
 

@@ -1,7 +1,11 @@
 #include "console/controls/qt/owner_draw_tree.h"
 
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "console/controls/models/list_model.h"
 #include "console/controls/qt/flat_header.h"
@@ -11,6 +15,25 @@ namespace controls {
 namespace {
 
 constexpr unsigned kGridLineRgb = 0xE1E1E1;
+
+QColor TreeColorOf(const QVariant& v, const QColor& fallback) {
+    if (v.canConvert<QBrush>()) {
+        const QBrush b = v.value<QBrush>();
+        if (b.style() != Qt::NoBrush) return b.color();
+    }
+    if (v.canConvert<QColor>()) {
+        const QColor c = v.value<QColor>();
+        if (c.isValid()) return c;
+    }
+    return fallback;
+}
+
+// The item tip's window (Qt's tool tip), when it shows.
+QWidget* ShownItemTip() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::ToolTip && w->isVisible() && w->inherits("QLabel")) return w;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -29,6 +52,10 @@ void COwnerDrawTreeCtrl::SetColourScheme(bool on) {
     QPalette pal = palette();
     pal.setColor(QPalette::AlternateBase, QColor::fromRgb(kAltRowRgb));
     pal.setColor(QPalette::Base, QColor::fromRgb(kEvenRowRgb));
+    // A disabled tree: every row on the menu colour, the text greyed.
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+    pal.setColor(QPalette::Disabled, QPalette::Base, menu);
+    pal.setColor(QPalette::Disabled, QPalette::AlternateBase, menu);
     setPalette(pal);
 }
 
@@ -40,6 +67,30 @@ void COwnerDrawTreeCtrl::SetGridLines(bool on) {
 void COwnerDrawTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
     QTreeView::drawRow(painter, option, index);
+    if (m_dropTarget.isValid() && index.siblingAtColumn(0) == QModelIndex(m_dropTarget)) {
+        // The drop target's first cell: its text and background colours exchanged.
+        const QModelIndex cell = index.siblingAtColumn(0);
+        const QRect r = visualRect(cell);
+        const bool selected = selectionModel() && selectionModel()->isSelected(cell);
+        const QPalette& pal = option.palette;
+        QColor text = selected ? pal.color(QPalette::HighlightedText)
+                               : TreeColorOf(cell.data(Qt::ForegroundRole), pal.color(QPalette::Text));
+        QColor back = selected ? pal.color(QPalette::Highlight)
+                               : TreeColorOf(cell.data(Qt::BackgroundRole),
+                                             pal.color(option.features & QStyleOptionViewItem::Alternate
+                                                           ? QPalette::AlternateBase
+                                                           : QPalette::Base));
+        painter->save();
+        painter->fillRect(r, text);
+        painter->setPen(back);
+        const QVariant font = cell.data(Qt::FontRole);
+        if (font.canConvert<QFont>()) painter->setFont(font.value<QFont>());
+        const QRect textRect = r.adjusted(3, 0, -3, 0);
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          painter->fontMetrics().elidedText(cell.data().toString(), Qt::ElideRight,
+                                                            textRect.width()));
+        painter->restore();
+    }
     if (!m_gridLines) return;
     painter->save();
     painter->setPen(QColor::fromRgb(kGridLineRgb));
@@ -69,6 +120,62 @@ void COwnerDrawTreeCtrl::keyPressEvent(QKeyEvent* e) {
         else
             expand(item);
     }
+    // The walk leaves the cell the tip was about: the tip goes now (Qt's
+    // own hiding waits a moment).
+    QToolTip::hideText();
+    if (QWidget* tip = ShownItemTip()) tip->hide();
+}
+
+void COwnerDrawTreeCtrl::mouseMoveEvent(QMouseEvent* e) {
+    QTreeView::mouseMoveEvent(e);
+    // Over the windows that came up since: the tip stays in sight.
+    if (QWidget* tip = ShownItemTip()) tip->raise();
+}
+
+bool COwnerDrawTreeCtrl::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip && model()) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex cell = indexAt(help->pos());
+        // A cell with a tip of its own shows that; any other whose text is
+        // cut shows it whole over the cell.
+        if (ShowsText(cell) && !cell.data(Qt::ToolTipRole).isValid()) {
+            const QString text = cell.data().toString();
+            const QRect r = visualRect(cell);
+            QFont font = this->font();
+            if (const QVariant f = cell.data(Qt::FontRole); f.canConvert<QFont>()) font = f.value<QFont>();
+            const int needs = QFontMetrics(font).horizontalAdvance(text) + 10;
+            const int room = std::min(r.right(), viewport()->rect().right()) - r.left();
+            if (!text.isEmpty() && needs > room) {
+                QToolTip::showText(viewport()->mapToGlobal(r.topLeft()), text, viewport(), r);
+                return true;
+            }
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+    }
+    return QTreeView::viewportEvent(e);
+}
+
+void COwnerDrawTreeCtrl::SetDropTarget(const QModelIndex& row) {
+    if (QModelIndex(m_dropTarget) == row) return;
+    m_dropTarget = row;
+    viewport()->update();
+}
+
+void COwnerDrawTreeCtrl::dragMoveEvent(QDragMoveEvent* e) {
+    QTreeView::dragMoveEvent(e);
+    SetDropTarget(e->isAccepted() ? indexAt(e->position().toPoint()).siblingAtColumn(0) : QModelIndex());
+}
+
+void COwnerDrawTreeCtrl::dragLeaveEvent(QDragLeaveEvent* e) {
+    QTreeView::dragLeaveEvent(e);
+    SetDropTarget(QModelIndex());
+}
+
+void COwnerDrawTreeCtrl::dropEvent(QDropEvent* e) {
+    QTreeView::dropEvent(e);
+    SetDropTarget(QModelIndex());
 }
 
 }  // namespace controls

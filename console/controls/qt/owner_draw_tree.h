@@ -3,9 +3,14 @@
 // Left and Right that walk the hierarchy (Left collapses an expanded item or
 // goes to its parent, Right expands a collapsed item or goes to its first
 // child). The colour scheme (white and light-blue alternating rows) and the
-// light grid lines are off until a control turns them on.
+// light grid lines are off until a control turns them on. A cell whose text
+// is cut shows it whole in the item tip while the mouse rests on it; the tip
+// is kept above every window while the mouse moves and goes when Left or
+// Right walks the tree. The row a drag is over (the drop target) shows its
+// first cell with its text and background colours exchanged.
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QTreeView>
 
 namespace controls {
@@ -20,14 +25,25 @@ public:
     // column edges.
     void SetGridLines(bool on);
     bool GridLines() const { return m_gridLines; }
+    // The row a drag is over, invalid when none.
+    QModelIndex DropTarget() const { return m_dropTarget; }
 
 protected:
+    // The cell shows its display text (a check cell shows an image instead).
+    virtual bool ShowsText(const QModelIndex& cell) const { return cell.isValid(); }
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
+    void SetDropTarget(const QModelIndex& row);
     bool m_colourScheme = false;
     bool m_gridLines = false;
+    QPersistentModelIndex m_dropTarget;
 };
 
 }  // namespace controls

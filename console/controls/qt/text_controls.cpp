@@ -1,10 +1,16 @@
 #include "console/controls/qt/text_controls.h"
 
 #include <QAbstractScrollArea>
+#include <QSignalBlocker>
+
+#include <algorithm>
+#include <memory>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "console/controls/models/text_ops.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
@@ -43,6 +49,41 @@ bool SetPropertySheetTabTexts(QWidget* sheet, const std::vector<std::string>& te
     for (size_t i = 0; i < texts.size(); ++i)
         if (!SetPropertySheetTabText(sheet, static_cast<int>(i), texts[i])) return false;
     return true;
+}
+
+void ApplyEditLimit(QLineEdit* edit, const DataExchange& dx) {
+    if (!edit || !dx.editLimit) return;
+    const int limit = std::max(0, *dx.editLimit);
+    if (edit->text().size() <= limit) {
+        edit->setMaxLength(limit);
+        return;
+    }
+    // Qt's own limit would cut the text the edit holds: until the text fits,
+    // an edit that makes it longer is taken back.
+    auto* guard = new QObject(edit);
+    auto last = std::make_shared<QString>(edit->text());
+    QObject::connect(edit, &QLineEdit::textChanged, guard, [edit, guard, last, limit](const QString& now) {
+        if (now.size() > limit && now.size() > last->size()) {
+            const int cursor = edit->cursorPosition() - static_cast<int>(now.size() - last->size());
+            const QSignalBlocker quiet(edit);
+            edit->setText(*last);
+            edit->setCursorPosition(std::max(0, cursor));
+            return;
+        }
+        *last = now;
+        if (now.size() <= limit) {
+            edit->setMaxLength(limit);
+            guard->deleteLater();
+        }
+    });
+}
+
+void LimitEditToMaxChars(QLineEdit* edit, int maxChars) {
+    if (!edit) return;
+    DataExchange load;
+    load.saveAndValidate = false;
+    DDV_TranslatedMaxChars(load, edit->text().toStdString(), maxChars);
+    ApplyEditLimit(edit, load);
 }
 
 void PreventContextMenu(QWidget* widget) {

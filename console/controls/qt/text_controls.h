@@ -12,9 +12,22 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QLineEdit;
 class QTabWidget;
 
 namespace controls {
+
+struct DataExchange;
+
+// The limit a passing max-chars check puts on its edit (the exchange's edit
+// limit): the edit takes no more characters than that. A text longer than
+// the limit that the edit holds already (read so) is kept, to be refused on
+// OK: the edit takes nothing more until it fits, and holds to the limit
+// from then on. Without a limit in the exchange nothing changes.
+void ApplyEditLimit(QLineEdit* edit, const DataExchange& dx);
+// Runs the loading exchange of the edit's max-chars check, as a dialog does
+// when it opens, and limits the edit to what it gives.
+void LimitEditToMaxChars(QLineEdit* edit, int maxChars);
 
 // Empties the dialog's combo box with the control id and adds the text of each
 // registered enumeration number in order (the marker text for a number the

@@ -1,6 +1,7 @@
 #include "console/shell/qt/connect_wizard_dialog.h"
 
 #include "console/controls/models/text_ops.h"
+#include "console/controls/qt/text_controls.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_target.h"
@@ -102,16 +103,9 @@ public:
         m_edit = new QLineEdit(text, this);
         m_edit->setObjectName("edit6058");
         layout->addWidget(m_edit);
-        m_last = text;
-        connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& now) {
-            if (now.size() > static_cast<int>(conwiz::kMaxInitString) && now.size() > m_last.size()) {
-                const int cursor = m_edit->cursorPosition() - static_cast<int>(now.size() - m_last.size());
-                m_edit->setText(m_last);
-                m_edit->setCursorPosition(std::max(0, cursor));
-                return;
-            }
-            m_last = now;
-        });
+        // The edit takes no more than the dial script's room (a longer
+        // string kept in the settings stays, to be refused on OK).
+        ::controls::LimitEditToMaxChars(m_edit, static_cast<int>(conwiz::kMaxInitString));
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
         buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
@@ -140,7 +134,6 @@ public:
 private:
     MessageBoxService* m_boxes;
     QLineEdit* m_edit = nullptr;
-    QString m_last;
 };
 
 // The finish page of the wizard that runs now; none between runs.
@@ -161,6 +154,8 @@ QtMessageTarget& ConnectProgressTarget() {
 ConnectWizardWindow::ConnectWizardWindow(ConnectWizardServices services, int singleKind, QWidget* parent)
     : m_wizard(std::make_unique<ConnectWizard>(std::move(services), singleKind)) {
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
+    // A fixed-size sheet: no sizing, no minimise or maximise button.
+    m_dialog->SetFixedSize(true);
     g_finishPage = &m_wizard->Finish();
     m_wizard->Finish().SetWindow(&ConnectProgressTarget());
     switch (m_wizard->SingleKind()) {

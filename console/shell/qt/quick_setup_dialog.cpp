@@ -143,6 +143,8 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
     m_services.runFinishDialog = [this](QuickSetupFinishData& data) { return RunFinishDialog(data); };
     m_wizard = std::make_unique<QuickSetupWizard>(m_services);
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
+    // A fixed-size sheet: no sizing, no minimise or maximise button.
+    m_dialog->SetFixedSize(true);
     m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
         if (msg == qsetup::kJobEnded) {
             m_wizard->AutoConfiguration().OnJobEnded(w);

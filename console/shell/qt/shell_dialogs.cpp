@@ -4,10 +4,14 @@
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/splash_screen.h"
+#include "console/shell/splash_mask.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 
+#include <QApplication>
+#include <QBitmap>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -199,9 +203,23 @@ CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3
     setObjectName("IDD_SOFTWARE_VERSION");
     setProperty("raduradHelpId", 207);
     auto* grid = new QGridLayout(this);
+    // At the top the program's icon and the product's picture (the splash's,
+    // without its magenta ground).
+    auto* icon = new QLabel(this);
+    icon->setObjectName("ProductIcon");
+    const QIcon programIcon = QApplication::windowIcon();
+    if (!programIcon.isNull()) icon->setPixmap(programIcon.pixmap(32, 32));
+    auto* picture = new QLabel(this);
+    picture->setObjectName("ProductPicture");
+    QPixmap productPicture = QPixmap::fromImage(CSplashScreenEx::MakePicture());
+    productPicture.setMask(QBitmap::fromImage(CSplashScreenEx::MakePicture().createMaskFromColor(
+        QColor::fromRgb(kSplashTransparent).rgb(), Qt::MaskInColor)));
+    picture->setPixmap(productPicture);
+    grid->addWidget(icon, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(picture, 0, 1, Qt::AlignTop | Qt::AlignLeft);
     // Labels 1267 to 1270 beside the values 1360 (IPL), 1361 (main), 1362 (DSP), 1363 (product ID).
     const std::pair<int, int> rows[] = {{1267, 1360}, {1268, 1361}, {1269, 1362}, {1270, 1363}};
-    int row = 0;
+    int row = 1;
     for (const auto& [label, value] : rows) {
         grid->addWidget(addLabel(this, label), row, 0);
         grid->addWidget(addLabel(this, value), row++, 1);

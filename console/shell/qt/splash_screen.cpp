@@ -78,15 +78,29 @@ void CSplashScreenEx::Show() {
         move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
     }
     show();
-    if (m_timer.interval() > 0) m_timer.start();
+    if (m_timer.interval() > 0) {
+        m_timer.start();
+        m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timer.interval());
+    }
+}
+
+bool CSplashScreenEx::Due() const {
+    return m_due && std::chrono::steady_clock::now() >= *m_due;
 }
 
 void CSplashScreenEx::SetTimeout(int ms) {
+    if (Due()) {
+        Hide();
+        return;
+    }
     m_timer.start(ms);
+    m_due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
 
 void CSplashScreenEx::Hide() {
     m_timer.stop();
+    m_due.reset();
+    if (g_splash == this) g_splash = nullptr;
     hide();
     close();
 }

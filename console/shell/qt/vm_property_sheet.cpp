@@ -219,6 +219,35 @@ void CVMPropertySheet::reject() {
     QDialog::reject();
 }
 
+void CVMPropertySheet::ApplyWindowStyles() {
+    m_styled = true;
+    // A modeless sheet keeps the styles it was made with.
+    const uint32_t remove = m_modeless ? 0 : m_stylesToRemove;
+    const uint32_t add = m_modeless ? 0 : m_stylesToAdd;
+    Qt::WindowFlags flags = windowFlags();
+    const auto change = [&](uint32_t style, Qt::WindowType hint) {
+        if (remove & style) flags &= ~hint;
+        if (add & style) flags |= hint;
+    };
+    change(kStyleMinimizeBox, Qt::WindowMinimizeButtonHint);
+    change(kStyleMaximizeBox, Qt::WindowMaximizeButtonHint);
+    bool sizable = !(remove & kStyleThickFrame) || (add & kStyleThickFrame);
+    if (m_fixedSize) {
+        flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        sizable = false;
+    }
+    if (flags != windowFlags()) setWindowFlags(flags);
+    m_sizable = sizable;
+    // The resizable sheet's size grip; a sheet without sizing shows none.
+    setSizeGripEnabled(sizable);
+}
+
+void CVMPropertySheet::setVisible(bool visible) {
+    // Window flags must be in place before the window is made.
+    if (visible && !m_styled) ApplyWindowStyles();
+    QDialog::setVisible(visible);
+}
+
 void CVMPropertySheet::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (m_placed) return;
@@ -234,7 +263,7 @@ void CVMPropertySheet::showEvent(QShowEvent* e) {
     // A header without Apply hides it on a modal sheet too.
     if (m_mode == Mode::Tabs && (m_headerFlags & kSheetNoApplyNow))
         if (QAbstractButton* apply = button(sheet_button::kApply)) apply->hide();
-    if (m_fixedSize) setFixedSize(sizeHint().expandedTo(size()));
+    if (!m_sizable) setFixedSize(sizeHint().expandedTo(size()));
     if (!m_rememberPlacement) return;
     const SheetPlacement p = LoadSheetPlacement(m_caption.toStdString(), rectOf(geometry()));
     if (p.maximized) {

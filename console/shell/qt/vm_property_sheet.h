@@ -53,8 +53,14 @@ public:
     // Flags, set between construction and the first show.
     bool m_rememberPlacement = false;  // the placement is saved at close and restored
     bool m_restorePosition = false;    // with remember placement: position too, else centred
-    bool m_fixedSize = false;          // no sizing
+    bool m_fixedSize = false;          // no sizing, no minimise or maximise button
     uint32_t m_headerFlags = 0;        // kSheetHasHelp, kSheetNoApplyNow
+    // Window-style bits a modal sheet loses and gains when it opens (a
+    // modeless sheet keeps its own): the sizing border, the minimise and the
+    // maximise button. By default a modal sheet gains the maximise button.
+    static constexpr uint32_t kStyleThickFrame = 0x40000, kStyleMinimizeBox = 0x20000, kStyleMaximizeBox = 0x10000;
+    uint32_t m_stylesToRemove = 0;
+    uint32_t m_stylesToAdd = kStyleMaximizeBox;
 
     void AddPage(CVMPropertyPage* page);
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
@@ -97,6 +103,7 @@ public:
 
     void accept() override;
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -109,6 +116,9 @@ private:
     // Called whenever the active page has changed.
     void SyncActivePage();
     void SavePlacement();
+    // The window's buttons and border from the styles and the fixed size, set
+    // once before the sheet first shows.
+    void ApplyWindowStyles();
 
     QString m_caption;
     Mode m_mode;
@@ -121,6 +131,8 @@ private:
     std::map<int, QAbstractButton*> m_buttons;
     bool m_modeless = false;
     bool m_placed = false;
+    bool m_styled = false;
+    bool m_sizable = true;
     bool m_saved = false;
     std::function<void(int)> m_notify;
     // The standard buttons, held still while the sheet sets itself up.

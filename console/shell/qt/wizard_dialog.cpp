@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -67,6 +68,29 @@ WizardDialog::~WizardDialog() {
     m_sheet.SetView(nullptr);
 }
 
+void WizardDialog::SetFixedSize(bool on) {
+    m_fixedSize = on;
+    Qt::WindowFlags flags = windowFlags();
+    if (on) flags &= ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    if (flags != windowFlags()) setWindowFlags(flags);
+    setSizeGripEnabled(!on);
+    if (!on) {
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+}
+
+void WizardDialog::HoldSize() {
+    if (!m_fixedSize) return;
+    // The size the layout gives, never less than the window has.
+    setFixedSize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
+}
+
+void WizardDialog::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    HoldSize();
+}
+
 void WizardDialog::AddPageWidget(QWidget* widget, std::function<void()> save, std::function<void()> load) {
     m_stack->addWidget(widget);
     m_pages.push_back({widget, std::move(save), std::move(load)});
@@ -120,7 +144,11 @@ void WizardDialog::FitPage(QWidget* shown) {
     const int pageWidth = m_stack->width();
     int pageHeight = shown->hasHeightForWidth() ? shown->heightForWidth(pageWidth) : shown->sizeHint().height();
     pageHeight = std::max(pageHeight, shown->minimumSizeHint().height());
-    resize(width(), height() - m_stack->height() + pageHeight);
+    const QSize fitted(width(), height() - m_stack->height() + pageHeight);
+    if (m_fixedSize)
+        setFixedSize(fitted);
+    else
+        resize(fitted);
 }
 
 void WizardDialog::ButtonsChanged(uint32_t buttons, bool cancelEnabled) {

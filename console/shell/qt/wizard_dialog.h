@@ -41,6 +41,10 @@ public:
     // options has the buttons right under them (off: every page has the room
     // of the tallest).
     void SetHeightFollowsPage(bool on) { m_heightFollowsPage = on; }
+    // A fixed-size wizard: the user cannot size it and it has no minimise or
+    // maximise button; its size is the one its pages give it.
+    void SetFixedSize(bool on);
+    bool FixedSize() const { return m_fixedSize; }
 
     // WizardSheetView
     void ShowPage(int index) override;
@@ -50,10 +54,14 @@ public:
 
 protected:
     void reject() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void Save();
     void FitPage(QWidget* shown);
+    // Holds the window at its size when it is a fixed-size one.
+    void HoldSize();
+    bool m_fixedSize = false;
     struct PageEntry {
         QWidget* widget;
         std::function<void()> save;

@@ -34,6 +34,7 @@
 #include "console/controls/qt/quick_search_edit.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/controls/qt/text_controls.h"
+#include "console/controls/models/text_ops.h"
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/controls/qt/vm_date_time_ctrl.h"
 #include "console/common/shell_text.h"
@@ -305,6 +306,43 @@ TEST_F(ControlsWindows, TextHelpersAndControlsWithoutContextMenu) {
     EXPECT_EQ(swapped->value(), value);
     AttachNoContextMenuScrollBars(&list);
     EXPECT_EQ(list.verticalScrollBar(), swapped);
+}
+
+// The limit a passing max-chars check gives its edit: typing stops at the
+// maximum; a text longer than that the edit holds already is kept, grows no
+// more, and holds to the limit once it fits.
+TEST_F(ControlsWindows, AnEditTakesTheLimitOfItsMaxCharsCheck) {
+    QWidget dialog;
+    auto* exact = new QLineEdit(QStringLiteral("abcd"), &dialog);
+    auto* longer = new QLineEdit(QStringLiteral("abcdefg"), &dialog);
+    auto* free = new QLineEdit(&dialog);
+    const int unlimited = free->maxLength();
+    LimitEditToMaxChars(exact, 4);
+    LimitEditToMaxChars(longer, 4);
+    DataExchange failed;  // a failing save check limits nothing
+    DDV_TranslatedMaxChars(failed, "abcdefg", 4);
+    ASSERT_TRUE(failed.failed);
+    ApplyEditLimit(free, failed);
+    dialog.show();
+
+    EXPECT_EQ(exact->maxLength(), 4);
+    exact->setFocus();
+    exact->end(false);
+    QTest::keyClick(exact, Qt::Key_E);
+    EXPECT_EQ(exact->text(), "abcd");
+
+    EXPECT_EQ(longer->text(), "abcdefg") << "the text held is not cut";
+    longer->setFocus();
+    longer->end(false);
+    QTest::keyClick(longer, Qt::Key_H);
+    EXPECT_EQ(longer->text(), "abcdefg");
+    for (int i = 0; i < 3; ++i) QTest::keyClick(longer, Qt::Key_Backspace);
+    EXPECT_EQ(longer->text(), "abcd");
+    QTest::keyClick(longer, Qt::Key_H);
+    EXPECT_EQ(longer->text(), "abcd");
+    EXPECT_EQ(longer->maxLength(), 4);
+
+    EXPECT_EQ(free->maxLength(), unlimited);
 }
 
 TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {

@@ -9,6 +9,8 @@
 #include <QWheelEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QMouseEvent>
 #include <QStandardItemModel>
 #include <QTest>
 #include <QKeyEvent>
@@ -186,37 +188,66 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
 // An option button stands where a check box would: its text starts to the
 // right of it, as a check box item's text does.
 // Escape in the progress window of a large fill (the 722-item hardware
-// tree): the window goes at once and the fill pumps no more events; it ends
-// whole, since the pages read their trees back from the items and a tree cut
-// short would lose the nodes it lacks.
-TEST_F(controlsParamTreeKeys, EscapeEndsTheProgressOfALargeFillWhichEndsWhole) {
+// tree) marks it cancelled and the window stays until the fill ends; the fill
+// goes on letting events through to the end and ends whole, since the pages
+// read their trees back from the items and a tree cut short would lose the
+// nodes it lacks. Meanwhile the user's click on another window is handled,
+// while the tree's window takes none.
+TEST_F(controlsParamTreeKeys, EscapeInTheProgressOfALargeFillMarksItAndOtherWindowsStillTakeInput) {
     ASSERT_GT(HardwareTree().GetItemCount(), kProgressItemThreshold);
-    // Counts the passes of the event loop: each delivery posts the next event,
-    // which a pass delivers only after the one that posted it.
-    struct Ticker : QObject {
+    QWidget other;
+    auto* button = new QPushButton(QStringLiteral("Other"), &other);
+    button->resize(80, 24);
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    // Presses Escape in the progress window when it shows and clicks the
+    // other window's button; counts the passes of the event loop meanwhile
+    // and notes the window's state at each.
+    struct Watch : QObject {
+        QWidget* button = nullptr;
+        CProgressDlg* progress = nullptr;
         int passes = 0;
-        bool stop = false;
-        bool progressShown = false, progressHidden = false;
+        bool stop = false, hiddenWhileFilling = false, cancelled = false;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (auto* p = qobject_cast<CProgressDlg*>(watched); p && e->type() == QEvent::Show && !progress) {
+                progress = p;
+                QCoreApplication::postEvent(p, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                const QPointF at(10, 10);
+                QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, button->mapToGlobal(at),
+                                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                QCoreApplication::postEvent(button,
+                                            new QMouseEvent(QEvent::MouseButtonRelease, at, button->mapToGlobal(at),
+                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            }
+            return false;
+        }
         bool event(QEvent* e) override {
             if (e->type() != QEvent::User) return QObject::event(e);
             ++passes;
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (qobject_cast<CProgressDlg*>(w)) {
-                    progressShown = true;
-                    progressHidden = !w->isVisible();
+                if (auto* p = qobject_cast<CProgressDlg*>(w)) {
+                    cancelled = cancelled || p->Cancelled();
+                    if (p->Cancelled() && !p->isVisible()) hiddenWhileFilling = true;
                 }
             if (!stop) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
             return true;
         }
-    } ticker;
-    // The user's Escape is waiting when the fill first lets events through.
-    QCoreApplication::postEvent(&view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    QCoreApplication::postEvent(&ticker, new QEvent(QEvent::User));
+    } watch;
+    watch.button = button;
+    qApp->installEventFilter(&watch);
     EXPECT_TRUE(view.SetParametersTree(&HardwareTree()));
-    ticker.stop = true;
-    EXPECT_TRUE(ticker.progressShown);
-    EXPECT_TRUE(ticker.progressHidden) << "the window goes at Escape";
-    EXPECT_EQ(ticker.passes, 1) << "the fill went on letting events through after Escape";
+    qApp->removeEventFilter(&watch);
+    watch.stop = true;
+    ASSERT_NE(watch.progress, nullptr) << "no progress window";
+    EXPECT_TRUE(watch.cancelled) << "Escape did not mark the window";
+    EXPECT_FALSE(watch.hiddenWhileFilling) << "the window went before the fill ended";
+    EXPECT_GT(watch.passes, 10) << "the fill stopped letting events through after Escape";
+    EXPECT_EQ(clicks, 1) << "the click on the other window was not handled";
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<CProgressDlg*>(w), nullptr);
+    EXPECT_TRUE(view.isEnabled());
     EXPECT_EQ(model.ItemCount(), HardwareTree().GetItemCount());
     const QModelIndex item = model.FindItemByPath(kViewDisconnect);
     ASSERT_TRUE(item.isValid());

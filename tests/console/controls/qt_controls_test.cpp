@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QDragMoveEvent>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
@@ -32,6 +34,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/models/value_dates.h"
 #include "console/controls/qt/check_column_tree.h"
+#include "console/controls/qt/owner_draw_tree.h"
 #include "console/controls/qt/flat_combo.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
@@ -225,6 +228,104 @@ TEST_F(controlsQtTree, LooksLikeTheConsolesTree) {
     const QRect secondBand = view.visualRect(second).translated(offset).adjusted(0, 2, 0, -2);
     EXPECT_TRUE(RowHasColour(image, secondBand, kAltRowRgb));
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "Parameter");
+}
+
+// A cut cell's text shows whole in the item tip while the mouse rests on it;
+// it stays while the mouse moves on and goes when Right walks the tree.
+TEST(controlsQtOwnerDrawTree, ACutCellShowsItsTextInTheItemTipUntilLeftOrRightWalks) {
+    QStandardItemModel items(0, 2);
+    const QString whole = QStringLiteral("A parameter whose name is far wider than its column");
+    auto* parent = new QStandardItem(whole);
+    parent->appendRow({new QStandardItem(QStringLiteral("child")), new QStandardItem(QStringLiteral("1"))});
+    items.appendRow({parent, new QStandardItem(QStringLiteral("2"))});
+    COwnerDrawTreeCtrl view;
+    view.setModel(&items);
+    view.setColumnWidth(0, 80);
+    view.resize(300, 200);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setCurrentIndex(items.index(0, 0));
+    view.setFocus();
+    const QPoint cut = view.visualRect(items.index(0, 0)).center();
+    QTest::mouseMove(view.viewport(), cut);
+    QTest::mouseMove(view.viewport(), cut + QPoint(1, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(QToolTip::isVisible(), 5000);
+    EXPECT_EQ(QToolTip::text(), whole);
+    QTest::mouseMove(view.viewport(), cut + QPoint(2, 0));
+    EXPECT_TRUE(QToolTip::isVisible()) << "the tip went while the mouse moved on";
+    QTest::keyClick(&view, Qt::Key_Right);
+    EXPECT_TRUE(view.isExpanded(items.index(0, 0)));
+    EXPECT_FALSE(QToolTip::isVisible()) << "Right left the tip up";
+
+    // A cell whose text fits shows no tip.
+    QToolTip::hideText();
+    const QPoint fits = view.visualRect(items.index(0, 1)).center();
+    QTest::mouseMove(view.viewport(), fits);
+    QTest::mouseMove(view.viewport(), fits + QPoint(1, 0));
+    QTest::qWait(1200);
+    EXPECT_FALSE(QToolTip::isVisible());
+}
+
+// With the colour scheme on, the rows alternate white and light blue; a
+// disabled tree shows every row on the menu colour.
+TEST(controlsQtOwnerDrawTree, ADisabledTreeShowsItsRowsOnTheMenuColour) {
+    QStandardItemModel items(0, 2);
+    for (int i = 0; i < 3; ++i)
+        items.appendRow({new QStandardItem(QStringLiteral("Row %1").arg(i)), new QStandardItem(QStringLiteral("v"))});
+    COwnerDrawTreeCtrl view;
+    view.SetColourScheme(true);
+    view.setModel(&items);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto ground = [&](int row) {
+        const QRect r = view.visualRect(items.index(row, 1));
+        return QColor(view.viewport()->grab().toImage().pixel(r.right() - 2, r.top() + 1));
+    };
+    EXPECT_EQ(ground(0), QColor::fromRgb(kEvenRowRgb));
+    EXPECT_EQ(ground(1), QColor::fromRgb(kAltRowRgb));
+    view.setEnabled(false);
+    const QColor menu = QApplication::palette("QMenu").color(QPalette::Active, QPalette::Window);
+    EXPECT_EQ(ground(0), menu);
+    EXPECT_EQ(ground(1), menu);
+}
+
+// The row a drag is over shows its first cell with text and background
+// exchanged: dark ground where the row was white, the rest of the row as it was.
+TEST(controlsQtOwnerDrawTree, TheDropTargetRowShowsItsFirstCellInExchangedColours) {
+    QStandardItemModel items(0, 2);
+    for (int i = 0; i < 3; ++i)
+        items.appendRow({new QStandardItem(QStringLiteral("Row %1").arg(i)), new QStandardItem(QStringLiteral("v"))});
+    COwnerDrawTreeCtrl view;
+    view.setModel(&items);
+    view.setDragDropMode(QAbstractItemView::DropOnly);
+    view.setAcceptDrops(true);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QRect first = view.visualRect(items.index(1, 0));
+    const QRect second = view.visualRect(items.index(1, 1));
+    auto ground = [&](const QRect& r) {
+        const QImage image = view.viewport()->grab().toImage();
+        return QColor(image.pixel(r.right() - 2, r.top() + 1));
+    };
+    const QColor plain = ground(first);
+    std::unique_ptr<QMimeData> data(items.mimeData({items.index(0, 0)}));
+    const QPoint at = first.center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &move);
+    ASSERT_EQ(view.DropTarget(), items.index(1, 0));
+    const QColor over = ground(first);
+    EXPECT_LT(qGray(over.rgb()), 100) << "the first cell's ground is the text colour";
+    EXPECT_GT(qGray(plain.rgb()), 200);
+    EXPECT_EQ(ground(second), plain) << "only the first cell changes";
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(view.viewport(), &leave);
+    EXPECT_FALSE(view.DropTarget().isValid());
+    EXPECT_EQ(ground(first), plain);
 }
 
 class controlsQtGrid : public ::testing::Test {
@@ -906,6 +1007,43 @@ TEST(controlsQtFlatCombo, TheListIsAsWideAsTheWidestTextAndShowsSevenItems) {
     EXPECT_EQ(AdjustColor(base, 0, 0), base);
 }
 
+// A link with an image list draws image 2 in front of its text; one fitted
+// to its text takes the text's size and follows a new text.
+TEST(controlsQtSmall, HyperlinkDrawsImageTwoAndFitsItsText) {
+    std::vector<QPixmap> images;
+    for (const QColor& c : {QColor(Qt::green), QColor(Qt::blue), QColor(Qt::red)}) {
+        QPixmap p(16, 16);
+        p.fill(c);
+        images.push_back(p);
+    }
+    CHyperLink link;
+    link.setText(QStringLiteral("Details"));
+    link.SetTextIndent(5);
+    link.SetImageList(images);
+    link.resize(200, 20);
+    link.show();
+    const QImage shown = link.grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(5 + 8, 8)), QColor(Qt::red));
+    EXPECT_EQ(QColor(shown.pixel(2, 8)), QColor(Qt::white)) << "the indent comes first";
+    int textLeft = -1;
+    for (int x = 0; x < shown.width() && textLeft < 0; ++x)
+        for (int y = 0; y < shown.height(); ++y)
+            if (QColor(shown.pixel(x, y)) == link.LinkColour()) {
+                textLeft = x;
+                break;
+            }
+    EXPECT_GE(textLeft, 5 + 16) << "the text starts after the image";
+
+    CHyperLink fitted;
+    fitted.setText(QStringLiteral("Save as default"));
+    fitted.SetFitToText(true);
+    QFont underlined = fitted.font();
+    underlined.setUnderline(true);
+    EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save as default")));
+    fitted.setText(QStringLiteral("Save"));
+    EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save")));
+}
+
 TEST(controlsQtSmall, HyperlinkAndProgress) {
     CHyperLink link;
     link.setText(QStringLiteral("c:/prompts"));
@@ -930,12 +1068,39 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     EXPECT_EQ(progress->bar()->value(), 83);
     progress->SetTotal(100);
     EXPECT_EQ(progress->bar()->maximum(), 100);
+    progress->SetStep(10);
+    progress->StepIt();
+    EXPECT_EQ(progress->bar()->value(), 10);
+    progress->OffsetPos(-25);
+    EXPECT_EQ(progress->bar()->value(), 0) << "held within the range";
+    progress->OffsetPos(30);
+    EXPECT_EQ(progress->bar()->value(), 30);
     progress->show();
+    // Escape marks the window; it stays open, and Enter does not close it.
     QTest::keyClick(progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress->isVisible());
+    QTest::keyClick(progress, Qt::Key_Return);
+    EXPECT_TRUE(progress->isVisible());
     EXPECT_TRUE(progress->CheckCancelButton());
     EXPECT_FALSE(progress->CheckCancelButton());
+    // Closing it (the window manager's close) marks it too, and it stays.
+    progress->close();
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_TRUE(progress->CheckCancelButton());
     delete progress;
     EXPECT_TRUE(owner.isEnabled());
+
+    // The owner is the window the widget given lies in; its focus comes back.
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    auto* inner = new QLabel(&window);
+    window.show();
+    edit->setFocus();
+    auto* held = new CProgressDlg(inner);
+    EXPECT_FALSE(window.isEnabled());
+    delete held;
+    EXPECT_TRUE(window.isEnabled());
+    EXPECT_EQ(window.focusWidget(), edit);
 }
 
 }  // namespace

@@ -201,15 +201,19 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
                   schema::FormatTranslatedText("IDMessage1SystemGroupAddDlg_03", {length}));
-        // Nothing typed or pasted is cut: a 200-letter name and a number with
-        // a digit too many are kept as they came and refused on OK.
+        // The name edit holds to the unit's 32 characters, as its check
+        // limits it: a 200-letter paste leaves 32, a letter typed after them
+        // is not taken. The number, checked by its own rule, keeps a digit
+        // too many and is refused on OK.
+        EXPECT_EQ(dialog->NameEdit()->maxLength(), 32);
         QApplication::clipboard()->setText(QString(200, 'g'));
-        dialog->NameEdit()->paste();
+        dialog->NameEdit()->setFocus();
+        QTest::keyClick(dialog->NameEdit(), Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(32, 'g'));
+        QTest::keyClick(dialog->NameEdit(), Qt::Key_H);
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(32, 'g'));
         QTest::keyClicks(dialog->NumberEdit(), QString::fromStdString(number) + "1");
-        EXPECT_EQ(dialog->NameEdit()->text(), QString(200, 'g'));
         EXPECT_EQ(dialog->NumberEdit()->text(), QString::fromStdString(number) + "1");
-        OkRefused(dialog, ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE",
-                                             radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32}));
         Retype(dialog->NameEdit(), "");
         OkRefused(dialog, schema::FormatTranslatedText("IDNewMessageSystemGroupAddDlg01", {length}));
         dialog->NumberEdit()->clear();
@@ -599,6 +603,13 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
+        // Both fields hold to the unit's 20 characters.
+        QTest::keyClicks(dialog->NameEdit(), QString(25, 'c'));
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(20, 'c'));
+        QTest::keyClicks(dialog->NumberEdit(), QString(25, '5'));
+        EXPECT_EQ(dialog->NumberEdit()->text(), QString(20, '5'));
+        dialog->NameEdit()->clear();
+        dialog->NumberEdit()->clear();
         QTest::keyClicks(dialog->NumberEdit(), "555*0177");
         QTest::keyClicks(dialog->NameEdit(), "Courier");
         OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp1"));

@@ -242,16 +242,21 @@ TEST_F(console_shellMainWindowTest, ConnectCommandsOpenTheConnectionWizard) {
     };
     for (const Case c : {Case{cmd::kConnect, 5}, Case{cmd::kConnectLan, 2}, Case{cmd::kConnectModem, 2}}) {
         int pages = -1;
+        bool fixed = false;
         std::string title;
         QTimer::singleShot(0, [&] {
             auto* wizard = qobject_cast<WizardDialog*>(QApplication::activeModalWidget());
             if (!wizard) return;
             for (pages = 0; wizard->PageWidget(pages);) ++pages;
             title = wizard->windowTitle().toStdString();
+            // A fixed-size sheet: the user cannot size it.
+            fixed = wizard->minimumSize() == wizard->maximumSize() && !wizard->isSizeGripEnabled() &&
+                    !wizard->windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
             wizard->CancelButton()->click();
         });
         window->OnCommand(c.command);
         EXPECT_EQ(pages, c.pages) << c.command;
+        EXPECT_TRUE(fixed) << c.command;
         EXPECT_FALSE(title.empty()) << c.command;
         EXPECT_EQ(window->frame().GetConnectionState(), 1) << "a cancelled wizard leaves the console off line";
     }

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +220,61 @@ TEST_F(console_shellPropertySheet, StandardButtonsAreHeldWhileTheFirstPageIsPutI
         // A later page change finds nothing held.
         EXPECT_TRUE(sheet.SetActivePage(1));
         EXPECT_TRUE(sheet.button(sheet_button::kCancel)->updatesEnabled());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A modal sheet gains the maximise button unless its styles say otherwise; a
+// fixed-size sheet has no sizing, minimise or maximise; a modeless one keeps
+// the styles it was made with.
+TEST_F(console_shellPropertySheet, AModalSheetGainsTheMaximiseButtonItsStylesAsk) {
+    constexpr uint32_t kBorderAndBoxes = CVMPropertySheet::kStyleThickFrame | CVMPropertySheet::kStyleMinimizeBox |
+                                         CVMPropertySheet::kStyleMaximizeBox;
+    struct Case {
+        const char* name;
+        bool modeless, fixed;
+        uint32_t remove, add;
+        bool maximize, minimize, sizable;
+    } cases[] = {
+        {"modal default", false, false, 0, CVMPropertySheet::kStyleMaximizeBox, true, false, true},
+        {"modal without border and boxes", false, false, kBorderAndBoxes, 0, false, false, false},
+        {"modal fixed size", false, true, 0, CVMPropertySheet::kStyleMaximizeBox, false, false, false},
+        {"modal gaining the minimise box", false, false, 0, CVMPropertySheet::kStyleMinimizeBox, false, true, true},
+        {"modeless", true, false, 0, CVMPropertySheet::kStyleMaximizeBox, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<CVMPropertySheet> sheet = new CVMPropertySheet("Styles");
+        sheet->m_fixedSize = c.fixed;
+        sheet->m_stylesToRemove = c.remove;
+        sheet->m_stylesToAdd = c.add;
+        sheet->AddPage(new CountingPage("P"));
+        bool checked = false;
+        const auto check = [&] {
+            checked = true;
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.maximize);
+            EXPECT_EQ(sheet->windowFlags().testFlag(Qt::WindowMinimizeButtonHint), c.minimize);
+            EXPECT_EQ(sheet->isSizeGripEnabled(), c.sizable);
+            EXPECT_EQ(sheet->minimumSize() != sheet->maximumSize(), c.sizable);
+            QTest::mouseClick(sheet->button(sheet_button::kCancel), Qt::LeftButton);
+        };
+        if (c.modeless) {
+            sheet->ShowModeless([](int) {}, [] { return 0; });
+            check();
+            for (int i = 0; i < 10 && sheet; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(sheet);
+        } else {
+            // Run as its users run it: modal, closed by the user's Cancel.
+            QTimer::singleShot(0, sheet, check);
+            EXPECT_EQ(sheet->exec(), QDialog::Rejected);
+            EXPECT_TRUE(sheet->testAttribute(Qt::WA_ShowModal) || !sheet->isVisible());
+            delete sheet;
+        }
+        EXPECT_TRUE(checked);
     }
 }
 

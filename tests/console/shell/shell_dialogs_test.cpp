@@ -193,6 +193,15 @@ TEST_F(console_shellDialogs, TheSoftwareVersionDialogShowsIplMainAndDspInThatOrd
     EXPECT_EQ(d.value(1362)->text(), "3.0  (2024/05/06)");
     EXPECT_EQ(d.value(1363)->text(), "PID-7");
     EXPECT_EQ(d.windowTitle(), "Software Version");
+    // The product's picture at the top, its magenta ground left out.
+    auto* picture = d.findChild<QLabel*>("ProductPicture");
+    ASSERT_NE(picture, nullptr);
+    const QPixmap shown = picture->pixmap();
+    EXPECT_EQ(shown.size(), QSize(337, 107));
+    EXPECT_FALSE(shown.mask().isNull());
+    const QImage mask = shown.mask().toImage();
+    EXPECT_NE(mask.pixelIndex(0, 0), mask.pixelIndex(168, 53)) << "the corner is ground, the middle picture";
+    EXPECT_NE(d.findChild<QLabel*>("ProductIcon"), nullptr);
 }
 
 TEST_F(console_shellDialogs, HelpOpensTheDialogsTopicOrTheStartPage) {
@@ -256,6 +265,34 @@ TEST_F(console_shellDialogs, TheSplashIsShapedByItsPictureAndClosesOnItsTimer) {
     EXPECT_FALSE(shown) << "the splash did not close itself";
     EXPECT_EQ(CurrentSplash(), nullptr);
     HideSplash(true, 0);  // nothing to do
+}
+
+// A start-up that holds the event loop past the splash's time: the end of the
+// start finds the splash due and it closes then, not a second later.
+TEST_F(console_shellDialogs, ASplashWhoseTimeRanOutWhileTheStartWasBusyClosesAtTheEndOfTheStart) {
+    ShowSplash(40);
+    QPointer<CSplashScreenEx> shown = CurrentSplash();
+    ASSERT_TRUE(shown);
+    // Busy: no event is handled while the splash's time runs out.
+    QThread::msleep(80);
+    EXPECT_TRUE(shown->Due());
+    HideSplash(false, kSplashAfterStartMs);
+    EXPECT_EQ(CurrentSplash(), nullptr);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible()) << "the splash stayed past its time";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(shown);
+
+    // One still in its time is given the shorter time and stays meanwhile.
+    ShowSplash(kSplashShowMs);
+    shown = CurrentSplash();
+    ASSERT_TRUE(shown);
+    HideSplash(false, kSplashAfterStartMs);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_GT(shown->timer().remainingTime(), kSplashAfterStartMs / 2);
+    EXPECT_LE(shown->timer().remainingTime(), kSplashAfterStartMs);
+    HideSplash(true, 0);
+    EXPECT_FALSE(shown);
 }
 
 void EnsureDialogsDefaultConfiguration();

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/controls/qt/text_controls.h"
 #include "console/editors/groups/system_group_dialogs.h"
 #include "console/controls/models/list_model.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
@@ -47,8 +48,8 @@ void NumberNameDialog::Build() {
     m_nameEdit = new QLineEdit(controls::ToDisplayText(m_name), this);
     m_numberEdit->setObjectName("number");
     m_nameEdit->setObjectName("name");
-    // No length limit on the fields: a longer text typed or pasted is kept
-    // and refused on OK with the limit, never cut without a word.
+    // The fields whose length the dialog checks take no more than the limit
+    // (Prepare); a longer text the dialog is given is kept and refused on OK.
     grid->addWidget(m_numberLabel, 0, 0);
     grid->addWidget(m_numberEdit, 0, 1);
     grid->addWidget(m_nameLabel, 1, 0);
@@ -135,6 +136,7 @@ void CSystemGroupAddDlg::Prepare() {
     m_numberLabel->setText(GroupTr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     setWindowTitle(QString::fromStdString(m_caption));
+    controls::LimitEditToMaxChars(m_nameEdit, kMaxGroupNameChars);
     const std::string label = SystemGroupNumberLabel(m_mode, true, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
 }
@@ -157,6 +159,7 @@ void CSystemGroupDlg::Prepare() {
     m_numberLabel->setText(GroupTr("IDSystemGroupDlg_Number"));
     text::TranslateDialogResource(this, m_resource);
     if (!m_caption.empty()) setWindowTitle(QString::fromStdString(m_caption));
+    controls::LimitEditToMaxChars(m_nameEdit, kMaxGroupNameChars);
     const std::string label = SystemGroupNumberLabel(m_mode, false, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);
@@ -184,6 +187,8 @@ void CSysCallerNameAddDlg::Prepare() {
     text::SetControlId(note, kNewEntryNoteId);
     static_cast<QVBoxLayout*>(layout())->addWidget(note);
     text::TranslateDialogResource(this, m_resource);
+    controls::LimitEditToMaxChars(m_nameEdit, kMaxCallerNameChars);
+    controls::LimitEditToMaxChars(m_numberEdit, kMaxCallerNameChars);
 }
 
 bool CSysCallerNameAddDlg::CheckFields() {
@@ -197,6 +202,8 @@ void CSysCallerNameDlg::Prepare() {
     m_numberLabel->setText(GroupTr("IDSysCallerNameDlg_Number"));
     m_nameLabel->setText(GroupTr("IDSysCallerNameDlg_Description"));
     text::TranslateDialogResource(this, m_resource);
+    controls::LimitEditToMaxChars(m_nameEdit, kMaxCallerNameChars);
+    controls::LimitEditToMaxChars(m_numberEdit, kMaxCallerNameChars);
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);
     m_initialNumber = m_number;
 }
