@@ -131,13 +131,13 @@ protected:
     }
 
     // The console off line under remote control, once it shows its document.
-    void startConsoleOffline(const char* model) {
+    void startConsoleOffline(const char* model, cl::Process& console) {
         m_control = std::make_unique<consoletest::Control>();
         const int fd = m_control->open();
         ASSERT_GE(fd, 0);
         cl::Env env = m_env;
         env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-        ASSERT_TRUE(m_console.start(consolePath(model), {}, env, false, fd));
+        ASSERT_TRUE(console.start(consolePath(model), {}, env, false, fd));
         m_control->handedOver();
         ASSERT_TRUE(m_control->waitFor([&] { return m_control->state("doc") != "" && m_control->state("doc") != "-"; }));
         ASSERT_TRUE(m_control->waitFor("dialog", "-"));
@@ -292,12 +292,15 @@ TEST_F(TressavelConsoleProgram, EachModelConsoleShowsTheProgramsBackupsOfItsMode
     }
     for (const auto& m : models) {
         SCOPED_TRACE(m.folder);
-        ASSERT_NO_FATAL_FAILURE(startConsoleOffline(m.folder));
+        cl::Process console;
+        ASSERT_NO_FATAL_FAILURE(startConsoleOffline(m.folder, console));
         const std::string shown = historyShownByConsole(std::string("history-") + m.folder + ".txt");
         EXPECT_NE(shown.find(m.run), std::string::npos) << shown;
         EXPECT_NE(shown.find("05/01/2026 02:00:00"), std::string::npos) << shown;
         EXPECT_EQ(shown.find(m.other), std::string::npos) << shown;
-        stopConsole();
+        const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the console did not end";
+        EXPECT_EQ(*exit, 0);
     }
     EXPECT_FALSE(fs::exists(m_data.Root() + "/HistoryBackupDB.txt"));
 }
