@@ -59,8 +59,13 @@ fi
 have_display() {
   [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLATFORM:-}" ]
 }
+# The console of the 200 model, started through its link as the device
+# selection (varnholt) starts it: it keeps that model's data folder, which
+# it shares with the unattended backup program (tressavel), so a backup that
+# program made shows in the console's backup history.
+CONSOLE="$BUILD"/bin/QMORV200/radurad
 console_runs_here() {
-  [ -x "$BUILD"/bin/radurad ] && have_display
+  [ -x "$CONSOLE" ] && have_display
 }
 
 if [ "$OFFLINE" = 1 ]; then
@@ -69,7 +74,7 @@ if [ "$OFFLINE" = 1 ]; then
     exit 1
   fi
   # No file on the command line: the console opens a new parameter file.
-  exec "$BUILD"/bin/radurad "$@"
+  exec "$CONSOLE" "$@"
 fi
 
 PORT=${VP_UNIT_PORT:-9090}
@@ -111,7 +116,7 @@ if console_runs_here; then
   else
     "$BUILD"/bin/seedconn --address 127.0.0.1 --port "$PORT"
   fi
-  "$BUILD"/bin/radurad /CONNECT "$@"
+  "$CONSOLE" /CONNECT "$@"
 else
   echo "No display: the console is not started. The simulator serves 127.0.0.1:$PORT until Ctrl+C."
   wait $SIM

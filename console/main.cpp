@@ -28,6 +28,7 @@
 #include "console/shell/qt/style_icon.h"
 #include "desktop/pooled_threads.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -181,6 +182,9 @@ void watchForReady(radurad::MainWindow& w, bool online) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The model console started through its link (QMORV200/radurad) keeps
+    // that model's data folders: taken before any thread reads a path.
+    platform::setInvocationPath(argc > 0 ? argv[0] : nullptr);
     // Before any thread: the start-up threads share the prepared heap.
     radurad::PrepareStartHeap();
     // Destroyed after the application: its pooled threads are gone before the exit.

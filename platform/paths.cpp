@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <mutex>
 
 namespace platform {
 
@@ -119,6 +120,68 @@ std::string executableDir() {
 
 namespace {
 
+std::string realExecutablePath() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+std::mutex& invocationLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& invocationPath() {
+    static std::string path;
+    return path;
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// argv[0] as an absolute path: against the working folder when it holds a
+// slash, else the first executable file of that name in PATH.
+std::string absoluteStartPath(const std::string& argv0) {
+    if (argv0.find('/') != std::string::npos) {
+        if (argv0.front() == '/') return argv0;
+        char cwd[PATH_MAX];
+        if (!::getcwd(cwd, sizeof cwd)) return {};
+        return joinPath(cwd, argv0);
+    }
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = joinPath(dir, argv0);
+        if (isExecutableFile(candidate)) return candidate.front() == '/' ? candidate : absoluteStartPath(candidate);
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return {};
+}
+
+// The started path with its folder's links resolved, when it leads to this
+// program's own file; else empty.
+std::string resolvedStartPath(const char* argv0) {
+    if (!argv0 || !*argv0) return {};
+    const std::string absolute = absoluteStartPath(argv0);
+    const size_t slash = absolute.rfind('/');
+    if (absolute.empty() || slash == std::string::npos || slash + 1 == absolute.size()) return {};
+    const std::string folder = slash == 0 ? "/" : absolute.substr(0, slash);
+    char real[PATH_MAX];
+    if (!::realpath(folder.c_str(), real)) return {};
+    const std::string started = joinPath(real, absolute.substr(slash + 1));
+    struct stat mine {}, theirs {};
+    if (::stat("/proc/self/exe", &mine) != 0 || ::stat(started.c_str(), &theirs) != 0) return {};
+    if (mine.st_dev != theirs.st_dev || mine.st_ino != theirs.st_ino) return {};
+    return started;
+}
+
 // <exe dir>/../<below> when it is a folder and the program runs from
 // <prefix>/bin with <prefix>/share/vpadmin beside it.
 std::string installedDir(const char* below) {
@@ -134,6 +197,27 @@ std::string installedDir(const char* below) {
 }
 
 }  // namespace
+
+void setInvocationPath(const char* argv0) {
+    std::string started = resolvedStartPath(argv0);
+    std::lock_guard<std::mutex> lk(invocationLock());
+    invocationPath() = std::move(started);
+}
+
+std::string invokedProgramPath() {
+    {
+        std::lock_guard<std::mutex> lk(invocationLock());
+        if (!invocationPath().empty()) return invocationPath();
+    }
+    return realExecutablePath();
+}
+
+std::string invokedProgramDir() {
+    const std::string path = invokedProgramPath();
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 std::string installedDataDir() {
     return installedDir("share/vpadmin");

@@ -15,6 +15,18 @@ std::string cacheDir();       // $XDG_CACHE_HOME or ~/.cache, plus /vpadmin
 std::string runtimeDir();
 std::string tempDir();        // $TMPDIR or /tmp
 std::string executableDir();  // folder of /proc/self/exe
+// The path the program was started as. A program started through a link
+// (the model consoles QMORV200/radurad and QMORV50/radurad link to the one
+// console) runs from the link's target, which executableDir() names; the
+// started path keeps the link's folder. setInvocationPath takes argv[0]
+// first thing in main, before any thread and any change of the working
+// folder: a relative path is taken against the working folder, a bare name
+// is looked up in PATH, the folder's links are resolved but not the file's
+// own. A path that does not lead to this program's own file, or none given,
+// counts as /proc/self/exe.
+void setInvocationPath(const char* argv0);
+std::string invokedProgramPath();
+std::string invokedProgramDir();
 // An installation puts the programs in <prefix>/bin, their private libraries,
 // modules and the model consoles in <prefix>/lib/vpadmin and what they read
 // (default files, templates, help, language sources) in

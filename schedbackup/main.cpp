@@ -62,6 +62,7 @@ QSocketNotifier* installEndSignals(tressavel::TressavelApp& program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::setInvocationPath(argc > 0 ? argv[0] : nullptr);
     // An end signal that comes while the program starts waits for its handler.
     sigset_t endSignalSet;
     sigemptyset(&endSignalSet);

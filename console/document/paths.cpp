@@ -115,6 +115,10 @@ std::string GetProgramFolder() {
     return platform::executableDir();
 }
 
+std::string GetModelFolder() {
+    return ModelFolderOf(platform::invokedProgramPath());
+}
+
 std::string GetShippedFilesFolder() {
     const std::string installed = platform::installedDataDir();
     return installed.empty() ? GetProgramFolder() : installed;
@@ -138,7 +142,7 @@ std::string GetDefaultAdminFilePath() {
 }
 
 std::string AppendModelFolder(const std::string& path) {
-    const std::string model = ModelFolderOf(GetProgramFolder());
+    const std::string model = GetModelFolder();
     return model.empty() ? path : JoinPath(path, model + "/");
 }
 
@@ -160,6 +164,10 @@ void CreateUserFolders() {
 }
 
 void CreateUserFoldersFor(const std::string& shippedFolder) {
+    CreateUserFoldersFor(shippedFolder, GetModelFolder());
+}
+
+void CreateUserFoldersFor(const std::string& shippedFolder, const std::string& modelFolder) {
     if (!IsWindows60()) return;
     const std::string root = platform::userDataDir();
     {
@@ -186,9 +194,9 @@ void CreateUserFoldersFor(const std::string& shippedFolder) {
         if (std::filesystem::exists(source, ec) && !std::filesystem::exists(dest, ec))
             std::filesystem::copy_file(source, dest, std::filesystem::copy_options::skip_existing, ec);
     }
-    // This build's default files seed its own data folder.
-    const std::string model = ModelFolderOf(shippedFolder);
-    const std::string dataFolder = model.empty() ? v10 : JoinPath(v10, model);
+    // The shipped default files seed the data folder of the model the
+    // program was started for, where it reads them.
+    const std::string dataFolder = modelFolder.empty() ? v10 : JoinPath(v10, modelFolder);
     copyMissingFiles(JoinPath(shippedFolder, "PBXDefaults"), JoinPath(dataFolder, "PBXDefaults"));
     // The country data that the first start's repairs of the default
     // administration table read beside it.

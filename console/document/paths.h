@@ -1,8 +1,11 @@
 // Where the console's files live. Program files (default files, templates,
 // language sources, help) are shipped with the executable; data files (defaults, schedules, history, the
 // data version) lie in the per-user data folder, below a folder named after
-// the unit model the program was built for, so two model builds never share
-// data files. Relative names may use '\' or '/'; ".." steps are resolved.
+// the unit model the console was started for, so the two model consoles
+// never share data files. The model is the one of the path the console was
+// started as (QMORV200/radurad or QMORV50/radurad, links to the one
+// program), not of the file the links lead to.
+// Relative names may use '\' or '/'; ".." steps are resolved.
 #pragma once
 
 #include <string>
@@ -16,8 +19,11 @@ bool IsModelFolderPath(const std::string& path);
 // Joins two parts with one separator and resolves ".." steps.
 std::string JoinPath(const std::string& a, const std::string& b);
 
-// The folder of the running program.
+// The folder of the running program's own file (where the links lead).
 std::string GetProgramFolder();
+// The model folder of the path the program was started as ("QMORV200",
+// "QMORV50" or "").
+std::string GetModelFolder();
 // The folder of the files shipped with the program (default files, PBX
 // templates, report templates): the installation's share/vpadmin, or the
 // program's own folder in a build folder.
@@ -34,8 +40,8 @@ std::string GetHelpRootFolder();
 // The default configuration that new documents start from and that the
 // console sends to a unit: "PBXDefaults/defaultadmi200.adm" of the shipped files.
 std::string GetDefaultAdminFilePath();
-// The path joined with the model folder of the running program (unchanged
-// when it has none).
+// The path joined with the model folder (GetModelFolder; unchanged when
+// there is none).
 std::string AppendModelFolder(const std::string& path);
 // The per-user layout is the layout of this system (it counts as the Windows
 // generation whose data lives in per-user folders).
@@ -47,13 +53,14 @@ std::string GetUserVersionFolder();
 
 // Prepares the per-user folder tree: V10, each model folder with an empty
 // backup history store and the program's data-version file (never
-// overwritten), the running build's PBX defaults folder with each shipped
-// default file it lacks (never overwritten), and the language folders. Runs
-// again harmlessly.
+// overwritten), the data folder of the model (GetDataFilePath's folder)
+// with each shipped default file it lacks (never overwritten), and the
+// language folders. Runs again harmlessly.
 void CreateUserFolders();
-// Same, with the folder of the shipped files given (tests, the unattended
-// backup program).
+// Same, with the folder of the shipped files given (the unattended backup
+// program), and the model whose data folder gets the defaults (tests).
 void CreateUserFoldersFor(const std::string& shippedFolder);
+void CreateUserFoldersFor(const std::string& shippedFolder, const std::string& modelFolder);
 
 // The first free name "<base>_NNNNN.<ext>" (base: <temp>/m_tmp when empty).
 // The name is reserved by creating the file empty (mode 0600), so no other

@@ -78,7 +78,8 @@ CVMLog::~CVMLog() {
 
 std::string CVMLog::LogFolder() {
     std::string folder = platform::userDataDir();
-    std::string program = lower(executablePath());
+    // The model console started through its link logs below that model.
+    std::string program = lower(platform::invokedProgramPath());
     for (const char* sub : {"QMORV200", "QMORV50", "tressavel"}) {
         if (program.find(lower(sub)) != std::string::npos) return platform::joinPath(folder, sub);
     }

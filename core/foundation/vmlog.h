@@ -56,7 +56,8 @@ public:
     void LogPacket(const unsigned char* bytes, size_t size, int direction);
 
     // The folder Open uses: the per-user data folder, with the program's
-    // subfolder ("QMORV200", "QMORV50", "tressavel") when its path names one.
+    // subfolder ("QMORV200", "QMORV50", "tressavel") when the path it was
+    // started as names one (platform::invokedProgramPath).
     static std::string LogFolder();
 
     // The parts of a packet block, for a packet given as type, length field and payload.

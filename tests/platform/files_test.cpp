@@ -401,6 +401,50 @@ TEST(platformPaths, JoinsPathsAndFindsTheExecutable) {
     EXPECT_EQ(executableDir(), exe);
 }
 
+// The path a program was started as keeps the folder of the link it was
+// started through (as a model console's QMORV200/radurad is), resolves the
+// links of that folder, and counts as the real file for anything that does
+// not lead to this program.
+TEST(platformPaths, TheStartedPathKeepsTheFolderOfTheLinkStartedThrough) {
+    const std::string exe = fs::canonical("/proc/self/exe").string();
+    const std::string root = fs::canonical(platform_test::freshDir("invoked")).string();
+    fs::create_directories(root + "/QMORV200");
+    fs::create_symlink(exe, root + "/QMORV200/prog");
+    fs::create_directory_symlink(root + "/QMORV200", root + "/alias");
+    // Another program beside it.
+    writeFileAtomic(root + "/other", std::string_view("#!/bin/sh\n"), 0755);
+    const fs::path before = fs::current_path();
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    fs::current_path(root);
+    ::setenv("PATH", ("/nonexistent:" + root + "/QMORV200:" + path).c_str(), 1);
+    const std::string link = root + "/QMORV200/prog";
+    const struct {
+        std::string argv0;
+        std::string started;
+    } cases[] = {
+        {link, link},
+        {"QMORV200/prog", link},       // against the working folder
+        {"./QMORV200/../QMORV200/prog", link},
+        {root + "/alias/prog", link},  // the folder's link resolved, not the file's
+        {"prog", link},                // a bare name found in PATH
+        {root + "/other", exe},
+        {root + "/QMORV200", exe},
+        {"/nonexistent/prog", exe},
+        {"no-such-program", exe},
+        {"", exe},
+    };
+    for (const auto& c : cases) {
+        setInvocationPath(c.argv0.c_str());
+        EXPECT_EQ(invokedProgramPath(), c.started) << c.argv0;
+        EXPECT_EQ(invokedProgramDir(), fs::path(c.started).parent_path().string()) << c.argv0;
+    }
+    setInvocationPath(nullptr);
+    EXPECT_EQ(invokedProgramPath(), exe);
+    EXPECT_EQ(executableDir(), fs::path(exe).parent_path().string());
+    fs::current_path(before);
+    ::setenv("PATH", path.c_str(), 1);
+}
+
 // A wiped secret leaves zeros in its whole buffer, also where a longer value
 // stood before, and the string empty.
 TEST(WipeSecret, ZeroesTheWholeBufferOfAStringAndOfBytes) {

@@ -17,14 +17,24 @@
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace reports {
 
@@ -51,6 +61,18 @@ W* Named(W* widget, const char* kind, int id) {
     widget->setObjectName(QString("%1%2").arg(kind).arg(id));
     text::SetControlId(widget, id);
     return widget;
+}
+
+QDateTime ToDateTime(const radurad::ScheduleTime& t) {
+    radurad::DateParts p;
+    if (!radurad::SplitScheduleTime(t, p)) return {};
+    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+}
+
+radurad::ScheduleTime FromDateTime(const QDateTime& t) {
+    if (!t.isValid()) return {radurad::ScheduleTime::kInvalid, 0.0};
+    return radurad::MakeScheduleTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                                     t.time().minute(), t.time().second());
 }
 
 }  // namespace
@@ -132,8 +154,210 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
         this->logic().OnShowReport();
     });
     page.onChanged = [this] { SyncFromLogic(); };
+    BuildScheduleArea();
     SyncFromLogic();
     SetPictureShown(true);
+}
+
+// The schedule area as the page's template holds it: every control hidden,
+// those that take input disabled as well. Its values are the page's (the
+// area's copy of the document's schedules and the stored options), and its
+// controls send the page's commands.
+void ReportPageWidget::BuildScheduleArea() {
+    ScheduleWidgets& w = m_schedule;
+    auto* grid = new QGridLayout();
+    auto keep = [&](QWidget* widget, bool disabled, int row, int column, int columns = 1) {
+        widget->setVisible(false);
+        if (disabled) widget->setEnabled(false);
+        grid->addWidget(widget, row, column, 1, columns);
+        w.all.push_back(widget);
+    };
+    auto caption = [](int id) { return PageQ(radurad::TS(kReportSection, std::to_string(id))); };
+    keep(Named(new QLabel(caption(1299), this), "label", 1299), false, 0, 0, 4);
+    auto* line = Named(new QFrame(this), "line", 1287);
+    line->setFrameShape(QFrame::HLine);
+    keep(line, false, 1, 0, 4);
+    w.list = Named(new QTreeWidget(this), "list", 1302);
+    w.list->setRootIsDecorated(false);
+    w.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    w.list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    w.list->setHeaderLabels({PageQ(text::GetSectionText("REPORTS.Schedule", "IDScheduleListReport")),
+                             PageQ(text::GetSectionText("REPORTS.Schedule", "IDScheduleListInfo")),
+                             PageQ(text::GetSectionText("REPORTS.Schedule", "IDScheduleListDest"))});
+    w.list->setColumnWidth(0, 150);
+    w.list->setColumnWidth(1, 200);
+    w.list->header()->setStretchLastSection(true);
+    keep(w.list, false, 2, 0, 4);
+    w.add = Named(new QPushButton(caption(1297), this), "button", 1297);
+    w.remove = Named(new QPushButton(caption(1298), this), "button", 1298);
+    w.apply = Named(new QPushButton(caption(1328), this), "button", 1328);
+    keep(w.add, true, 3, 0);
+    keep(w.remove, true, 3, 1);
+    keep(w.apply, true, 3, 2);
+    keep(Named(new QLabel(caption(1300), this), "label", 1300), false, 4, 0, 4);
+    for (int i = 0; i < 4; ++i) {
+        w.periods[i] = Named(new QRadioButton(caption(1600 + i), this), "radio", 1600 + i);
+        keep(w.periods[i], true, 5 + i, 0);
+    }
+    auto picker = [&](int id, const char* format, int row, int column) {
+        auto* edit = Named(new QDateTimeEdit(this), "picker", id);
+        edit->setDisplayFormat(QString::fromLatin1(format));
+        keep(edit, true, row, column);
+        return edit;
+    };
+    w.dailyTime = picker(1308, "HH:mm", 5, 1);
+    w.weeklyTime = picker(1309, "HH:mm", 6, 1);
+    w.weekDay = Named(new QComboBox(this), "combo", 1311);
+    keep(w.weekDay, true, 6, 2);
+    w.monthlyDate = picker(1312, "dd/MM/yyyy", 7, 1);
+    w.monthlyTime = picker(1310, "HH:mm", 7, 2);
+    w.nextDayDate = picker(1313, "dd/MM/yyyy", 8, 1);
+    w.nextDayTime = picker(1314, "HH:mm", 8, 2);
+    w.print = Named(new QCheckBox(caption(1317), this), "check", 1317);
+    w.printer = Named(new QComboBox(this), "combo", 1316);
+    w.browsePrinter = Named(new QPushButton(QStringLiteral("..."), this), "button", 1315);
+    keep(w.print, true, 9, 0);
+    keep(w.printer, true, 9, 1, 2);
+    keep(w.browsePrinter, true, 9, 3);
+    w.exportFile = Named(new QCheckBox(caption(1318), this), "check", 1318);
+    w.exportPath = Named(new QLineEdit(this), "edit", 1319);
+    w.browseExport = Named(new QPushButton(QStringLiteral("..."), this), "button", 1320);
+    keep(w.exportFile, true, 10, 0);
+    keep(w.exportPath, true, 10, 1, 2);
+    keep(w.browseExport, true, 10, 3);
+    w.email = Named(new QCheckBox(caption(1335), this), "check", 1335);
+    w.emailAddress = Named(new QLineEdit(this), "edit", 1336);
+    w.mailServer = Named(new QPushButton(caption(1321), this), "button", 1321);
+    keep(w.email, true, 11, 0);
+    keep(w.emailAddress, true, 11, 1, 2);
+    keep(w.mailServer, true, 11, 3);
+    radurad::SetBoldStatics(this, {1299, 1300});
+    body()->addLayout(grid);
+
+    // What the controls hold goes into the area's values as they change.
+    ScheduleAreaControls& area = logic().Area();
+    for (int i = 0; i < 4; ++i)
+        connect(w.periods[i], &QRadioButton::toggled, this, [this, &area, i](bool on) {
+            if (on && !m_syncingSchedule) area.periodChoice = i;
+        });
+    const std::pair<QDateTimeEdit*, radurad::ScheduleTime ScheduleAreaControls::*> pickers[] = {
+        {w.dailyTime, &ScheduleAreaControls::dailyTime},     {w.weeklyTime, &ScheduleAreaControls::weeklyTime},
+        {w.monthlyDate, &ScheduleAreaControls::monthlyDate}, {w.monthlyTime, &ScheduleAreaControls::monthlyTime},
+        {w.nextDayDate, &ScheduleAreaControls::nextDayDate}, {w.nextDayTime, &ScheduleAreaControls::nextDayTime}};
+    for (const auto& [edit, field] : pickers)
+        connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this, &area, field = field](const QDateTime& t) {
+            if (!m_syncingSchedule) area.*field = FromDateTime(t);
+        });
+    connect(w.weekDay, &QComboBox::currentIndexChanged, this, [this, &area](int index) {
+        if (!m_syncingSchedule) area.weekDay = index;
+    });
+    connect(w.printer, &QComboBox::currentTextChanged, this, [this, &area](const QString& text) {
+        if (!m_syncingSchedule) area.printer = text.toStdString();
+    });
+    connect(w.print, &QCheckBox::toggled, this, [this, &area](bool on) {
+        if (!m_syncingSchedule) area.print = on;
+    });
+    connect(w.exportFile, &QCheckBox::toggled, this, [this, &area](bool on) {
+        if (!m_syncingSchedule) area.exportFile = on;
+    });
+    connect(w.exportPath, &QLineEdit::textChanged, this, [this, &area](const QString& text) {
+        if (!m_syncingSchedule) area.exportPath = text.toStdString();
+    });
+    connect(w.emailAddress, &QLineEdit::textChanged, this, [this, &area](const QString& text) {
+        if (!m_syncingSchedule) area.emailAddress = text.toStdString();
+    });
+    // A row's check box is its schedule's enabled field.
+    connect(w.list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (m_syncingSchedule || column != 0) return;
+        this->logic().OnScheduleItemChanged(m_schedule.list->indexOfTopLevelItem(item),
+                                            item->checkState(0) == Qt::Checked);
+    });
+
+    // The commands, each followed by what it changed.
+    auto command = [this](QAbstractButton* button, std::function<void()> run) {
+        connect(button, &QAbstractButton::clicked, this, [this, run = std::move(run)] {
+            run();
+            SyncScheduleArea();
+        });
+    };
+    command(w.email, [this] {
+        logic().Area().email = m_schedule.email->isChecked();
+        logic().OnEmailReportCheck();
+    });
+    command(w.add, [this] { logic().OnAddSchedule(); });
+    command(w.remove, [this] { logic().OnDeleteSchedule(SelectedScheduleRows(), ScheduleSelectionMark()); });
+    command(w.apply, [this] { logic().OnApplyScheduleChange(SelectedScheduleRows(), ScheduleSelectionMark()); });
+    command(w.browsePrinter, [this] { logic().OnBrowsePrinter(); });
+    command(w.browseExport, [this] { logic().OnBrowseExportFile(); });
+    command(w.mailServer, [this] { logic().OnEmailServerSettings(); });
+    SyncScheduleArea();
+}
+
+std::vector<QWidget*> ReportPageWidget::scheduleControls() const {
+    return m_schedule.all;
+}
+
+std::vector<int> ReportPageWidget::SelectedScheduleRows() const {
+    std::vector<int> rows;
+    for (QTreeWidgetItem* item : m_schedule.list->selectedItems())
+        rows.push_back(m_schedule.list->indexOfTopLevelItem(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ReportPageWidget::ScheduleSelectionMark() const {
+    QTreeWidgetItem* current = m_schedule.list->currentItem();
+    return current && current->isSelected() ? m_schedule.list->indexOfTopLevelItem(current) : -1;
+}
+
+void ReportPageWidget::SyncScheduleArea() {
+    const ScheduleAreaControls& area = logic().Area();
+    ScheduleWidgets& w = m_schedule;
+    m_syncingSchedule = true;
+    // The rows: the list keeps its selection where the rows stay.
+    const int current = w.list->currentItem() ? w.list->indexOfTopLevelItem(w.list->currentItem()) : -1;
+    while (w.list->topLevelItemCount() > static_cast<int>(area.rows.size())) delete w.list->takeTopLevelItem(0);
+    for (size_t i = 0; i < area.rows.size(); ++i) {
+        QTreeWidgetItem* item = static_cast<int>(i) < w.list->topLevelItemCount()
+                                    ? w.list->topLevelItem(static_cast<int>(i))
+                                    : new QTreeWidgetItem(w.list);
+        const ScheduleAreaControls::Row& row = area.rows[i];
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setText(0, PageQ(row.report));
+        item->setText(1, PageQ(row.description));
+        item->setText(2, PageQ(row.destination));
+        item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
+    }
+    if (current >= w.list->topLevelItemCount()) w.list->setCurrentItem(nullptr);
+    for (int i = 0; i < 4; ++i) w.periods[i]->setChecked(area.periodChoice == i);
+    if (area.periodChoice < 0) {
+        // None checked: an exclusive group cannot uncheck its last button.
+        for (QRadioButton* r : w.periods) {
+            r->setAutoExclusive(false);
+            r->setChecked(false);
+            r->setAutoExclusive(true);
+        }
+    }
+    w.dailyTime->setDateTime(ToDateTime(area.dailyTime));
+    w.weeklyTime->setDateTime(ToDateTime(area.weeklyTime));
+    w.monthlyDate->setDateTime(ToDateTime(area.monthlyDate));
+    w.monthlyTime->setDateTime(ToDateTime(area.monthlyTime));
+    w.nextDayDate->setDateTime(ToDateTime(area.nextDayDate));
+    w.nextDayTime->setDateTime(ToDateTime(area.nextDayTime));
+    w.weekDay->clear();
+    for (const std::string& day : area.weekDays) w.weekDay->addItem(PageQ(day));
+    w.weekDay->setCurrentIndex(area.weekDay);
+    w.printer->clear();
+    for (const std::string& printer : area.printers) w.printer->addItem(PageQ(printer));
+    const int printer = w.printer->findText(PageQ(area.printer));
+    if (printer < 0 && !area.printer.empty()) w.printer->addItem(PageQ(area.printer));
+    w.printer->setCurrentIndex(printer < 0 ? w.printer->count() - 1 : printer);
+    w.print->setChecked(area.print);
+    w.exportFile->setChecked(area.exportFile);
+    w.email->setChecked(area.email);
+    if (w.exportPath->text().toStdString() != area.exportPath) w.exportPath->setText(PageQ(area.exportPath));
+    if (w.emailAddress->text().toStdString() != area.emailAddress) w.emailAddress->setText(PageQ(area.emailAddress));
+    m_syncingSchedule = false;
 }
 
 void ReportPageWidget::SetPictureShown(bool shown) {

@@ -11,9 +11,15 @@
 
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QDateTimeEdit;
 class QFrame;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
 
 namespace radurad::controls {
 class CSECTabCtrl;
@@ -43,12 +49,24 @@ public:
     const controls::CPicture& picture() const { return m_picture; }
     QWidget* pictureControl() const { return m_pictureControl; }
 
+    // The schedule area's controls (named "<kind><id>", as list1302 or
+    // button1297). They are built hidden and disabled and the page never
+    // shows or enables them; each sends its command to the page's handler
+    // and edits the area's values.
+    std::vector<QWidget*> scheduleControls() const;
+
 protected:
     void ShowLogicState() override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void SyncFromLogic();
+    void BuildScheduleArea();
+    // Shows the area's values (the list rows, the printers, the options).
+    void SyncScheduleArea();
+    // The list's selected rows and its selection mark (-1: none).
+    std::vector<int> SelectedScheduleRows() const;
+    int ScheduleSelectionMark() const;
 
     QComboBox* m_kinds;
     QWidget* m_pictureControl;
@@ -57,6 +75,20 @@ private:
     QFrame* m_area;
     radurad::controls::CShadeButtonST* m_show;
     std::vector<CriteriaDialogWidget*> m_criteria;
+    // The schedule area.
+    struct ScheduleWidgets {
+        QTreeWidget* list = nullptr;
+        QPushButton *add = nullptr, *remove = nullptr, *apply = nullptr;
+        QRadioButton* periods[4] = {};
+        QDateTimeEdit *dailyTime = nullptr, *weeklyTime = nullptr, *monthlyTime = nullptr, *monthlyDate = nullptr,
+                      *nextDayDate = nullptr, *nextDayTime = nullptr;
+        QComboBox *weekDay = nullptr, *printer = nullptr;
+        QPushButton *browsePrinter = nullptr, *browseExport = nullptr, *mailServer = nullptr;
+        QCheckBox *print = nullptr, *exportFile = nullptr, *email = nullptr;
+        QLineEdit *exportPath = nullptr, *emailAddress = nullptr;
+        std::vector<QWidget*> all;
+    } m_schedule;
+    bool m_syncingSchedule = false;
 };
 
 class ReportClearPageWidget : public radurad::TabPageOf<CTabReportClearPage> {

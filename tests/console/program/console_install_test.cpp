@@ -1,7 +1,8 @@
 // The console installed as a user installs it (`cmake --install` of the
 // build into a folder of its own, laid out as a system prefix is), moved, and
-// started from there: it must come up with the shared libraries, language
-// files and default files of that folder, not the build's.
+// started from there, directly and through a model's link: it must come up
+// with the shared libraries, language files and default files of that
+// folder, not the build's.
 #include "tools/seedconn/console_launch.h"
 
 #include "console/shell/help_topics.h"
@@ -178,6 +179,24 @@ TEST(console_runInstall, TheInstalledConsoleStartsWithTheDataOfItsOwnFolder) {
     const std::optional<int> exit = console.stop(SIGTERM, 15000);
     ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
     EXPECT_EQ(*exit, 0);
+
+    // The model console that the device selection starts from the library
+    // folder (a link to bin/radurad) finds the installed files through the
+    // link and keeps its data in its model's folder, seeded from them.
+    fs::remove(ready);
+    cl::Process model;
+    ASSERT_TRUE(model.start((moved / "lib/vpadmin/QMORV50/radurad").string(), {}, env));
+    if (!cl::WaitForFile(ready, 60000)) {
+        const bool alive = model.running();
+        model.stop(SIGKILL, 2000);
+        FAIL() << "the installed model console did not show a document (" << (alive ? "still running" : "ended") << ")";
+    }
+    EXPECT_EQ(readInstallFile(data / "V10/QMORV50/PBXDefaults/defaultadmi200.adm"),
+              readInstallFile(moved / "share/vpadmin/PBXDefaults/defaultadmi200.adm"));
+    for (const std::string& lib : ownLibrariesMapped(model.pid())) EXPECT_EQ(lib.rfind(libDir, 0), 0u) << lib;
+    const std::optional<int> modelExit = model.stop(SIGTERM, 15000);
+    ASSERT_TRUE(modelExit) << "the model console did not end on SIGTERM";
+    EXPECT_EQ(*modelExit, 0);
 }
 
 }  // namespace

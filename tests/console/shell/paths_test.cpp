@@ -95,7 +95,7 @@ TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacin
     fs::create_directories(data);
     std::ofstream(data / "ORVValues.esq", std::ios::binary) << "chosen";
 
-    CreateUserFoldersFor(program.string());
+    CreateUserFoldersFor(program.string(), "QMORV200");
     auto content = [](const fs::path& p) { return testsupport::ReadFileText(p); };
     EXPECT_EQ(content(data / "defaultadmi200.adm"), "shipped image");
     EXPECT_EQ(fs::status(data / "defaultadmi200.adm").permissions() & fs::perms::all,
@@ -111,7 +111,7 @@ TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacin
     for (const char* name : {"ORV200UK Default Parameters Data.bkp", "ORV200BX Default Parameters Data.bkp",
                              "ORV200CA Default Parameters Data.bkp", "Defaults.bin"})
         std::ofstream(program / "AdmiDB200" / name, std::ios::binary) << name;
-    CreateUserFoldersFor(program.string());
+    CreateUserFoldersFor(program.string(), "QMORV200");
     const fs::path country = fs::path(GetUserVersionFolder()) / "QMORV200" / "AdmiDB200";
     std::vector<std::string> copied;
     for (const auto& e : fs::directory_iterator(country)) copied.push_back(e.path().filename().string());
@@ -120,6 +120,36 @@ TEST(console_shellPaths, CreateUserFoldersSeedsTheShippedDefaultsWithoutReplacin
                                                 "ORV200UK Default Parameters Data.bkp"}));
     EXPECT_EQ(content(country / "ORV200UK Default Parameters Data.bkp"), "ORV200UK Default Parameters Data.bkp");
     EXPECT_EQ(GetShippedDefaultsFolder(), JoinPath(GetProgramFolder(), "PBXDefaults"));
+}
+
+// A console started through a model's link (QMORV50/radurad, leading to the
+// one program) keeps its data, and the shipped defaults it is seeded with,
+// in that model's folder; its shipped files stay those beside the program.
+TEST(console_shellPaths, AConsoleStartedThroughAModelLinkKeepsItsDataInThatModelsFolder) {
+    const fs::path exe = fs::canonical("/proc/self/exe");
+    const fs::path links = fs::path(platform::cacheDir()) / "links";
+    fs::remove_all(links);
+    const fs::path v10 = GetUserVersionFolder();
+    fs::remove_all(v10);
+    const fs::path shipped = links / "shipped";
+    fs::create_directories(shipped / "PBXDefaults");
+    std::ofstream(shipped / "PBXDefaults" / "defaultadmi200.adm", std::ios::binary) << "shipped image";
+    for (const char* model : {"QMORV200", "QMORV50"}) {
+        SCOPED_TRACE(model);
+        fs::create_directories(links / model);
+        fs::create_symlink(exe, links / model / "console");
+        platform::setInvocationPath((links / model / "console").c_str());
+        EXPECT_EQ(GetModelFolder(), model);
+        EXPECT_EQ(GetProgramFolder(), exe.parent_path().string());
+        EXPECT_EQ(GetDataFilePath("HistoryBackupDB.txt"), (v10 / model / "HistoryBackupDB.txt").string());
+        EXPECT_EQ(GetDataFilePath("PBXDefaults/ORVValues.esq"), (v10 / model / "PBXDefaults/ORVValues.esq").string());
+        CreateUserFoldersFor(shipped.string());
+        EXPECT_EQ(testsupport::ReadFileText(v10 / model / "PBXDefaults" / "defaultadmi200.adm"), "shipped image");
+    }
+    EXPECT_FALSE(fs::exists(v10 / "PBXDefaults"));
+    platform::setInvocationPath(nullptr);
+    EXPECT_EQ(GetModelFolder(), "");
+    EXPECT_EQ(GetDataFilePath("HistoryBackupDB.txt"), (v10 / "HistoryBackupDB.txt").string());
 }
 
 TEST(console_shellPaths, TempFileNamesAreNumberedReservedAndDeletedAtExit) {

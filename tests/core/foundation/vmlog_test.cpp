@@ -2,6 +2,7 @@
 #include "core/foundation/ostrellconfig.h"
 #include "core/foundation/vmlog.h"
 #include "core/protocol/packet.h"
+#include "platform/paths.h"
 #include "platform/registry.h"
 #include "support.h"
 
@@ -12,6 +13,7 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -254,6 +256,29 @@ TEST_F(CoreFoundationLog, FloodIsCappedByMovingTheFullFileAside) {
         ::closedir(d);
     }
     EXPECT_EQ(files, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The communication log of a model console started through its link lies
+// in that model's folder; the program's own file names no model.
+TEST(VMLogFolder, FollowsTheModelOfThePathTheProgramWasStartedAs) {
+    namespace fs = std::filesystem;
+    const fs::path exe = fs::canonical("/proc/self/exe");
+    const fs::path links = fs::path(platform::cacheDir()) / "vmlog-links";
+    fs::remove_all(links);
+    const std::string data = platform::userDataDir();
+    EXPECT_EQ(CVMLog::LogFolder(), data);
+    for (const char* model : {"QMORV200", "QMORV50"}) {
+        fs::create_directories(links / model);
+        fs::create_symlink(exe, links / model / "console");
+        platform::setInvocationPath((links / model / "console").c_str());
+        EXPECT_EQ(CVMLog::LogFolder(), platform::joinPath(data, model));
+    }
+    platform::setInvocationPath(nullptr);
+    EXPECT_EQ(CVMLog::LogFolder(), data);
 }
 
 }  // namespace

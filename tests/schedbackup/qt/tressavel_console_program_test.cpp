@@ -68,6 +68,10 @@ protected:
         }
     }
 
+    // The console of a model as the device selection starts it: through the
+    // link in the model's folder (the 200 model's unless told).
+    std::string consolePath(const char* model = "QMORV200") const { return kBinDir + "/" + model + "/radurad"; }
+
     // The simulator, and the console on line with it under remote control.
     void startConnectedConsole() {
         const std::optional<uint16_t> port = cl::StartSimulator(m_sim, kBinDir, m_env);
@@ -79,7 +83,7 @@ protected:
         ASSERT_GE(fd, 0);
         cl::Env env = m_env;
         env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-        ASSERT_TRUE(m_console.start(kBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+        ASSERT_TRUE(m_console.start(consolePath(), {"/CONNECT"}, env, false, fd));
         m_control->handedOver();
         ASSERT_TRUE(m_control->waitForState("state", "0"));
         ASSERT_TRUE(m_control->waitFor("dialog", "-"));
@@ -124,6 +128,36 @@ protected:
         r.flags[0] = 1;
         EXPECT_TRUE(WriteScheduleFile(m_data.Path(kSchedule200File), {r}));
         return due;
+    }
+
+    // The console off line under remote control, once it shows its document.
+    void startConsoleOffline(const char* model, cl::Process& console) {
+        m_control = std::make_unique<consoletest::Control>();
+        const int fd = m_control->open();
+        ASSERT_GE(fd, 0);
+        cl::Env env = m_env;
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(console.start(consolePath(model), {}, env, false, fd));
+        m_control->handedOver();
+        ASSERT_TRUE(m_control->waitFor([&] { return m_control->state("doc") != "" && m_control->state("doc") != "-"; }));
+        ASSERT_TRUE(m_control->waitFor("dialog", "-"));
+    }
+
+    // What the console's Backup History shows, as its Export button writes
+    // it: Utility > Backup History, the export file named, Export clicked,
+    // the window closed.
+    std::string historyShownByConsole(const std::string& name) {
+        const std::string file = m_root + "/" + name;
+        EXPECT_EQ(m_control->ask("command 32813"), "ok");
+        if (!m_control->waitFor("dialog", "BackupHistoryDialog")) return "(no Backup History window)";
+        EXPECT_EQ(m_control->ask("type HistoryPath " + file), "ok");
+        const std::string clicked = m_control->ask("click HistoryExport");
+        std::string text;
+        if (clicked == "ok" && cl::WaitForFile(file, 30000)) text = testsupport::ReadFileText(file);
+        if (clicked != "ok") text = "(Export: " + clicked + ")";
+        EXPECT_EQ(m_control->ask("click HistoryClose"), "ok");
+        EXPECT_TRUE(m_control->waitFor("dialog", "-"));
+        return text;
     }
 
     void startProgram() { ASSERT_TRUE(m_program.start(kBinDir + "/tressavel", {}, m_env)); }
@@ -197,6 +231,9 @@ TEST_F(TressavelConsoleProgram, YesHandsTheUnitToTheDueBackup) {
     }));
     ASSERT_TRUE(m_control->waitFor(
         [&] { return ConsoleStatusSide(m_data).ProgramState().words[SchedulerStatusBlock::kBackupActive] == 0; }));
+    // The console shows the program's backup in its history.
+    const std::string shown = historyShownByConsole("history.txt");
+    EXPECT_NE(shown.find("Nightly"), std::string::npos) << shown;
     endSession();
     stopConsole();
     // Both ended: neither says it runs.
@@ -233,6 +270,39 @@ TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
     EXPECT_TRUE(m_program.running());
     endSession();
     stopConsole();
+}
+
+// Each model's console, started through its link, shows the backups the
+// program recorded for that model, and only those; it keeps no history of
+// its own beside the program's.
+TEST_F(TressavelConsoleProgram, EachModelConsoleShowsTheProgramsBackupsOfItsModel) {
+    const struct {
+        const char* folder;
+        int model;
+        const char* run;
+        const char* other;
+    } models[] = {{"QMORV200", kModel200, "Weekly200", "Weekly50"}, {"QMORV50", kModel50, "Weekly50", "Weekly200"}};
+    for (const auto& m : models) {
+        const std::optional<std::string> path = HistoryPath(m_data.Root(), m.model);
+        ASSERT_TRUE(path);
+        fs::create_directories(fs::path(*path).parent_path());
+        UnattendedHistory history(*path);
+        ASSERT_TRUE(history.Append({m.run, "System Program", "Completed", "05/01/2026 02:00:00", "00 h 01 min 05s"},
+                                   m.model, std::time(nullptr)));
+    }
+    for (const auto& m : models) {
+        SCOPED_TRACE(m.folder);
+        cl::Process console;
+        ASSERT_NO_FATAL_FAILURE(startConsoleOffline(m.folder, console));
+        const std::string shown = historyShownByConsole(std::string("history-") + m.folder + ".txt");
+        EXPECT_NE(shown.find(m.run), std::string::npos) << shown;
+        EXPECT_NE(shown.find("05/01/2026 02:00:00"), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(m.other), std::string::npos) << shown;
+        const std::optional<int> exit = console.stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the console did not end";
+        EXPECT_EQ(*exit, 0);
+    }
+    EXPECT_FALSE(fs::exists(m_data.Root() + "/HistoryBackupDB.txt"));
 }
 
 TEST_F(TressavelConsoleProgram, AFreshStartWithoutASchedulesFileEndsAndKeepsItsAutostart) {

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -47,9 +48,10 @@ class WidgetBoxes : public radurad::MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t) override {
         shown.push_back(text);
-        return radurad::mb::kIdOk;
+        return answer;
     }
     std::vector<std::string> shown;
+    int answer = radurad::mb::kIdOk;
 };
 
 class NoReport : public CReport {
@@ -233,6 +235,112 @@ TEST_F(console_reports_PageWidgets, TheScheduleAreasButtonsOpenTheirDialogs) {
     });
     page.OnEmailServerSettings();
     EXPECT_TRUE(mailServer);
+}
+
+// The schedule area as the page builds it: every control hidden, those that
+// take input disabled too, the document's schedules in its list and the
+// stored options in its controls. The controls send the page's commands:
+// shown and enabled (as no page of the console shows them), checking e-mail
+// checks export too, Add makes a schedule of what the controls hold, a
+// row's check box is its schedule's enabled field, Delete removes the
+// selected row after its question, and the validation hands the list to
+// the document.
+TEST_F(console_reports_PageWidgets, TheScheduleAreaIsBuiltHiddenAndItsControlsSendTheirCommands) {
+    using radurad::CReportSchedule;
+    radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+    CReportSchedule stored;
+    stored.texts[CReportSchedule::kTitleText] = "Weekly usage";
+    stored.texts[CReportSchedule::kPrinterText] = "Office";
+    stored.reportKind = CReportSchedule::kPrint;
+    stored.SetPeriodKind(CReportSchedule::kDaily);
+    doc.Schedules().SetReportSchedules({stored});
+    radurad::AppProfile().WriteProfileString("Settings\\GUI", "EmailAddress", "boss@example.com");
+
+    CTabReportsParentPage parent(&doc, &boxes);
+    parent.resize(800, 600);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    ReportPageWidget* page = parent.reportPage();
+    const struct {
+        const char* name;
+        bool disabled;
+    } controls[] = {{"label1299", false},  {"line1287", false},    {"list1302", false},    {"button1297", true},
+                    {"button1298", true},  {"button1328", true},   {"label1300", false},   {"radio1600", true},
+                    {"radio1601", true},   {"radio1602", true},    {"radio1603", true},    {"picker1308", true},
+                    {"picker1309", true},  {"combo1311", true},    {"picker1312", true},   {"picker1310", true},
+                    {"picker1313", true},  {"picker1314", true},   {"check1317", true},    {"combo1316", true},
+                    {"button1315", true},  {"check1318", true},    {"edit1319", true},     {"button1320", true},
+                    {"check1335", true},   {"edit1336", true},     {"button1321", true}};
+    for (const auto& c : controls) {
+        QWidget* w = page->findChild<QWidget*>(c.name);
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_TRUE(w->isHidden()) << c.name;
+        EXPECT_EQ(!w->isEnabled(), c.disabled) << c.name;
+    }
+    EXPECT_EQ(page->scheduleControls().size(), std::size(controls));
+    auto* list = page->findChild<QTreeWidget*>("list1302");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "Weekly usage");
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "Office");
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    // No stored period: none of the period buttons is checked.
+    for (const char* period : {"radio1600", "radio1601", "radio1602", "radio1603"})
+        EXPECT_FALSE(page->findChild<QRadioButton*>(period)->isChecked()) << period;
+    EXPECT_EQ(page->findChild<QComboBox*>("combo1316")->currentText().toStdString(),
+              text::GetSectionText("PARAMETERS", "IDNone"));
+    EXPECT_EQ(static_cast<size_t>(page->findChild<QComboBox*>("combo1311")->count()),
+              page->logic().Area().weekDays.size());
+    auto* address = page->findChild<QLineEdit*>("edit1336");
+    EXPECT_EQ(address->text(), "boss@example.com");
+
+    for (QWidget* w : page->scheduleControls()) {
+        w->setEnabled(true);
+        w->show();
+    }
+    QApplication::processEvents();
+    auto* email = page->findChild<QCheckBox*>("check1335");
+    auto* exportFile = page->findChild<QCheckBox*>("check1318");
+    QTest::mouseClick(email, Qt::LeftButton, {}, QPoint(6, email->height() / 2));
+    EXPECT_TRUE(email->isChecked());
+    EXPECT_TRUE(exportFile->isChecked()) << "e-mail checks export";
+    auto* weekly = page->findChild<QRadioButton*>("radio1601");
+    QTest::mouseClick(weekly, Qt::LeftButton, {}, QPoint(6, weekly->height() / 2));
+    EXPECT_EQ(page->logic().GetSchedulePeriodKind(), CReportSchedule::kWeekly);
+    address->selectAll();
+    QTest::keyClicks(address, "reports@example.com");
+    QTest::mouseClick(page->findChild<QPushButton*>("button1297"), Qt::LeftButton);
+    ASSERT_EQ(list->topLevelItemCount(), 2) << (boxes.shown.empty() ? "" : boxes.shown.back());
+    ASSERT_EQ(page->logic().Schedules().size(), 2u);
+    const CReportSchedule& added = page->logic().Schedules()[1];
+    EXPECT_EQ(added.reportKind, CReportSchedule::kExportMail);
+    EXPECT_EQ(added.texts[CReportSchedule::kMailText], "reports@example.com");
+    EXPECT_EQ(added.PeriodKind(), CReportSchedule::kWeekly);
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "reports@example.com");
+    // Export with e-mail and no file: the default export file, shown in its edit.
+    EXPECT_EQ(page->findChild<QLineEdit*>("edit1319")->text().toStdString(), page->logic().GetDefaultExportFile());
+    EXPECT_EQ(added.texts[CReportSchedule::kExportText], page->logic().GetDefaultExportFile());
+
+    // The new row's check box, cleared with the space key.
+    auto firstColumn = [list](int row) {
+        return QPoint(list->columnWidth(0) / 2, list->visualItemRect(list->topLevelItem(row)).center().y());
+    };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstColumn(1));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(page->logic().Schedules()[1].firstWord, 0u);
+
+    // The first row deleted, after its question.
+    boxes.answer = radurad::mb::kIdYes;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, firstColumn(0));
+    QTest::mouseClick(page->findChild<QPushButton*>("button1298"), Qt::LeftButton);
+    EXPECT_EQ(boxes.shown.back(), radurad::T("IDMsgTabReportPage_cpp16"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "reports@example.com");
+    ASSERT_TRUE(parent.ApplyPageData());
+    const auto saved = doc.Schedules().CopyReportSchedules();
+    ASSERT_TRUE(saved && saved->size() == 1);
+    EXPECT_EQ((*saved)[0].texts[CReportSchedule::kMailText], "reports@example.com");
+    EXPECT_EQ((*saved)[0].firstWord, 0u);
 }
 
 TEST_F(console_reports_PageWidgets, EveryCriteriaDialogShowsItsTranslatedControls) {
