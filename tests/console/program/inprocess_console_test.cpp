@@ -8,6 +8,9 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "console/tables/mailbox_list.h"
 #include "console/shell/commands.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
+#include "platform/files.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "core/codec/mailbox.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -55,6 +58,38 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// Send Default Parameters from the menu: the simulated unit reports the
+// country its own administration table holds, which is the shipped default
+// file's, so the question comes, and the file's data reach the unit as table
+// 52 after the image header.
+TEST_F(console_programInProcess, SendDefaultParametersFromTheMenuReachesTheUnit) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(platform::readFile(radurad::GetDefaultAdminFilePath(), file, 8u << 20));
+    ASSERT_GT(file.size(), radurad::imagefile::kHeaderSize);
+    const unitsim::Bytes data(file.begin() + radurad::imagefile::kHeaderSize, file.end());
+
+    const size_t before = Unit().transcriptSize();
+    AnswerBox(radurad::T("IDMsgRaduradDoc_cpp60"), "IDOK");
+    AnswerBox(radurad::T("IDMsgRaduradDoc_cpp61"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kSendDefaults));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], radurad::T("IDMsgRaduradDoc_cpp60"));
+    EXPECT_EQ(boxes[1], radurad::T("IDMsgRaduradDoc_cpp61"));
+
+    bool written = false;
+    const auto log = Unit().transcript();
+    for (size_t i = before; i < log.size(); ++i)
+        if (log[i].code() == unitsim::pa::Write && log[i].word(1) == 52u) {
+            written = true;
+            EXPECT_EQ(log[i].word(2), unitsim::kNoKey);
+            EXPECT_EQ(log[i].word(3), data.size());
+        }
+    EXPECT_TRUE(written) << "the unit received no default data";
+    EXPECT_EQ(Unit().table(52).value_or(unitsim::Bytes{}), data);
 }
 
 // The main window carries the console's own icon (the one its desktop entry
