@@ -1,6 +1,9 @@
 #include "console/shell/qt/lan_settings_dialog.h"
 
 #include "console/common/shell_text.h"
+#include "console/common/messages.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/qt_message_box.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -11,11 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace radurad {
 
 namespace {
+// The dialog's resource id, which is its help id.
+constexpr uint32_t kOfflineToConnectedHelpId = 241;
+
 QString LanDlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
@@ -75,9 +82,17 @@ void LANSettingsDialog::accept() {
 OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(LanDlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    // The question's icon beside the explanation.
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setObjectName("icon");
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    head->addWidget(icon);
     auto* text = new QLabel(LanDlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
     text->setWordWrap(true);
-    layout->addWidget(text);
+    head->addWidget(text, 1);
+    layout->addLayout(head);
     const char* ids[] = {"1077", "1078"};
     for (int i = 0; i < 2; ++i) {
         m_options[i] = new QRadioButton(LanDlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
@@ -89,8 +104,16 @@ OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
+    QPushButton* help = buttons->addButton(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Help opens the dialog's topic; when no page opens the user is told.
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!ShowContextHelp(kOfflineToConnectedHelpId, false))
+            QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
     layout->addWidget(buttons);
 }
 

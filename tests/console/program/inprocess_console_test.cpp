@@ -22,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QMessageBox>
 #include <QPushButton>
@@ -193,9 +194,20 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     EXPECT_EQ(firstName101(), fileName) << "off line: the file's mailboxes";
 
     bool asked = false;
+    programtest::HelpRecorder help({});
     OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
         asked = true;
         EXPECT_TRUE(d->Option(0)->isChecked()) << "receiving is offered first";
+        auto* icon = d->findChild<QLabel*>("icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        // Help opens the help (its start page: the dialog has no topic of its own).
+        auto* helpButton = d->findChild<QPushButton*>("Help");
+        ASSERT_NE(helpButton, nullptr);
+        EXPECT_EQ(helpButton->text().toStdString(), radurad::TS("DIALOGS.IDD_OFFILE_TO_CONNECTED", "IDHELP"));
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+        EXPECT_TRUE(d->isVisible());
         d->accept();
     });
     Document()->AutoConnect();
