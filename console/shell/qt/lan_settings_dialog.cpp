@@ -20,8 +20,20 @@
 namespace radurad {
 
 namespace {
-// The dialog's resource id, which is its help id.
+// The dialogs' resource ids, which are their help ids.
+constexpr uint32_t kLanSettingsHelpId = 261;
 constexpr uint32_t kOfflineToConnectedHelpId = 241;
+
+// A Help button in the dialog's button row: it opens the dialog's topic, and
+// when no page opens the user is told.
+void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& text, uint32_t helpId) {
+    QPushButton* help = buttons->addButton(text, QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
+        if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+}
 
 QString LanDlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
@@ -33,6 +45,18 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     m_logic.Load(settings);
     setWindowTitle(LanDlg("IDD_LAN_SETTINGS", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    // The network icon beside what the dialog is for.
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setObjectName("icon");
+    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon, nullptr, this).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    head->addWidget(icon);
+    auto* explanation = new QLabel(LanDlg("IDD_LAN_SETTINGS", "TEXT"), this);
+    explanation->setObjectName("explanation");
+    explanation->setWordWrap(true);
+    head->addWidget(explanation, 1);
+    layout->addLayout(head);
     auto* form = new QFormLayout();
     const char* labels[] = {"1203", "1204", "1382"};
     const CLANSettingsDlgLogic::Fields values[] = {m_logic.Address(), m_logic.Mask(), m_logic.Gateway()};
@@ -60,6 +84,7 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_LAN_SETTINGS", "IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_LAN_SETTINGS", "IDCANCEL"));
+    AddDialogHelp(this, buttons, LanDlg("IDD_LAN_SETTINGS", "IDHELP"), kLanSettingsHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
     layout->addWidget(buttons);
@@ -104,16 +129,9 @@ OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
-    QPushButton* help = buttons->addButton(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), QDialogButtonBox::HelpRole);
-    help->setObjectName("Help");
-    help->setAutoDefault(false);
+    AddDialogHelp(this, buttons, LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), kOfflineToConnectedHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // Help opens the dialog's topic; when no page opens the user is told.
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (!ShowContextHelp(kOfflineToConnectedHelpId, false))
-            QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
-    });
     layout->addWidget(buttons);
 }
 
