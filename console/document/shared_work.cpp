@@ -2,9 +2,6 @@
 
 #include "console/document/main_loop.h"
 #include "console/document/raduraddoc.h"
-#include "console/document/table_groups.h"
-#include "console/schema/system_parameters.h"
-#include "console/tables/mailbox_list.h"
 #include "console/common/frame_messages.h"
 
 #include <atomic>
@@ -177,28 +174,8 @@ uint64_t SharedWorkThreadsStarted() {
     return Queue().Started();
 }
 
-namespace {
-
-std::atomic<std::thread::id> g_mainWindowThread{};
-
-// The active document's languages for a system-parameter tree built without
-// a document. Asked only on the main window's own thread (a worker that
-// builds a set there would wait for that thread) and only from a document
-// that holds a unit's administration table.
-int SetupLanguagesFromActiveDocument(const schema::LanguageSetup& setup) {
-    if (std::this_thread::get_id() != g_mainWindowThread.load()) return 0;
-    CRaduradDoc* doc = GetActiveRaduradDoc();
-    if (!doc || doc->GetSystemType() == CRaduradDoc::kNoSystemType) return 0;
-    return setup(doc->Groups().Codec(), reinterpret_cast<guidance_inf*>(doc->AdminTable().data() + mailboxes::kGuidanceOffset));
-}
-
-}  // namespace
-
 void SetApplicationMainWindow(platform::MessageTarget* window) {
-    if (window) g_mainWindowThread.store(std::this_thread::get_id());
     g_mainWindow.store(window);
-    schema::SetActiveLanguageSource(window ? schema::ActiveLanguageSource(&SetupLanguagesFromActiveDocument)
-                                           : schema::ActiveLanguageSource());
 }
 platform::MessageTarget* GetApplicationMainWindow() {
     return g_mainWindow.load();
