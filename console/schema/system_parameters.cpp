@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "console/schema/schema_text.h"
@@ -88,8 +89,52 @@ bool ExtendNumberDigits(std::string& number, int length, const char* special1, c
 
 }  // namespace schema
 
+namespace {
+
+std::mutex g_languageSourceLock;
+schema::ActiveLanguageSource g_languageSource;
+
+}  // namespace
+
+namespace schema {
+
+void SetActiveLanguageSource(ActiveLanguageSource source) {
+    std::lock_guard<std::mutex> lock(g_languageSourceLock);
+    g_languageSource = std::move(source);
+}
+
+int SetupLanguageNodes(CParametersTree& mainTree, CEncoderDecoder& codec, guidance_inf* guidance) {
+    if (!guidance) return 0;
+    CParametersNode* node = mainTree.GetParameterNodeByID("IDPromptSetting|IDPrimaryLang");
+    if (!node || !codec.SetupLanguageNode(node, guidance, 0, 0, 0, 0)) return 0;
+    CParametersNode* group = mainTree.GetNextSiblingItem(node);
+    for (int language = 0; language < 5; ++language) {
+        CParametersNode* child = group ? mainTree.GetChildItem(group) : nullptr;
+        if (!child || !codec.SetupLanguageNode(child, guidance, 0, 0, 0, 1)) return 0;
+        group = mainTree.GetNextSiblingItem(group);
+    }
+    return 1;
+}
+
+int SetupLanguageNodes(CParametersTree& mainTree) {
+    ActiveLanguageSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_languageSourceLock);
+        source = g_languageSource;
+    }
+    if (!source) return 0;
+    return source([&](CEncoderDecoder& codec, guidance_inf* guidance) {
+        return SetupLanguageNodes(mainTree, codec, guidance);
+    });
+}
+
+}  // namespace schema
+
 void BuildDefaultSystemParameterTrees(_SystemParameters& record) {
     record.trees[0] = CSystemParametersTree();
+    // The language lists offer the languages of the active document's unit
+    // when there is one; otherwise the tree keeps its placeholder entries.
+    schema::SetupLanguageNodes(record.trees[0]);
     record.trees[1] = CTranslationTablesTree();
     record.trees[2] = CVpsPortExtensionTree();
     const CSelectLanguageTree language;
@@ -114,11 +159,11 @@ void CSystemParameters::ResetLocalAreaCodes() {
 }
 
 void CSystemParameters::ResetMainTree() {
-    // The prompt-language lists are refilled from the unit's language list by the
-    // codec when a document is open (SetupLanguageNodes); a fresh tree keeps its
-    // placeholder entries.
-    // The defaults keep the e-mail layout of the table the set was decoded from.
+    // The defaults keep the e-mail layout of the table the set was decoded from;
+    // the language lists are those of the active document's unit, as at
+    // construction.
     m_record.trees[0] = CSystemParametersTree(schema::EmailLayoutOf(m_record.trees[0]));
+    schema::SetupLanguageNodes(m_record.trees[0]);
 }
 
 void CSystemParameters::Clear(unsigned mask) {
@@ -556,17 +601,7 @@ int CSystemParameters::EncodeGroups(CEncoderDecoder& codec, unsigned char* table
 }
 
 int CSystemParameters::SetupLanguageNodes(CEncoderDecoder& codec, guidance_inf* guidance) {
-    if (!guidance) return 0;
-    CParametersTree& tree = GetMainTree();
-    CParametersNode* node = tree.GetParameterNodeByID("IDPromptSetting|IDPrimaryLang");
-    if (!node || !codec.SetupLanguageNode(node, guidance, 0, 0, 0, 0)) return 0;
-    CParametersNode* group = tree.GetNextSiblingItem(node);
-    for (int language = 0; language < 5; ++language) {
-        CParametersNode* child = group ? tree.GetChildItem(group) : nullptr;
-        if (!child || !codec.SetupLanguageNode(child, guidance, 0, 0, 0, 1)) return 0;
-        group = tree.GetNextSiblingItem(group);
-    }
-    return 1;
+    return schema::SetupLanguageNodes(GetMainTree(), codec, guidance);
 }
 
 int CSystemParameters::DecodeCallerNameAnnouncements(CEncoderDecoder& codec, sys_cid_name_inf* table) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,6 +195,21 @@ private:
 void BuildDefaultSystemParameterTrees(_SystemParameters& record);
 
 namespace schema {
+// Where a main tree built without a document finds the active document's
+// unit: the source runs `setup` with the document's codec and guidance record
+// and returns its result, or returns 0 when there is no document to ask (none
+// active, none with a unit's table, or not asked from this thread). The
+// document layer installs it; without one no document is found.
+using LanguageSetup = std::function<int(CEncoderDecoder& codec, guidance_inf* guidance)>;
+using ActiveLanguageSource = std::function<int(const LanguageSetup& setup)>;
+void SetActiveLanguageSource(ActiveLanguageSource source);
+// Fills the six prompt-language lists of a main tree from the guidance record
+// (the primary language, then the language node of each of the five further
+// language groups); 0 when a node is missing or the codec refuses.
+int SetupLanguageNodes(CParametersTree& mainTree, CEncoderDecoder& codec, guidance_inf* guidance);
+// The same from the active document; 0 without one.
+int SetupLanguageNodes(CParametersTree& mainTree);
+
 // The retry-times and busy-delay ranges of a voice-system type; false for a
 // type outside 0..12.
 bool RetryTimesRange(int systemType, int& minimum, int& maximum);

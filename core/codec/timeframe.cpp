@@ -184,7 +184,13 @@ int EncodeTimeFrameDLB(tmfrm_inf* frame, CParametersNode* node) {
             if (!firstService) firstService = &s;
             lastService = &s;
         }
-        if (!firstService) return 0;
+        if (track.Segments().empty()) return 0;
+        // A day of outside service only has no service time: its pair stays
+        // 0xFF, as the unit sends such a day.
+        if (!firstService) {
+            ++day;
+            continue;
+        }
         DiagramItem_to_DLIN(&out.day[day], firstService, 1, 0);
         DiagramItem_to_DLIN(&out.day[day], lastService, 0, 1);
         ++day;

@@ -36,6 +36,8 @@ public:
     long Disconnect() override;
     // 3 without an output file, 11 when the write fails (also for length 0).
     long Send(const void* bytes, unsigned int length) override;
+    // The replay runs ahead of the exchanges: its data waits in the queue.
+    bool DeliversAhead() const override { return true; }
 
     // The replay thread's body: 1 without an input file, else 0 at its end.
     unsigned long ReceiveThreadProc();

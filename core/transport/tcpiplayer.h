@@ -38,6 +38,10 @@ public:
     // reads nothing more) ends at once, and so does every later one that
     // would have to wait. Called before the engine stops its threads.
     virtual void AbortSends() {}
+    // The layer hands over what the unit sent ahead of the exchanges that ask
+    // for it (a replay): queued data is then an answer still to be read, not
+    // the leftover of an earlier exchange.
+    virtual bool DeliversAhead() const { return false; }
 
     // Reading received bytes on a waiting caller's thread, for layers that
     // can. GetReceiveCount counts the deliveries to the engine so far.

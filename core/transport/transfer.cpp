@@ -116,7 +116,12 @@ long CTransportEngine::SendCommand(CVMCmd* command) {
     // A reply carries no request identifier: data still queued when a new
     // exchange begins (more than an earlier block announced) would be taken
     // for this command's answer.
-    if (!isAnswer(command)) DropStaleData();
+    // A replay queues the unit's answers before they are asked for: none of
+    // its data is stale.
+    if (!isAnswer(command)) {
+        const SPtr<CTransportLayer> layer = Layer();
+        if (!layer || !layer->DeliversAhead()) DropStaleData();
+    }
     return SendPacket(&packet);
 }
 

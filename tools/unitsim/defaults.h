@@ -13,8 +13,12 @@ inline constexpr const char* kDefaultLoginCode = "kbe_worn";
 inline constexpr const char* kDefaultPassword = "";
 // TCP port of a unit on the LAN when nothing else is configured.
 inline constexpr uint16_t kDefaultUnitPort = 10000;
-// Country code the unit reports (2 would be a country the PC refuses).
+// Country code the unit reports when its administration table (table 0)
+// names none (2 would be a country the PC refuses).
 inline constexpr uint8_t kDefaultCountryCode = 1;
+// The country value that stands for "the country word of table 0": the unit
+// then reports the country its own administration table holds.
+inline constexpr uint8_t kCountryOfTable = 0xFF;
 // Largest table the unit accepts in one write.
 inline constexpr uint32_t kDefaultMaxTableSize = 1u << 20;
 

@@ -92,6 +92,15 @@ Config Unit::config() const {
     return m_config;
 }
 
+uint8_t Unit::reportedCountryCode() const {
+    const uint8_t configured = config().countryValues[0];
+    if (configured != kCountryOfTable) return configured;
+    // The unit's own administration table names its country (the low byte
+    // of the little-endian word at its start).
+    const std::optional<Bytes> admin = table(0);
+    return admin && !admin->empty() ? (*admin)[0] : kDefaultCountryCode;
+}
+
 void Unit::setConfig(Config config) {
     std::lock_guard lk(m_mu);
     m_config = std::move(config);
@@ -361,6 +370,7 @@ void Unit::installDefaultHandlers() {
         // The PC reads the version characters from byte 7 down to byte 4, and the
         // country code from byte 11, the further values from bytes 10, 9 and 8.
         for (int i = 3; i >= 0; --i) payload.push_back(static_cast<uint8_t>(v[static_cast<size_t>(i)]));
+        cfg.countryValues[0] = s.unit().reportedCountryCode();
         for (int i = 3; i >= 0; --i) payload.push_back(cfg.countryValues[static_cast<size_t>(i)]);
         s.replyPayload(std::move(payload));
     };

@@ -49,7 +49,9 @@ struct Config {
     Answer country = Answer::Ok;                // country answer: OK or NG (Silent: none)
     uint32_t countryError = 1;                  // error word of a country NG
     std::string mainVersion;                    // 4 characters; empty: from the layout
-    std::array<uint8_t, 4> countryValues{kDefaultCountryCode, 0, 0, 0};
+    // The first is the country code (kCountryOfTable: the low byte of table
+    // 0's country word, kDefaultCountryCode without such a table).
+    std::array<uint8_t, 4> countryValues{kCountryOfTable, 0, 0, 0};
     bool requireLogin = true;  // commands other than the connection start need a login
     uint32_t maxTableSize = kDefaultMaxTableSize;
 };
@@ -149,6 +151,8 @@ public:
     Unit& operator=(const Unit&) = delete;
 
     Config config() const;
+    // The country code the country answer carries now.
+    uint8_t reportedCountryCode() const;
     // Replaces the settings (the tables stay as they are).
     void setConfig(Config config);
 

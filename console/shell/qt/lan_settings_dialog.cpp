@@ -1,6 +1,9 @@
 #include "console/shell/qt/lan_settings_dialog.h"
 
 #include "console/common/shell_text.h"
+#include "console/common/messages.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/qt_message_box.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -11,11 +14,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace radurad {
 
 namespace {
+// The dialogs' resource ids, which are their help ids.
+constexpr uint32_t kLanSettingsHelpId = 261;
+constexpr uint32_t kOfflineToConnectedHelpId = 241;
+
+// A Help button in the dialog's button row: it opens the dialog's topic, and
+// when no page opens the user is told.
+void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& text, uint32_t helpId) {
+    QPushButton* help = buttons->addButton(text, QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
+        if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+}
+
 QString LanDlg(const char* dialog, const char* key) {
     return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
@@ -26,6 +45,18 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     m_logic.Load(settings);
     setWindowTitle(LanDlg("IDD_LAN_SETTINGS", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    // The network icon beside what the dialog is for.
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setObjectName("icon");
+    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon, nullptr, this).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    head->addWidget(icon);
+    auto* explanation = new QLabel(LanDlg("IDD_LAN_SETTINGS", "TEXT"), this);
+    explanation->setObjectName("explanation");
+    explanation->setWordWrap(true);
+    head->addWidget(explanation, 1);
+    layout->addLayout(head);
     auto* form = new QFormLayout();
     const char* labels[] = {"1203", "1204", "1382"};
     const CLANSettingsDlgLogic::Fields values[] = {m_logic.Address(), m_logic.Mask(), m_logic.Gateway()};
@@ -53,6 +84,7 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_LAN_SETTINGS", "IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_LAN_SETTINGS", "IDCANCEL"));
+    AddDialogHelp(this, buttons, LanDlg("IDD_LAN_SETTINGS", "IDHELP"), kLanSettingsHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
     layout->addWidget(buttons);
@@ -75,9 +107,17 @@ void LANSettingsDialog::accept() {
 OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(LanDlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    // The question's icon beside the explanation.
+    auto* head = new QHBoxLayout();
+    auto* icon = new QLabel(this);
+    icon->setObjectName("icon");
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    head->addWidget(icon);
     auto* text = new QLabel(LanDlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
     text->setWordWrap(true);
-    layout->addWidget(text);
+    head->addWidget(text, 1);
+    layout->addLayout(head);
     const char* ids[] = {"1077", "1078"};
     for (int i = 0; i < 2; ++i) {
         m_options[i] = new QRadioButton(LanDlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
@@ -89,6 +129,7 @@ OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(pa
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
     buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
+    AddDialogHelp(this, buttons, LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), kOfflineToConnectedHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -30,6 +30,7 @@
 #include "console/shell/qt/style_icon.h"
 #include "console/shell/retranslate.h"
 #include "console/schema/system_parameters.h"
+#include "console/tables/mailbox_list.h"
 #include "console/shell/qt/sleep_watcher.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "console/shell/qt/view_widget.h"
@@ -70,6 +71,7 @@
 #include <QTabWidget>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -401,6 +403,18 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
             },
             this);
     SetApplicationMainWindow(m_target);
+    // A system-parameter set built without a document offers the languages of
+    // the active document's unit. Asked only on this window's thread (a set
+    // built on a worker keeps its placeholder lists) and only of a document
+    // that holds a unit's administration table.
+    schema::SetActiveLanguageSource([this](const schema::LanguageSetup& setup) {
+        if (QThread::currentThread() != thread()) return 0;
+        ViewWidget* view = ActiveViewWidget();
+        auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+        if (!doc || doc->GetSystemType() == CRaduradDoc::kNoSystemType) return 0;
+        return setup(doc->Groups().Codec(),
+                     reinterpret_cast<guidance_inf*>(doc->AdminTable().data() + mailboxes::kGuidanceOffset));
+    });
     // While a closing document waits for the shared work, this thread answers
     // none of that work's sends: they are answered 0 instead of waiting.
     m_target->SetSendGate([] { return OnSharedWorkThread(); }, [] { return SharedWorkCloseWaiting(); });
@@ -504,6 +518,7 @@ MainWindow::~MainWindow() {
     SetMainLoopDriver({});
     SetHelpPageOpener({});
     SetHelpContextSource({});
+    schema::SetActiveLanguageSource({});
     SetApplicationMainWindow(nullptr);
     text::CMLFileDialog::SetDefaultMessageBoxService(nullptr);
     RemoveCloseWaitListener(m_closeWaitListener);

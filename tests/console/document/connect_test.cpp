@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 unitsim::Config Layout10() {
     unitsim::Config c;
     c.layout = 10;  // an administration table of 8192 bytes
+    // The connection start passes whatever the cases put into table 0: they
+    // are about the table the console reads afterwards.
+    c.countryValues[0] = 3;
     return c;
 }
 

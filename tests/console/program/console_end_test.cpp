@@ -65,7 +65,6 @@ protected:
 
         unitsim::Config config;
         config.layout = 10;
-        config.countryValues[0] = 3;
         config.maxTableSize = radurad::imagefile::kFileSize;
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));

@@ -107,8 +107,6 @@ protected:
     void startUnit() {
         unitsim::Config config;
         config.layout = 10;
-        // The unit's country is the default configuration's (country word 3).
-        config.countryValues[0] = 3;
         // Room for the whole default configuration as one table (52).
         config.maxTableSize = radurad::imagefile::kFileSize;
         m_unit = std::make_unique<unitsim::Simulator>(config);

@@ -69,7 +69,6 @@ protected:
         }
         unitsim::Config config;
         config.layout = 10;
-        config.countryValues[0] = 3;
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
         // The prompt customisation reads the unit's prompts.

@@ -70,8 +70,6 @@ void InProcessConsole::SetUp() {
 
     unitsim::Config config;
     config.layout = 10;
-    // The unit's country is the default configuration's (country word 3).
-    config.countryValues[0] = 3;
     // Room for the whole default configuration as one table.
     config.maxTableSize = radurad::imagefile::kFileSize;
     ConfigureUnit(config);

@@ -8,6 +8,9 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "console/tables/mailbox_list.h"
 #include "console/shell/commands.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
+#include "platform/files.h"
 #include "console/shell/qt/lan_settings_dialog.h"
 #include "core/codec/mailbox.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -64,6 +67,93 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// Send Default Parameters from the menu: the simulated unit reports the
+// country its own administration table holds, which is the shipped default
+// file's, so the question comes, and the file's data reach the unit as table
+// 52 after the image header.
+TEST_F(console_programInProcess, SendDefaultParametersFromTheMenuReachesTheUnit) {
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(platform::readFile(radurad::GetDefaultAdminFilePath(), file, 8u << 20));
+    ASSERT_GT(file.size(), radurad::imagefile::kHeaderSize);
+    const unitsim::Bytes data(file.begin() + radurad::imagefile::kHeaderSize, file.end());
+
+    const size_t before = Unit().transcriptSize();
+    AnswerBox(radurad::T("IDMsgRaduradDoc_cpp60"), "IDOK");
+    AnswerBox(radurad::T("IDMsgRaduradDoc_cpp61"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kSendDefaults));
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], radurad::T("IDMsgRaduradDoc_cpp60"));
+    EXPECT_EQ(boxes[1], radurad::T("IDMsgRaduradDoc_cpp61"));
+
+    bool written = false;
+    const auto log = Unit().transcript();
+    for (size_t i = before; i < log.size(); ++i)
+        if (log[i].code() == unitsim::pa::Write && log[i].word(1) == 52u) {
+            written = true;
+            EXPECT_EQ(log[i].word(2), unitsim::kNoKey);
+            EXPECT_EQ(log[i].word(3), data.size());
+        }
+    EXPECT_TRUE(written) << "the unit received no default data";
+    EXPECT_EQ(Unit().table(52).value_or(unitsim::Bytes{}), data);
+}
+
+// View › LAN Settings: the unit's settings in the dialog beside its icon and
+// explanation; Help opens the help and leaves the dialog open; Cancel writes
+// nothing to the unit.
+// A unit holding its LAN record (table 51, the 14 bytes of layout 1.0):
+// 192.168.1.10 / 255.255.255.0 / 192.168.1.1, port 10000.
+class console_programInProcessLan : public programtest::InProcessConsole {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        unit.setTable(51, unitsim::Bytes{192, 168, 1, 10, 255, 255, 255, 0, 192, 168, 1, 1, 0x10, 0x27});
+    }
+};
+
+TEST_F(console_programInProcessLan, LanSettingsFromTheMenuOfferHelpAndCancelWritesNothing) {
+    programtest::HelpRecorder help({});
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp10"), "IDOK");  // the console is connected over the LAN
+    bool shown = false;
+    size_t beforeCancel = 0;
+    OnModal<radurad::LANSettingsDialog>([&](radurad::LANSettingsDialog* d) {
+        shown = true;
+        auto* icon = d->findChild<QLabel*>("icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        auto* explanation = d->findChild<QLabel*>("explanation");
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "TEXT"));
+        auto* helpButton = d->findChild<QPushButton*>("Help");
+        ASSERT_NE(helpButton, nullptr);
+        EXPECT_EQ(helpButton->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "IDHELP"));
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+        EXPECT_TRUE(d->isVisible());
+        // The unit's settings field by field.
+        const char* const expected[3][4] = {{"192", "168", "1", "10"}, {"255", "255", "255", "0"}, {"192", "168", "1", "1"}};
+        for (int c = 0; c < 3; ++c)
+            for (int i = 0; i < 4; ++i) {
+                auto* field = d->findChild<QLineEdit*>(QString("field%1_%2").arg(c).arg(i));
+                ASSERT_NE(field, nullptr);
+                EXPECT_EQ(field->text().toStdString(), expected[c][i]) << c << "." << i;
+            }
+        auto* port = d->findChild<QLineEdit*>("port");
+        ASSERT_NE(port, nullptr);
+        EXPECT_EQ(port->text().toStdString(), "10000");
+        beforeCancel = Unit().transcriptSize();
+        auto* box = d->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kLanSettings));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(shown) << "the dialog did not open";
+    const auto log = Unit().transcript();
+    for (size_t i = beforeCancel; i < log.size(); ++i)
+        EXPECT_NE(log[i].code(), std::optional<uint32_t>(unitsim::pa::Write)) << "a write reached the unit";
 }
 
 // The main window carries the console's own icon (the one its desktop entry
@@ -167,9 +257,20 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     EXPECT_EQ(firstName101(), fileName) << "off line: the file's mailboxes";
 
     bool asked = false;
+    programtest::HelpRecorder help({});
     OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
         asked = true;
         EXPECT_TRUE(d->Option(0)->isChecked()) << "receiving is offered first";
+        auto* icon = d->findChild<QLabel*>("icon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        // Help opens the help (its start page: the dialog has no topic of its own).
+        auto* helpButton = d->findChild<QPushButton*>("Help");
+        ASSERT_NE(helpButton, nullptr);
+        EXPECT_EQ(helpButton->text().toStdString(), radurad::TS("DIALOGS.IDD_OFFILE_TO_CONNECTED", "IDHELP"));
+        QTest::mouseClick(helpButton, Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+        EXPECT_TRUE(d->isVisible());
         d->accept();
     });
     Document()->AutoConnect();

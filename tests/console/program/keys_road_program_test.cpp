@@ -127,7 +127,6 @@ protected:
 
         unitsim::Config config;
         config.layout = 10;
-        config.countryValues[0] = 3;
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
         unitsim::installMaintenanceHandlers(*m_unit);

@@ -69,6 +69,8 @@
 #include "console/text/text_lookup.h"
 #include "core/codec/diagram.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/servicegroup.h"
+#include "core/codec/timeframe.h"
 #include "outside/templates/memstream.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -568,6 +570,76 @@ TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsAppl
     EXPECT_EQ(page->groupList()->currentRow(), 3);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.Err1"));
+}
+
+// A unit whose second service group has a day without service time (day
+// pair, lunch and breaks all 0xFF), as units send a closed day.
+class console_programPageLinksClosedDay : public console_programPageLinks {
+protected:
+    static constexpr unsigned char kLayout = 10;
+    static constexpr int kClosedGroup = 1, kClosedDay = 4;
+    static std::size_t GroupAt(int group) {
+        return ports::ServiceGroupPlacesFor(kLayout).groups + ports::kServiceGroupStride * static_cast<std::size_t>(group);
+    }
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programPageLinks::PrepareUnit(unit);
+        Bytes table = unit.table(radurad::unit_table::kAdministration).value_or(Bytes{});
+        const std::size_t frame = GroupAt(kClosedGroup) + vpcodec::ServiceGroupLayoutFor(kLayout).timeFrame;
+        ASSERT_GE(table.size(), frame + sizeof(tmfrm_inf));
+        auto* tf = reinterpret_cast<tmfrm_inf*>(table.data() + frame);
+        tf->day[kClosedDay] = {0xFF, 0xFF, 0xFF, 0xFF};
+        tf->lunch[kClosedDay] = {0xFF, 0xFF, 0xFF, 0xFF};
+        for (dayline_time& brk : tf->brk[kClosedDay]) brk = {0xFF, 0xFF, 0xFF, 0xFF};
+        unit.setTable(radurad::unit_table::kAdministration, table);
+    }
+    Bytes GroupRecord(int group) {
+        const Bytes table = Unit().table(radurad::unit_table::kAdministration).value_or(Bytes{});
+        const std::size_t at = GroupAt(group);
+        if (table.size() < at + ports::kServiceGroupStride) return {};
+        return Bytes(table.begin() + static_cast<std::ptrdiff_t>(at),
+                     table.begin() + static_cast<std::ptrdiff_t>(at + ports::kServiceGroupStride));
+    }
+};
+
+// A change on another group is applied; the closed day goes back to the
+// unit byte for byte, and so does the rest of its group.
+TEST_F(console_programPageLinksClosedDay, AnApplyWritesADayWithoutServiceTimeBackAsItCame) {
+    const Bytes closedBefore = GroupRecord(kClosedGroup);
+    ASSERT_FALSE(closedBefore.empty());
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->groupList()->currentRow(), 0);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    const char* const delayPath = "IDServGroup|IDCallServ|IDCallServForNight|IDDelayedAnsTime";
+    const QModelIndex delay = model.FindItemByPath(delayPath);
+    ASSERT_TRUE(delay.isValid());
+    CParametersNode* delayNode = model.GetItemNode(delay);
+    ASSERT_NE(delayNode, nullptr);
+    const std::string typed = (*delayNode)->GetValueAsString().str() == "7" ? "8" : "7";
+    tree.expand(delay.parent());
+    ASSERT_TRUE(TypeValue(tree, delay, QString::fromStdString(typed)));
+    ASSERT_EQ((*delayNode)->GetValueAsString().str(), typed);
+    const size_t logBefore = Unit().transcriptSize();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    for (const std::string& box : Boxes()) ADD_FAILURE() << "box: " << box;
+
+    bool written = false;
+    const auto log = Unit().transcript();
+    for (size_t i = logBefore; i < log.size(); ++i)
+        if (log[i].type == unitsim::kCommand && log[i].code() &&
+            (*log[i].code() == unitsim::pa::Write || *log[i].code() == unitsim::pa::WriteChanged))
+            written = true;
+    EXPECT_TRUE(written) << "no table went to the unit";
+    EXPECT_EQ(GroupRecord(kClosedGroup), closedBefore);
+    CEncoderDecoder codec;
+    CTrunkPortParams reread;
+    ASSERT_EQ(reread.Decode(&codec, UnitAdmin().get()), 1);
+    CParametersNode* typedNode = reread.GetServiceGroup(0)->tree.GetParameterNodeByID(delayPath);
+    ASSERT_NE(typedNode, nullptr);
+    EXPECT_EQ((*typedNode)->GetValueAsString().str(), typed);
 }
 
 // ---------------------------------------------------------------- the default mailbox

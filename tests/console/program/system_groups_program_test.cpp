@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/controls/models/column_settings.h"
@@ -50,6 +51,7 @@
 #include "console/schema/schema_text.h"
 #include "console/text/text_format.h"
 #include "console/schema/system_parameters.h"
+#include "console/schema/system_trees.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "core/codec/encoderdecoder.h"
@@ -141,6 +143,47 @@ protected:
 
 // The extension groups' member list keeps its layout as "ExtMembersList"; a
 // layout saved under an older name of the list is read, and stays as it was.
+// A set built without a document on the console's own thread offers the
+// connected unit's languages in its prompt-language lists, and so does its
+// reset main tree; one built on a worker keeps the placeholder entries.
+TEST_F(console_programSystemGroups, ASetBuiltWithoutADocumentOffersTheConnectedUnitsLanguages) {
+    auto* guidance = reinterpret_cast<guidance_inf*>(Document()->AdminTable().data() + 3360);
+    CEncoderDecoder codec;
+    _VM::CString* list = nullptr;
+    int count = 0;
+    ASSERT_EQ(codec.GetLanguageList(&list, &count, guidance, 0, 0, 0), 1);
+    std::vector<std::string> unitLanguages;
+    for (int i = 0; i < count; ++i) unitLanguages.push_back(list[i].str());
+    codec.DeleteLanguageList(list);
+    ASSERT_FALSE(unitLanguages.empty());
+    const auto primaryOf = [](CSystemParameters& set) {
+        std::vector<std::string> out;
+        CParameterDescriptor* d = set.GetMainTree().GetParameterDescriptorByID("IDPromptSetting|IDPrimaryLang");
+        for (int i = 0; d && i < d->GetEnumCount(); ++i) out.push_back(d->GetEnumAsStringAt(i).str());
+        return out;
+    };
+
+    CSystemParameters built;
+    EXPECT_EQ(primaryOf(built), unitLanguages);
+    built.GetMainTree().GetParameterDescriptorByID("IDPromptSetting|IDPrimaryLang")->ClearEnum();
+    built.Clear(CSystemParameters::kTrees);
+    EXPECT_EQ(primaryOf(built), unitLanguages);
+
+    std::vector<std::string> onWorker;
+    std::thread worker([&] {
+        CSystemParameters set;
+        onWorker = primaryOf(set);
+    });
+    worker.join();
+    CSystemParametersTree fresh;
+    std::vector<std::string> placeholders;
+    CParameterDescriptor* d = fresh.GetParameterDescriptorByID("IDPromptSetting|IDPrimaryLang");
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < d->GetEnumCount(); ++i) placeholders.push_back(d->GetEnumAsStringAt(i).str());
+    EXPECT_EQ(onWorker, placeholders);
+    EXPECT_NE(placeholders, unitLanguages);
+}
+
 TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutName) {
     const char* title = "IDMEssageTabExtnGroupPage_03";
     controls::CListColumnSettings older;

@@ -247,3 +247,44 @@ TEST(schemaSetCodec, LanguageListsFollowTheUnitsLanguages) {
     }
     EXPECT_EQ(set.SetupLanguageNodes(codec, nullptr), 0);
 }
+
+// A set built or reset without a document takes the languages of the active
+// document's unit, when the document layer names one.
+TEST(schemaSetCodec, ABuiltOrResetMainTreeOffersTheActiveUnitsLanguages) {
+    CEncoderDecoder codec;
+    guidance_inf guidance;
+    std::memset(guidance.data, 0xFF, sizeof guidance.data);
+    guidance.data[32 + 40 * 3] = 2;  // language entry 4 alone in use
+    const char* const primaryPath = "IDPromptSetting|IDPrimaryLang";
+    const char* const lastPath = "IDPromptSetting|IDLang5|IDLanguage5";
+    const int placeholders = CSystemParameters().GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount();
+
+    int asked = 0;
+    bool documentThere = true;
+    schema::SetActiveLanguageSource([&](const schema::LanguageSetup& setup) {
+        ++asked;
+        return documentThere ? setup(codec, &guidance) : 0;
+    });
+    struct SourceReset {
+        ~SourceReset() { schema::SetActiveLanguageSource({}); }
+    } reset;
+
+    CSystemParameters built;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(built.GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount(), 1);
+    EXPECT_EQ(built.GetMainTree().GetParameterDescriptorByID(lastPath)->GetEnumCount(), 2);  // with "none"
+
+    // Reset: the other bits leave the main tree alone; bit 8 rebuilds it
+    // with the unit's languages again.
+    built.GetMainTree().GetParameterDescriptorByID(primaryPath)->ClearEnum();
+    built.Clear(CSystemParameters::kMailboxGroups | CSystemParameters::kCallerNames);
+    EXPECT_EQ(built.GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount(), 0);
+    built.Clear(CSystemParameters::kTrees);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(built.GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount(), 1);
+
+    // No document to ask: the placeholder entries stay.
+    documentThere = false;
+    CSystemParameters alone;
+    EXPECT_EQ(alone.GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount(), placeholders);
+}

@@ -158,7 +158,7 @@ TEST_F(CoreProtocolLoopback, ConnectionStartAnswers) {
     auto* countryOk = dynamic_cast<CVMCmdCountryReturnOK*>(answer.get());
     ASSERT_NE(countryOk, nullptr);
     EXPECT_EQ(countryOk->GetMainProgramVersion().str(), unitsim::defaultMainVersion(20));
-    EXPECT_EQ(countryOk->GetCountryCode(), config.countryValues[0]);
+    EXPECT_EQ(countryOk->GetCountryCode(), sim->reportedCountryCode());
 
     // A unit that knows only the other model refuses the check.
     unitsim::Config other = sim->config();

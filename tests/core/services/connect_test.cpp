@@ -4,6 +4,7 @@
 #include "tests/core/services/fixture.h"
 
 #include "core/foundation/coretext.h"
+#include "core/protocol/commands.h"
 #include "core/transport/filelayer.h"
 #include "core/transport/modemlayer.h"
 #include "platform/files.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace corerest {
@@ -258,9 +260,10 @@ TEST(corerestModemList, EngineListKeepsItsModemsUntilTheNextBuild) {
 
 // ---------------------------------------------------------------- replay file
 
-// The unit's answers to the connection start, as the simulated unit gives them.
-std::vector<Bytes> connectAnswers() {
-    unitsim::Unit unit;
+// The unit's answers to the connection start, as the simulated unit gives
+// them; with `readTable`, then also its answers to a read of that table (the
+// PC's READY and one acknowledgement for each data packet).
+std::vector<Bytes> connectAnswers(unitsim::Unit& unit, std::optional<uint32_t> readTable = std::nullopt) {
     std::vector<Bytes> out;
     unitsim::Session session(
         unit, 1, [&](Bytes&& b) { out.push_back(std::move(b)); }, [] {});
@@ -272,7 +275,19 @@ std::vector<Bytes> connectAnswers() {
     std::memcpy(record.data(), "kbe_worn", 8);
     feed(unitsim::encodePacket(unitsim::kData, record));
     feed(unitsim::commandPacket(unitsim::pa::CountryCode));
+    if (readTable) {
+        feed(unitsim::commandPacket(unitsim::pa::Read, {*readTable}));
+        feed(unitsim::commandPacket(unitsim::pa::Ready));
+        auto lastIsData = [&] { return !out.empty() && out.back().size() >= 2 && out.back()[0] == unitsim::kData; };
+        for (size_t fed = 0; lastIsData() && fed < 64; ++fed)
+            feed(unitsim::commandPacket(unitsim::pa::ReturnOk));
+    }
     return out;
+}
+
+std::vector<Bytes> connectAnswers() {
+    unitsim::Unit unit;
+    return connectAnswers(unit);
 }
 
 void putRecord(Bytes& file, const Bytes& data) {
@@ -351,6 +366,41 @@ TEST_F(corerestReplay, ReplayFileDrivesAConnectionAndKeepsNoSecret) {
     const std::string text(all.begin(), all.end());
     EXPECT_EQ(text.find("kbe_worn"), std::string::npos);
     EXPECT_EQ(text.find("pw-secret"), std::string::npos);
+}
+
+// A recorded session that holds a table read: the replay hands every answer
+// over at once, ahead of the exchanges, and the read still finds its data.
+TEST_F(corerestReplay, ReplayedSessionCarriesATableRead) {
+    unitsim::Unit recorded;
+    Bytes table(1300);
+    for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i * 7 + 3);
+    recorded.setTable(7, table);
+    Bytes file;
+    for (const Bytes& answer : connectAnswers(recorded, 7)) putRecord(file, answer);
+    writeInput(file);
+    ASSERT_EQ(engine->Connect(&params), 0) << engine->GetLastConnectError().c_str();
+
+    CVMCmdRead read(7);
+    CDataBuffer buffer;
+    ASSERT_EQ(engine->ReadTable(&read, buffer, 3000), 0);
+    ASSERT_EQ(buffer.GetSize(), table.size());
+    EXPECT_EQ(Bytes(buffer.GetBytes(), buffer.GetBytes() + buffer.GetSize()), table);
+    EXPECT_EQ(engine->GetDropCounts().stray, 0u);
+    EXPECT_EQ(sim.acceptedSessions(), 0u);
+
+    // The read went out as the recorded one did: READ, READY, one
+    // acknowledgement for each of the three data packets.
+    std::vector<uint32_t> afterConnect;
+    bool seenCountry = false;
+    for (const auto& [type, payload] : sentPackets()) {
+        if (type != 0 || payload.size() < 4) continue;
+        const uint32_t code = unitsim::getU32(payload.data());
+        if (seenCountry) afterConnect.push_back(code);
+        seenCountry = seenCountry || code == unitsim::pa::CountryCode;
+    }
+    const std::vector<uint32_t> expected = {unitsim::pa::Read, unitsim::pa::Ready, unitsim::pa::ReturnOk,
+                                            unitsim::pa::ReturnOk, unitsim::pa::ReturnOk};
+    EXPECT_EQ(afterConnect, expected);
 }
 
 TEST_F(corerestReplay, DamagedRecordsEndTheReplay) {

@@ -2,6 +2,8 @@
 // connect record, country code; keep-alive and the disconnect notice.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/tools/unitsim/fixture.h"
 
 namespace unitsim_test {
@@ -26,7 +28,40 @@ TEST_F(unitsimConnect, FullConnectionStart) {
     // The PC reads the version from byte 7 down to byte 4 and the country code from byte 11.
     std::string version{char(r->payload[7]), char(r->payload[6]), char(r->payload[5]), char(r->payload[4])};
     EXPECT_EQ(version, "2.00");
-    EXPECT_EQ(r->payload[11], 1);
+}
+
+// The country code the unit reports is the country word of its own table 0,
+// unless the configuration names one.
+TEST_F(unitsimConnect, CountryCodeIsTheAdministrationTablesUnlessConfigured) {
+    struct Case {
+        const char* what;
+        std::optional<Bytes> admin;
+        uint8_t configured;
+        uint8_t reported;
+    } cases[] = {
+        {"table 0 with country word 3", Bytes{3, 0, 9, 9}, unitsim::kCountryOfTable, 3},
+        {"no table 0", std::nullopt, unitsim::kCountryOfTable, unitsim::kDefaultCountryCode},
+        {"empty table 0", Bytes{}, unitsim::kCountryOfTable, unitsim::kDefaultCountryCode},
+        {"configured over the table", Bytes{3, 0}, 2, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.admin)
+            sim.setTable(0, *k.admin);
+        else
+            sim.eraseTable(0);
+        auto cfg = sim.config();
+        cfg.countryValues[0] = k.configured;
+        sim.setConfig(cfg);
+        EXPECT_EQ(sim.reportedCountryCode(), k.reported);
+        RawClient c;
+        connectAndLogin(c);
+        ASSERT_TRUE(c.sendCommand(0x36));
+        auto r = c.receiveCommand();
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->payload.size(), 12u);
+        EXPECT_EQ(r->payload[11], k.reported);
+    }
 }
 
 TEST_F(unitsimConnect, ProductCheckAcceptsOnlyConfiguredTags) {

@@ -106,7 +106,6 @@ TEST(codec2_timeframe, DlbEncoderRefusesWhatTheRecordCannotHold) {
         {"two lunches",
          {FrameSeg(101, 0, 600), FrameSeg(103, 600, 60), FrameSeg(103, 660, 60), FrameSeg(101, 720, 720)}},
         {"unknown mode", {FrameSeg(100, 0, 600), FrameSeg(108, 600, 840)}},
-        {"no service", {FrameSeg(100, 0, 1440)}},
         {"no segments", {}},
     };
     for (const Case& c : cases) {
@@ -160,19 +159,27 @@ TEST(codec2_timeframe, DecodeEncodeIsByteIdentical) {
     dlb.brk[2][0] = {10, 0, 10, 15};
     dlb.brk[2][1] = {15, 0, 15, 15};
     dlb.day[3] = {0, 0, 24, 0};
-    dlb.day[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // no service: the decoded day holds none,
+    dlb.day[4] = {0xFF, 0xFF, 0xFF, 0xFF};  // no service time: outside service all day
     dlb.day[5] = {12, 0, 13, 0};
     dlb.lunch[5] = {12, 0, 13, 0};  // lunch over the whole service time
-    auto node = MakeNode();
-    ASSERT_EQ(vpcodec::DecodeTimeFrameDLB(node.get(), &dlb), 1);
-    tmfrm_inf back;
-    // ... which the encoder refuses: a day of the service form needs service time.
-    EXPECT_EQ(vpcodec::EncodeTimeFrameDLB(&back, node.get()), 0);
-    dlb.day[4] = {7, 0, 7, 30};
-    ASSERT_EQ(vpcodec::DecodeTimeFrameDLB(node.get(), &dlb), 1);
-    ASSERT_EQ(vpcodec::EncodeTimeFrameDLB(&back, node.get()), 1);
-    EXPECT_EQ(Raw(&back, sizeof back), Raw(&dlb, sizeof dlb));
+    for (int noServiceDays : {1, 7}) {
+        SCOPED_TRACE(noServiceDays);
+        if (noServiceDays == 7)
+            for (dayline_time& day : dlb.day) day = {0xFF, 0xFF, 0xFF, 0xFF};
+        if (noServiceDays == 7)
+            for (int d = 0; d < 7; ++d) {
+                dlb.lunch[d] = {0xFF, 0xFF, 0xFF, 0xFF};
+                for (dayline_time& brk : dlb.brk[d]) brk = {0xFF, 0xFF, 0xFF, 0xFF};
+            }
+        auto node = MakeNode();
+        ASSERT_EQ(vpcodec::DecodeTimeFrameDLB(node.get(), &dlb), 1);
+        tmfrm_inf back;
+        std::memset(&back, 0x5A, sizeof back);
+        ASSERT_EQ(vpcodec::EncodeTimeFrameDLB(&back, node.get()), 1);
+        EXPECT_EQ(Raw(&back, sizeof back), Raw(&dlb, sizeof dlb));
+    }
 
+    auto node = MakeNode();
     const mwn_tm_scdul em[7] = {{0xF0, 0xFF, 0xFF, 0xFF},
                                 {0xFF, 0xFF, 0xFF, 0xFF},
                                 {8, 0, 17, 30},
