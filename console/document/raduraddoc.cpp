@@ -209,6 +209,7 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
     const auto number = static_cast<uint64_t>(m.lparam);
     m_runningItem.store(number);
+    m_itemRunning.store(true);
     const std::string failure = FailureTextOf([&] {
         try {
             (*item)(*this);
@@ -219,6 +220,7 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     // The item's guard has closed its window by now: the text comes after it.
     const uintptr_t posted = failure.empty() ? 0 : ShowWorkFailure(failure, kMbExclamation);
     m_runningItem.store(0);
+    m_itemRunning.store(false);
     if (number) {
         {
             std::lock_guard lk(m_itemEndLock);

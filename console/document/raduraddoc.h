@@ -295,6 +295,8 @@ public:
     bool ClosingWhileConnected() const { return m_closingWhileConnected; }
     // True once the document has begun to close (its worker is being joined).
     bool Closing() const { return m_closing.load(); }
+    // A work item runs on the document's worker.
+    bool WorkerBusy() const { return m_itemRunning.load(); }
 
     // ---- off-line data kept across a connection
     // A connection replaces the administration table and its sets with the
@@ -458,6 +460,9 @@ public:
     void TakeRealtimeTraceTexts() override { CTraceOperations(*this).TakeRealtimeTraceTexts(); }
     void StopRealtimeTrace() override { CTraceOperations(*this).StopRealtimeTrace(); }
     void CloseRealtimeTraceWindow() override { CTraceOperations(*this).CloseRealtimeTraceWindow(); }
+    void EndRealtimeTraceForStop(std::chrono::milliseconds bound) {
+        CTraceOperations(*this).EndRealtimeTraceForStop(bound);
+    }
     bool HasRealtimeTraceWindow() override {
         return m_unitData->realtimeWindow && m_unitData->realtimeWindow->WindowExists();
     }
@@ -583,6 +588,7 @@ private:
     // as it failed, which one ended last and the key of its posted failure.
     uint64_t m_uiItemsPosted = 0;
     std::atomic<uint64_t> m_runningItem{0};
+    std::atomic<bool> m_itemRunning{false};
     std::atomic<uint64_t> m_windowClosedByItem{0};
     std::mutex m_itemEndLock;
     std::condition_variable m_itemEnded;

@@ -808,6 +808,16 @@ void MainWindow::CloseAllDocuments() {
     RefreshStatusPanes();
 }
 
+void MainWindow::EndRealtimeTracesForStop() {
+    // Bounded: a unit that does not answer keeps the end waiting no longer.
+    constexpr std::chrono::milliseconds kTraceWriteBound{1500};
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* view = qobject_cast<ViewWidget*>(sub->widget());
+        if (auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr)
+            doc->EndRealtimeTraceForStop(kTraceWriteBound);
+    }
+}
+
 void MainWindow::NewDocument() {
     // One document at a time: a new one replaces the open one.
     CloseAllDocuments();

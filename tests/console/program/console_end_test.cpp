@@ -253,4 +253,60 @@ TEST_F(console_endProgram, SigtermEndsTheConsoleWithinFiveSeconds) {
     }
 }
 
+// Every end of the console with the real-time trace window open switches the
+// unit's trace off before the link goes: the trace record's write reaches the
+// unit before the console's disconnect notice.
+TEST_F(console_endProgram, EveryEndSwitchesTheUnitsTraceOffBeforeTheLinkGoes) {
+    enum class How { Signal, ExitCommand, CloseWindow };
+    struct End {
+        const char* name;
+        How how;
+        int signal = 0;
+    };
+    const End ends[] = {
+        {"SIGTERM", How::Signal, SIGTERM},
+        {"SIGINT", How::Signal, SIGINT},
+        {"File > Exit", How::ExitCommand},
+        {"the main window closed", How::CloseWindow},
+    };
+    constexpr int kAppExit = 57665;
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        const End& e = ends[i];
+        SCOPED_TRACE(e.name);
+        if (i) {
+            TearDown();
+            SetUp();
+        }
+        Control& c = *m_control;
+        openTraceWindow();
+        m_unit->clearTranscript();
+        if (e.how == How::Signal) {
+            const std::optional<int> exit = m_console->stop(e.signal, 15000);
+            ASSERT_TRUE(exit) << "the console did not end";
+            EXPECT_EQ(*exit, 0);
+        } else {
+            ASSERT_EQ(c.ask(e.how == How::ExitCommand ? "command " + std::to_string(kAppExit) : "close MainFrame"), "ok");
+            // Closing while on line is asked first.
+            std::string box;
+            ASSERT_TRUE(c.waitForBox(box)) << c.ask("state");
+            ASSERT_EQ(c.ask("press yes"), "ok") << box;
+            ASSERT_TRUE(m_console->wait(15000)) << "the console did not end";
+        }
+        EXPECT_EQ(unitTraceSwitch(), 0) << "the unit's trace is still on";
+        std::optional<size_t> traceWrite, notice;
+        const std::vector<unitsim::TranscriptEntry> log = m_unit->transcript();
+        for (size_t k = 0; k < log.size(); ++k) {
+            const unitsim::TranscriptEntry& entry = log[k];
+            if (entry.type == unitsim::kCommand && entry.code() == unitsim::pa::Write && entry.word(1) == 0u &&
+                entry.word(2) == kTraceRecordKey && !traceWrite)
+                traceWrite = k;
+            if (entry.type == unitsim::kNotification && entry.code() == unitsim::kDisconnectNotice && !notice)
+                notice = k;
+        }
+        ASSERT_TRUE(traceWrite) << "no trace record reached the unit";
+        ASSERT_TRUE(notice) << "the unit was not told of the end";
+        EXPECT_LT(*traceWrite, *notice);
+    }
+}
+
 }  // namespace
