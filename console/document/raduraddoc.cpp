@@ -458,6 +458,8 @@ void CRaduradDoc::ConnectWorker() {
         ThrowVMUserException("Invalid ORV type.");
     }
     m_admin = received;
+    m_unitAdmin = received;
+    m_unitTrunkGroups.clear();
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
         fail(connect_code::kFailed);
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,6 +308,101 @@ TEST_F(console_endProgram, EveryEndSwitchesTheUnitsTraceOffBeforeTheLinkGoes) {
         ASSERT_TRUE(notice) << "the unit was not told of the end";
         EXPECT_LT(*traceWrite, *notice);
     }
+}
+
+// Two consoles read the unit's System Parameters; one changes a PBX
+// parameter, the other a dialling parameter, and both apply: each writes the
+// record it changed and no other, so both edits reach the unit.
+TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReachTheUnit) {
+    constexpr uint32_t kPbxRecord = 12, kDiallingRecord = 15;
+    constexpr int kSystemParametersPage = 4;
+    // The second console, with a home of its own, on the same unit.
+    cl::PrivateHome secondHome(m_root + "/home2");
+    cl::Env env = secondHome.env();
+    for (const char* name : {"LSAN_OPTIONS", "QT_QPA_PLATFORM", "VP_LANG_DIR"}) env[name] = m_env[name];
+    ASSERT_TRUE(cl::SeedConnection(kEndBinDir, env, m_unit->port()));
+    Control second;
+    cl::Process secondConsole;
+    const int fd = second.open();
+    ASSERT_GE(fd, 0);
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    ASSERT_TRUE(secondConsole.start(kEndBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+    second.handedOver();
+    ASSERT_TRUE(second.waitForState("state", "0")) << "the second console is not on line";
+    ASSERT_TRUE(second.waitFor([&] { return second.state()["modal"] == "-"; }));
+
+    Control& first = *m_control;
+    for (Control* c : {&first, &second}) {
+        ASSERT_EQ(c->ask("page " + std::to_string(kSystemParametersPage)), "ok");
+        ASSERT_TRUE(c->waitFor([&] {
+            return c->ask("page") == std::to_string(kSystemParametersPage) && c->state()["modal"] == "-";
+        })) << c->ask("state") << "; box: " << c->ask("box");
+    }
+    // The records as they lie in the unit's administration table, which
+    // keyed writes change in place.
+    struct Place {
+        uint32_t key;
+        size_t offset, size;
+    };
+    const Place places[] = {{kPbxRecord, 3760, 296}, {kDiallingRecord, 4538, 24}};
+    for (const Place& p : places) m_unit->mapKeyedRecord(0, p.key, p.offset);
+    const auto record = [&](uint32_t key) {
+        const unitsim::Bytes admin = m_unit->table(0, unitsim::kNoKey).value_or(unitsim::Bytes());
+        for (const Place& p : places)
+            if (p.key == key && admin.size() >= p.offset + p.size)
+                return unitsim::Bytes(admin.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                                      admin.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
+        return unitsim::Bytes();
+    };
+    const unitsim::Bytes pbxBefore = record(kPbxRecord), diallingBefore = record(kDiallingRecord);
+    ASSERT_FALSE(pbxBefore.empty());
+    ASSERT_FALSE(diallingBefore.empty());
+    // The page's sub-tab that shows the item, as the user picks it.
+    auto showItem = [&](Control& c, const std::string& path) {
+        if (c.ask("param " + path).rfind("error", 0) != 0) return true;
+        std::istringstream strips(c.ask("tabs"));
+        std::string strip;
+        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
+            std::istringstream fields(strip);
+            std::string name;
+            int count = 0;
+            fields >> name >> count;
+            for (int tab = 0; tab < count; ++tab) {
+                if (c.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) != "ok") continue;
+                if (c.waitFor([&] { return c.ask("param " + path).rfind("error", 0) != 0; }, 1000)) return true;
+            }
+        }
+        return false;
+    };
+    // An edit and Apply; the boxes it brings are answered Yes or OK.
+    auto editAndApply = [&](Control& c, const std::string& path, const std::string& value) {
+        ASSERT_TRUE(showItem(c, path)) << path;
+        ASSERT_EQ(c.ask("param " + path + " " + value), "ok") << path;
+        ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(c.waitFor([&] {
+            if (c.ask("box") != "-") c.ask(c.ask("press yes") == "ok" ? "state" : "press ok");
+            return c.state()["modal"] == "-";
+        })) << c.ask("state");
+        EXPECT_EQ(c.ask("param " + path), value);
+    };
+    editAndApply(first, "IDPBXParams|IDPBXEnv|IDPbxWaitTimeForRecCID", "7");
+    const unitsim::Bytes pbxAfter = record(kPbxRecord);
+    EXPECT_NE(pbxAfter, pbxBefore) << "the PBX parameter did not reach the unit";
+    EXPECT_EQ(record(kDiallingRecord), diallingBefore);
+    m_unit->clearTranscript();
+    editAndApply(second, "IDDialParams|IDDpPauseTime1", "1500");
+    EXPECT_NE(record(kDiallingRecord), diallingBefore) << "the dialling parameter did not reach the unit";
+    EXPECT_EQ(record(kPbxRecord), pbxAfter) << "the second console wrote back the PBX record it did not change";
+    // The second console wrote table 0's dialling record alone, and no trunk groups.
+    std::vector<uint32_t> written;
+    for (const unitsim::TranscriptEntry& e : m_unit->transcript())
+        if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write && e.word(1) == 0u)
+            written.push_back(e.word(2).value_or(0));
+        else if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write)
+            ADD_FAILURE() << "table " << e.word(1).value_or(0) << " written";
+    EXPECT_EQ(written, std::vector<uint32_t>{kDiallingRecord});
+    secondConsole.stop(SIGTERM, 15000);
 }
 
 }  // namespace
