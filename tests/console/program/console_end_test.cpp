@@ -10,6 +10,7 @@
 #include "tests/console/program/default_image.h"
 #include "tests/console/program/remote_client.h"
 #include "console/document/imagefile.h"
+#include "schedbackup/engine/status_files.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/simulator.h"
@@ -119,6 +120,25 @@ protected:
         ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "1"));
         ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
         ASSERT_TRUE(c.waitFor([&] { return unitTraceSwitch() == 1; })) << "the unit's trace is not on";
+    }
+
+    // The page's sub-tab that shows the item of the parameter tree, as the
+    // user picks it.
+    static bool showItem(Control& c, const std::string& path) {
+        if (c.ask("param " + path).rfind("error", 0) != 0) return true;
+        std::istringstream strips(c.ask("tabs"));
+        std::string strip;
+        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
+            std::istringstream fields(strip);
+            std::string name;
+            int count = 0;
+            fields >> name >> count;
+            for (int tab = 0; tab < count; ++tab) {
+                if (c.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) != "ok") continue;
+                if (c.waitFor([&] { return c.ask("param " + path).rfind("error", 0) != 0; }, 1000)) return true;
+            }
+        }
+        return false;
     }
 
     // SIGTERM: the console ends within the bound, with status 0.
@@ -357,23 +377,6 @@ TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReach
     const unitsim::Bytes pbxBefore = record(kPbxRecord), diallingBefore = record(kDiallingRecord);
     ASSERT_FALSE(pbxBefore.empty());
     ASSERT_FALSE(diallingBefore.empty());
-    // The page's sub-tab that shows the item, as the user picks it.
-    auto showItem = [&](Control& c, const std::string& path) {
-        if (c.ask("param " + path).rfind("error", 0) != 0) return true;
-        std::istringstream strips(c.ask("tabs"));
-        std::string strip;
-        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
-            std::istringstream fields(strip);
-            std::string name;
-            int count = 0;
-            fields >> name >> count;
-            for (int tab = 0; tab < count; ++tab) {
-                if (c.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) != "ok") continue;
-                if (c.waitFor([&] { return c.ask("param " + path).rfind("error", 0) != 0; }, 1000)) return true;
-            }
-        }
-        return false;
-    };
     // An edit and Apply; the boxes it brings are answered Yes or OK.
     auto editAndApply = [&](Control& c, const std::string& path, const std::string& value) {
         ASSERT_TRUE(showItem(c, path)) << path;
@@ -403,6 +406,58 @@ TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReach
             ADD_FAILURE() << "table " << e.word(1).value_or(0) << " written";
     EXPECT_EQ(written, std::vector<uint32_t>{kDiallingRecord});
     secondConsole.stop(SIGTERM, 15000);
+}
+
+// The unattended backup program asks for the unit; while the question stands
+// an Apply starts (a click queued before it) and the administrator answers
+// Yes: the Apply reaches the unit, the unit is handed over once it has, and
+// the console can connect again.
+TEST_F(console_endProgram, AHandOverDuringAnApplyEndsWithTheConsoleAbleToConnect) {
+    Control& c = *m_control;
+    constexpr int kConnect = 32775;
+    ASSERT_EQ(c.ask("page 4"), "ok");
+    ASSERT_TRUE(c.waitFor([&] { return c.ask("page") == "4" && c.state()["modal"] == "-"; })) << c.ask("box");
+    const std::string path = "IDDialParams|IDDpPauseTime1";
+    ASSERT_TRUE(showItem(c, path));
+    ASSERT_EQ(c.ask("param " + path + " 2000"), "ok");
+    // The program's request, as it writes it into the shared status files.
+    const std::string dataHome =
+        m_env.count("XDG_DATA_HOME") ? m_env["XDG_DATA_HOME"] : m_env["HOME"] + "/.local/share";
+    const tressavel::DataFolder folder(dataHome + "/vpadmin/V10");
+    {
+        tressavel::StatusFiles program(folder);
+        ASSERT_TRUE(program.Lock());
+        program.ReadScheduler();
+        program.Scheduler().words = {1, 1, 0, 1, 0};
+        program.WriteScheduler();
+        program.Unlock();
+    }
+    std::string box;
+    ASSERT_TRUE(c.waitForBox(box));
+    ASSERT_NE(box.find("unattended backup program"), std::string::npos) << box;
+    m_unit->clearTranscript();
+    ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+    // The Apply runs over the question; Yes once the question is in front.
+    ASSERT_TRUE(c.waitFor([&] {
+        const std::string now = c.ask("box");
+        if (now.find("unattended backup program") != std::string::npos) return c.ask("press yes") == "ok";
+        if (now != "-") c.ask("press yes");
+        return false;
+    })) << c.ask("state");
+    ASSERT_TRUE(c.waitForState("state", "1"));
+    ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-" && c.ask("page") == "-1"; }))
+        << c.ask("state") << "; box: " << c.ask("box") << "; page " << c.ask("page");
+    bool written = false;
+    for (const unitsim::TranscriptEntry& e : m_unit->transcript())
+        written = written || (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write && e.word(1) == 0u &&
+                              e.word(2) == 15u);
+    EXPECT_TRUE(written) << "the Apply did not reach the unit";
+    EXPECT_EQ(tressavel::ConsoleStatusSide(folder).ConsoleState().words[tressavel::ConsoleStatusBlock::kAnswer],
+              tressavel::kConsoleHandsOver);
+    // Connect opens the connection wizard.
+    ASSERT_EQ(c.ask("command " + std::to_string(kConnect)), "ok");
+    EXPECT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << "box: " << c.ask("box");
+    EXPECT_EQ(c.ask("box"), "-");
 }
 
 }  // namespace
