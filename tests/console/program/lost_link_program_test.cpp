@@ -5,8 +5,18 @@
 #include "tests/console/program/inprocess_console.h"
 #include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "tools/unitsim/handlers_maintenance.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -17,6 +27,9 @@ using radurad::T;
 
 class LostLinkProgram : public programtest::InProcessConsole {
 protected:
+    // The lines go off line for a mailbox write.
+    void PrepareUnit(unitsim::Simulator& unit) override { unitsim::installMaintenanceHandlers(unit); }
+
     // The READ commands in the unit's log.
     size_t TableReads() {
         size_t n = 0;
@@ -25,37 +38,37 @@ protected:
         return n;
     }
 
-    // Every box as it comes, whatever its order: its text is kept and its
-    // Yes or OK is pressed (No to the offer to save the unsent edits).
-    void AnswerEveryBox(std::vector<std::string>& texts, bool& stop) {
-        m_texts = &texts;
-        m_stop = &stop;
-        OnNextModalThat(IsBox, [this](QWidget* w) { AnswerBoxAndNext(w); });
-    }
-    static bool IsBox(QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }
-    void AnswerBoxAndNext(QWidget* w) {
-        if (!*m_stop) OnNextModalThat(IsBox, [this](QWidget* next) { AnswerBoxAndNext(next); });
-        auto* box = qobject_cast<QMessageBox*>(w);
-        m_texts->push_back(box->text().toStdString());
-        const bool unsent = m_texts->back().rfind(T("IDMsgMainFrm_cppUnsent"), 0) == 0;
+    // Every box in front as it comes, whatever its order: its text is kept
+    // and its Yes or OK is pressed (No to the offer to save the unsent
+    // edits). A timer of its own answers them, so the windows the step
+    // opens otherwise stay with the console's handlers.
+    static void AnswerBoxInFront(std::vector<std::string>& texts, std::vector<QPointer<QMessageBox>>& answered) {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        for (const QPointer<QMessageBox>& b : answered)
+            if (b == box) return;
+        answered.emplace_back(box);
+        texts.push_back(box->text().toStdString());
+        const bool unsent = texts.back().rfind(T("IDMsgMainFrm_cppUnsent"), 0) == 0;
         for (QAbstractButton* b : box->buttons()) {
             const QMessageBox::ButtonRole role = box->buttonRole(b);
             if (unsent ? role == QMessageBox::NoRole : role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
-                b->click();
+                QTimer::singleShot(0, b, [b] { b->click(); });
                 return;
             }
         }
-        box->accept();
+        QTimer::singleShot(0, box, [box] { box->accept(); });
     }
-    std::vector<std::string>* m_texts = nullptr;
-    bool* m_stop = nullptr;
 
     // The unit goes as the step runs: the console goes off line and says the
     // link is lost, once; a failure of the work item, if any, comes first.
     void ExpectLostLinkSaid(const std::function<void()>& step, bool offersUnsent) {
         std::vector<std::string> texts;
-        bool stop = false;
-        AnswerEveryBox(texts, stop);
+        std::vector<QPointer<QMessageBox>> answered;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] { AnswerBoxInFront(texts, answered); });
+        answer.start();
         const radurad::CRaduradDoc* before = Document();
         step();
         ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 60000)) << [&] {
@@ -72,7 +85,7 @@ protected:
                    Document() && Document() != before;
         }, 30000)) << (texts.empty() ? std::string("no box") : "boxes: " + texts.front() + " ... " + texts.back());
         ASSERT_TRUE(WaitIdle());
-        stop = true;
+        answer.stop();
         EXPECT_EQ(std::count(texts.begin(), texts.end(), lost), 1);
         const auto at = std::find(texts.begin(), texts.end(), lost);
         size_t unsent = 0;
@@ -116,6 +129,38 @@ TEST_F(LostLinkProgram, UnitLostDuringEveryTableReadOfEveryPageSaysSo) {
             ExpectLostLinkSaid([&] { Window().NavigateToPage(page); }, false);
             if (HasFatalFailure()) return;
         }
+        RestartConsole();
+    }
+}
+
+// Mailboxes added and applied, the unit lost at the first, a middle and the
+// last mailbox's write.
+TEST_F(LostLinkProgram, UnitLostDuringAnApplySaysSoAndOffersTheUnsentEdits) {
+    constexpr int kAdded = 20;
+    int first = 701;  // each round adds numbers of its own: the unit keeps those written before
+    for (unsigned at : {1u, kAdded / 2u, unsigned(kAdded)}) {
+        SCOPED_TRACE("lost at write " + std::to_string(at));
+        const QString firstNumber = QString::number(first);
+        first += 2 * kAdded;
+        ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+        ASSERT_TRUE(WaitIdle());
+        auto* page = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+        ASSERT_NE(page, nullptr);
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), firstNumber);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), QString::number(kAdded));
+            dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
+            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        QTest::mouseClick(page->AddRangeButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        unitsim::Faults f;
+        f.dropAtTableWrite = at;
+        Unit().setFaults(f);
+        ExpectLostLinkSaid([&] { PressPageButton("ID_PAGE_APPLY"); }, true);
+        if (HasFatalFailure()) return;
         RestartConsole();
     }
 }
