@@ -13,7 +13,9 @@
 //   RADURAD_READY_SHOT  at the same moment, a PNG of the console's main
 //                       window (never of the rest of the screen), mode 0600.
 // SIGTERM and SIGINT end the console without a question: every event loop
-// ends and the usual exit runs (the core disconnects and tells the unit).
+// ends, a real-time trace that runs is switched off on the unit as closing
+// its window does, and the usual exit runs (the core disconnects and tells
+// the unit).
 // Unsaved changes are lost, as with any program ended by a signal.
 #include "console/document/raduraddoc.h"
 #include "console/program_setup.h"
@@ -257,6 +259,10 @@ int main(int argc, char** argv) {
     }
     // The exit runs its own loops (the disconnection) to their end.
     if (g_stopRepeater) g_stopRepeater->stop();
+    // Ended by a signal, the windows were never closed: the unit's real-time
+    // trace is switched off as closing its window does, before the link goes.
+    if (g_stopRequested)
+        if (radurad::MainWindow* w = env.window()) w->EndRealtimeTracesForStop();
     theApp.ExitInstance();
     radurad::RemoveProgramServices();
     return rc;

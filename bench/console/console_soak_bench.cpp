@@ -2,16 +2,19 @@
 // cycle connects to the unit simulator through the connection wizard, shows
 // every page and sub-tab through the go-to commands, changes one system
 // parameter and applies it, and disconnects. The resident size is taken after
-// each cycle; it must level off: after the last cycle (200 by default) it may
-// exceed its size after the reference cycle (50) by at most 5 %, else the run
-// reports an error and the program ends with 1.
+// each cycle; it must level off: the slope of the curve after the reference
+// cycle (a quarter of the run, at most cycle 50), fitted by least squares
+// over the 1,000 cycles of a run by default, must stay under 1 kB a cycle,
+// else the run reports an error and the program ends with 1. (A comparison of
+// two cycles misses a slow straight climb: 12 kB a cycle is 2 % over 150
+// cycles, within any sensible margin, and 36 MB over a day's 3,000.)
 //
 // Counters: rss_ref_kb (after the reference cycle), rss_end_kb (after the
-// last), growth_percent, and kb_per_cycle (the mean growth per cycle between
-// the two). The curve, one "cycle,rss_kb" line a cycle, goes to
+// last), growth_percent, kb_per_cycle (the fitted slope) and the resident
+// size after cycles 1, 50, 200, 500 and 1,000 (rss_at_N_kb, those the run
+// reached). The curve, one "cycle,rss_kb" line a cycle, goes to
 // console_soak_rss.csv in the benchmark's build folder (or the file
-// VP_SOAK_CSV names). VP_SOAK_CYCLES shortens the run (the reference cycle is
-// then a quarter of it) for a quick look.
+// VP_SOAK_CSV names). VP_SOAK_CYCLES shortens the run for a quick look.
 //
 // The console is driven over its remote control, as the program tests do.
 // Measure it in the optimised build: under AddressSanitizer the resident size
@@ -65,6 +68,8 @@ constexpr int kSystemParametersPage = 4;
 constexpr const char* kParameter = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
 
 bool g_failed = false;
+// The growth a run may show after the reference cycle, fitted over the curve.
+constexpr double kMaxKbPerCycle = 1.0;
 
 // The console's remote control; a step waits up to a minute.
 class ControlLine : public cl::ConsoleControl {
@@ -147,7 +152,7 @@ std::string Cycle(ControlLine& c, UnitLog& unit, int number) {
 void BM_ConsoleMemoryOverWorkingCycles(benchmark::State& state) {
     int cycles = static_cast<int>(state.range(0));
     if (const char* v = std::getenv("VP_SOAK_CYCLES"); v && std::atoi(v) >= 4) cycles = std::atoi(v);
-    const int reference = cycles >= 200 ? 50 : cycles / 4;
+    const int reference = std::max(1, std::min(50, cycles / 4));
     const char* csvName = std::getenv("VP_SOAK_CSV");
     const std::string csv = csvName && *csvName ? csvName : kWorkDir + "/console_soak_rss.csv";
 
@@ -207,19 +212,33 @@ void BM_ConsoleMemoryOverWorkingCycles(benchmark::State& state) {
     if (static_cast<int>(rss.size()) < cycles || reference < 1) return;
     const double ref = static_cast<double>(rss[static_cast<size_t>(reference - 1)]);
     const double end = static_cast<double>(rss.back());
+    // Least squares over the cycles from the reference on.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = static_cast<size_t>(reference - 1); i < rss.size(); ++i) {
+        const double x = static_cast<double>(i + 1), y = static_cast<double>(rss[i]);
+        n += 1;
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    const double slope = n > 1 && n * sxx - sx * sx > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0.0;
     state.counters["rss_ref_kb"] = ref;
     state.counters["rss_end_kb"] = end;
     state.counters["growth_percent"] = 100.0 * (end - ref) / ref;
-    state.counters["kb_per_cycle"] = (end - ref) / (cycles - reference);
+    state.counters["kb_per_cycle"] = slope;
+    for (const int at : {1, 50, 200, 500, 1000})
+        if (at <= static_cast<int>(rss.size()))
+            state.counters["rss_at_" + std::to_string(at) + "_kb"] = static_cast<double>(rss[static_cast<size_t>(at - 1)]);
     std::printf("console_soak: resident memory after each cycle in %s\n", csv.c_str());
-    if (end > ref * 1.05) {
-        state.SkipWithError("the resident memory grew by more than 5 % after the reference cycle");
+    if (slope >= kMaxKbPerCycle) {
+        state.SkipWithError("the resident memory keeps growing: 1 kB a cycle or more after the reference cycle");
         g_failed = true;
     }
 }
 
 BENCHMARK(BM_ConsoleMemoryOverWorkingCycles)
-    ->Arg(200)
+    ->Arg(1000)
     ->ArgName("cycles")
     ->UseManualTime()
     ->Iterations(1)

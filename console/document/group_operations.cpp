@@ -99,6 +99,11 @@ void WriteUnitTable(CRaduradDoc& doc, uint32_t id, uint32_t key, const uint8_t* 
     write.SetSizeOfData(size);
     write.SetDeleteMailboxMode(deleteMailbox ? 1 : 0);
     if (t->WriteTable(&write, bytes, COstrellConfig::GetReceiveTimeout()) != 0) ThrowGroup(failureKey);
+    // The unit now holds these bytes: later writes compare with them.
+    const uint8_t* admin = doc.AdminTable().data();
+    if (id == unit_table::kAdministration && bytes >= admin && bytes + size <= admin + CRaduradDoc::kAdminSize)
+        std::memcpy(doc.UnitAdminTable().data() + (bytes - admin), bytes, size);
+    if (id == unit_table::kTrunkGroups) doc.UnitTrunkGroups().assign(bytes, bytes + size);
 }
 
 // The system parameters' group tables as the codec sees the section images.
@@ -336,6 +341,7 @@ void CGroupOperations::ReadSystemParametersWork() {
             ReadUnitTable(m_doc, table.id, data, table.readFailure);
             std::vector<uint8_t>& image = m_doc.Section(table.section);
             CopyIntoImage(data, image.data(), image.size(), table.readFailure);
+            if (table.id == unit_table::kTrunkGroups) m_doc.UnitTrunkGroups() = image;
             // The decoders only read; a copy keeps the image as the unit sent it.
             std::vector<uint8_t> copy = image;
             std::vector<int32_t> none;
@@ -948,12 +954,38 @@ void CGroupOperations::WriteSystemParameterKeys() {
         "IDS_RaduradDoc_cpp_Err_WSysP7",  "IDS_RaduradDoc_cpp_Err_WSysP8",  "IDS_RaduradDoc_cpp_Err_WSysP9",
         "IDS_RaduradDoc_cpp_Err_WSysP10", "IDS_RaduradDoc_cpp_Err_WSysP11", "IDS_RaduradDoc_cpp_Err_WSysP12",
         "IDS_RaduradDoc_cpp_Err_WSysP13", "IDExceptRaduradDoc_cpp38",       "IDS_RaduradDoc_cpp_Err_WSysP14"};
-    for (size_t i = 0; i < std::size(kSystemRecords); ++i)
-        WriteAdminRecords(&kSystemRecords[i], 1, {kFailures[i]}, false);
-    WriteUnitTable(m_doc, unit_table::kTrunkGroups, 0xFFFFFFFF, trunks.data(), static_cast<uint32_t>(trunks.size()),
-                   "IDS_RaduradDoc_cpp_Err_WSysP15");
+    // Only the records whose bytes this console changed go: a record another
+    // console wrote meanwhile keeps that console's change. The records stand
+    // on their own on the unit.
+    const uint8_t* unit = m_doc.UnitAdminTable().data();
+    for (size_t i = 0; i < std::size(kSystemRecords); ++i) {
+        const AdminRecord& r = kSystemRecords[i];
+        if (std::memcmp(m_doc.AdminTable().data() + r.offset, unit + r.offset, r.size) == 0)
+            g_FullProgressDlg.AddCountBase(r.size);
+        else
+            WriteAdminRecords(&r, 1, {kFailures[i]}, false);
+    }
+    WriteTrunkGroups(trunks);
     g_FullProgressDlg.AddCountBase(static_cast<uint32_t>(trunks.size()));
     m_doc.ClearGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
+}
+
+void CGroupOperations::WriteTrunkGroups(const std::vector<uint8_t>& trunks) {
+    constexpr const char* kFailure = "IDS_RaduradDoc_cpp_Err_WSysP15";
+    const std::vector<uint8_t>& read = m_doc.UnitTrunkGroups();
+    if (read == trunks) return;
+    // The unit takes the trunk groups only as one table: the whole table
+    // goes. When the unit's table is no longer the one read (another console
+    // wrote it), the user is told that this console's replaces it.
+    bool changedOnUnit = false;
+    if (!read.empty()) {
+        CDataBuffer now;
+        ReadUnitTable(m_doc, unit_table::kTrunkGroups, now, kFailure);
+        changedOnUnit = now.GetSize() < read.size() || std::memcmp(now.GetBytes(), read.data(), read.size()) != 0;
+    }
+    WriteUnitTable(m_doc, unit_table::kTrunkGroups, 0xFFFFFFFF, trunks.data(), static_cast<uint32_t>(trunks.size()),
+                   kFailure);
+    if (changedOnUnit) m_doc.ShowWorkerMessage(GroupText("IDS_RaduradDoc_cpp_TrunkGroupsReplaced"), kMbExclamation);
 }
 
 // ---- single records of the system parameters and service settings

@@ -139,6 +139,8 @@ public:
     void WriteMailboxGroups();
     void WriteExtensionGroups();
     void WriteSystemParameterKeys();
+    // The trunk-group table, when this console changed it.
+    void WriteTrunkGroups(const std::vector<uint8_t>& trunks);
 
 private:
     CTableGroups& Groups();

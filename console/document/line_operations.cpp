@@ -117,6 +117,8 @@ void CLineOperations::InitializeSystemWork(const sysrstclr& request) {
     auto* admin = reinterpret_cast<admi_inf*>(m_doc.AdminTable().data());
     if (!utility || utility->InitializeSystem(&request, admin) != 0) ThrowLine("IDExceptRaduradDoc_cpp89");
     if (!m_doc.FixCountryCode(m_doc.AdminTable().data(), false)) ThrowVMUserException("Cannot Initialise System");
+    m_doc.UnitAdminTable() = m_doc.AdminTable();
+    m_doc.UnitTrunkGroups().clear();
     SelectCodecUnitModel();
     // Every group is read again when a page needs it.
     m_doc.ClearGroupFlags();

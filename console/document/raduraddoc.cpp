@@ -209,6 +209,7 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     std::unique_ptr<Work> item(reinterpret_cast<Work*>(m.wparam));
     const auto number = static_cast<uint64_t>(m.lparam);
     m_runningItem.store(number);
+    m_itemRunning.store(true);
     const std::string failure = FailureTextOf([&] {
         try {
             (*item)(*this);
@@ -219,6 +220,7 @@ intptr_t CRaduradDoc::OnWorkerMessage(const platform::Message& m) {
     // The item's guard has closed its window by now: the text comes after it.
     const uintptr_t posted = failure.empty() ? 0 : ShowWorkFailure(failure, kMbExclamation);
     m_runningItem.store(0);
+    m_itemRunning.store(false);
     if (number) {
         {
             std::lock_guard lk(m_itemEndLock);
@@ -456,6 +458,8 @@ void CRaduradDoc::ConnectWorker() {
         ThrowVMUserException("Invalid ORV type.");
     }
     m_admin = received;
+    m_unitAdmin = received;
+    m_unitTrunkGroups.clear();
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
         fail(connect_code::kFailed);
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);

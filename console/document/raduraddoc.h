@@ -295,6 +295,8 @@ public:
     bool ClosingWhileConnected() const { return m_closingWhileConnected; }
     // True once the document has begun to close (its worker is being joined).
     bool Closing() const { return m_closing.load(); }
+    // A work item runs on the document's worker.
+    bool WorkerBusy() const { return m_itemRunning.load(); }
 
     // ---- off-line data kept across a connection
     // A connection replaces the administration table and its sets with the
@@ -372,6 +374,13 @@ public:
     // ---- raw images
     std::array<uint8_t, kAdminSize>& AdminTable() { return m_admin; }
     const std::array<uint8_t, kAdminSize>& AdminTable() const { return m_admin; }
+    // The unit's administration table as this console last knew it: as read
+    // at the connection, with every record written since. A record whose
+    // encoding equals it holds nothing this console changed.
+    std::array<uint8_t, kAdminSize>& UnitAdminTable() { return m_unitAdmin; }
+    // The unit's trunk-group table as read with the system parameters, or
+    // as written since; empty while not read in this connection.
+    std::vector<uint8_t>& UnitTrunkGroups() { return m_unitTrunkGroups; }
     std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return m_header; }
     // The mailbox records (1536 bytes each), in list order.
     std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
@@ -459,6 +468,9 @@ public:
     void TakeRealtimeTraceTexts() override { CTraceOperations(*this).TakeRealtimeTraceTexts(); }
     void StopRealtimeTrace() override { CTraceOperations(*this).StopRealtimeTrace(); }
     void CloseRealtimeTraceWindow() override { CTraceOperations(*this).CloseRealtimeTraceWindow(); }
+    void EndRealtimeTraceForStop(std::chrono::milliseconds bound) {
+        CTraceOperations(*this).EndRealtimeTraceForStop(bound);
+    }
     bool HasRealtimeTraceWindow() override {
         return m_unitData->realtimeWindow && m_unitData->realtimeWindow->WindowExists();
     }
@@ -584,6 +596,7 @@ private:
     // as it failed, which one ended last and the key of its posted failure.
     uint64_t m_uiItemsPosted = 0;
     std::atomic<uint64_t> m_runningItem{0};
+    std::atomic<bool> m_itemRunning{false};
     std::atomic<uint64_t> m_windowClosedByItem{0};
     std::mutex m_itemEndLock;
     std::condition_variable m_itemEnded;
@@ -606,6 +619,8 @@ private:
     std::atomic<bool> m_connectCancelled{false};
 
     std::array<uint8_t, kAdminSize> m_admin{};
+    std::array<uint8_t, kAdminSize> m_unitAdmin{};
+    std::vector<uint8_t> m_unitTrunkGroups;
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     // The runner goes before the lists it watches.

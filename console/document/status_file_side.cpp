@@ -26,6 +26,11 @@ void CStatusFileSide::End() {
     m_side.End();
 }
 
+bool CStatusFileSide::Idle() const {
+    if (m_host.busy && m_host.busy()) return false;
+    return !m_host.mayAsk || m_host.mayAsk();
+}
+
 void CStatusFileSide::Poll() {
     // A question on screen: its answer is handled where it was asked.
     if (!m_started || m_asking) return;
@@ -33,6 +38,14 @@ void CStatusFileSide::Poll() {
     if (connected != m_connected) {
         m_connected = connected;
         m_side.SetConnected(connected);
+    }
+    if (m_handOverPending) {
+        // The program still waits for its answer: given once the work that
+        // began under the question has ended (or the link has gone).
+        if (m_connected && !Idle()) return;
+        m_handOverPending = false;
+        FinishRequest(true);
+        return;
     }
     if (!m_connected || !m_side.UnitRequested()) return;
     if (m_host.busy && m_host.busy()) {
@@ -44,7 +57,18 @@ void CStatusFileSide::Poll() {
     m_asking = true;
     const bool handOver = m_host.askHandOver && m_host.askHandOver();
     m_asking = false;
-    if (handOver && m_host.disconnect) m_host.disconnect();
+    // Work may have begun while the question stood (a command queued before
+    // it): the link is not taken from under it.
+    const bool still = m_host.connected && m_host.connected();
+    if (handOver && still && !Idle()) {
+        m_handOverPending = true;
+        return;
+    }
+    FinishRequest(handOver);
+}
+
+void CStatusFileSide::FinishRequest(bool handOver) {
+    if (handOver && m_host.disconnect && m_host.connected && m_host.connected()) m_host.disconnect();
     // The link may have gone meanwhile, whatever the answer.
     const bool still = m_host.connected && m_host.connected();
     if (still != m_connected) {

@@ -45,14 +45,23 @@ public:
     void Poll();
 
     bool Asking() const { return m_asking; }
+    // Yes was answered while the console was at work (an Apply that began
+    // under the question): the unit goes once that work has ended.
+    bool HandOverPending() const { return m_handOverPending; }
 
 private:
+    // Whether the console is free to let the unit go now.
+    bool Idle() const;
+    // Disconnects when asked to and answers the request.
+    void FinishRequest(bool handOver);
+
     Host m_host;
     tressavel::ConsoleStatusSide m_side;
     std::string m_lockProblem;
     bool m_started = false;
     bool m_connected = false;
     bool m_asking = false;
+    bool m_handOverPending = false;
 };
 
 }  // namespace radurad

@@ -16,6 +16,7 @@
 #include "core/protocol/commands.h"
 #include "core/transport/transportengine.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -64,15 +65,21 @@ long CTraceOperations::WriteTraceRecord(const uint8_t (&record)[kTraceRecordSize
     }
 }
 
+namespace {
+// The administration table's trace record with the document's trace settings.
+bool EncodeTraceRecordOf(CRaduradDoc& doc, sys_trace_inf& record) {
+    std::memcpy(record.data, doc.AdminTable().data() + kTraceRecordOffset, kTraceRecordSize);
+    SystemTraceSettings settings = doc.UnitData().trace[0].codec;
+    CEncoderDecoder codec;
+    return codec.EncodeSystemTraceInfo(&record, &settings);
+}
+}  // namespace
+
 void CTraceOperations::SystemTraceWorker() {
     if (!CRaduradDoc::WaitForWindow(false)) return;
     CDocOperationScope scope(m_doc, false);
     sys_trace_inf record{};
-    std::memcpy(record.data, m_doc.AdminTable().data() + kTraceRecordOffset, kTraceRecordSize);
-    CUnitOperationData& data = m_doc.UnitData();
-    SystemTraceSettings settings = data.trace[0].codec;
-    CEncoderDecoder codec;
-    if (!codec.EncodeSystemTraceInfo(&record, &settings)) Throw("IDExceptRaduradDoc_cpp74");
+    if (!EncodeTraceRecordOf(m_doc, record)) Throw("IDExceptRaduradDoc_cpp74");
     if (WriteTraceRecord(record.data) != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp74");
     std::memcpy(m_doc.AdminTable().data() + kTraceRecordOffset, record.data, kTraceRecordSize);
     scope.Dismiss();
@@ -156,6 +163,45 @@ void CTraceOperations::EndRealtimeTrace() {
     data.trace[0].realtimeTrace = 0;
     data.trace[0].codec.trace[0].enabled = 0;
     WriteSystemTraceInfo();
+}
+
+void CTraceOperations::EndRealtimeTraceForStop(std::chrono::milliseconds bound) {
+    CUnitOperationData& data = m_doc.UnitData();
+    if (!data.realtimeWindow || !data.realtimeWindow->WindowExists()) return;
+    // The window closes without a word to the unit: no loop would run its
+    // progress window, nor show a failure. The record is written here.
+    data.realtimeReaderEnded = true;
+    data.realtimeWindow->CloseWindow();
+    if (!data.trace[0].realtimeTrace || !m_doc.IsConnected()) return;
+    StopRealtimeTrace();
+    data.trace[0].realtimeTrace = 0;
+    data.trace[0].codec.trace[0].enabled = 0;
+    // A work item whose window went with the loops still holds the link.
+    if (m_doc.WorkerBusy()) return;
+    struct Written {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto written = std::make_shared<Written>();
+    const bool posted = m_doc.PostWork([written](CRaduradDoc& doc) {
+        try {
+            sys_trace_inf record{};
+            if (EncodeTraceRecordOf(doc, record) && CTraceOperations(doc).WriteTraceRecord(record.data) == vmresult::kOk)
+                std::memcpy(doc.AdminTable().data() + kTraceRecordOffset, record.data, kTraceRecordSize);
+        } catch (...) {
+            // Nothing to tell: the program is ending.
+        }
+        std::lock_guard lk(written->lock);
+        written->done = true;
+        written->ended.notify_all();
+    });
+    if (!posted) return;
+    std::unique_lock lk(written->lock);
+    if (written->ended.wait_for(lk, bound, [&] { return written->done; })) return;
+    // A unit that does not answer: the write's wait ends now.
+    if (m_doc.Services().cancelCoreWaits) m_doc.Services().cancelCoreWaits();
+    written->ended.wait_for(lk, std::chrono::milliseconds(500), [&] { return written->done; });
 }
 
 // ---------------------------------------------------------------- diagnostics

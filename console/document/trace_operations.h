@@ -6,6 +6,7 @@
 
 #include "platform/messages.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,12 @@ public:
     void CloseRealtimeTraceWindow();
     // Stops a running real-time trace and writes the settings.
     void EndRealtimeTrace();
+    // The program ends by a stop signal, its event loops gone: a real-time
+    // trace that runs is stopped and the unit told, as closing its window
+    // does, with no window and no message, while the link still stands. A
+    // work item still under way, or a unit that does not answer within the
+    // bound, leaves the unit's setting as it is.
+    void EndRealtimeTraceForStop(std::chrono::milliseconds bound);
 
     // Runs diagnostic 0 (codec and DSP) or 1 (ASIC); the result is shown.
     bool RunDiagnostic(int kind);

@@ -179,6 +179,11 @@ bool OstrellCoreLink::IsConnected() {
     return t && t->IsConnected();
 }
 
+bool OstrellCoreLink::LinkClosed() {
+    SPtr<CTransportEngine> t = Transport(m_initialised);
+    return t && t->IsConnected() && t->LinkClosed();
+}
+
 int32_t OstrellCoreLink::Disconnect(int32_t tellUnit) {
     SPtr<CTransportEngine> t = Transport(m_initialised);
     return t ? static_cast<int32_t>(t->Disconnect(tellUnit, kUiDisconnectWaitMs)) : 3;

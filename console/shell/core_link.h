@@ -61,6 +61,7 @@ public:
     int32_t ReceiveNotification(uint32_t& apCode) override;
     int32_t GetPCNotification(ProgressNotice& out) override;
     bool IsConnected() override;
+    bool LinkClosed() override;
     int32_t Disconnect(int32_t tellUnit) override;
     std::string GetLastConnectError() override;
     bool LastConnectRefusedLogin() override;

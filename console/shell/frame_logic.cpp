@@ -141,8 +141,11 @@ bool CMainFrame::IsStaleFailure(const WorkFailureOrigin& origin) {
     if (origin.Gone() || origin.LinkLostReported()) return true;
     // The link went down under a frame that still shows it on line: the
     // lost link's notice is on its way, and its message (with the offer to
-    // save what the unit has not taken) tells what this failure would.
-    if (m_state != 0 || m_core.IsConnected()) return false;
+    // save what the unit has not taken) tells what this failure would. The
+    // unit may have closed the link while the transport still takes it
+    // down: the failure is as stale, else it would come before that notice
+    // and the notice's box over it.
+    if (m_state != 0 || (m_core.IsConnected() && !m_core.LinkClosed())) return false;
     FrameDocumentLink* doc = m_ui.ActiveDocument();
     return doc && !doc->IsRebooting();
 }

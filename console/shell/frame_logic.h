@@ -46,6 +46,9 @@ public:
     virtual void OnCallDisconnected() {}
     virtual void SyncDisconnect() {}
     virtual bool IsConnected() { return false; }
+    // The unit closed the link (or stopped answering): the transport may not
+    // have noticed yet, but the lost link's notice is on its way.
+    virtual bool LinkClosed() { return false; }
     virtual int32_t Disconnect(int32_t tellUnit) { return 3; }
     // 1033: 0 the core object, 1 its utility engine, each with one more
     // reference that the sender releases; 0 for anything else.

@@ -181,6 +181,7 @@ void Unit::setFaults(Faults faults) {
         std::lock_guard lk(m_mu);
         before = std::exchange(m_faults, after);
         m_tableWrites.store(0);
+        m_tableReads.store(0);
         m_faultsVersion.fetch_add(1, std::memory_order_release);
     }
     onFaultsChanged(*before, *after);
@@ -538,6 +539,13 @@ void Session::dispatch(const Packet& p) {
     if (m_current == pa::Write || m_current == pa::WriteChanged) {
         const unsigned write = m_unit.countTableWrite();
         if (std::shared_ptr<const Faults> f = m_faults.get(); f->dropAtTableWrite && write == f->dropAtTableWrite) {
+            close();
+            return;
+        }
+    }
+    if (m_current == pa::Read) {
+        const unsigned read = m_unit.countTableRead();
+        if (std::shared_ptr<const Faults> f = m_faults.get(); f->dropAtTableRead && read == f->dropAtTableRead) {
             close();
             return;
         }

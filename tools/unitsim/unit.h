@@ -94,6 +94,9 @@ struct Faults {
     // switches were set: the link closes when write k arrives, so k - 1
     // writes reached the unit (a unit lost in the middle of a long write).
     unsigned dropAtTableWrite = 0;
+    // Table reads (READ) counted the same way: the link closes when read k
+    // arrives (a unit lost while the PC reads a page's tables).
+    unsigned dropAtTableRead = 0;
     // How the unit's bytes reach the socket.
     bool splitWrites = false;                  // every packet is written in pieces of 1, 2 and 3 bytes
     std::chrono::microseconds splitGap{1000};  // pause between two pieces
@@ -183,6 +186,7 @@ public:
     uint64_t faultsVersion() const { return m_faultsVersion.load(std::memory_order_acquire); }
     // Counts a table write command since the switches were last set; returns its number.
     unsigned countTableWrite() { return m_tableWrites.fetch_add(1) + 1; }
+    unsigned countTableRead() { return m_tableReads.fetch_add(1) + 1; }
 
     // Adds or replaces the handler of a command code; removing it makes the
     // unit answer the code with RETURN_NG (err::UnknownCommand).
@@ -222,6 +226,7 @@ private:
     std::shared_ptr<const Faults> m_faults;
     std::atomic<uint64_t> m_faultsVersion{0};
     std::atomic<unsigned> m_tableWrites{0};
+    std::atomic<unsigned> m_tableReads{0};
     std::map<std::pair<uint32_t, uint32_t>, Bytes> m_tables;
     std::map<std::pair<uint32_t, uint32_t>, size_t> m_keyedRecords;
     std::vector<std::function<void(Unit&)>> m_tableListeners;

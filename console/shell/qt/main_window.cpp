@@ -394,6 +394,14 @@ std::vector<QStyle::StandardPixmap> ToolBarStyleIcons() {
 MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* parent)
     : QMainWindow(parent), m_frame(core, *this), m_core(core), m_boxes(boxes) {
     setObjectName("MainFrame");
+    // Qt's pixmap cache keeps the key of every pixmap it ever held: its
+    // clear and its evictions free the pixmaps, never the keys. The style
+    // keys what it draws (tree branches, arrows, frames) by each widget's
+    // palette and state, so every connection's pages added keys for good,
+    // 12 kB a connection that shows them all, for as long as the console
+    // ran. With no room in the cache nothing is kept: the style draws those
+    // small pixmaps anew.
+    QPixmapCache::setCacheLimit(0);
     m_target =
         new QtMessageTarget(
             [this](uint32_t m, uintptr_t w, intptr_t l) {
@@ -824,15 +832,18 @@ void MainWindow::CloseAllDocuments() {
         m_mdi->removeSubWindow(sub);
         delete sub;
     }
-    // The style keeps what it drew (tree branches, scroll bars, icons at a
-    // size) in Qt's pixmap cache under keys that hold each widget's palette
-    // and each icon's own key: the pages of a closed document leave entries
-    // that no widget asks for again, and every connection added more until
-    // the cache's 10 MB limit. They go with the document; what still shows
-    // is drawn again on its next paint.
-    if (!subs.isEmpty()) QPixmapCache::clear();
     m_nav->SetSelectedItem(-1);
     RefreshStatusPanes();
+}
+
+void MainWindow::EndRealtimeTracesForStop() {
+    // Bounded: a unit that does not answer keeps the end waiting no longer.
+    constexpr std::chrono::milliseconds kTraceWriteBound{1500};
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        auto* view = qobject_cast<ViewWidget*>(sub->widget());
+        if (auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr)
+            doc->EndRealtimeTraceForStop(kTraceWriteBound);
+    }
 }
 
 void MainWindow::NewDocument() {

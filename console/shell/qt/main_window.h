@@ -98,6 +98,9 @@ public:
     FrameDocumentLink* ActiveDocument() override;
     intptr_t ActiveView() override;
     void CloseAllDocuments() override;
+    // The program ends by a stop signal: each document's real-time trace
+    // ends as closing its window does, while the link still stands.
+    void EndRealtimeTracesForStop();
     void KeepUnsentEdits() override;
     void NewDocument() override;
     bool FullProgressExists() override;

@@ -69,7 +69,8 @@ private:
         h.busy = [&w] {
             const CRaduradDoc* doc = activeDocument(w);
             const int32_t state = doc ? doc->GetOperationState() : opstate::kNotConnected;
-            return state != opstate::kIdle && state != opstate::kNotConnected;
+            // A work item between its window's start and its operation counts too.
+            return (state != opstate::kIdle && state != opstate::kNotConnected) || (doc && doc->WorkerBusy());
         };
         h.mayAsk = mayAsk;
         h.askHandOver = [&w] {

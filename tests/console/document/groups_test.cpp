@@ -453,13 +453,15 @@ TEST_F(console_document_Groups, ARefusedGroupWriteLeavesTheUnwrittenPartsDirty) 
         uint32_t dirtyAfter;
         const char* text;
         bool linesOffline;
+        size_t changedSystemRecords = 0;  // records 10, 11, ... the unit holds otherwise
     };
     const Case cases[] = {
         {"group 4: caller names written, mailbox groups refused", group::kSystemParameters,
          dirty4::kCallerNames | dirty4::kMailboxGroups | dirty4::kSystemKeys, 2,
          dirty4::kMailboxGroups | dirty4::kSystemKeys, "IDExceptRaduradDoc_cpp31", true},
+        // Only records that differ from the unit's go: the first five do.
         {"group 4: a system key refused", group::kSystemParameters, dirty4::kSystemKeys, 5, dirty4::kSystemKeys,
-         "IDS_RaduradDoc_cpp_Err_WSysP5", false},
+         "IDS_RaduradDoc_cpp_Err_WSysP5", false, 5},
         {"group 3: tree and holidays written, DID refused", group::kServiceSettings,
          dirty3::kServiceTree | dirty3::kHolidays | dirty3::kDidRouting | dirty3::kCustomServices, 6,
          dirty3::kDidRouting | dirty3::kCustomServices, "IDExceptRaduradDoc_cpp20", false},
@@ -473,6 +475,8 @@ TEST_F(console_document_Groups, ARefusedGroupWriteLeavesTheUnwrittenPartsDirty) 
         shown.clear();
         doc->SetGroupDirty(c.group, c.mask);
         doc->SetSystemParametersNeedLinesOffline(c.linesOffline);
+        for (size_t i = 0; i < c.changedSystemRecords; ++i)
+            doc->UnitAdminTable()[kSystemRecords[i].offset] ^= 0xFF;
         writes->refuseAtRecord(c.refuseAt);
         EXPECT_EQ(doc->WriteChangedGroup(c.group), 0);
         WaitShown();

@@ -28,6 +28,7 @@ protected:
         h.mayAsk = [this] { return mayAsk; };
         h.askHandOver = [this] {
             log.push_back("asked");
+            if (workBeginsUnderQuestion) busy = true;
             return yes;
         };
         h.disconnect = [this] {
@@ -52,6 +53,8 @@ protected:
 
     tressavel::DataFolder folder{"/nonexistent"};
     bool connected = false, busy = false, mayAsk = true, yes = false, disconnectWorks = true;
+    // An Apply begins while the question is on screen.
+    bool workBeginsUnderQuestion = false;
     std::vector<std::string> log;
 };
 
@@ -131,6 +134,41 @@ TEST_F(StatusFileSideTest, TheQuestionWaitsUntilTheConsoleMayAskIt) {
     side.Poll();
     EXPECT_EQ(log, (std::vector<std::string>{"asked", "disconnect"}));
     EXPECT_EQ(consoleWords().words[ConsoleStatusBlock::kAnswer], tressavel::kConsoleHandsOver);
+}
+
+// An Apply that began while the question stood (a command queued before it)
+// is not cut: Yes hands the unit over once the work has ended, or at once
+// when the link went meanwhile.
+TEST_F(StatusFileSideTest, YesWhileTheConsoleWorksHandsTheUnitOverOnceTheWorkHasEnded) {
+    for (const bool linkLost : {false, true}) {
+        SCOPED_TRACE(linkLost ? "the link lost during the work" : "the work ends");
+        connected = true;
+        yes = true;
+        mayAsk = true;
+        busy = false;
+        workBeginsUnderQuestion = true;
+        log.clear();
+        CStatusFileSide side(host(), folder);
+        side.Start();
+        programAsks();
+        side.Poll();
+        EXPECT_EQ(log, (std::vector<std::string>{"asked"}));
+        EXPECT_TRUE(side.HandOverPending());
+        // The program still waits; the work goes on.
+        side.Poll();
+        EXPECT_EQ(consoleWords().words[ConsoleStatusBlock::kAnswer], 0);
+        EXPECT_EQ(log, (std::vector<std::string>{"asked"}));
+        if (linkLost) connected = false;
+        busy = false;
+        side.Poll();
+        EXPECT_FALSE(side.HandOverPending());
+        EXPECT_EQ(log, linkLost ? (std::vector<std::string>{"asked"})
+                                : (std::vector<std::string>{"asked", "disconnect"}));
+        EXPECT_EQ(consoleWords().words[ConsoleStatusBlock::kAnswer], tressavel::kConsoleHandsOver);
+        EXPECT_EQ(consoleWords().words[ConsoleStatusBlock::kConnected], 0);
+        side.Poll();
+        EXPECT_EQ(log.size(), linkLost ? 1u : 2u) << "answered once";
+    }
 }
 
 TEST_F(StatusFileSideTest, NoRequestIsSeenWhileTheConsoleDoesNotHoldTheUnit) {

@@ -10,6 +10,7 @@
 #include "tests/console/program/default_image.h"
 #include "tests/console/program/remote_client.h"
 #include "console/document/imagefile.h"
+#include "schedbackup/engine/status_files.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/simulator.h"
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,6 +124,25 @@ protected:
         ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "1"));
         ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
         ASSERT_TRUE(c.waitFor([&] { return unitTraceSwitch() == 1; })) << "the unit's trace is not on";
+    }
+
+    // The page's sub-tab that shows the item of the parameter tree, as the
+    // user picks it.
+    static bool showItem(Control& c, const std::string& path) {
+        if (c.ask("param " + path).rfind("error", 0) != 0) return true;
+        std::istringstream strips(c.ask("tabs"));
+        std::string strip;
+        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
+            std::istringstream fields(strip);
+            std::string name;
+            int count = 0;
+            fields >> name >> count;
+            for (int tab = 0; tab < count; ++tab) {
+                if (c.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) != "ok") continue;
+                if (c.waitFor([&] { return c.ask("param " + path).rfind("error", 0) != 0; }, 1000)) return true;
+            }
+        }
+        return false;
     }
 
     // SIGTERM: the console ends within the bound, with status 0.
@@ -351,6 +372,192 @@ TEST_F(console_endProgram, SigtermEndsTheConsoleWithinFiveSeconds) {
         }
         endsOnSigterm();
     }
+}
+
+// Every end of the console with the real-time trace window open switches the
+// unit's trace off before the link goes: the trace record's write reaches the
+// unit before the console's disconnect notice.
+TEST_F(console_endProgram, EveryEndSwitchesTheUnitsTraceOffBeforeTheLinkGoes) {
+    enum class How { Signal, ExitCommand, CloseWindow };
+    struct End {
+        const char* name;
+        How how;
+        int signal = 0;
+    };
+    const End ends[] = {
+        {"SIGTERM", How::Signal, SIGTERM},
+        {"SIGINT", How::Signal, SIGINT},
+        {"File > Exit", How::ExitCommand},
+        {"the main window closed", How::CloseWindow},
+    };
+    constexpr int kAppExit = 57665;
+    for (size_t i = 0; i < std::size(ends); ++i) {
+        const End& e = ends[i];
+        SCOPED_TRACE(e.name);
+        if (i) {
+            TearDown();
+            SetUp();
+        }
+        Control& c = *m_control;
+        openTraceWindow();
+        m_unit->clearTranscript();
+        if (e.how == How::Signal) {
+            const std::optional<int> exit = m_console->stop(e.signal, 15000);
+            ASSERT_TRUE(exit) << "the console did not end";
+            EXPECT_EQ(*exit, 0);
+        } else {
+            ASSERT_EQ(c.ask(e.how == How::ExitCommand ? "command " + std::to_string(kAppExit) : "close MainFrame"), "ok");
+            // Closing while on line is asked first.
+            std::string box;
+            ASSERT_TRUE(c.waitForBox(box)) << c.ask("state");
+            ASSERT_EQ(c.ask("press yes"), "ok") << box;
+            ASSERT_TRUE(m_console->wait(15000)) << "the console did not end";
+        }
+        EXPECT_EQ(unitTraceSwitch(), 0) << "the unit's trace is still on";
+        std::optional<size_t> traceWrite, notice;
+        const std::vector<unitsim::TranscriptEntry> log = m_unit->transcript();
+        for (size_t k = 0; k < log.size(); ++k) {
+            const unitsim::TranscriptEntry& entry = log[k];
+            if (entry.type == unitsim::kCommand && entry.code() == unitsim::pa::Write && entry.word(1) == 0u &&
+                entry.word(2) == kTraceRecordKey && !traceWrite)
+                traceWrite = k;
+            if (entry.type == unitsim::kNotification && entry.code() == unitsim::kDisconnectNotice && !notice)
+                notice = k;
+        }
+        ASSERT_TRUE(traceWrite) << "no trace record reached the unit";
+        ASSERT_TRUE(notice) << "the unit was not told of the end";
+        EXPECT_LT(*traceWrite, *notice);
+    }
+}
+
+// Two consoles read the unit's System Parameters; one changes a PBX
+// parameter, the other a dialling parameter, and both apply: each writes the
+// record it changed and no other, so both edits reach the unit.
+TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReachTheUnit) {
+    constexpr uint32_t kPbxRecord = 12, kDiallingRecord = 15;
+    constexpr int kSystemParametersPage = 4;
+    // The second console, with a home of its own, on the same unit.
+    cl::PrivateHome secondHome(m_root + "/home2");
+    cl::Env env = secondHome.env();
+    for (const char* name : {"LSAN_OPTIONS", "QT_QPA_PLATFORM", "VP_LANG_DIR"}) env[name] = m_env[name];
+    ASSERT_TRUE(cl::SeedConnection(kEndBinDir, env, m_unit->port()));
+    Control second;
+    cl::Process secondConsole;
+    const int fd = second.open();
+    ASSERT_GE(fd, 0);
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    ASSERT_TRUE(secondConsole.start(kEndBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+    second.handedOver();
+    ASSERT_TRUE(second.waitForState("state", "0")) << "the second console is not on line";
+    ASSERT_TRUE(second.waitFor([&] { return second.state()["modal"] == "-"; }));
+
+    Control& first = *m_control;
+    for (Control* c : {&first, &second}) {
+        ASSERT_EQ(c->ask("page " + std::to_string(kSystemParametersPage)), "ok");
+        ASSERT_TRUE(c->waitFor([&] {
+            return c->ask("page") == std::to_string(kSystemParametersPage) && c->state()["modal"] == "-";
+        })) << c->ask("state") << "; box: " << c->ask("box");
+    }
+    // The records as they lie in the unit's administration table, which
+    // keyed writes change in place.
+    struct Place {
+        uint32_t key;
+        size_t offset, size;
+    };
+    const Place places[] = {{kPbxRecord, 3760, 296}, {kDiallingRecord, 4538, 24}};
+    for (const Place& p : places) m_unit->mapKeyedRecord(0, p.key, p.offset);
+    const auto record = [&](uint32_t key) {
+        const unitsim::Bytes admin = m_unit->table(0, unitsim::kNoKey).value_or(unitsim::Bytes());
+        for (const Place& p : places)
+            if (p.key == key && admin.size() >= p.offset + p.size)
+                return unitsim::Bytes(admin.begin() + static_cast<std::ptrdiff_t>(p.offset),
+                                      admin.begin() + static_cast<std::ptrdiff_t>(p.offset + p.size));
+        return unitsim::Bytes();
+    };
+    const unitsim::Bytes pbxBefore = record(kPbxRecord), diallingBefore = record(kDiallingRecord);
+    ASSERT_FALSE(pbxBefore.empty());
+    ASSERT_FALSE(diallingBefore.empty());
+    // An edit and Apply; the boxes it brings are answered Yes or OK.
+    auto editAndApply = [&](Control& c, const std::string& path, const std::string& value) {
+        ASSERT_TRUE(showItem(c, path)) << path;
+        ASSERT_EQ(c.ask("param " + path + " " + value), "ok") << path;
+        ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(c.waitFor([&] {
+            if (c.ask("box") != "-") c.ask(c.ask("press yes") == "ok" ? "state" : "press ok");
+            return c.state()["modal"] == "-";
+        })) << c.ask("state");
+        EXPECT_EQ(c.ask("param " + path), value);
+    };
+    editAndApply(first, "IDPBXParams|IDPBXEnv|IDPbxWaitTimeForRecCID", "7");
+    const unitsim::Bytes pbxAfter = record(kPbxRecord);
+    EXPECT_NE(pbxAfter, pbxBefore) << "the PBX parameter did not reach the unit";
+    EXPECT_EQ(record(kDiallingRecord), diallingBefore);
+    m_unit->clearTranscript();
+    editAndApply(second, "IDDialParams|IDDpPauseTime1", "1500");
+    EXPECT_NE(record(kDiallingRecord), diallingBefore) << "the dialling parameter did not reach the unit";
+    EXPECT_EQ(record(kPbxRecord), pbxAfter) << "the second console wrote back the PBX record it did not change";
+    // The second console wrote table 0's dialling record alone, and no trunk groups.
+    std::vector<uint32_t> written;
+    for (const unitsim::TranscriptEntry& e : m_unit->transcript())
+        if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write && e.word(1) == 0u)
+            written.push_back(e.word(2).value_or(0));
+        else if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write)
+            ADD_FAILURE() << "table " << e.word(1).value_or(0) << " written";
+    EXPECT_EQ(written, std::vector<uint32_t>{kDiallingRecord});
+    secondConsole.stop(SIGTERM, 15000);
+}
+
+// The unattended backup program asks for the unit; while the question stands
+// an Apply starts (a click queued before it) and the administrator answers
+// Yes: the Apply reaches the unit, the unit is handed over once it has, and
+// the console can connect again.
+TEST_F(console_endProgram, AHandOverDuringAnApplyEndsWithTheConsoleAbleToConnect) {
+    Control& c = *m_control;
+    constexpr int kConnect = 32775;
+    ASSERT_EQ(c.ask("page 4"), "ok");
+    ASSERT_TRUE(c.waitFor([&] { return c.ask("page") == "4" && c.state()["modal"] == "-"; })) << c.ask("box");
+    const std::string path = "IDDialParams|IDDpPauseTime1";
+    ASSERT_TRUE(showItem(c, path));
+    ASSERT_EQ(c.ask("param " + path + " 2000"), "ok");
+    // The program's request, as it writes it into the shared status files.
+    const std::string dataHome =
+        m_env.count("XDG_DATA_HOME") ? m_env["XDG_DATA_HOME"] : m_env["HOME"] + "/.local/share";
+    const tressavel::DataFolder folder(dataHome + "/vpadmin/V10");
+    {
+        tressavel::StatusFiles program(folder);
+        ASSERT_TRUE(program.Lock());
+        program.ReadScheduler();
+        program.Scheduler().words = {1, 1, 0, 1, 0};
+        program.WriteScheduler();
+        program.Unlock();
+    }
+    std::string box;
+    ASSERT_TRUE(c.waitForBox(box));
+    ASSERT_NE(box.find("unattended backup program"), std::string::npos) << box;
+    m_unit->clearTranscript();
+    ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+    // The Apply runs over the question; Yes once the question is in front.
+    ASSERT_TRUE(c.waitFor([&] {
+        const std::string now = c.ask("box");
+        if (now.find("unattended backup program") != std::string::npos) return c.ask("press yes") == "ok";
+        if (now != "-") c.ask("press yes");
+        return false;
+    })) << c.ask("state");
+    ASSERT_TRUE(c.waitForState("state", "1"));
+    ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-" && c.ask("page") == "-1"; }))
+        << c.ask("state") << "; box: " << c.ask("box") << "; page " << c.ask("page");
+    bool written = false;
+    for (const unitsim::TranscriptEntry& e : m_unit->transcript())
+        written = written || (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write && e.word(1) == 0u &&
+                              e.word(2) == 15u);
+    EXPECT_TRUE(written) << "the Apply did not reach the unit";
+    EXPECT_EQ(tressavel::ConsoleStatusSide(folder).ConsoleState().words[tressavel::ConsoleStatusBlock::kAnswer],
+              tressavel::kConsoleHandsOver);
+    // Connect opens the connection wizard.
+    ASSERT_EQ(c.ask("command " + std::to_string(kConnect)), "ok");
+    EXPECT_TRUE(c.waitFor([&] { return c.state()["modal"] == "other"; })) << "box: " << c.ask("box");
+    EXPECT_EQ(c.ask("box"), "-");
 }
 
 }  // namespace

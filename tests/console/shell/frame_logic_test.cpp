@@ -47,6 +47,7 @@ public:
     void OnCallDisconnected() override { m_log.add("core.callDisconnected"); }
     void SyncDisconnect() override { m_log.add("core.syncDisconnect"); }
     bool IsConnected() override { return connected; }
+    bool LinkClosed() override { return linkClosed; }
     int32_t Disconnect(int32_t tell) override {
         m_log.add("core.disconnect " + std::to_string(tell));
         return disconnectResult;
@@ -61,6 +62,7 @@ public:
     int32_t receiveResult = 0;
     bool playRecord = true;
     bool connected = true;
+    bool linkClosed = false;  // the unit closed the link; the transport still takes it down
     int32_t disconnectResult = 0;
     std::string lastError;
     bool loginRefused = false;
@@ -405,9 +407,13 @@ TEST_F(console_shellMainFrameLogic, PostedWorkFailureIsShownOnlyWhileItTellsSome
         bool connected;
         bool rebooting;
         bool shown;
+        bool linkClosed = false;
     };
     const Case cases[] = {
         {"a failure on a link still up", true, false, false, 0, true, false, true},
+        {"the unit closed the link, the transport still taking it down", true, false, false, 0, true, false, false,
+         true},
+        {"another text while the unit closed the link", false, false, false, 0, true, false, true, true},
         {"a failure of a parameter file's document", true, false, false, 1, false, false, true},
         {"the document was replaced", true, true, false, 1, false, false, false},
         {"the document was closed with the link up", true, true, false, 0, true, false, false},
@@ -422,6 +428,7 @@ TEST_F(console_shellMainFrameLogic, PostedWorkFailureIsShownOnlyWhileItTellsSome
         if (c.linkLostReported) origin->MarkLinkLostReported();
         frame.SetConnectionState(c.frameState);
         core.connected = c.connected;
+        core.linkClosed = c.linkClosed;
         doc.rebooting = c.rebooting;
         log.calls.clear();
         ASSERT_TRUE(PostWorkerText(&window, kFailure, mb::kIconWarning, c.failure ? origin : nullptr));
