@@ -105,14 +105,13 @@ protected:
     }
     // F1 over a window: the console's help key (an application-wide
     // shortcut of the main window) with that window in front.
+    // Presses F1 as a user does: on the widget that has the focus in the
+    // window w (the window itself when nothing in it has the focus).
     void PressF1(QWidget* w) {
         w->activateWindow();
         QCoreApplication::processEvents();
-        QShortcut* help = nullptr;
-        for (QShortcut* s : Window().findChildren<QShortcut*>())
-            if (s->key() == QKeySequence(QKeySequence::HelpContents)) help = s;
-        ASSERT_NE(help, nullptr);
-        Q_EMIT help->activated();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == w->window() ? focus : w, Qt::Key_F1);
     }
 
     // Opens the first mailbox's notification schedule by its grid link: true
