@@ -1,7 +1,10 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
 #include "console/common/shell_text.h"
+#include "console/common/messages.h"
 #include "console/controls/qt/text_controls.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
@@ -195,6 +198,9 @@ void CVMPropertySheet::OnButton(int id) {
             if (CVMPropertyPage* p = GetPage(GetActiveIndex()); !p || p->OnWizardFinish()) QDialog::accept();
             break;
         case sheet_button::kHelp:
+            // The topic of the page shown (or of the sheet); the user is told
+            // when no page opens.
+            if (!OpenWindowHelp(*this, false)) QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
             break;
         default:
             break;
