@@ -398,9 +398,12 @@ TEST_F(ShellReach, HelpButtonsAndF1OpenAPageOfTheShippedHelp) {
         std::vector<std::string> topics;  // one a page of a sheet
         QString name = {};                // the window's name, when another comes first
     } cases[] = {
-        {"the language", [&] { Command(cmd::kSetLanguage); }, {"data/10.htm#pg50_200pg-te0593"}},
-        {"the backup history", [&] { Command(cmd::kBackupHistory); }, {"data/10.htm#pg50_200pg-te0077"}},
-        {"the software version", [&] { Command(cmd::kSoftwareVersion); }, {"data/10.htm#pg50_200pg-te0086"}},
+        {"the language", [&] { Command(cmd::kSetLanguage); }, {"data/10.htm#pg50_200pg-te0593"}, "IDD_LANGUAGE"},
+        {"the backup history", [&] { Command(cmd::kBackupHistory); }, {"data/10.htm#pg50_200pg-te0077"},
+         "BackupHistoryDialog"},
+        // The unit's versions are read (a progress window) before the dialog shows.
+        {"the software version", [&] { Command(cmd::kSoftwareVersion); }, {"data/10.htm#pg50_200pg-te0086"},
+         "IDD_SOFTWARE_VERSION"},
         {"the system prompts", [&] { Command(cmd::kPromptCustomization); },
          {"data/16.htm#pg50_200pg-te0510", "data/16.htm#pg50_200pg-te0510", "data/16.htm#pg50_200pg-te0510",
           "pg50_200.htm"},
