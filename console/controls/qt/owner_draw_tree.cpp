@@ -1,5 +1,7 @@
 #include "console/controls/qt/owner_draw_tree.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -37,9 +39,27 @@ void COwnerDrawTreeCtrl::SetGridLines(bool on) {
     viewport()->update();
 }
 
+bool COwnerDrawTreeCtrl::FocusInside() const {
+    if (hasFocus()) return true;
+    // An in-place editor of the control counts as the control.
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && isAncestorOf(focus);
+}
+
 void COwnerDrawTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    if (!FocusInside()) {
+        // The selected row of a control without the focus: the menu text on
+        // the button face, so that the row of the focused control stands out.
+        const QColor face = palette().color(QPalette::Active, QPalette::Button);
+        const QColor text = palette().color(QPalette::Active, QPalette::ButtonText);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            opt.palette.setColor(group, QPalette::Highlight, face);
+            opt.palette.setColor(group, QPalette::HighlightedText, text);
+        }
+    }
+    QTreeView::drawRow(painter, opt, index);
     if (!m_gridLines) return;
     painter->save();
     painter->setPen(QColor::fromRgb(kGridLineRgb));
@@ -51,6 +71,16 @@ void COwnerDrawTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawLine(x, r.top(), x, r.bottom());
     }
     painter->restore();
+}
+
+void COwnerDrawTreeCtrl::focusInEvent(QFocusEvent* e) {
+    QTreeView::focusInEvent(e);
+    viewport()->update();
+}
+
+void COwnerDrawTreeCtrl::focusOutEvent(QFocusEvent* e) {
+    QTreeView::focusOutEvent(e);
+    viewport()->update();
 }
 
 void COwnerDrawTreeCtrl::keyPressEvent(QKeyEvent* e) {

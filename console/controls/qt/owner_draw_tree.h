@@ -3,7 +3,9 @@
 // Left and Right that walk the hierarchy (Left collapses an expanded item or
 // goes to its parent, Right expands a collapsed item or goes to its first
 // child). The colour scheme (white and light-blue alternating rows) and the
-// light grid lines are off until a control turns them on.
+// light grid lines are off until a control turns them on. A selected row is
+// drawn in the selection colours while the control has the focus and in the
+// button face colours without it.
 #pragma once
 
 #include <QTreeView>
@@ -24,6 +26,10 @@ public:
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // The control or one of its in-place editors has the focus.
+    bool FocusInside() const;
 
 private:
     bool m_colourScheme = false;
