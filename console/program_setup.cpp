@@ -43,6 +43,7 @@
 #include "console/reports/viewer/report_viewer.h"
 
 #include "console/shell/qt/app_env.h"
+#include "console/shell/qt/qt_own_texts.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
@@ -140,6 +141,8 @@ void RegisterEditorPages() {
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
     controls::CDialogSkin::Install();
+    // Qt's own texts (edit fields' context menus, standard buttons) from the language file.
+    InstallQtOwnTexts();
     // The view's OK, Cancel and Apply are shaded page buttons.
     ViewWidget::SetPageButtonMaker(
         [](int controlId, QWidget* parent) -> QPushButton* { return controls::MakePageButton(controlId, parent); });

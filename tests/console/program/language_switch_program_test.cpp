@@ -9,6 +9,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +46,10 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/shell/qt/main_window.h"
 #include "console/text/text_lookup.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
+#include "console/common/shell_text.h"
+#include "tests/support/read_file.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/editors/timeframes/time_frame.h"
 #include "core/foundation/coretext.h"
@@ -74,6 +84,9 @@ std::string MarkedLanguage(const std::string& english) {
             const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
             const size_t text = line.find_first_not_of('\t', tab);
             if (mark && text != std::string::npos) line.insert(text, kMark);
+            // A command's text is "prompt\nlabel": its label is marked too.
+            const size_t label = line.find("\\n");
+            if (mark && key.rfind("ID_", 0) == 0 && label != std::string::npos) line.insert(label + 2, kMark);
         }
         out << line << '\n';
     }
@@ -407,6 +420,83 @@ TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
         if (!name.empty()) EXPECT_TRUE(Marked(name)) << name;
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
+}
+
+// Qt's own texts and the file dialogs in the language in use: an edit
+// field's context menu reads the Edit menu's texts, a button box's OK and
+// Cancel the message boxes' (the System Maintenance dialog), and the trace
+// options' Browse opens the translated file dialog, whose question before
+// a file is replaced is the language file's.
+TEST_F(console_programLanguageSwitch, QtsOwnTextsAndTheFileDialogsFollowTheLanguage) {
+    SwitchToMarked();
+    syspages::MaintenanceDialog maintenance(
+        syspages::MaintenanceBytes{}, [](const syspages::MaintenanceBytes&) { return true; },
+        [](const std::string&) {}, &Window());
+    maintenance.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&maintenance));
+    auto* buttons = maintenance.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->buttons().size(), 2);
+    for (QAbstractButton* b : buttons->buttons()) EXPECT_TRUE(Marked(b->text().toStdString())) << b->text().toStdString();
+
+    // A right click on the delay field: its menu of edit commands.
+    QLineEdit* field = maintenance.standbyDelay();
+    const QPoint at = field->mapTo(&maintenance, field->rect().center());
+    QTest::mouseClick(maintenance.windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) << "no context menu";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    int items = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        ++items;
+        EXPECT_TRUE(Marked(a->text().toStdString())) << a->text().toStdString();
+    }
+    EXPECT_EQ(items, 7);
+    menu->close();
+    maintenance.reject();
+
+    // The trace options' Browse: the translated dialog, and its question
+    // before an existing file is replaced.
+    const std::string existing = CaseFolder() + "/trace.log";
+    std::ofstream(existing) << "kept\n";
+    std::string question;
+    bool browsed = false;
+    OnNextModalThat([](QWidget* w) { return w->objectName() == "IDD_SYSTEM_TRACE"; }, [&](QWidget* options) {
+        auto* browse = options->findChild<QPushButton*>("button1124");
+        ASSERT_NE(browse, nullptr);
+        OnNextModal([&](QWidget* w) {
+            auto* files = qobject_cast<text::QtMLFileDialog*>(w);
+            ASSERT_NE(files, nullptr) << w->metaObject()->className();
+            browsed = true;
+            EXPECT_TRUE(Marked(files->windowTitle().toStdString())) << files->windowTitle().toStdString();
+            EXPECT_TRUE(Marked(files->labelText(QFileDialog::Accept).toStdString()));
+            OnNextModal([&](QWidget* b) {
+                auto* box = qobject_cast<QMessageBox*>(b);
+                ASSERT_NE(box, nullptr) << b->metaObject()->className();
+                question = box->text().toStdString();
+                for (QAbstractButton* no : box->buttons())
+                    if (no->text().toStdString() == radurad::TS("DIALOGS.MessageBox", "IDNO"))
+                        QTest::mouseClick(no, Qt::LeftButton);
+            });
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(existing));
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_TRUE(files->isVisible()) << "No keeps the dialog open";
+            files->reject();
+        });
+        QTest::mouseClick(browse, Qt::LeftButton);
+        qobject_cast<QDialog*>(options)->reject();
+    });
+    Command(radurad::cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(browsed);
+    EXPECT_TRUE(Marked(question)) << question;
+    EXPECT_NE(question.find(existing), std::string::npos) << question;
+    EXPECT_EQ(testsupport::ReadFileText(existing), "kept\n");
 }
 
 }  // namespace
