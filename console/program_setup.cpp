@@ -48,6 +48,7 @@
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/schema/click_texts.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
@@ -161,6 +162,12 @@ void InstallOnce() {
         tabs->SetManagesPages(false);
         return CVMPropertySheet::TabStrip{tabs, tabs->Strip()};
     });
+    // Path items show a "click" text as their value; a language switch gives
+    // them the text of the new language (the trees keep the value as text).
+    schema::InstallClickTextTranslation();
+    AddRetranslationStep([] { schema::RememberClickTexts(); });
+    // The Reports tab lists the kinds by their names in the language open.
+    AddRetranslationStep([] { reports::RetranslateReportKinds(); });
     // After a language change the default and template mailboxes take their texts again.
     AddRetranslationStep([] {
         mailboxes::RetranslateMailboxTemplate(1);

@@ -168,7 +168,6 @@ private:
     int m_group = -1;
     std::vector<uint32_t> m_deleted;
     mutable std::optional<std::string> m_operatorDay;
-    std::string m_clickToEdit;
     uint32_t m_changedByPbx = 0;
 };
 

@@ -422,6 +422,74 @@ TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
     ASSERT_TRUE(WaitIdle());
 }
 
+// After a switch the "click" values of the trees and the mailbox grid, and
+// the Reports tab's report kinds, read the new language.
+TEST_F(console_programLanguageSwitch, ClickValuesAndReportKindsFollowTheLanguage) {
+    const std::string englishEdit = radurad::T("IDClickToEdit"), englishPassword = radurad::T("IDClickTochangePass");
+    SwitchToMarked();
+    const std::string markedEdit = radurad::T("IDClickToEdit"), markedPassword = radurad::T("IDClickTochangePass");
+    ASSERT_TRUE(Marked(markedEdit) && Marked(markedPassword));
+    // The click texts a window shows in its trees and grids: the marked ones
+    // counted, an English one is a failure.
+    auto clickTexts = [&](QWidget* window, const std::string& where) {
+        int marked = 0;
+        auto look = [&](const std::string& text, const std::string& what) {
+            EXPECT_TRUE(text != englishEdit && text != englishPassword) << where << " " << what << ": " << text;
+            if (text == markedEdit || text == markedPassword) ++marked;
+        };
+        for (auto* tree : window->findChildren<controls::CParametersTreeCtrl*>()) {
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            if (!model) continue;
+            model->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode*) {
+                look(model->data(item.siblingAtColumn(1)).toString().toStdString(), item.data().toString().toStdString());
+                return true;
+            });
+        }
+        for (auto* grid : window->findChildren<controls::CGridListCtrl*>()) {
+            const QAbstractItemModel* m = grid->model();
+            if (!m) continue;
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    look(m->data(m->index(r, c)).toString().toStdString(), grid->objectName().toStdString());
+        }
+        return marked;
+    };
+    // The pages, and whether their first view shows a click value.
+    const std::pair<int32_t, bool> pages[] = {{radurad::page::kMailboxes, false},
+                                              {radurad::page::kServiceSettings, false},
+                                              {radurad::page::kSystemParameters, true},
+                                              {radurad::page::kHardware, true},
+                                              {radurad::page::kSecurity, true}};
+    for (const auto& [page, shows] : pages) {
+        ASSERT_TRUE(ShowPage(page)) << page;
+        ASSERT_TRUE(WaitIdle());
+        const int marked = clickTexts(CurrentPageWidget(), "page " + std::to_string(page));
+        if (shows) EXPECT_GT(marked, 0) << "page " << page;
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    ASSERT_GT(list.GetCount(), 0);
+    int inSheet = -1;
+    OnNextModal([&](QWidget* sheet) {
+        inSheet = clickTexts(sheet, "mailbox sheet");
+        qobject_cast<QDialog*>(sheet)->reject();
+    });
+    mailboxes::RunMailboxPropertySheet(&Window(), *Document(), *list.GetAt(0).GetParams());
+    EXPECT_GT(inSheet, 0);
+
+    // The Reports tab's list of report kinds.
+    ASSERT_TRUE(ShowPage(radurad::page::kReports, 0));
+    ASSERT_TRUE(WaitIdle());
+    auto* kinds = CurrentPageWidget()->findChild<QComboBox*>("combo1088");
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_GT(kinds->count(), 0);
+    for (int i = 0; i < kinds->count(); ++i)
+        EXPECT_TRUE(Marked(kinds->itemText(i).toStdString())) << kinds->itemText(i).toStdString();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+}
+
 // Qt's own texts and the file dialogs in the language in use: an edit
 // field's context menu reads the Edit menu's texts, a button box's OK and
 // Cancel the message boxes' (the System Maintenance dialog), and the trace
