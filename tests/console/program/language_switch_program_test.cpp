@@ -303,7 +303,7 @@ TEST_F(console_programLanguageSwitch, EveryTreePageShowsTheLanguagesNodeNames) {
     ASSERT_NE(doc->Sets().Hardware(), nullptr);
     CParametersNode* compress = NodeWithId(*doc->Sets().Hardware(), 595);
     ASSERT_NE(compress, nullptr);
-    EXPECT_EQ(compress->GetName().str(), "Compress mode");
+    EXPECT_EQ(compress->GetName().str(), "Compression Mode");
 
     const int32_t pages[] = {radurad::page::kClassesOfService, radurad::page::kPortsTrunks,
                              radurad::page::kServiceSettings,  radurad::page::kSystemParameters,
