@@ -422,6 +422,44 @@ TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
     ASSERT_TRUE(WaitIdle());
 }
 
+// The trees show the labels their windows give, not their keys' words: the
+// port and trunk service groups and the hardware settings, in English.
+TEST_F(console_programLanguageSwitch, TheTreesShowTheLabelsTheirWindowsGive) {
+    const struct {
+        int32_t page;
+        int32_t id;
+        const char* label;
+    } labels[] = {
+        {radurad::page::kPortsTrunks, 164, "Voice Mail Service"},
+        {radurad::page::kPortsTrunks, 168, "Automated Attendant Service"},
+        {radurad::page::kPortsTrunks, 172, "Incoming Call Service Prompt"},
+        {radurad::page::kPortsTrunks, 176, "Prompt for Rotary Callers"},
+        {radurad::page::kHardware, 3144, "Dial Start Mode"},
+        {radurad::page::kHardware, 557, "Record Start Beep Tone"},
+        {radurad::page::kHardware, 2982, "2-way Record Start Beep Tone"},
+        {radurad::page::kHardware, 2981, "2-way Beep Tone"},
+    };
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.label);
+        ASSERT_TRUE(ShowPage(l.page));
+        ASSERT_TRUE(WaitIdle());
+        // The name the page's trees show for the node id.
+        std::string shown = "(no node)";
+        for (auto* tree : CurrentPageWidget()->findChildren<controls::CParametersTreeCtrl*>()) {
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            if (!model) continue;
+            model->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* n) {
+                if (!n || !n->GetParameterDescriptor() || (*n)->GetID() != l.id) return true;
+                shown = item.data().toString().toStdString();
+                return false;
+            });
+        }
+        EXPECT_EQ(shown, l.label);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
 // After a switch the "click" values of the trees and the mailbox grid, and
 // the Reports tab's report kinds, read the new language.
 TEST_F(console_programLanguageSwitch, ClickValuesAndReportKindsFollowTheLanguage) {
