@@ -43,10 +43,12 @@
 #include "console/reports/viewer/report_viewer.h"
 
 #include "console/shell/qt/app_env.h"
+#include "console/shell/qt/qt_own_texts.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include <QApplication>
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/schema/click_texts.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/command_line.h"
@@ -141,6 +143,8 @@ void RegisterEditorPages() {
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
     controls::CDialogSkin::Install();
+    // Qt's own texts (edit fields' context menus, standard buttons) from the language file.
+    InstallQtOwnTexts();
     // The view's OK, Cancel and Apply are shaded page buttons.
     ViewWidget::SetPageButtonMaker(
         [](int controlId, QWidget* parent) -> QPushButton* { return controls::MakePageButton(controlId, parent); });
@@ -159,6 +163,12 @@ void InstallOnce() {
         tabs->SetManagesPages(false);
         return CVMPropertySheet::TabStrip{tabs, tabs->Strip()};
     });
+    // Path items show a "click" text as their value; a language switch gives
+    // them the text of the new language (the trees keep the value as text).
+    schema::InstallClickTextTranslation();
+    AddRetranslationStep([] { schema::RememberClickTexts(); });
+    // The Reports tab lists the kinds by their names in the language open.
+    AddRetranslationStep([] { reports::RetranslateReportKinds(); });
     // After a language change the default and template mailboxes take their texts again.
     AddRetranslationStep([] {
         mailboxes::RetranslateMailboxTemplate(1);

@@ -4,6 +4,7 @@
 #include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <list>
@@ -327,6 +328,67 @@ bool ShowInViewer(CReport& report) {
     return true;
 }
 
+std::string WrapLikeTemplate(const std::string& templateText, const std::string& translated) {
+    if (templateText.find_first_of("\r\n") == std::string::npos ||
+        translated.find_first_of("\r\n") != std::string::npos)
+        return translated;
+    // The template's lines ("\r\n", "\r" or "\n" between them).
+    std::vector<std::string> lines(1);
+    for (size_t i = 0; i < templateText.size(); ++i) {
+        const char c = templateText[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < templateText.size() && templateText[i + 1] == '\n') ++i;
+            lines.emplace_back();
+        } else {
+            lines.back() += c;
+        }
+    }
+    size_t empty = 0;
+    while (empty < lines.size() && lines[empty].find_first_not_of(' ') == std::string::npos) ++empty;
+    const size_t wanted = lines.size() - empty;
+    std::vector<std::string> words;
+    for (size_t at = 0; at < translated.size();) {
+        const size_t start = translated.find_first_not_of(' ', at);
+        if (start == std::string::npos) break;
+        const size_t end = std::min(translated.find(' ', start), translated.size());
+        words.push_back(translated.substr(start, end - start));
+        at = end;
+    }
+    const std::string lead(empty, '\r');
+    if (wanted <= 1 || words.size() <= 1) return lead + translated;
+    // The break into at most `wanted` lines whose longest line is shortest:
+    // best[i][k] is that longest length for the first i words in k lines.
+    const size_t n = words.size(), most = std::min(wanted, n);
+    auto span = [&](size_t from, size_t to) {  // the length of words [from, to) on one line
+        size_t length = to - from - 1;
+        for (size_t w = from; w < to; ++w) length += words[w].size();
+        return length;
+    };
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<std::vector<size_t>> best(n + 1, std::vector<size_t>(most + 1, kNone));
+    std::vector<std::vector<size_t>> cut(n + 1, std::vector<size_t>(most + 1, 0));
+    best[0][0] = 0;
+    for (size_t i = 1; i <= n; ++i)
+        for (size_t k = 1; k <= most; ++k)
+            for (size_t j = k - 1; j < i; ++j) {
+                if (best[j][k - 1] == kNone) continue;
+                const size_t longest = std::max(best[j][k - 1], span(j, i));
+                if (longest < best[i][k]) {
+                    best[i][k] = longest;
+                    cut[i][k] = j;
+                }
+            }
+    std::vector<std::string> out(most);
+    for (size_t i = n, k = most; k > 0; --k) {
+        const size_t j = cut[i][k];
+        for (size_t w = j; w < i; ++w) out[k - 1] += (w > j ? " " : "") + words[w];
+        i = j;
+    }
+    std::string text = lead;
+    for (size_t k = 0; k < most; ++k) text += (k ? "\r" : "") + out[k];
+    return text;
+}
+
 void TranslateTemplateLabels(reng::Report& main, const ReportLabelEntry* table, uint32_t count) {
     if (!table) return;
     WithEngineErrors([&] {
@@ -362,7 +424,8 @@ void TranslateTemplateLabels(reng::Report& main, const ReportLabelEntry* table, 
                         if (std::optional<std::string> hooked = AskLabelTextHooks(translated, label.hookCode, argument))
                             translated = std::move(*hooked);
                     }
-                    object.SetText(translated);
+                    // A label of two lines in a narrow box keeps its lines.
+                    object.SetText(WrapLikeTemplate(current, translated));
                     if (label.hookCode != 0 && HasObjectFormatHooks())
                         CallObjectFormatHooks(object, label.hookCode, argument);
                     break;

@@ -138,6 +138,12 @@ bool ShowInViewer(CReport& report);
 // The label translation of an opened template (also used on templates
 // opened elsewhere, e.g. by tests).
 void TranslateTemplateLabels(reng::Report& report, const ReportLabelEntry* table, uint32_t count);
+// A translated label for a template label of several lines ("Message
+// Device\rNotification", or "\rConnect Time" below an empty line): a
+// translation of one line is broken at its blanks into as many lines, as
+// evenly as its words allow, below the template's leading empty lines. A
+// one-line template label, or a translation with lines of its own, is kept.
+std::string WrapLikeTemplate(const std::string& templateText, const std::string& translated);
 // Sets queued parameters' values in an opened template; a parameter the
 // template does not have is passed over, a value it refuses is an error.
 void ApplyTemplateParameters(reng::Report& report, const std::vector<QueuedParameter>& parameters);

@@ -39,35 +39,54 @@ std::pair<std::string, std::string> ActiveDocumentMailboxNames(const std::string
     return {};
 }
 
+namespace {
+
+// The kinds and the report modules' texts in the language open.
+void RegisterReportKindsInLanguage() {
+    // The kinds in the order of their groups; equal keys keep this order.
+    // The port group: port usage "3", disk usage "4", e-mail "92"; its
+    // call handling "7" and fax call "6" kinds come with the usage
+    // group's module (RegisterFaxCallReports).
+    RegisterPortReports();
+    RegisterFaxCallReports();
+    // The call account group: "2", "21", subscriber setup "9" and
+    // security information "90".
+    RegisterAccountReports();
+    // The usage group: "5", message status "9" after subscriber setup, "91".
+    RegisterUsageReports();
+    RegisterCustomServiceReport();
+    RegisterMailboxInfoReport();
+    // The texts of the report modules: the database write error, then
+    // InitReportTexts (month names), CReportDatabaseNames and
+    // InitReportBaseTexts of the criteria services, the table rows and
+    // the report base.
+    InitAnonymousDBWriteError();
+    InitReportTexts();
+    InitReportBaseTexts();
+    // The label hooks of the report data (suffixes, short words, font sizes).
+    RegisterLabelHooks();
+    // The members of personal distribution lists are named from the
+    // document's mailboxes.
+    SetMailboxNameLookup(ActiveDocumentMailboxNames);
+}
+
+}  // namespace
+
+namespace {
+std::once_flag g_reportKindsOnce;
+bool g_reportKindsRegistered = false;
+}  // namespace
+
 void InitReportKinds() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // The kinds in the order of their groups; equal keys keep this order.
-        // The port group: port usage "3", disk usage "4", e-mail "92"; its
-        // call handling "7" and fax call "6" kinds come with the usage
-        // group's module (RegisterFaxCallReports).
-        RegisterPortReports();
-        RegisterFaxCallReports();
-        // The call account group: "2", "21", subscriber setup "9" and
-        // security information "90".
-        RegisterAccountReports();
-        // The usage group: "5", message status "9" after subscriber setup, "91".
-        RegisterUsageReports();
-        RegisterCustomServiceReport();
-        RegisterMailboxInfoReport();
-        // The texts of the report modules: the database write error, then
-        // InitReportTexts (month names), CReportDatabaseNames and
-        // InitReportBaseTexts of the criteria services, the table rows and
-        // the report base.
-        InitAnonymousDBWriteError();
-        InitReportTexts();
-        InitReportBaseTexts();
-        // The label hooks of the report data (suffixes, short words, font sizes).
-        RegisterLabelHooks();
-        // The members of personal distribution lists are named from the
-        // document's mailboxes.
-        SetMailboxNameLookup(ActiveDocumentMailboxNames);
+    std::call_once(g_reportKindsOnce, [] {
+        RegisterReportKindsInLanguage();
+        g_reportKindsRegistered = true;
     });
+}
+
+void RetranslateReportKinds() {
+    // Only a program that registered the kinds has them to make again.
+    if (g_reportKindsRegistered) RegisterReportKindsInLanguage();
 }
 
 }  // namespace reports

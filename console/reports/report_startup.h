@@ -10,6 +10,9 @@ namespace reports {
 // Registers every report kind and prepares the report texts; a second call
 // does nothing.
 void InitReportKinds();
+// After a language switch: the kinds again, with their names and the report
+// modules' texts in the new language.
+void RetranslateReportKinds();
 
 // The owner's first and last name of a mailbox, by its digit text, from the
 // mailbox records of the active document (layouts 1.x and 2.0); two empty

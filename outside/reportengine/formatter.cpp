@@ -5,11 +5,17 @@
 
 #include "outside/reportengine/data.h"
 
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QImage>
 #include <QLocale>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -163,6 +169,42 @@ std::string FormatValue(ReportState& st, const Value& value, const DisplayFormat
     if (value.IsNumber()) return FormatNumber(*value.ToNumber(), format);
     if (value.IsDate()) return FormatDate(st, *value.ToDate(), format);
     return value.ToText();
+}
+
+// The point size at which every line of a label fits its box's width (page
+// units are points: the font is measured as on a 72 dpi device); the size
+// itself when it fits, never below half of it. Without a GUI application
+// there are no fonts to measure and the size stays.
+double FittedPointSize(const Font& font, const std::string& text, double width) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || text.empty() || !(width > 0))
+        return font.pointSize;
+    static QImage* device = [] {
+        auto* image = new QImage(1, 1, QImage::Format_ARGB32);
+        image->setDotsPerMeterX(2835);  // 72 dpi
+        image->setDotsPerMeterY(2835);
+        return image;
+    }();
+    QFont measured(QString::fromStdString(font.family));
+    measured.setPointSizeF(font.pointSize);
+    measured.setBold(font.bold);
+    measured.setItalic(font.italic);
+    const QFontMetricsF metrics(measured, device);
+    double widest = 0;
+    for (const QString& line : QString::fromStdString(text).split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= width) return font.pointSize;
+    // Sizes do not scale the width exactly (hinting): smaller until it fits.
+    double size = font.pointSize * width / widest;
+    for (int step = 0; step < 20 && size > font.pointSize / 2; ++step) {
+        measured.setPointSizeF(size);
+        const QFontMetricsF smaller(measured, device);
+        widest = 0;
+        for (const QString& line : QString::fromStdString(text).split('\n'))
+            widest = std::max(widest, smaller.horizontalAdvance(line));
+        if (widest <= width) break;
+        size *= 0.98;
+    }
+    return std::max(font.pointSize / 2, size);
 }
 
 std::string LineBreaks(std::string text) {
@@ -379,6 +421,8 @@ private:
             case ObjectKind::Text:
                 item.kind = ItemKind::Text;
                 item.text = LineBreaks(od.text);
+                // A label wider than its box is drawn smaller, so that it is read whole.
+                item.font.pointSize = FittedPointSize(item.font, item.text, item.rect.width());
                 band.items.push_back(std::move(item));
                 break;
             case ObjectKind::Field:

@@ -615,7 +615,19 @@ CParametersNode* CParametersTree::SetRadioCheck(CParametersNode* first, int posi
     return group[static_cast<std::size_t>(position)];
 }
 
+namespace {
+CParametersTree::ValueTextTranslation& ValueTextTranslationSlot() {
+    static CParametersTree::ValueTextTranslation translation;
+    return translation;
+}
+}  // namespace
+
+void CParametersTree::SetValueTextTranslation(ValueTextTranslation translation) {
+    ValueTextTranslationSlot() = std::move(translation);
+}
+
 void CParametersTree::TranslateTree() {
+    const ValueTextTranslation& values = ValueTextTranslationSlot();
     std::vector<CParametersNode*> stack;
     for (CParametersNode* n = m_firstTop; n; n = n->m_next) stack.push_back(n);
     while (!stack.empty()) {
@@ -628,6 +640,8 @@ void CParametersTree::TranslateTree() {
         if (!n->m_nameKept && d->GetID() != 0 && templates_detail::EngineTextByNumber(d->GetID(), text))
             n->m_name = CSTR::CString(std::move(text));
         d->UpdateEnum();
+        std::string now;
+        if (values && d->GetValue().IsText() && values(d->GetValue().GetText(), now)) d->SetValue(CVariant(now));
     }
 }
 

@@ -86,6 +86,7 @@
 // shared and may be used from any thread.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -344,8 +345,13 @@ public:
     CParametersNode* SetRadioCheck(CParametersNode* first, int position);
 
     // Takes the node names and enumeration texts again from the engine's open
-    // language file (names set with keep stay).
+    // language file (names set with keep stay), and the text values that the
+    // value-text translation knows (a path item's "click" text).
     void TranslateTree();
+    // Gives the text a value shows in the language now open, when the text is
+    // one that a language gave (true, with `now` set); process-wide.
+    using ValueTextTranslation = std::function<bool(const std::string& shown, std::string& now)>;
+    static void SetValueTextTranslation(ValueTextTranslation translation);
 
     bool Serialize(IStream* stream, bool store) override;
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDragMoveEvent>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -64,20 +65,38 @@ void COwnerDrawTreeCtrl::SetGridLines(bool on) {
     viewport()->update();
 }
 
+bool COwnerDrawTreeCtrl::FocusInside() const {
+    if (hasFocus()) return true;
+    // An in-place editor of the control counts as the control.
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && isAncestorOf(focus);
+}
+
 void COwnerDrawTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
-    QTreeView::drawRow(painter, option, index);
+    QStyleOptionViewItem opt = option;
+    if (!FocusInside()) {
+        // The selected row of a control without the focus: the menu text on
+        // the button face, so that the row of the focused control stands out.
+        const QColor face = palette().color(QPalette::Active, QPalette::Button);
+        const QColor text = palette().color(QPalette::Active, QPalette::ButtonText);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            opt.palette.setColor(group, QPalette::Highlight, face);
+            opt.palette.setColor(group, QPalette::HighlightedText, text);
+        }
+    }
+    QTreeView::drawRow(painter, opt, index);
     if (m_dropTarget.isValid() && index.siblingAtColumn(0) == QModelIndex(m_dropTarget)) {
         // The drop target's first cell: its text and background colours exchanged.
         const QModelIndex cell = index.siblingAtColumn(0);
         const QRect r = visualRect(cell);
         const bool selected = selectionModel() && selectionModel()->isSelected(cell);
-        const QPalette& pal = option.palette;
+        const QPalette& pal = opt.palette;
         QColor text = selected ? pal.color(QPalette::HighlightedText)
                                : TreeColorOf(cell.data(Qt::ForegroundRole), pal.color(QPalette::Text));
         QColor back = selected ? pal.color(QPalette::Highlight)
                                : TreeColorOf(cell.data(Qt::BackgroundRole),
-                                             pal.color(option.features & QStyleOptionViewItem::Alternate
+                                             pal.color(opt.features & QStyleOptionViewItem::Alternate
                                                            ? QPalette::AlternateBase
                                                            : QPalette::Base));
         painter->save();
@@ -102,6 +121,16 @@ void COwnerDrawTreeCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& 
         painter->drawLine(x, r.top(), x, r.bottom());
     }
     painter->restore();
+}
+
+void COwnerDrawTreeCtrl::focusInEvent(QFocusEvent* e) {
+    QTreeView::focusInEvent(e);
+    viewport()->update();
+}
+
+void COwnerDrawTreeCtrl::focusOutEvent(QFocusEvent* e) {
+    QTreeView::focusOutEvent(e);
+    viewport()->update();
 }
 
 void COwnerDrawTreeCtrl::keyPressEvent(QKeyEvent* e) {

@@ -7,7 +7,9 @@
 // is cut shows it whole in the item tip while the mouse rests on it; the tip
 // is kept above every window while the mouse moves and goes when Left or
 // Right walks the tree. The row a drag is over (the drop target) shows its
-// first cell with its text and background colours exchanged.
+// first cell with its text and background colours exchanged. A selected row
+// is drawn in the selection colours while the control has the focus and in
+// the button face colours without it.
 #pragma once
 
 #include <QPersistentModelIndex>
@@ -38,6 +40,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    // The control or one of its in-place editors has the focus.
+    bool FocusInside() const;
 
 private:
     void SetDropTarget(const QModelIndex& row);

@@ -510,8 +510,8 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
         return std::nullopt;
     }
     if (IsLinkColumn(n.column)) {
-        if (m_clickToEdit.empty()) m_clickToEdit = text::GetTranslatedText("IDClickToEdit");
-        cell->SetText(m_clickToEdit);
+        // Looked up at every showing: it follows a language switch.
+        cell->SetText(text::GetTranslatedText("IDClickToEdit"));
         cell->flags |= controls::GCF_NOVALUE | controls::GCF_LINK;
         if (IsManagerEntry(id)) cell->flags |= controls::GCF_READONLY;
         cell->state |= CGridCell::kAttributesApplied;

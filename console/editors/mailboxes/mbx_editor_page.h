@@ -170,7 +170,6 @@ private:
     // The other mailboxes' fields the deletions since the last apply emptied.
     std::vector<ClearedMailboxReference> m_clearedFields;
     mutable std::optional<std::string> m_operatorDay;
-    std::string m_clickToEdit;
     uint32_t m_changedByPbx = 0;
 };
 

@@ -238,14 +238,18 @@ void CCallAccountMbxReport::Prepare(std::span<const uint8_t> data) {
 }
 
 const char* CallAccountPortReportName() {
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
     static std::string name;
-    if (name.empty()) name = text::GetSectionText(kAccountSection, "IDCallAccReportPort");
+    if (std::string now = text::GetSectionText(kAccountSection, "IDCallAccReportPort"); now != name) name = std::move(now);
     return name.c_str();
 }
 
 const char* CallAccountMbxReportName() {
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
     static std::string name;
-    if (name.empty()) name = text::GetSectionText(kAccountSection, "IDCallAccReportMbx");
+    if (std::string now = text::GetSectionText(kAccountSection, "IDCallAccReportMbx"); now != name) name = std::move(now);
     return name.c_str();
 }
 

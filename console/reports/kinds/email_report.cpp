@@ -75,8 +75,10 @@ ReportValue GetEmailInfoValue(const EmailRows& rows, int32_t row, int32_t field)
 }
 
 const char* EmailReportName() {
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
     static std::string name;
-    if (name.empty()) name = text::GetSectionText("PARAMETERS", "IDRepEmail");
+    if (std::string now = text::GetSectionText("PARAMETERS", "IDRepEmail"); now != name) name = std::move(now);
     return name.c_str();
 }
 

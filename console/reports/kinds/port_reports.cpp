@@ -138,8 +138,10 @@ std::string FullLineTimeText(uint32_t seconds) {
 // ---------------------------------------------------------------- port usage
 
 const char* PortUsageReportName() {
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
     static std::string name;
-    if (name.empty()) name = text::GetSectionText("PARAMETERS", "IDRepPortUsage1");
+    if (std::string now = text::GetSectionText("PARAMETERS", "IDRepPortUsage1"); now != name) name = std::move(now);
     return name.c_str();
 }
 
@@ -194,8 +196,10 @@ void CPortUsageReport::BindToEngine(reng::Report& report) const {
 // ---------------------------------------------------------------- disk usage
 
 const char* GetHddUsageReportName() {
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
     static std::string name;
-    if (name.empty()) name = text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02");
+    if (std::string now = text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"); now != name) name = std::move(now);
     return name.c_str();
 }
 

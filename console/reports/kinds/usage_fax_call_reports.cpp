@@ -42,12 +42,18 @@ std::string DateOnly(const DeviceStamp& stamp) {
 }  // namespace
 
 const char* FaxCallReportName() {
-    static const std::string name = FaxCallText("PARAMETERS", "IDRepFaxCall");
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
+    static std::string name;
+    if (std::string now = FaxCallText("PARAMETERS", "IDRepFaxCall"); now != name) name = std::move(now);
     return name.c_str();
 }
 
 const char* CallHandlingReportName() {
-    static const std::string name = FaxCallText("PARAMETERS", "IDRepCallHand");
+    // In the language open; the text kept changes only with the language
+    // (the kinds list points to it and is made again after a switch).
+    static std::string name;
+    if (std::string now = FaxCallText("PARAMETERS", "IDRepCallHand"); now != name) name = std::move(now);
     return name.c_str();
 }
 

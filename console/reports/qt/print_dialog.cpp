@@ -10,7 +10,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -156,10 +155,12 @@ void CReportPrintDlg::FollowPrinter() {
 }
 
 void CReportPrintDlg::BrowsePdf() {
-    const QString path = QFileDialog::getSaveFileName(
-        this, QString(), m_pdfFile->text(),
-        QString::fromStdString(text::ToQtFileFilter(text::GetSectionText("REPORTS.Print", "IDPrintPdfFilter"))),
-        nullptr, QFileDialog::DontUseNativeDialog);
+    // The translated save dialog; it asks before an existing file is replaced.
+    text::CMLFileDialog dialog(false, "pdf", m_pdfFile->text().toStdString(),
+                               text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt,
+                               text::GetSectionText("REPORTS.Print", "IDPrintPdfFilter"));
+    if (dialog.DoModal() != radurad::mb::kIdOk) return;
+    const QString path = QString::fromStdString(dialog.GetPathName());
     if (path.isEmpty()) return;
     m_pdfFile->setText(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + ".pdf");
 }

@@ -1,4 +1,5 @@
 #include "console/shell/qt/app_env.h"
+#include "console/schema/click_texts.h"
 
 #include "console/document/error_object.h"
 #include "console/common/messages.h"
@@ -49,6 +50,8 @@ bool QtAppEnvironment::InitTextEngine() {
 
 void QtAppEnvironment::InitGlobalObjects() {
     FillCoreTextTables();
+    // The "click" values of the language now open, known to the next switch.
+    schema::RememberClickTexts();
 }
 
 bool QtAppEnvironment::AnotherConsoleRuns() {

@@ -34,6 +34,7 @@
 #include "console/shell/qt/sleep_watcher.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "console/shell/qt/view_widget.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/text_format.h"
 #include "console/common/shell_text.h"
 #include "console/shell/text_engine.h"
@@ -279,20 +280,6 @@ private:
     int m_kind = -1;
 };
 
-// The help id of a window: the one it names, else the resource id of its
-// resource name (the dialogs that name no help id of their own).
-uint32_t HelpIdOf(const QWidget& w) {
-    if (const uint32_t own = w.property("raduradHelpId").toUInt()) return own;
-    static const std::map<QString, uint32_t> kResources = {
-        {"BackupHistoryDialog", 197},     {"ManualBackupDialog", 342},       {"RestoreDialog", 347},
-        {"lineStatusDialog", 201},        {"IDD_SYSTEM_TRACE", 203},         {"IDD_INTERNAL_TRACE", 306},
-        {"IDD_INTERNAL_DISPLAY", 303},    {"SystemTracePropertySheet", 303}, {"IDD_INTERNAL_TRACECLEAR", 310},
-        {"SystemTraceLogDlg", 307},       {"IDD_SYSTEMTRACE_ERROR", 320},
-    };
-    const auto it = kResources.find(w.objectName());
-    return it == kResources.end() ? 0 : it->second;
-}
-
 // Commands whose tool-bar button shows its text beside the icon.
 bool ShowsToolBarText(uint32_t id) {
     return id == cmd::kConnect || id == cmd::kGoBack || id == cmd::kGoForward;
@@ -490,15 +477,9 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         return QDesktopServices::openUrl(url);
     });
     SetHelpContextSource([this] { return HelpRequestNow(); });
-    // F1: the topic of the window in front (a dialog names its help id).
-    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    f1->setContext(Qt::ApplicationShortcut);
-    connect(f1, &QShortcut::activated, this, [this] {
-        QWidget* front =
-            QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-        const bool overMain = !front || front == this;
-        const uint32_t helpId = front ? HelpIdOf(*front) : 0;
-        if (!ShowContextHelp(helpId, overMain)) MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+    // F1 in any window, modal or not: the topic of the window in front.
+    InstallHelpKey(this, [this](QWidget& front) {
+        if (!OpenWindowHelp(front, &front == this)) MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
     });
     m_languagePath = text::GetLanguageFilePath();
     // The bars and the selection bar where the user left them.

@@ -1,7 +1,10 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
 #include "console/common/shell_text.h"
+#include "console/common/messages.h"
 #include "console/controls/qt/text_controls.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
@@ -9,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -58,13 +62,26 @@ CVMPropertySheet::CVMPropertySheet(const QString& caption, QWidget* parent, int 
         m_tabHolder = strip.holder ? strip.holder : strip.bar;
         m_tabs->setObjectName("SheetTabs");
         layout->addWidget(m_tabHolder);
-        connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-            // The page shown is asked first; a refusal keeps the tab.
-            if (index != GetActiveIndex() && !SetActivePage(index)) {
+        // A click, an arrow key on the focused strip or Ctrl+Tab: the page
+        // shown is asked first; a refusal keeps its tab.
+        connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+            if (index < 0 || index == GetActiveIndex()) return;
+            if (!SetActivePage(index)) {
                 const QSignalBlocker block(m_tabs);
                 m_tabs->setCurrentIndex(GetActiveIndex());
             }
         });
+        // Ctrl+Tab and Ctrl+Shift+Tab: the next and the previous page, round.
+        const auto step = [this](int by) {
+            const int count = GetPageCount();
+            if (count > 1) m_tabs->setCurrentIndex((GetActiveIndex() + by + count) % count);
+        };
+        connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
+                [step] { step(1); });
+        // Shift+Tab comes as Backtab from the keyboard.
+        for (const QKeySequence& keys :
+             {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)})
+            connect(new QShortcut(keys, this), &QShortcut::activated, this, [step] { step(-1); });
     }
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
@@ -195,6 +212,9 @@ void CVMPropertySheet::OnButton(int id) {
             if (CVMPropertyPage* p = GetPage(GetActiveIndex()); !p || p->OnWizardFinish()) QDialog::accept();
             break;
         case sheet_button::kHelp:
+            // The topic of the page shown (or of the sheet); the user is told
+            // when no page opens.
+            if (!OpenWindowHelp(*this, false)) QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
             break;
         default:
             break;

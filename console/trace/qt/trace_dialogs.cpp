@@ -1,5 +1,6 @@
 #include "console/trace/qt/trace_dialogs.h"
 
+#include "console/common/messages.h"
 #include "console/controls/models/ml_file_dialog.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
@@ -8,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -184,11 +184,10 @@ void TraceOptionsDialog::TakeControls() {
 void TraceOptionsDialog::Browse() {
     const char* filterKey =
         m_logic->Kind() == OptionsKind::RealTime ? "IDMessageSystemTraceDlg_02" : "IDMessageInternalDisplayDlgCpp01";
-    QFileDialog dialog(this, QString(), QString(), TraceQ(text::ToQtFileFilter(T(filterKey))));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("log");
-    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-        m_file->setText(dialog.selectedFiles().front());
+    // The translated save dialog; it asks before an existing file is replaced.
+    text::CMLFileDialog dialog(false, "log", m_file->text().toStdString(),
+                               text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt, T(filterKey));
+    if (dialog.DoModal() == mb::kIdOk) m_file->setText(TraceQ(dialog.GetPathName()));
 }
 
 void TraceOptionsDialog::keyPressEvent(QKeyEvent* event) {

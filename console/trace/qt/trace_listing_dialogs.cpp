@@ -12,7 +12,6 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFocusEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -108,12 +107,11 @@ ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* paren
     layout->addLayout(row);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, QString(), QString(),
-                           ListingQ(text::ToQtFileFilter(T("IDMessage1ErrorTracePage_01"))));
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("log");
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            m_file->setText(dialog.selectedFiles().front());
+        // The translated save dialog; it asks before an existing file is replaced.
+        text::CMLFileDialog dialog(false, "log", m_file->text().toStdString(),
+                                   text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt,
+                                   T("IDMessage1ErrorTracePage_01"));
+        if (dialog.DoModal() == mb::kIdOk) m_file->setText(ListingQ(dialog.GetPathName()));
     });
 }
 

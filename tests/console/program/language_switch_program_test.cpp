@@ -9,6 +9,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +46,10 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/shell/qt/main_window.h"
 #include "console/text/text_lookup.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
+#include "console/editors/system/qt/system_dialogs_qt.h"
+#include "console/common/shell_text.h"
+#include "tests/support/read_file.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/editors/timeframes/time_frame.h"
 #include "core/foundation/coretext.h"
@@ -74,6 +84,9 @@ std::string MarkedLanguage(const std::string& english) {
             const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
             const size_t text = line.find_first_not_of('\t', tab);
             if (mark && text != std::string::npos) line.insert(text, kMark);
+            // A command's text is "prompt\nlabel": its label is marked too.
+            const size_t label = line.find("\\n");
+            if (mark && key.rfind("ID_", 0) == 0 && label != std::string::npos) line.insert(label + 2, kMark);
         }
         out << line << '\n';
     }
@@ -290,7 +303,7 @@ TEST_F(console_programLanguageSwitch, EveryTreePageShowsTheLanguagesNodeNames) {
     ASSERT_NE(doc->Sets().Hardware(), nullptr);
     CParametersNode* compress = NodeWithId(*doc->Sets().Hardware(), 595);
     ASSERT_NE(compress, nullptr);
-    EXPECT_EQ(compress->GetName().str(), "Compress mode");
+    EXPECT_EQ(compress->GetName().str(), "Compression Mode");
 
     const int32_t pages[] = {radurad::page::kClassesOfService, radurad::page::kPortsTrunks,
                              radurad::page::kServiceSettings,  radurad::page::kSystemParameters,
@@ -407,6 +420,189 @@ TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
         if (!name.empty()) EXPECT_TRUE(Marked(name)) << name;
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
+}
+
+// The trees show the labels their windows give, not their keys' words: the
+// port and trunk service groups and the hardware settings, in English.
+TEST_F(console_programLanguageSwitch, TheTreesShowTheLabelsTheirWindowsGive) {
+    const struct {
+        int32_t page;
+        int32_t id;
+        const char* label;
+    } labels[] = {
+        {radurad::page::kPortsTrunks, 164, "Voice Mail Service"},
+        {radurad::page::kPortsTrunks, 168, "Automated Attendant Service"},
+        {radurad::page::kPortsTrunks, 172, "Incoming Call Service Prompt"},
+        {radurad::page::kPortsTrunks, 176, "Prompt for Rotary Callers"},
+        {radurad::page::kHardware, 3144, "Dial Start Mode"},
+        {radurad::page::kHardware, 557, "Record Start Beep Tone"},
+        {radurad::page::kHardware, 2982, "2-way Record Start Beep Tone"},
+        {radurad::page::kHardware, 2981, "2-way Beep Tone"},
+    };
+    for (const auto& l : labels) {
+        SCOPED_TRACE(l.label);
+        ASSERT_TRUE(ShowPage(l.page));
+        ASSERT_TRUE(WaitIdle());
+        // The name the page's trees show for the node id.
+        std::string shown = "(no node)";
+        for (auto* tree : CurrentPageWidget()->findChildren<controls::CParametersTreeCtrl*>()) {
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            if (!model) continue;
+            model->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* n) {
+                if (!n || !n->GetParameterDescriptor() || (*n)->GetID() != l.id) return true;
+                shown = item.data().toString().toStdString();
+                return false;
+            });
+        }
+        EXPECT_EQ(shown, l.label);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+}
+
+// After a switch the "click" values of the trees and the mailbox grid, and
+// the Reports tab's report kinds, read the new language.
+TEST_F(console_programLanguageSwitch, ClickValuesAndReportKindsFollowTheLanguage) {
+    const std::string englishEdit = radurad::T("IDClickToEdit"), englishPassword = radurad::T("IDClickTochangePass");
+    SwitchToMarked();
+    const std::string markedEdit = radurad::T("IDClickToEdit"), markedPassword = radurad::T("IDClickTochangePass");
+    ASSERT_TRUE(Marked(markedEdit) && Marked(markedPassword));
+    // The click texts a window shows in its trees and grids: the marked ones
+    // counted, an English one is a failure.
+    auto clickTexts = [&](QWidget* window, const std::string& where) {
+        int marked = 0;
+        auto look = [&](const std::string& text, const std::string& what) {
+            EXPECT_TRUE(text != englishEdit && text != englishPassword) << where << " " << what << ": " << text;
+            if (text == markedEdit || text == markedPassword) ++marked;
+        };
+        for (auto* tree : window->findChildren<controls::CParametersTreeCtrl*>()) {
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            if (!model) continue;
+            model->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode*) {
+                look(model->data(item.siblingAtColumn(1)).toString().toStdString(), item.data().toString().toStdString());
+                return true;
+            });
+        }
+        for (auto* grid : window->findChildren<controls::CGridListCtrl*>()) {
+            const QAbstractItemModel* m = grid->model();
+            if (!m) continue;
+            for (int r = 0; r < m->rowCount(); ++r)
+                for (int c = 0; c < m->columnCount(); ++c)
+                    look(m->data(m->index(r, c)).toString().toStdString(), grid->objectName().toStdString());
+        }
+        return marked;
+    };
+    // The pages, and whether their first view shows a click value.
+    const std::pair<int32_t, bool> pages[] = {{radurad::page::kMailboxes, false},
+                                              {radurad::page::kServiceSettings, false},
+                                              {radurad::page::kSystemParameters, true},
+                                              {radurad::page::kHardware, true},
+                                              {radurad::page::kSecurity, true}};
+    for (const auto& [page, shows] : pages) {
+        ASSERT_TRUE(ShowPage(page)) << page;
+        ASSERT_TRUE(WaitIdle());
+        const int marked = clickTexts(CurrentPageWidget(), "page " + std::to_string(page));
+        if (shows) EXPECT_GT(marked, 0) << "page " << page;
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+    }
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    ASSERT_GT(list.GetCount(), 0);
+    int inSheet = -1;
+    OnNextModal([&](QWidget* sheet) {
+        inSheet = clickTexts(sheet, "mailbox sheet");
+        qobject_cast<QDialog*>(sheet)->reject();
+    });
+    mailboxes::RunMailboxPropertySheet(&Window(), *Document(), *list.GetAt(0).GetParams());
+    EXPECT_GT(inSheet, 0);
+
+    // The Reports tab's list of report kinds.
+    ASSERT_TRUE(ShowPage(radurad::page::kReports, 0));
+    ASSERT_TRUE(WaitIdle());
+    auto* kinds = CurrentPageWidget()->findChild<QComboBox*>("combo1088");
+    ASSERT_NE(kinds, nullptr);
+    ASSERT_GT(kinds->count(), 0);
+    for (int i = 0; i < kinds->count(); ++i)
+        EXPECT_TRUE(Marked(kinds->itemText(i).toStdString())) << kinds->itemText(i).toStdString();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+}
+
+// Qt's own texts and the file dialogs in the language in use: an edit
+// field's context menu reads the Edit menu's texts, a button box's OK and
+// Cancel the message boxes' (the System Maintenance dialog), and the trace
+// options' Browse opens the translated file dialog, whose question before
+// a file is replaced is the language file's.
+TEST_F(console_programLanguageSwitch, QtsOwnTextsAndTheFileDialogsFollowTheLanguage) {
+    SwitchToMarked();
+    syspages::MaintenanceDialog maintenance(
+        syspages::MaintenanceBytes{}, [](const syspages::MaintenanceBytes&) { return true; },
+        [](const std::string&) {}, &Window());
+    maintenance.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&maintenance));
+    auto* buttons = maintenance.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_EQ(buttons->buttons().size(), 2);
+    for (QAbstractButton* b : buttons->buttons()) EXPECT_TRUE(Marked(b->text().toStdString())) << b->text().toStdString();
+
+    // A right click on the delay field: its menu of edit commands.
+    QLineEdit* field = maintenance.standbyDelay();
+    const QPoint at = field->mapTo(&maintenance, field->rect().center());
+    QTest::mouseClick(maintenance.windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(WaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 5000)) << "no context menu";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    int items = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        ++items;
+        EXPECT_TRUE(Marked(a->text().toStdString())) << a->text().toStdString();
+    }
+    EXPECT_EQ(items, 7);
+    menu->close();
+    maintenance.reject();
+
+    // The trace options' Browse: the translated dialog, and its question
+    // before an existing file is replaced.
+    const std::string existing = CaseFolder() + "/trace.log";
+    std::ofstream(existing) << "kept\n";
+    std::string question;
+    bool browsed = false;
+    OnNextModalThat([](QWidget* w) { return w->objectName() == "IDD_SYSTEM_TRACE"; }, [&](QWidget* options) {
+        auto* browse = options->findChild<QPushButton*>("button1124");
+        ASSERT_NE(browse, nullptr);
+        OnNextModal([&](QWidget* w) {
+            auto* files = qobject_cast<text::QtMLFileDialog*>(w);
+            ASSERT_NE(files, nullptr) << w->metaObject()->className();
+            browsed = true;
+            EXPECT_TRUE(Marked(files->windowTitle().toStdString())) << files->windowTitle().toStdString();
+            EXPECT_TRUE(Marked(files->labelText(QFileDialog::Accept).toStdString()));
+            OnNextModal([&](QWidget* b) {
+                auto* box = qobject_cast<QMessageBox*>(b);
+                ASSERT_NE(box, nullptr) << b->metaObject()->className();
+                question = box->text().toStdString();
+                for (QAbstractButton* no : box->buttons())
+                    if (no->text().toStdString() == radurad::TS("DIALOGS.MessageBox", "IDNO"))
+                        QTest::mouseClick(no, Qt::LeftButton);
+            });
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(existing));
+            QTest::keyClick(name, Qt::Key_Return);
+            EXPECT_TRUE(files->isVisible()) << "No keeps the dialog open";
+            files->reject();
+        });
+        QTest::mouseClick(browse, Qt::LeftButton);
+        qobject_cast<QDialog*>(options)->reject();
+    });
+    Command(radurad::cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(browsed);
+    EXPECT_TRUE(Marked(question)) << question;
+    EXPECT_NE(question.find(existing), std::string::npos) << question;
+    EXPECT_EQ(testsupport::ReadFileText(existing), "kept\n");
 }
 
 }  // namespace

@@ -12,8 +12,13 @@
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/common/frame_messages.h"
+#include "console/editors/services/custom_service_nodes.h"
+#include "console/editors/services/qt/callflow_new_number_dialog.h"
+#include "console/shell/qt/vm_property_sheet.h"
+#include "console/common/sheet_placement.h"
 #include "console/shell/commands.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/shell_dialogs.h"
@@ -29,6 +34,7 @@
 #include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "platform/paths.h"
+#include "tools/unitsim/handlers_prompts.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,7 +59,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -84,7 +90,10 @@ std::string LastOpened(const programtest::HelpRecorder& help) {
 
 class ShellReach : public programtest::InProcessConsole {
 protected:
-    void PrepareUnit(unitsim::Simulator& unit) override { maintenance = unitsim::installMaintenanceHandlers(unit); }
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        maintenance = unitsim::installMaintenanceHandlers(unit);
+        unitsim::installPromptHandlers(unit, 8);
+    }
 
     // Clicks a button of a bar as a user does.
     void ClickBarButton(QToolBar* bar, uint32_t id) {
@@ -113,14 +122,13 @@ protected:
     }
     // F1 over a window: the console's help key (an application-wide
     // shortcut of the main window) with that window in front.
+    // Presses F1 as a user does: on the widget that has the focus in the
+    // window w (the window itself when nothing in it has the focus).
     void PressF1(QWidget* w) {
         w->activateWindow();
         QCoreApplication::processEvents();
-        QShortcut* help = nullptr;
-        for (QShortcut* s : Window().findChildren<QShortcut*>())
-            if (s->key() == QKeySequence(QKeySequence::HelpContents)) help = s;
-        ASSERT_NE(help, nullptr);
-        Q_EMIT help->activated();
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == w->window() ? focus : w, Qt::Key_F1);
     }
 
     // Opens the first mailbox's notification schedule by its grid link: true
@@ -379,6 +387,112 @@ TEST_F(ShellReach, HelpOpensTheShippedPagesInTheDesktopsBrowser) {
         action->trigger();
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(opened(), m.manual) << m.command;
+    }
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
+}
+
+// Every window with a Help button: the button and F1 hand the browser a page
+// (and anchor) of the shipped help that exists, on each page of a sheet.
+TEST_F(ShellReach, HelpButtonsAndF1OpenAPageOfTheShippedHelp) {
+    programtest::ShippedHelp shipped(SHIPPED_HELP_DIR);
+    programtest::UrlCatcher browser(QStringLiteral("file"));
+    const std::string folder = radurad::GetProgramFilePath("../HELP/English");
+    // What the last request opened, as a path below the help folder.
+    size_t seen = 0;
+    auto opened = [&]() -> std::string {
+        if (browser.Urls().size() == seen) return "(nothing opened)";
+        seen = browser.Urls().size();
+        const QUrl url = browser.Last();
+        if (!url.isLocalFile()) return "(no local page: " + url.toString().toStdString() + ")";
+        const std::string file = fs::weakly_canonical(url.toLocalFile().toStdString()).string();
+        const std::string base = fs::weakly_canonical(folder).string() + "/";
+        std::string page = file.rfind(base, 0) == 0 ? file.substr(base.size()) : file;
+        const std::string text = testsupport::ReadFileText(file);
+        if (text.empty()) return "(missing " + file + ")";
+        if (url.hasFragment()) {
+            const std::string anchor = url.fragment().toStdString();
+            if (text.find("id=\"" + anchor + "\"") == std::string::npos) return "(no anchor " + anchor + " in " + page + ")";
+            page += "#" + anchor;
+        }
+        return page;
+    };
+    auto helpButtonOf = [](QWidget* w) -> QAbstractButton* {
+        if (auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w)) {
+            QAbstractButton* b = sheet->button(radurad::sheet_button::kHelp);
+            return b && b->isVisible() ? b : nullptr;
+        }
+        for (auto* box : w->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::HelpRole && b->isVisible()) return b;
+        return nullptr;
+    };
+    // The Help button (when the window has one) and F1 on the window shown.
+    auto askHelp = [&](QWidget* w, const std::string& topic, const std::string& where) {
+        SCOPED_TRACE(where);
+        if (QAbstractButton* help = helpButtonOf(w)) {
+            QTest::mouseClick(help, Qt::LeftButton);
+            EXPECT_EQ(opened(), topic) << "the Help button";
+        }
+        PressF1(w);
+        EXPECT_EQ(opened(), topic) << "F1";
+    };
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    const struct {
+        const char* window;
+        std::function<void()> open;
+        std::vector<std::string> topics;  // one a page of a sheet
+        QString name = {};                // the window's name, when another comes first
+    } cases[] = {
+        {"the language", [&] { Command(cmd::kSetLanguage); }, {"data/10.htm#pg50_200pg-te0593"}, "IDD_LANGUAGE"},
+        {"the backup history", [&] { Command(cmd::kBackupHistory); }, {"data/10.htm#pg50_200pg-te0077"},
+         "BackupHistoryDialog"},
+        // The unit's versions are read (a progress window) before the dialog shows.
+        {"the software version", [&] { Command(cmd::kSoftwareVersion); }, {"data/10.htm#pg50_200pg-te0086"},
+         "IDD_SOFTWARE_VERSION"},
+        {"the system prompts", [&] { Command(cmd::kPromptCustomization); },
+         {"data/16.htm#pg50_200pg-te0510", "data/16.htm#pg50_200pg-te0510", "data/16.htm#pg50_200pg-te0510",
+          "pg50_200.htm"},
+         "promptCustomizationSheet"},
+        {"the mailbox password",
+         [&] {
+             CMailboxRef box = Document()->Groups().Mailboxes().GetAt(0);
+             ASSERT_FALSE(box.IsNull());
+             CParameterDescriptor* password =
+                 box.GetParams()->tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMbxPassword");
+             ASSERT_NE(password, nullptr);
+             mailboxes::EditMailboxPassword(&Window(), *password, nullptr, nullptr);
+         },
+         {"data/12.htm#pg50_200pg-te0099"}},
+        {"the custom service's number",
+         [&] {
+             customservice::CDayFunction node(7);
+             const std::array<bool, customservice::kRecords> used{};
+             customservice::CNewNumber dialog(node, used, nullptr, &Window());
+             dialog.exec();
+         },
+         {"pg50_200.htm"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window);
+        bool shown = false;
+        OnNextModalThat([&](QWidget* w) { return c.name.isEmpty() || w->objectName() == c.name; }, [&](QWidget* w) {
+            shown = true;
+            if (auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w)) {
+                EXPECT_EQ(static_cast<size_t>(sheet->GetPageCount()), c.topics.size());
+                for (int i = 0; i < sheet->GetPageCount() && i < static_cast<int>(c.topics.size()); ++i) {
+                    QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(i).center());
+                    ASSERT_EQ(sheet->GetActiveIndex(), i);
+                    askHelp(w, c.topics[static_cast<size_t>(i)], "page " + std::to_string(i));
+                }
+            } else {
+                askHelp(w, c.topics.front(), w->objectName().toStdString());
+            }
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        c.open();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(shown);
     }
     for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
 }

@@ -8,6 +8,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/qt/gradient_static.h"
+#include "console/controls/qt/owner_draw_tree.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
@@ -70,6 +71,84 @@ TEST_F(console_programTabStrips, TheMailboxSheetDrawsItsTabsWithAPageTabControlA
             EXPECT_EQ(tabs->CurrentIndex(), i);
         }
         EXPECT_EQ(tabs->CurrentPage(), nullptr);
+        sheet->reject();
+    });
+    QTest::mouseClick(editor->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(seen);
+}
+
+// The mailbox properties sheet from the keyboard: Left and Right on the
+// focused tab strip, Ctrl+Tab and Ctrl+Shift+Tab anywhere in the sheet show
+// the page of the tab; the selected row of a tree is drawn in the selection
+// colours while the tree has the focus and in the button face without it.
+TEST_F(console_programTabStrips, TheSheetsPagesChangeByKeysAndTheFocusedTreeStandsOut) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* editor = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(editor, nullptr);
+    bool seen = false;
+    auto walk = [&](radurad::CVMPropertySheet* sheet) {
+        const int count = sheet->GetPageCount();
+        ASSERT_GE(count, 2);
+        QTabBar* strip = sheet->tabBar();
+        auto focused = [] { return QApplication::focusWidget(); };
+        auto shows = [&](int index) {
+            return sheet->GetActiveIndex() == index && sheet->GetPage(index)->isVisible() &&
+                   strip->currentIndex() == index;
+        };
+        // Each page once by its tab: the first showing of a page may read the
+        // unit behind a progress window, which leaves no window active here.
+        for (int i = count - 1; i >= 0; --i) ClickTab(strip, i);
+        ASSERT_TRUE(shows(0));
+        sheet->activateWindow();
+        QApplication::processEvents();
+        // Tab until the strip has the focus, as a user does.
+        auto tabToStrip = [&] {
+            for (int i = 0; i < 40 && focused() != strip; ++i) {
+                ASSERT_NE(focused(), nullptr);
+                QTest::keyClick(focused(), Qt::Key_Tab);
+            }
+            ASSERT_EQ(focused(), strip) << "Tab reaches the tab strip";
+        };
+        tabToStrip();
+        QTest::keyClick(strip, Qt::Key_Right);
+        EXPECT_TRUE(shows(1)) << "Right";
+        tabToStrip();
+        QTest::keyClick(strip, Qt::Key_Left);
+        EXPECT_TRUE(shows(0)) << "Left";
+        // Ctrl+Tab and Ctrl+Shift+Tab on the widget that has the focus (the
+        // sheet when its page shown held it), round.
+        auto keyTarget = [&]() -> QWidget* { return focused() ? focused() : sheet; };
+        QTest::keyClick(keyTarget(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_TRUE(shows(1)) << "Ctrl+Tab";
+        QTest::keyClick(keyTarget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(shows(0)) << "Ctrl+Shift+Tab";
+        QTest::keyClick(keyTarget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(shows(count - 1)) << "Ctrl+Shift+Tab on the first page";
+        QTest::keyClick(keyTarget(), Qt::Key_Tab, Qt::ControlModifier);
+        EXPECT_TRUE(shows(0)) << "Ctrl+Tab on the last page";
+
+        // The first page's tree: a click selects a row and gives the focus.
+        auto* tree = sheet->GetPage(0)->findChild<controls::COwnerDrawTreeCtrl*>();
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex row = tree->model()->index(0, 0);
+        const QRect cell = tree->visualRect(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+        ASSERT_TRUE(tree->hasFocus());
+        ASSERT_TRUE(tree->selectionModel()->isSelected(row));
+        const QPoint spot(cell.right() - 2, cell.center().y());
+        auto colourAt = [&] { return tree->viewport()->grab().toImage().pixelColor(spot); };
+        const QColor focusedColour = colourAt();
+        QTest::keyClick(tree, Qt::Key_Tab);
+        ASSERT_FALSE(tree->hasFocus());
+        const QColor unfocusedColour = colourAt();
+        EXPECT_NE(focusedColour, unfocusedColour);
+        EXPECT_EQ(unfocusedColour, tree->palette().color(QPalette::Active, QPalette::Button))
+            << unfocusedColour.name().toStdString();
+    };
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        seen = true;
+        walk(sheet);
         sheet->reject();
     });
     QTest::mouseClick(editor->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);

@@ -8,6 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <vector>
+
 #include <thread>
 
 using namespace reports;
@@ -332,6 +342,93 @@ TEST_F(console_reports_OpenInEngine, ShowAppliesTheParametersBeforeThePreviewRun
     });
     EXPECT_TRUE(report.Show(0));
     EXPECT_EQ(seen, reng::Value(true));
+}
+
+// A template label of two lines keeps them when its translation is one line:
+// broken at its blanks as evenly as the words allow, below the template's
+// leading empty lines.
+TEST(console_reports_LabelLines, ATranslationOfOneLineTakesTheTemplatesLines) {
+    const struct {
+        const char* templateText;
+        const char* translated;
+        const char* shown;
+    } cases[] = {
+        {"Message Device\rNotification", "Message Device Notification", "Message Device\rNotification"},
+        {"\rConnect Time", "Connect Time", "\rConnect Time"},
+        {"Total\r\nMessage\rDelivery", "External Message Delivery", "External\rMessage\rDelivery"},
+        {"Message\rStatus", "Status", "Status"},
+        {"One line", "Another line", "Another line"},
+        {"Two\rlines", "Its own\rlines", "Its own\rlines"},
+        {"\r\rHeading", "Heading", "\r\rHeading"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WrapLikeTemplate(c.templateText, c.translated), c.shown) << c.templateText;
+}
+
+// Every report kind's template rendered without rows: each label of its
+// pages, once its two-line labels are given as one line of their own words
+// (as a translation gives them), fits its box in the font it is drawn in.
+TEST(console_reports_LabelLines, EveryLabelOfEveryTemplateFitsItsBox) {
+    testsupport::App();
+    // Page units are points: a font of size s measured on a 72 dpi device.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    int templates = 0, labels = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SourceDir() + "/reports/templates")) {
+        if (entry.path().extension() != ".rpt") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        reng::Application app;
+        std::shared_ptr<reng::Report> report;
+        try {
+            report = app.OpenReport(entry.path().string());
+            // The labels of several lines as a translation of one line gives them.
+            for (int a = 1; a <= report->AreaCount(); ++a)
+                for (int sec = 1; sec <= report->GetArea(a).SectionCount(); ++sec) {
+                    reng::Section& section = report->GetArea(a).GetSection(sec);
+                    for (int o = 1; o <= section.ObjectCount(); ++o) {
+                        reng::ReportObject& object = section.Object(o);
+                        if (!object.IsTextObject()) continue;
+                        const std::string text = object.GetText();
+                        if (text.find_first_of("\r\n") == std::string::npos) continue;
+                        std::string oneLine;
+                        for (char c : text)
+                            if (c != '\r' && c != '\n') oneLine += c;
+                            else if (!oneLine.empty() && oneLine.back() != ' ') oneLine += ' ';
+                        object.SetText(WrapLikeTemplate(text, oneLine));
+                    }
+                }
+            reng::Database& db = report->GetDatabase();
+            for (int t = 1; t <= db.TableCount(); ++t) {
+                reng::Table& table = db.GetTable(t);
+                std::vector<reng::TableDataSource::Column> columns;
+                for (int f = 1; f <= table.FieldCount(); ++f)
+                    columns.push_back({table.Field(f).Name(), table.Field(f).Type()});
+                table.SetDataSource(std::make_shared<reng::TableDataSource>(std::move(columns),
+                                                                            std::vector<std::vector<reng::Value>>{}));
+            }
+            ASSERT_GE(report->FormatPages(), 1);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        ++templates;
+        const reng::RenderedPage& page = report->MainView().Page(1);
+        for (const reng::RenderedItem& item : page.items) {
+            if (item.kind != reng::ItemKind::Text || item.text.empty()) continue;
+            QFont font(QString::fromStdString(item.font.family));
+            font.setPointSizeF(item.font.pointSize);
+            font.setBold(item.font.bold);
+            font.setItalic(item.font.italic);
+            const QFontMetricsF metrics(font, &device);
+            for (const QString& line : QString::fromStdString(item.text).split('\n'))
+                EXPECT_LE(metrics.horizontalAdvance(line), item.rect.width() + 0.5)
+                    << item.objectName << ": " << line.toStdString() << " at " << item.font.pointSize << " pt";
+            ++labels;
+        }
+    }
+    EXPECT_GT(templates, 5);
+    EXPECT_GT(labels, 50);
 }
 
 }  // namespace

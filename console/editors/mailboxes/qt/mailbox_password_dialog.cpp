@@ -12,6 +12,8 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 
 namespace mailboxes {
 
@@ -60,6 +62,13 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     buttons->button(QDialogButtonBox::Cancel)->setText(PasswordQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &CMailboxPasswordDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CMailboxPasswordDlg::reject);
+    // Help and F1 open the page of the password asked for, as the caller names it.
+    setProperty(radurad::kHelpTopicProperty, QString::fromStdString(m_logic.helpPath));
+    QPushButton* help = buttons->addButton(PasswordQ(radurad::TS(kPasswordSection, "ID_HELP")), QDialogButtonBox::HelpRole);
+    help->setObjectName("help");
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenHelpTopic(m_logic.helpPath)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

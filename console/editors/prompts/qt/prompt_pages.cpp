@@ -184,6 +184,8 @@ CSystemGuidancePage::CSystemGuidancePage(const QString& caption, int pageKind, r
     : CPromptPageBase(caption, doc, parent),
       m_logic(pageKind, doc.UnitData().prompts.get(), pageKind == 0 ? &doc.UnitData().promptSwitches : nullptr) {
     setObjectName(QString("IDD_PAGE_SYS_GUIDANCE_%1").arg(pageKind));
+    // Help and F1 on this page: the system guidance topic.
+    setProperty("raduradHelpId", 236);
     text::TranslateDialog(this, "DIALOGS.IDD_PAGE_SYS_GUIDANCE");
     if (pageKind == 0) LoadPromptTexts(doc.AdminTable().data());
     Fill(m_logic.Headings(), m_logic.Rows());

@@ -14,7 +14,6 @@
 #include "core/foundation/ostrell.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -174,9 +173,12 @@ void CRecordChildDialog::Browse() {
                 const std::string f = wave->GetOpenFilter().c_str();
                 if (!f.empty()) filter = f;
             }
-    const QString path =
-        QFileDialog::getOpenFileName(this, QString(), QString(), QString::fromStdString(text::ToQtFileFilter(filter)),
-                                     nullptr, QFileDialog::DontUseNativeDialog);
+    // The translated open dialog for audio files: a missing file or one of a
+    // format the unit does not take is refused there.
+    text::CMLMultimediaFileDialog dialog(true, "wav", m_waveFile->text().toStdString(),
+                                         text::ofn::kFileMustExist | text::ofn::kHideReadOnly, filter);
+    if (dialog.DoModal() != radurad::mb::kIdOk) return;
+    const QString path = QString::fromStdString(dialog.GetPathName());
     if (path.isEmpty()) return;
     // A file the unit cannot take is refused at once, saying why.
     if (const std::string refusal = WaveRefusalText(path.toStdString()); !refusal.empty()) {

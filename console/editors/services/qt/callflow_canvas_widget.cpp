@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -44,16 +43,13 @@ public:
     DialogExportHost(QWidget* owner, radurad::MessageBoxService* boxes) : m_owner(owner), m_boxes(boxes) {}
 
     std::optional<std::string> AskSavePath() override {
-        QFileDialog dialog(m_owner);
-        dialog.setObjectName(QStringLiteral("ExportFileDialog"));
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix(QStringLiteral("bmp"));
-        dialog.setNameFilter(
-            QString::fromStdString(text::ToQtFileFilter(CanvasTr("IDMessage1EditorWnd_10").toStdString())));
-        dialog.selectFile(CanvasTr("IDMessage1EditorWnd_09"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-        return dialog.selectedFiles().front().toStdString();
+        // The translated save dialog; it asks before an existing file is replaced.
+        text::CMLFileDialog dialog(false, "bmp", CanvasTr("IDMessage1EditorWnd_09").toStdString(),
+                                   text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt,
+                                   CanvasTr("IDMessage1EditorWnd_10").toStdString());
+        if (m_boxes) dialog.SetMessageBoxService(m_boxes);
+        if (dialog.DoModal() != radurad::mb::kIdOk) return std::nullopt;
+        return dialog.GetPathName();
     }
     bool AskYesNo(const std::string& key) override {
         const std::string text = schema::GetTranslatedText(key.c_str());

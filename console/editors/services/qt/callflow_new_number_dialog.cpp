@@ -10,12 +10,15 @@
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {
 
 namespace {
 constexpr const char* kSection = "DIALOGS.IDD_NEWNUMBER";
+constexpr uint32_t kNewNumberHelpId = 250;
 QString NewNumberTr(const char* key) {
     return QString::fromStdString(text::GetSectionText(kSection, key));
 }
@@ -41,6 +44,18 @@ CNewNumber::CNewNumber(CFunction& node, const std::array<bool, kRecords>& used, 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(NewNumberTr("IDOK"));  // text section: DIALOGS.IDD_NEWNUMBER
     buttons->button(QDialogButtonBox::Cancel)->setText(NewNumberTr("IDCANCEL"));
+    // Help, as F1: the topic of the dialog's resource id.
+    setProperty(radurad::kHelpIdProperty, kNewNumberHelpId);
+    QPushButton* help = buttons->addButton(NewNumberTr("ID_HELP"), QDialogButtonBox::HelpRole);
+    help->setObjectName(QStringLiteral("57670"));
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (radurad::ShowContextHelp(kNewNumberHelpId, false)) return;
+        const std::string text = schema::GetTranslatedText("IDMsgRadurad_cpp4");
+        if (m_boxes)
+            m_boxes->Show(text, radurad::mb::kOk);
+        else
+            QMessageBox::warning(this, QString(), QString::fromStdString(text));
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewNumber::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CNewNumber::reject);
     form->addRow(buttons);
