@@ -358,8 +358,17 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
                              : m_node.m_kind == kNodeDay ? Text("IDMessage1DayPage_01")
                                                          : OperationAt(kNonePos);
     int outsideCount = 0;
-    // The grid rows first, then the description and the settings, then the
-    // reactions beside the grid: the first failure ends the apply.
+    // The time, date and day pages refuse a bad name before any row; the
+    // menu and password pages check their grid rows first, then the name and
+    // the settings, then the reactions beside the grid. The first failure
+    // ends the apply.
+    const bool nameFirst = m_node.m_kind == kNodeTime || m_node.m_kind == kNodeDate || m_node.m_kind == kNodeDay;
+    auto checkName = [&]() -> std::optional<NodePageFailure> {
+        if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
+        return std::nullopt;
+    };
+    if (nameFirst)
+        if (auto failure = checkName()) return failure;
     auto applyRow = [&](std::size_t r) -> std::optional<NodePageFailure> {
         NodeOperationRow& row = operations[r];
         const int e = row.entry;
@@ -406,7 +415,8 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
     }
 
-    if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
+    if (!nameFirst)
+        if (auto failure = checkName()) return failure;
     if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
     work->m_name = name;
     if (auto failure = ApplySettings(*work)) return failure;

@@ -429,6 +429,75 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
 }
 
+// A name with "~" and a ticked row whose outside number is empty: the time,
+// date and day pages refuse the name before any row is examined, the menu
+// page its key rows first. Each refusal keeps the sheet open; after Cancel
+// the unit holds the node as it was.
+TEST_F(CallFlowPagesInProcess, TheNodePagesRefuseABadNameInTheirOrder) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    struct Case {
+        int kind;
+        const char* nameKey;
+        const char* outsideLengthKey;
+        bool nameFirst;
+    };
+    const Case cases[] = {
+        {customservice::kNodeTime, "IDMsgTimePage_cpp1", "IDTimePage.cpp.355", true},
+        {customservice::kNodeDate, "IDMsgDatePage_cpp1", "IDMessageDatePageCpp07", true},
+        {customservice::kNodeDay, "IDMsgDayPage_cpp1", "IDMessageDayPageCpp03", true},
+        {customservice::kNodeMenu, "IDMsgMenuAndTransferPage_cpp4", "IDMessageDatePageCpp07", false},
+    };
+    const std::unique_ptr<customservice::CCustomServiceEditor> before = UnitFlow();
+    ASSERT_NE(before, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameKey);
+        const int number = FirstOfKind(c.kind);
+        ASSERT_NE(number, 0);
+        const std::string nameRefusal = schema::GetTranslatedText(c.nameKey);
+        const std::string rowRefusal = schema::GetTranslatedText(c.outsideLengthKey);
+        std::vector<std::string> shown;
+        EditNode(number, [&](CallFlowNodePage* p, QDialog* sheet) {
+            auto* sheetButtons = static_cast<radurad::CVMPropertySheet*>(sheet);
+            Type(p->nameEdit(), "A~B");
+            gridkeys::Tick(p->operationGrid(), 0, true);
+            gridkeys::Choose(p->operationGrid(), 0, p->OperationColumn(), QString::fromStdString(Op(3)));
+            // The first refusal, then the other one once the first is mended.
+            const size_t boxes = Boxes().size();
+            AnswerBox(c.nameFirst ? nameRefusal : rowRefusal, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            if (c.nameFirst) {
+                EXPECT_EQ(sheet->focusWidget(), p->nameEdit()) << "the focus on the name";
+                Type(p->nameEdit(), "Front desk");
+            } else {
+                gridkeys::Type(p->operationGrid(), 0, p->ValueColumn(), "0123");
+            }
+            AnswerBox(c.nameFirst ? rowRefusal : nameRefusal, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            const std::vector<std::string> all = Boxes();
+            shown.assign(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+            EXPECT_FALSE(sheet->isVisible());
+        });
+        const std::vector<std::string> expected =
+            c.nameFirst ? std::vector<std::string>{nameRefusal, rowRefusal} : std::vector<std::string>{rowRefusal, nameRefusal};
+        EXPECT_EQ(shown, expected);
+    }
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    const std::unique_ptr<customservice::CCustomServiceEditor> after = UnitFlow();
+    ASSERT_NE(after, nullptr);
+    for (const Case& c : cases) {
+        const int number = FirstOfKind(c.kind);
+        const CFunction* was = before->FindNode(number);
+        const CFunction* is = after->FindNode(number);
+        ASSERT_TRUE(was && is);
+        EXPECT_EQ(is->m_name, was->m_name);
+        EXPECT_EQ(is->m_entries[0].shown, was->m_entries[0].shown);
+        EXPECT_EQ(is->m_entries[0].label, was->m_entries[0].label);
+    }
+}
+
 // A date node's period picked in the date pickers reaches the unit as day
 // and month.
 TEST_F(CallFlowPagesInProcess, ADatePagesPeriodReachesTheUnit) {
