@@ -32,6 +32,11 @@
 #include "console/editors/mailboxes/notification_schedule.h"
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_notification_page.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/mailbox_password.h"
+#include "console/document/admin_sets.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/schema_text.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
@@ -265,6 +270,97 @@ TEST_F(mailboxListsProgram, DistributionListMembersChosenInTheDirectoryReachTheU
     std::set<std::string> expected = kept;
     expected.insert(chosen.begin(), chosen.end());
     EXPECT_EQ(stored, expected);
+}
+
+// A mailbox password that breaks the rule is typed whole, as many digits as
+// the user gives, and refused on OK with a message that names the field, what
+// is wrong and the rule the dialog shows; the dialog stays open. The password
+// then typed within the rule reaches the unit.
+TEST_F(mailboxListsProgram, AMailboxPasswordBreakingTheRuleIsRefusedWithTheRule) {
+    const std::string owner = "105";
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_NE(Doc().Sets().Security(), nullptr);
+    CSTR::CString minimumText;
+    ASSERT_TRUE(
+        Doc().Sets().Security()->GetTree().GetValueAsStringByID("IDSubscriber|IDSubscriberMinPassLen", minimumText));
+    const int minimum = std::atoi(minimumText.str().c_str());
+    ASSERT_GT(minimum, 1) << "the unit sets a minimum";
+    ASSERT_LT(minimum, 16);
+    const std::string rule = schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16});
+    const std::string field = schema::GetTranslatedText("IDMbxPassword");
+    auto refusal = [&](const std::string& reason) {
+        return "The value of \"" + field + "\" is not valid. " + reason + " " + rule;
+    };
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string box;
+    };
+    const std::string digits = schema::GetTranslatedText("IDMessageMailboxPasswordDlgCpp00");
+    const Case cases[] = {
+        {"a letter", "12a4", refusal(digits)},
+        {"17 digits", "12345678901234567", refusal(digits)},
+        {"below the minimum", std::string(static_cast<size_t>(minimum - 1), '7'),
+         refusal(schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum}))},
+    };
+    const std::string taken = std::string("8642013579135").substr(0, static_cast<size_t>(minimum));
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    std::vector<std::string> shown;
+    bool closed = false;
+    EditMailbox(owner, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        const QModelIndex row = ItemOfId(*page->model(), node_id::kPassword);
+        ASSERT_TRUE(row.isValid());
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<CMailboxPasswordDlg*>(w);
+            ASSERT_NE(dialog, nullptr) << "the password dialog";
+            auto* lengths = dialog->findChild<QLabel*>("lengths");
+            ASSERT_NE(lengths, nullptr);
+            EXPECT_EQ(lengths->text().toStdString(), rule);
+            auto typeBoth = [&](const std::string& text) {
+                for (QLineEdit* e : {dialog->passwordEdit(), dialog->confirmationEdit()}) {
+                    e->setFocus();
+                    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(e, Qt::Key_Delete);
+                    QTest::keyClicks(e, QString::fromStdString(text));
+                    EXPECT_EQ(e->text().toStdString(), text) << "nothing typed is cut";
+                }
+            };
+            const size_t before = Boxes().size();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                typeBoth(c.typed);
+                AnswerBox(c.box, "IDOK");
+                QTest::keyClick(dialog->confirmationEdit(), Qt::Key_Return);
+                EXPECT_TRUE(dialog->isVisible());
+            }
+            const std::vector<std::string> all = Boxes();
+            shown.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            typeBoth(taken);
+            QTest::keyClick(dialog->confirmationEdit(), Qt::Key_Return);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->reject();
+        });
+        Activate(*page->treeCtrl(), row);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.box);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(closed) << "a password within the rule closes the dialog";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    std::string password;
+    ASSERT_TRUE(ReadMailboxPasswordStream(
+        *box.GetParams()->tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMbxPassword"), password));
+    EXPECT_EQ(password, taken);
 }
 
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
