@@ -221,57 +221,81 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
             << "administration table changed at " << r.first;
 }
 
-// The system manager's password refused for letters, for a digit too many
-// and for too few: each message names the field and ends with the rule the
-// dialog shows, which the tree's row says too; nothing changes.
-TEST_F(console_programSystemPages, ManagerPasswordRefusalsNameTheFieldAndTheRule) {
+// The administrator's and the system manager's passwords refused as typed in
+// the dialog that a double click on their row opens: each message names the
+// field, what is wrong and the rule the dialog shows, which the manager's
+// row says too; nothing changes.
+TEST_F(console_programSystemPages, PasswordRefusalsNameTheFieldAndTheRule) {
     auto* page = Page<syspages::SecurityPageWidget>(7);
     ASSERT_NE(page, nullptr);
-    const QModelIndex item = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
-    ASSERT_TRUE(item.isValid());
-    EXPECT_TRUE(item.data().toString().contains("minimum password length to 16 digits")) << item.data().toString().toStdString();
+    const QModelIndex managerRow = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
+    ASSERT_TRUE(managerRow.isValid());
+    EXPECT_TRUE(managerRow.data().toString().contains("minimum password length to 16 digits"))
+        << managerRow.data().toString().toStdString();
     const QModelIndex minimumRow = page->treeModel()->FindItemByPath("IDSubscriber|IDSubscriberMinPassLen");
     ASSERT_TRUE(minimumRow.isValid());
     const int minimum = minimumRow.siblingAtColumn(1).data().toString().toInt();
     ASSERT_GT(minimum, 1);
-    const std::string field = ::text::GetTranslatedText("IDSystemManagerPassword");
+    const std::string managerRule = ::text::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16});
+    const std::string adminRule = ::text::FormatTranslatedText("IDMsgAdministratorPasswordRule", {16});
+    const std::string adminFault = ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp02");
     struct Case {
         const char* what;
+        const char* path;
+        const char* fieldKey;
         std::string typed;
         std::string reason;
+        std::string rule;
     };
     const Case cases[] = {
-        {"letters", "12ab", ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp03")},
-        {"17 digits", "12345678901234567", ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp04")},
-        {"too short", std::string(static_cast<size_t>(minimum - 1), '7'),
-         ::text::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum})},
+        {"manager: letters", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword", "12ab",
+         ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp03"), managerRule},
+        {"manager: 17 digits", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword", "12345678901234567",
+         ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp04"), managerRule},
+        {"manager: too short", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword",
+         std::string(static_cast<size_t>(minimum - 1), '7'),
+         ::text::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum}), managerRule},
+        {"administrator: 17 letters", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword",
+         "abcdefghijklmnopq", adminFault, adminRule},
+        {"administrator: a backslash", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword", "ab\\cd",
+         adminFault, adminRule},
+        {"administrator: a caret", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword", "ab^cd", adminFault,
+         adminRule},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QModelIndex item = page->treeModel()->FindItemByPath(c.path);
+        ASSERT_TRUE(item.isValid());
         std::string rule, box;
-        bool kept = false;
+        bool seen = false, kept = false;
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<mailboxes::CMailboxPasswordDlg*>(w);
             ASSERT_NE(dialog, nullptr);
+            seen = true;
             rule = dialog->findChild<QLabel*>("lengths")->text().toStdString();
             QTest::keyClicks(dialog->passwordEdit(), QString::fromStdString(c.typed));
             QTest::keyClicks(dialog->confirmationEdit(), QString::fromStdString(c.typed));
+            EXPECT_EQ(dialog->passwordEdit()->text().toStdString(), c.typed) << "nothing typed is cut";
             OnNextModal([&](QWidget* b) {
                 if (auto* m = qobject_cast<QMessageBox*>(b)) {
                     box = m->text().toStdString();
                     m->accept();
                 }
             });
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             kept = dialog->isVisible();
-            Grab(dialog, "manager_password_refused");
-            dialog->reject();
+            Grab(dialog, "password_refused");
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
         });
-        page->ChangePassword(item);
+        page->tree()->scrollTo(item);
+        QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 5000)) << "the double click opened no dialog";
         ASSERT_TRUE(WaitIdle());
         EXPECT_TRUE(kept);
-        EXPECT_EQ(rule, ::text::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16}));
-        EXPECT_EQ(box, "The value of \"" + field + "\" is not valid. " + c.reason + " " + rule);
+        EXPECT_EQ(rule, c.rule);
+        EXPECT_EQ(box, "The value of \"" + ::text::GetTranslatedText(c.fieldKey) + "\" is not valid. " + c.reason +
+                           " " + c.rule);
     }
     EXPECT_EQ(Document()->GroupDirty(radurad::group::kSecurity), 0u);
 }
