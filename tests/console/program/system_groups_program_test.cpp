@@ -238,6 +238,18 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         ASSERT_NE(dialog, nullptr);
         EXPECT_NE(dialog->Recorder(), nullptr);
         EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
+        EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
+                  schema::FormatTranslatedText("IDNewMessageSystemGroupDlg00", {length}));
+        // The edit dialog's limits: a digit too many and a 33-letter name
+        // are kept as typed and refused with the rule.
+        Retype(dialog->NumberEdit(), QString::fromStdString(existing) + "1");
+        OkRefused(dialog, schema::FormatTranslatedText("IDMessage1SystemGroupDlg_02", {length}));
+        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing + "1");
+        Retype(dialog->NumberEdit(), QString::fromStdString(existing));
+        Retype(dialog->NameEdit(), QString(33, 's'));
+        OkRefused(dialog, ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE",
+                                             radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32}));
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(33, 's'));
         Retype(dialog->NameEdit(), "Sales team");
         Grab(dialog, "system_group_edit_dialog");
         PressOk(dialog);
@@ -251,8 +263,12 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->NumberEdit(), "8");
+        // Six digits are kept as typed and refused with the rule, as one is.
+        QTest::keyClicks(dialog->NumberEdit(), "876543");
         QTest::keyClicks(dialog->NameEdit(), "Desk");
+        EXPECT_EQ(dialog->NumberEdit()->text(), "876543");
+        OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
+        Retype(dialog->NumberEdit(), "8");
         OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
         // The refused number is selected for typing over.
         EXPECT_EQ(dialog->NumberEdit()->selectedText(), "8");
