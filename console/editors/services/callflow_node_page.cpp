@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/controls/models/text_ops.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/schema/schema_text.h"
 
@@ -367,6 +368,13 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
         return std::nullopt;
     };
+    // A name longer than the unit's field is refused with the limit before
+    // anything else, as the name is read from its edit first; it is never cut.
+    {
+        controls::DataExchange dx;
+        controls::DDV_TranslatedMaxChars(dx, name, kNameSize);
+        if (dx.failed) return NodePageFailure{dx.message, Where::kName};
+    }
     if (nameFirst)
         if (auto failure = checkName()) return failure;
     auto applyRow = [&](std::size_t r) -> std::optional<NodePageFailure> {
@@ -417,7 +425,6 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
 
     if (!nameFirst)
         if (auto failure = checkName()) return failure;
-    if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
     work->m_name = name;
     if (auto failure = ApplySettings(*work)) return failure;
 

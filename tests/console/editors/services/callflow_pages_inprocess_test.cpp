@@ -27,6 +27,8 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
+#include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 #include "tests/console/program/grid_keys.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
@@ -429,7 +431,8 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
 }
 
-// A name with "~" and a ticked row whose outside number is empty: the time,
+// A name of 33 characters is refused first on every page, kept as typed. A
+// name with "~" and a ticked row whose outside number is empty: the time,
 // date and day pages refuse the name before any row is examined, the menu
 // page its key rows first. Each refusal keeps the sheet open; after Cancel
 // the unit holds the node as it was.
@@ -449,6 +452,8 @@ TEST_F(CallFlowPagesInProcess, TheNodePagesRefuseABadNameInTheirOrder) {
     };
     const std::unique_ptr<customservice::CCustomServiceEditor> before = UnitFlow();
     ASSERT_NE(before, nullptr);
+    const std::string longName =
+        ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nameKey);
         const int number = FirstOfKind(c.kind);
@@ -458,11 +463,19 @@ TEST_F(CallFlowPagesInProcess, TheNodePagesRefuseABadNameInTheirOrder) {
         std::vector<std::string> shown;
         EditNode(number, [&](CallFlowNodePage* p, QDialog* sheet) {
             auto* sheetButtons = static_cast<radurad::CVMPropertySheet*>(sheet);
-            Type(p->nameEdit(), "A~B");
             gridkeys::Tick(p->operationGrid(), 0, true);
             gridkeys::Choose(p->operationGrid(), 0, p->OperationColumn(), QString::fromStdString(Op(3)));
-            // The first refusal, then the other one once the first is mended.
             const size_t boxes = Boxes().size();
+            // A name longer than the unit's 32 is kept as typed and refused
+            // with the limit before anything else.
+            Type(p->nameEdit(), QString(33, 'n'));
+            EXPECT_EQ(p->nameEdit()->text().size(), 33) << "the name was cut";
+            AnswerBox(longName, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->focusWidget(), p->nameEdit());
+            // The first refusal, then the other one once the first is mended.
+            Type(p->nameEdit(), "A~B");
             AnswerBox(c.nameFirst ? nameRefusal : rowRefusal, "IDOK");
             QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
             ASSERT_TRUE(sheet->isVisible());
@@ -480,8 +493,9 @@ TEST_F(CallFlowPagesInProcess, TheNodePagesRefuseABadNameInTheirOrder) {
             QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kCancel), Qt::LeftButton);
             EXPECT_FALSE(sheet->isVisible());
         });
-        const std::vector<std::string> expected =
-            c.nameFirst ? std::vector<std::string>{nameRefusal, rowRefusal} : std::vector<std::string>{rowRefusal, nameRefusal};
+        const std::vector<std::string> expected = c.nameFirst
+                                                      ? std::vector<std::string>{longName, nameRefusal, rowRefusal}
+                                                      : std::vector<std::string>{longName, rowRefusal, nameRefusal};
         EXPECT_EQ(shown, expected);
     }
     ASSERT_NO_FATAL_FAILURE(Apply());
