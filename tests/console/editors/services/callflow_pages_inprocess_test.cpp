@@ -368,6 +368,72 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     EXPECT_TRUE(back->m_entries[kRow].shown);
 }
 
+// Day rows typed as a user gives them: an outside number with a lower-case t
+// and a comma is stored upper-cased and labelled row:operation:number; a
+// go-to-service number followed by letters is read up to its last digit and
+// kept as typed; an operation without a parameter labels the row
+// row:operation. The unit holds them so.
+TEST_F(CallFlowPagesInProcess, ADayPagesValuesAreStoredAndLabelledAsTyped) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(day, 0);
+    int other = 0;
+    for (const auto& node : Canvas().Nodes())
+        if (node->m_number != day && other == 0) other = node->m_number;
+    ASSERT_NE(other, 0);
+    std::string plain;
+    for (int position = 0; position < 15 && plain.empty(); ++position)
+        if (customservice::CNodePageLogic::ParameterLength(Op(position), 4) == 0) plain = Op(position);
+    struct Case {
+        int row;
+        std::string operation;
+        std::string typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {1, Op(3), "0123t,4", "0123T,4"},
+        {2, Op(6), std::to_string(other) + "x", std::to_string(other) + "x"},
+        {3, plain, "", ""},
+    };
+    std::vector<std::string> captions;
+    EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
+        for (const Case& c : cases) {
+            gridkeys::Tick(p->operationGrid(), c.row, true);
+            gridkeys::Choose(p->operationGrid(), c.row, p->OperationColumn(), QString::fromStdString(c.operation));
+            if (!c.typed.empty())
+                gridkeys::Type(p->operationGrid(), c.row, p->ValueColumn(), QString::fromStdString(c.typed));
+        }
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        if (sheet->isVisible()) sheet->reject();
+    });
+    const CFunction* edited = Canvas().FindNode(day);
+    ASSERT_NE(edited, nullptr);
+    for (const Case& c : cases) {
+        const customservice::FunctionEntry& entry = edited->m_entries[static_cast<std::size_t>(c.row)];
+        std::string label = entry.caption + ":" + c.operation;
+        if (!c.stored.empty()) label += ":" + c.stored;
+        EXPECT_EQ(entry.label, label);
+    }
+    EXPECT_EQ(edited->m_entries[2].linked, 1);
+    EXPECT_EQ(edited->m_entries[2].target, other);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(day);
+    ASSERT_NE(back, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_TRUE(back->m_entries[static_cast<std::size_t>(c.row)].shown);
+        EXPECT_EQ(back->m_rows[static_cast<std::size_t>(c.row)].operation, c.operation);
+        // The unit keeps a go-to-service number as a number.
+        EXPECT_EQ(back->m_rows[static_cast<std::size_t>(c.row)].parameter,
+                  c.row == 2 ? std::to_string(other) : c.stored);
+    }
+    EXPECT_EQ(back->m_entries[2].target, other);
+}
+
 // A time node's periods in their grid: the rest of the day has no times to
 // edit; a period in use without times is refused on OK with its end cell's
 // editor open; typed into the pickers, the times reach the unit.
