@@ -265,6 +265,15 @@ std::string CNodePageLogic::VoiceLabelHelpTopic() const {
     return m_node.m_kind == kNodePassword ? "data/15.htm#pg50_200pg-te0233" : "data/15.htm#pg50_200pg-te0215";
 }
 
+namespace {
+// The dial key of menu entry 0-11.
+std::string MenuKeyName(int entry) {
+    if (entry == 10) return "*";
+    if (entry == 11) return "#";
+    return std::to_string(entry);
+}
+}  // namespace
+
 std::string CNodePageLogic::ReactionLabel(int entry, const std::string& operation, const std::string& value) const {
     const bool failure = m_node.m_kind == kNodePassword && entry == 7;
     const bool menu = m_node.m_kind == kNodeMenu;
@@ -405,8 +414,10 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         if (row.fixed) {
             entry.label = ReactionLabel(e, row.operation, row.value);
         } else {
-            std::string label = entry.caption;
-            if (row.operation != none) label += ":" + row.operation;
+            // A menu key's label starts with the key itself, as the unit's
+            // tables give it back; the other rows' with the entry's name.
+            std::string label = m_node.m_kind == kNodeMenu ? MenuKeyName(e) : entry.caption;
+            if (m_node.m_kind == kNodeMenu || row.operation != none) label += ":" + row.operation;
             if (!row.value.empty()) label += ":" + row.value;
             entry.label = label;
         }
@@ -422,6 +433,13 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         // tables would give it back.
         if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
     }
+    // A menu key out of use reads "key:none", as the unit's tables give it back.
+    if (m_node.m_kind == kNodeMenu)
+        for (std::size_t r = 0; r < operations.size(); ++r) {
+            if (operations[r].fixed) continue;
+            FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(operations[r].entry)];
+            if (!entry.shown) entry.label = MenuKeyName(operations[r].entry) + ":" + none;
+        }
 
     if (!nameFirst)
         if (auto failure = checkName()) return failure;

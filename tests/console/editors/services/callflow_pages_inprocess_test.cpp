@@ -277,7 +277,10 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
         SCOPED_TRACE(k);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown, shown->m_entries[static_cast<size_t>(k)].shown);
+        // The key's label as the page wrote it is the one the unit gives back.
+        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].label, shown->m_entries[static_cast<size_t>(k)].label);
     }
+    EXPECT_EQ(shown->m_entries[kKey0].label, "0:" + Op(6) + ":" + std::to_string(day));
     EXPECT_TRUE(back->m_entries[kKey0].linked);
     EXPECT_EQ(back->m_entries[kKey0].target, day);
     EXPECT_EQ(back->m_noInputOperation, Op(kNonePos));
