@@ -396,13 +396,6 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
                 return NodePageFailure{*message, Where::kField, static_cast<int>(r), 2, e == 7 ? 1009 : 1008};
             return NodePageFailure{*message, Where::kOperations, static_cast<int>(r), 2};
         }
-        if (m_node.m_kind == kNodePassword && e < kPasswords) {
-            if (row.password.size() > 12)
-                return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
-            if (row.password.find_first_not_of("0123456789") != std::string::npos)
-                return NodePageFailure{Text("IDMsgPasswordPage_cpp5"), Where::kOperations, static_cast<int>(r), 1};
-            work->m_rows[static_cast<std::size_t>(e)].password = row.password;
-        }
         entry.shown = 1;
         entry.linked = target > 0 ? 1 : 0;
         entry.target = target;
@@ -433,6 +426,17 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         // tables would give it back.
         if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
     }
+    // The passwords of the ticked rows, once every operation row passed.
+    if (m_node.m_kind == kNodePassword)
+        for (std::size_t r = 0; r < operations.size(); ++r) {
+            const NodeOperationRow& row = operations[r];
+            if (row.fixed || !row.ticked || row.entry >= kPasswords) continue;
+            if (row.password.size() > 12)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
+            if (row.password.find_first_not_of("0123456789") != std::string::npos)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp5"), Where::kOperations, static_cast<int>(r), 1};
+            work->m_rows[static_cast<std::size_t>(row.entry)].password = row.password;
+        }
     // A menu key out of use reads "key:none", as the unit's tables give it back.
     if (m_node.m_kind == kNodeMenu)
         for (std::size_t r = 0; r < operations.size(); ++r) {

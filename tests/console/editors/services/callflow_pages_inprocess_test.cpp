@@ -243,6 +243,53 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     EXPECT_EQ(back->m_entries[6].target, menu);
 }
 
+// The password page checks every ticked row's operation before any password:
+// a row below with an empty outside number is reported before the letter in
+// the first row's password; mended, both reach the unit.
+TEST_F(CallFlowPagesInProcess, APasswordPageChecksTheOperationsBeforeThePasswords) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int password = FirstOfKind(customservice::kNodePassword);
+    ASSERT_NE(password, 0);
+    constexpr int kPasswordColumn = 1;
+    std::vector<std::string> shown;
+    bool closed = false;
+    EditNode(password, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* grid = p->operationGrid();
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        gridkeys::Tick(grid, 0, true);
+        gridkeys::Choose(grid, 0, p->OperationColumn(), QString::fromStdString(Op(2)));
+        gridkeys::Type(grid, 0, kPasswordColumn, "12a");
+        gridkeys::Tick(grid, 1, true);
+        gridkeys::Choose(grid, 1, p->OperationColumn(), QString::fromStdString(Op(3)));
+        const size_t before = Boxes().size();
+        AnswerBox(schema::GetTranslatedText("IDNewMessagePasswordPage03"), "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        gridkeys::Type(grid, 1, p->ValueColumn(), "0123");
+        AnswerBox(schema::GetTranslatedText("IDMsgPasswordPage_cpp5"), "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        const std::vector<std::string> all = Boxes();
+        shown.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        gridkeys::Type(grid, 0, kPasswordColumn, "4711");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closed = !sheet->isVisible();
+        if (!closed) sheet->reject();
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{schema::GetTranslatedText("IDNewMessagePasswordPage03"),
+                                               schema::GetTranslatedText("IDMsgPasswordPage_cpp5")}));
+    ASSERT_TRUE(closed);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(password);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[0].password, "4711");
+    EXPECT_EQ(back->m_rows[0].operation, Op(2));
+    EXPECT_EQ(back->m_rows[1].operation, Op(3));
+    EXPECT_EQ(back->m_rows[1].parameter, "0123");
+}
+
 // A menu node edited as a user does: a key to another service, a key ticked
 // without an operation (the unit keeps no such key: it is drawn out of use
 // at once), the no-input reaction left without one. After Apply the unit gives back exactly that:
