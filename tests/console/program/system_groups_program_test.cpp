@@ -520,8 +520,21 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->NumberEdit(), "555*0177");
-        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        // Both fields take more than their 20 characters as typed and are
+        // refused with the limit.
+        const std::string limit20 =
+            ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {20});
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), QString(21, 'c'));
+        OkRefused(dialog, limit20);
+        EXPECT_EQ(dialog->focusWidget(), dialog->NameEdit());
+        Retype(dialog->NameEdit(), QString(20, 'c'));
+        Retype(dialog->NumberEdit(), QString(21, '5'));
+        OkRefused(dialog, limit20);
+        EXPECT_EQ(dialog->focusWidget(), dialog->NumberEdit());
+        EXPECT_EQ(dialog->NumberEdit()->text(), QString(21, '5'));
+        Retype(dialog->NumberEdit(), "555*0177");
+        Retype(dialog->NameEdit(), "Courier");
         OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp1"));
         Retype(dialog->NumberEdit(), "5550177");
         Retype(dialog->NameEdit(), "Cou\\rier");
@@ -533,10 +546,35 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     });
     QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetCallerNameCount(), before + 1);
+    // A second entry: the number of the first is refused, another taken.
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Front");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp2"));
+        Retype(dialog->NumberEdit(), "5550178");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetCallerNameCount(), before + 2);
+    const int second = working.FindCallerNameAnnouncement("5550178");
+    ASSERT_GE(second, 0);
+    // Its edit dialog refuses the first entry's number.
+    tabs.callerNames->List()->selectRow(second);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->NumberEdit(), "5550177");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameDlg_cpp2"));
+        Retype(dialog->NumberEdit(), "5550178");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(2), Qt::LeftButton);
 
     // The edit dialog of the new entry: its own number is no duplicate, and
     // its announcement cannot be recorded before the entry is on the unit.
-    tabs.callerNames->List()->selectRow(before);
+    tabs.callerNames->List()->selectRow(working.FindCallerNameAnnouncement("5550177"));
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -552,7 +590,8 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     ASSERT_TRUE(Apply());
     CSystemParameters unit;
     UnitGroups(unit);
-    ASSERT_EQ(unit.GetCallerNameCount(), before + 1);
+    ASSERT_EQ(unit.GetCallerNameCount(), before + 2);
+    EXPECT_GE(unit.FindCallerNameAnnouncement("5550178"), 0);
     const int i = unit.FindCallerNameAnnouncement("5550177");
     ASSERT_GE(i, 0);
     EXPECT_EQ(std::string(unit.GetCallerName(i)->name), "Courier desk");
