@@ -451,22 +451,37 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     ASSERT_NE(page, nullptr);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
+    // The record's last byte is not the dialog's: it goes back as it came.
+    Unit().setTable(50, Bytes{8, 3, 15, 10, 30, 0x5A});
     bool done = false;
     On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
         // The unit's clock as read: 2008-03-15 10:30.
         EXPECT_EQ(d->dateEdit()->date(), QDate(2008, 3, 15));
         EXPECT_EQ(d->timeEdit()->time(), QTime(10, 30));
-        d->dateEdit()->setDate(QDate(2024, 2, 29));
-        d->timeEdit()->setTime(QTime(23, 59));
+        EXPECT_EQ(d->dateEdit()->maximumDate(), QDate(2036, 12, 31));
+        EXPECT_EQ(d->dateEdit()->minimumDate(), QDate(2000, 1, 1));
+        // Typed into the fields, as a user does.
+        d->dateEdit()->setFocus();
+        for (const auto& [section, digits] : {std::pair{QDateTimeEdit::YearSection, "2024"},
+                                              std::pair{QDateTimeEdit::MonthSection, "02"},
+                                              std::pair{QDateTimeEdit::DaySection, "29"}}) {
+            d->dateEdit()->setSelectedSection(section);
+            QTest::keyClicks(d->dateEdit(), digits);
+        }
+        d->timeEdit()->setFocus();
+        d->timeEdit()->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(d->timeEdit(), "23:59");
+        EXPECT_EQ(d->dateEdit()->date(), QDate(2024, 2, 29));
+        EXPECT_EQ(d->timeEdit()->time(), QTime(23, 59));
         Grab(d, "date_time_dialog");
-        Ok(d);
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         done = true;
     });
     page->tree()->scrollTo(item);
     QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x5A}));
 }
 
 // The unit holds back its clock's data: the progress window shows
