@@ -94,7 +94,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
     // Presses OK expecting the refusal `text`, answered; the dialog stays.
-    void OkRefused(groups::NumberNameDialog* dialog, const std::string& text) {
+    void OkRefused(QDialog* dialog, const std::string& text) {
         const size_t before = Boxes().size();
         OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
         PressOk(dialog);
@@ -281,7 +281,41 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->ExtensionEdit(), "8801");
+        // The reserved list: the mailboxes' extensions first, then the
+        // groups' numbers (this one's too) and members, each with its reason.
+        QTableWidget* reserved = dialog->ReservedList();
+        ASSERT_GT(reserved->rowCount(), 1);
+        const std::string mailboxExtension = reserved->item(0, 0)->text().toStdString();
+        const std::string mailboxReason = reserved->item(0, 1)->text().toStdString();
+        ASSERT_FALSE(mailboxExtension.empty());
+        struct Case {
+            std::string typed;
+            std::string refusal;
+        };
+        const Case cases[] = {
+            {"", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp1")},
+            {"12a", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp2")},
+            {"1", schema::GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp00")},
+            {"123456", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp4")},
+            {mailboxExtension, schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp04", {mailboxReason})},
+            {"87", schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp04",
+                                                {schema::GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp05")})},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Retype(dialog->ExtensionEdit(), QString::fromStdString(c.typed));
+            OkRefused(dialog, c.refusal);
+            EXPECT_EQ(dialog->ExtensionEdit()->text().toStdString(), c.typed);
+        }
+        // The quick search selects the first row that begins so; an empty
+        // search none.
+        QTest::keyClicks(dialog->QuickSearchEdit(), "87");
+        ASSERT_EQ(reserved->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(reserved->item(reserved->selectionModel()->selectedRows()[0].row(), 0)->text(), "87");
+        Retype(dialog->QuickSearchEdit(), "");
+        EXPECT_TRUE(reserved->selectionModel()->selectedRows().isEmpty());
+        // Blanks around the extension are dropped.
+        Retype(dialog->ExtensionEdit(), " 8801 ");
         PressOk(dialog);
     });
     QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
