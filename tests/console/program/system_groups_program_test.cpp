@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -152,6 +153,70 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     controls::CListColumnSettings again;
     ASSERT_TRUE(again.Load(controls::kLayoutSection, "ExtGroupMembers"));
     EXPECT_EQ(again.m_columns.at(0).width, 137) << "the older name is read, never written";
+}
+
+// The extension member dialog's reserved list: 40 and at least 90 pixels
+// (the last column fills the list) with the header marking column 0 descending, or a saved layout's widths and sort
+// column; the rows keep their order either way (the mailboxes' first).
+TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.extensionGroups, nullptr);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    ASSERT_GT(tabs.extensionGroups->Groups()->rowCount(), 0);
+    tabs.extensionGroups->Groups()->selectRow(0);
+    struct Case {
+        const char* what;
+        bool saved;
+        std::vector<int> widths;
+        int sortColumn;
+        Qt::SortOrder order;
+    };
+    const Case cases[] = {
+        {"no layout", false, {40, 90}, 0, Qt::DescendingOrder},
+        {"saved layout", true, {120, 150}, 1, Qt::DescendingOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.saved) {
+            controls::CListColumnSettings layout;
+            for (const auto& [title, width] : {std::pair{"IDMessageExtensionGroupMemberDlgCpp02", 120},
+                                               std::pair{"IDMessageExtensionGroupMemberDlgCpp03", 150}}) {
+                controls::ListColumnInfo column;
+                column.title = title;
+                column.width = width;
+                column.baseWidth = width;
+                layout.m_columns.push_back(column);
+            }
+            layout.m_sortTitle = "IDMessageExtensionGroupMemberDlgCpp03";
+            layout.m_sortAscending = false;
+            ASSERT_TRUE(layout.Save(controls::kLayoutSection, "ExtensionGroupMembers"));
+        }
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            QTableWidget* list = dialog->ReservedList();
+            EXPECT_EQ(list->columnWidth(0), c.widths[0]);
+            // The last column fills the rest of the list's width.
+            EXPECT_GE(list->columnWidth(1), c.widths[1]);
+            EXPECT_TRUE(list->horizontalHeader()->isSortIndicatorShown());
+            EXPECT_EQ(list->horizontalHeader()->sortIndicatorSection(), c.sortColumn);
+            EXPECT_EQ(list->horizontalHeader()->sortIndicatorOrder(), c.order);
+            const std::vector<groups::ExtensionGroupsLogic::Reserved> rows =
+                dynamic_cast<groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic()).ReservedExtensions();
+            ASSERT_EQ(list->rowCount(), static_cast<int>(rows.size()));
+            for (int r = 0; r < list->rowCount(); ++r)
+                EXPECT_EQ(list->item(r, 0)->text().toStdString(), rows[static_cast<size_t>(r)].extension) << r;
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTheUnit) {
