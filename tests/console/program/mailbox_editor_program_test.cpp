@@ -749,6 +749,19 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
         keys.Type(4, "5");
         QTest::keyClicks(dialog->outsideNumberEdit(1), "x55#y");
         auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        // An outside number of 33 characters stays whole and is refused with
+        // the limit before any key row.
+        QTest::keyClicks(dialog->outsideNumberEdit(2), QString(33, '7'));
+        EXPECT_EQ(dialog->outsideNumberEdit(2)->text(), QString(33, '7'));
+        const std::string limit = text::FormatText(
+            "AFX_IDP_PARSE_STRING_SIZE", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32});
+        AnswerBox(limit, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back(), limit);
+        EXPECT_EQ(dialog->focusWidget(), dialog->outsideNumberEdit(2));
+        QTest::keyClick(dialog->outsideNumberEdit(2), Qt::Key_Backspace);
         AnswerBox(refusal, "IDOK");
         QTest::mouseClick(ok, Qt::LeftButton);
         ASSERT_TRUE(dialog->isVisible());
@@ -785,4 +798,5 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
     EXPECT_EQ(back.keys[4].operation, 6);
     EXPECT_EQ(back.keys[4].value, "2");
     EXPECT_EQ(back.outsideNumbers[1], "55#");
+    EXPECT_EQ(back.outsideNumbers[2], std::string(32, '7'));
 }
