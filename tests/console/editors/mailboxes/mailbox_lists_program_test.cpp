@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -452,6 +453,71 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     CSystemParameters* again = Doc().Sets().System();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+}
+
+// The call-waiting sequence opened from its class-of-service option: 17
+// characters, pasted as a user does, stay whole and are refused with the
+// rule, as a lower-case letter is; a valid sequence typed reaches the unit.
+TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    const std::string before =
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
+    const std::string wanted = before == "F12*" ? "F34#" : "F12*";
+    const std::string rule = radurad::TS("INCODE.OR.MAILBOXSHEET", "IDMessageCallWaitingSeqDlgCpp00");
+    std::vector<std::string> refusals;
+    bool shown = false;
+    EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        auto* cos = sheet.findChild<CosParametersPage*>();
+        ASSERT_NE(cos, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return cos->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex item = ItemOfId(*cos->model(), 615);
+        ASSERT_TRUE(item.isValid());
+        cos->treeCtrl()->scrollTo(item);
+        QTest::mouseClick(cos->treeCtrl()->viewport(), Qt::LeftButton, {}, cos->treeCtrl()->visualRect(item).center());
+        auto* link = cos->findChild<controls::CHyperLink*>();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 615";
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "IDD_CALLWAITING_SEQ");
+            auto* edit = dialog->findChild<QLineEdit*>("sequence");
+            ASSERT_NE(edit, nullptr);
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            for (const char* wrong : {"0123456789*#DRFTX", "12d"}) {
+                edit->setFocus();
+                edit->selectAll();
+                QApplication::clipboard()->setText(wrong);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(edit->text().toStdString(), wrong) << "nothing is cut";
+                const size_t boxes = Boxes().size();
+                OnNextModal([](QWidget* box) {
+                    if (auto* b = qobject_cast<QMessageBox*>(box)) b->accept();
+                });
+                QTest::mouseClick(ok, Qt::LeftButton);
+                EXPECT_TRUE(dialog->isVisible()) << wrong;
+                if (Boxes().size() == boxes + 1) refusals.push_back(Boxes().back());
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromStdString(wanted));
+            shown = true;
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
+    Doc().SetGroupRead(radurad::group::kSystemParameters, false);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(),
+        wanted);
 }
 
 TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
