@@ -396,9 +396,37 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
     bool done = false;
     On<syspages::InitialiseDialog>([&](syspages::InitialiseDialog* d) {
         for (QLineEdit* e : {d->lengthEdit(), d->systemManagerEdit(), d->messageManagerEdit()}) e->clear();
-        QTest::keyClicks(d->lengthEdit(), "3");
-        QTest::keyClicks(d->systemManagerEdit(), "98");
+        // A length of two digits and a manager of six are kept as typed and
+        // refused with their rule.
+        struct Refused {
+            const char* length;
+            const char* systemManager;
+            std::string text;
+        };
+        const Refused refusals[] = {
+            {"12", "998", ::text::GetTranslatedText("IDMsgInitialiseLengthRange")},
+            {"3", "123456", ::text::FormatTranslatedText("IDMessageSystemInitializeParametersPageCpp00", {3})},
+        };
         QTest::keyClicks(d->messageManagerEdit(), "999");
+        for (const Refused& r : refusals) {
+            SCOPED_TRACE(r.length);
+            for (auto [edit, typed] : {std::pair{d->lengthEdit(), r.length}, std::pair{d->systemManagerEdit(), r.systemManager}}) {
+                edit->clear();
+                QTest::keyClicks(edit, typed);
+                EXPECT_EQ(edit->text().toStdString(), typed) << "nothing typed is cut";
+            }
+            std::string shown;
+            On<QMessageBox>([&](QMessageBox* box) {
+                shown = box->text().toStdString();
+                box->accept();
+            });
+            Ok(d);
+            ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000));
+            EXPECT_EQ(shown, r.text);
+            EXPECT_TRUE(d->isVisible());
+        }
+        d->systemManagerEdit()->clear();
+        QTest::keyClicks(d->systemManagerEdit(), "98");
         // Two digits for a three-digit plan are refused.
         bool refused = false;
         On<QMessageBox>([&](QMessageBox* box) {
