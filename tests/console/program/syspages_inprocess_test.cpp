@@ -749,6 +749,56 @@ TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesThe
     EXPECT_EQ(value.str(), "8T");
 }
 
+// The trunk-group dialog lists the 64 groups by number; an access sequence
+// with a letter it does not take is refused with the field and its rule, and
+// the value stays, an empty one is taken; Cancel hands nothing back.
+TEST_F(console_programSystemDialogs, TrunkGroupAccessSequencesAreCheckedAndCancelKeepsThem) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    QModelIndex link;
+    page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() &&
+            node->GetParameterDescriptor()->GetID() == syspages::kTrunkGroupId)
+            link = item;
+        return !link.isValid();
+    });
+    ASSERT_TRUE(link.isValid());
+    CSTR::CString before;
+    ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID("IDTrunkGroup1|IDToOutLineAccSeqCID",
+                                                                                  before));
+    constexpr const char* kSequence = "IDTrunkGroup1|IDToOutLineAccSeqCID";
+    bool done = false;
+    std::vector<std::string> shown;
+    On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        QComboBox* groups = d->groupChoice();
+        ASSERT_EQ(groups->count(), 64);
+        for (int g : {0, 63})
+            EXPECT_EQ(groups->itemText(g).toStdString(),
+                      ::text::FormatTranslatedText("IDMessageEditTrunkGroupDlgCpp00", {g + 1}));
+        EXPECT_EQ(groups->currentIndex(), 0);
+        const size_t boxes = Boxes().size();
+        On<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        EXPECT_FALSE(TypeValue(d->tree(), kSequence, "9A"));
+        if (Boxes().size() > boxes) shown.push_back(Boxes().back());
+        if (QWidget* editor = d->tree()->OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(d->treeModel()->FindItemByPath(kSequence).siblingAtColumn(1).data().toString().toStdString(),
+                  before.str());
+        EXPECT_TRUE(TypeValue(d->tree(), kSequence, ""));
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        done = true;
+    });
+    page->tree()->scrollTo(link);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(shown.size(), 1u) << "the refusal";
+    EXPECT_NE(shown[0].find("0123456789*#DFRT,;"), std::string::npos) << "the rule: " << shown[0];
+    CSTR::CString after;
+    ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID(kSequence, after));
+    EXPECT_EQ(after.str(), before.str()) << "Cancel hands nothing back";
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters) & 0x100, 0u);
+}
+
 TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesTheUnit) {
     const Bytes before = AdminOfUnit();
     radurad::AdminSets old;
