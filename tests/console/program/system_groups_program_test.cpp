@@ -60,6 +60,8 @@
 #include "platform/files.h"
 #include "tests/console/program/help_recorder.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_prompts.h"
+#include "console/editors/prompts/dialog_view.h"
 
 namespace {
 
@@ -404,6 +406,50 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     EXPECT_EQ(std::string(unit.GetExtensionGroup(e)->name), "Desk");
     ASSERT_EQ(unit.GetExtensionGroup(e)->members.GetCount(), 1);
     EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8801");
+}
+
+// The group's edit dialog with the unit on line for prompts: a recording of
+// the group's name started in its recorder is stopped by Cancel before the
+// dialog closes, and nothing is kept on the unit.
+class console_programSystemGroupPrompts : public console_programSystemGroups {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { prompts = unitsim::installPromptHandlers(unit, 8); }
+    std::shared_ptr<unitsim::Prompts> prompts;
+};
+
+TEST_F(console_programSystemGroupPrompts, CancelStopsARecordingOfTheGroupsName) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.mailboxGroups, nullptr);
+    ASSERT_GT(tabs.mailboxGroups->Groups()->rowCount(), 0);
+    tabs.mailboxGroups->Groups()->selectRow(0);
+    auto activity = [this] { return prompts->with([](unitsim::PromptsState& st) { return st.activity; }); };
+    bool recorded = false, closed = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        prompts::CRecordChildDialog* recorder = dialog->Recorder();
+        ASSERT_NE(recorder, nullptr);
+        auto* extension = recorder->findChild<QLineEdit*>("extension");
+        auto* connect = recorder->findChild<QPushButton*>("connect");
+        auto* record = recorder->findChild<QAbstractButton*>("record");
+        ASSERT_TRUE(extension && connect && record);
+        extension->clear();
+        QTest::keyClicks(extension, "201");
+        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return recorder->Logic().State() == prompts::CallState::CallUp; }, 10000));
+        QTest::mouseClick(record, Qt::LeftButton);
+        recorded = WaitFor([&] { return activity() == 2; }, 10000);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        closed = !dialog->isVisible();
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(recorded) << "the unit recorded";
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(WaitFor([&] { return activity() != 2; }, 10000)) << "Cancel stopped the recording";
+    EXPECT_TRUE(prompts->with([](unitsim::PromptsState& st) { return st.kept.empty(); })) << "nothing kept";
 }
 
 // A member removed in the subscriber directory is reported by its slot and
