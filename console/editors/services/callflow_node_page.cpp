@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/controls/models/text_ops.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/schema/schema_text.h"
 
@@ -264,6 +265,15 @@ std::string CNodePageLogic::VoiceLabelHelpTopic() const {
     return m_node.m_kind == kNodePassword ? "data/15.htm#pg50_200pg-te0233" : "data/15.htm#pg50_200pg-te0215";
 }
 
+namespace {
+// The dial key of menu entry 0-11.
+std::string MenuKeyName(int entry) {
+    if (entry == 10) return "*";
+    if (entry == 11) return "#";
+    return std::to_string(entry);
+}
+}  // namespace
+
 std::string CNodePageLogic::ReactionLabel(int entry, const std::string& operation, const std::string& value) const {
     const bool failure = m_node.m_kind == kNodePassword && entry == 7;
     const bool menu = m_node.m_kind == kNodeMenu;
@@ -358,8 +368,24 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
                              : m_node.m_kind == kNodeDay ? Text("IDMessage1DayPage_01")
                                                          : OperationAt(kNonePos);
     int outsideCount = 0;
-    // The grid rows first, then the description and the settings, then the
-    // reactions beside the grid: the first failure ends the apply.
+    // The time, date and day pages refuse a bad name before any row; the
+    // menu and password pages check their grid rows first, then the name and
+    // the settings, then the reactions beside the grid. The first failure
+    // ends the apply.
+    const bool nameFirst = m_node.m_kind == kNodeTime || m_node.m_kind == kNodeDate || m_node.m_kind == kNodeDay;
+    auto checkName = [&]() -> std::optional<NodePageFailure> {
+        if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
+        return std::nullopt;
+    };
+    // A name longer than the unit's field is refused with the limit before
+    // anything else, as the name is read from its edit first; it is never cut.
+    {
+        controls::DataExchange dx;
+        controls::DDV_TranslatedMaxChars(dx, name, kNameSize);
+        if (dx.failed) return NodePageFailure{dx.message, Where::kName};
+    }
+    if (nameFirst)
+        if (auto failure = checkName()) return failure;
     auto applyRow = [&](std::size_t r) -> std::optional<NodePageFailure> {
         NodeOperationRow& row = operations[r];
         const int e = row.entry;
@@ -369,13 +395,6 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
             if (row.fixed)
                 return NodePageFailure{*message, Where::kField, static_cast<int>(r), 2, e == 7 ? 1009 : 1008};
             return NodePageFailure{*message, Where::kOperations, static_cast<int>(r), 2};
-        }
-        if (m_node.m_kind == kNodePassword && e < kPasswords) {
-            if (row.password.size() > 12)
-                return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
-            if (row.password.find_first_not_of("0123456789") != std::string::npos)
-                return NodePageFailure{Text("IDMsgPasswordPage_cpp5"), Where::kOperations, static_cast<int>(r), 1};
-            work->m_rows[static_cast<std::size_t>(e)].password = row.password;
         }
         entry.shown = 1;
         entry.linked = target > 0 ? 1 : 0;
@@ -388,8 +407,10 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         if (row.fixed) {
             entry.label = ReactionLabel(e, row.operation, row.value);
         } else {
-            std::string label = entry.caption;
-            if (row.operation != none) label += ":" + row.operation;
+            // A menu key's label starts with the key itself, as the unit's
+            // tables give it back; the other rows' with the entry's name.
+            std::string label = m_node.m_kind == kNodeMenu ? MenuKeyName(e) : entry.caption;
+            if (m_node.m_kind == kNodeMenu || row.operation != none) label += ":" + row.operation;
             if (!row.value.empty()) label += ":" + row.value;
             entry.label = label;
         }
@@ -405,9 +426,27 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
         // tables would give it back.
         if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
     }
+    // The passwords of the ticked rows, once every operation row passed.
+    if (m_node.m_kind == kNodePassword)
+        for (std::size_t r = 0; r < operations.size(); ++r) {
+            const NodeOperationRow& row = operations[r];
+            if (row.fixed || !row.ticked || row.entry >= kPasswords) continue;
+            if (row.password.size() > 12)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp4"), Where::kOperations, static_cast<int>(r), 1};
+            if (row.password.find_first_not_of("0123456789") != std::string::npos)
+                return NodePageFailure{Text("IDMsgPasswordPage_cpp5"), Where::kOperations, static_cast<int>(r), 1};
+            work->m_rows[static_cast<std::size_t>(row.entry)].password = row.password;
+        }
+    // A menu key out of use reads "key:none", as the unit's tables give it back.
+    if (m_node.m_kind == kNodeMenu)
+        for (std::size_t r = 0; r < operations.size(); ++r) {
+            if (operations[r].fixed) continue;
+            FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(operations[r].entry)];
+            if (!entry.shown) entry.label = MenuKeyName(operations[r].entry) + ":" + none;
+        }
 
-    if (name.find_first_of("\\^~") != std::string::npos) return NodePageFailure{Text(keys.name), Where::kName};
-    if (name.size() > static_cast<std::size_t>(kNameSize)) name.resize(kNameSize);
+    if (!nameFirst)
+        if (auto failure = checkName()) return failure;
     work->m_name = name;
     if (auto failure = ApplySettings(*work)) return failure;
 

@@ -144,13 +144,21 @@ std::string ParameterText(const unsigned char* record, const Slot& slot, const u
     return digits;
 }
 
-// The target service number of a "go to custom service" parameter: 1-100, or
-// 0 when the text is not such a number.
+// The target service number of a "go to custom service" parameter, read as
+// the node pages read it (leading blanks and a sign allowed, up to the first
+// character that is no digit): 1-100, or 0 when the text gives no such number.
 int ServiceNumber(const std::string& text) {
-    if (text.empty() || text.size() > 3) return 0;
-    for (char c : text)
-        if (c < '0' || c > '9') return 0;
-    const int n = std::stoi(text);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int n = 0;
+    bool digits = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        digits = true;
+        if (n <= kRecords) n = n * 10 + (text[i] - '0');
+    }
+    if (!digits || negative) return 0;
     return n >= 1 && n <= kRecords ? n : 0;
 }
 

@@ -43,7 +43,9 @@
 #include <QComboBox>
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/common/sheet_placement.h"
+#include "console/document/admin_sets.h"
 #include "console/document/table_groups.h"
+#include "console/schema/system_parameters.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
@@ -224,6 +226,77 @@ TEST_F(console_programMailboxEditor, RangeRefusesExtensionsOfExtensionGroups) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(UnitMailboxNames().count("201"));
+}
+
+// Add range's linked fields follow what is typed (first and count give the
+// last, the last gives the count, a last below the first empties it), and OK
+// refuses a range holding a mailbox, at its lowest such number, or a mailbox
+// group's number; nothing is added and the unit gets nothing.
+TEST_F(console_programMailboxEditor, RangeFieldsFollowEachOtherAndTakenNumbersAreRefused) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const auto before = UnitMailboxNames();
+    const int rows = Page()->logic().Grid().GetItemCount();
+    ASSERT_NE(Document()->Sets().System(), nullptr);
+    ASSERT_GT(Document()->Sets().System()->GetMailboxGroupCount(), 0);
+    const std::string group = Document()->Sets().System()->GetMailboxGroup(0)->number;
+    // The lowest mailbox at or above 100 and a free three-digit group number.
+    std::string lowest;
+    for (int n = 100; n < 1000 && lowest.empty(); ++n)
+        if (RowOf(std::to_string(n)) >= 0) lowest = std::to_string(n);
+    ASSERT_FALSE(lowest.empty());
+    ASSERT_EQ(group.size(), 3u);
+    ASSERT_LT(RowOf(group), 0);
+    struct Case {
+        std::string first;
+        std::string count;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {std::to_string(std::stoi(lowest) - 1), "3",
+         text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp03", {lowest.c_str()})},
+        {group, "1", text::FormatTranslatedText("IDMessageAddMailboxRangeDlgCpp04", {group.c_str()})},
+    };
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        auto* first = dialog->findChild<QLineEdit*>("FirstNumber");
+        auto* last = dialog->findChild<QLineEdit*>("LastNumber");
+        auto* count = dialog->findChild<QLineEdit*>("Count");
+        ASSERT_TRUE(first && last && count);
+        auto retype = [](QLineEdit* e, const std::string& text) {
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(e, Qt::Key_Delete);
+            QTest::keyClicks(e, QString::fromStdString(text));
+        };
+        retype(first, "200");
+        retype(count, "5");
+        EXPECT_EQ(last->text(), "204");
+        retype(last, "210");
+        EXPECT_EQ(count->text(), "11");
+        retype(last, "190");
+        EXPECT_EQ(count->text(), "");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.first);
+            retype(first, c.first);
+            retype(count, c.count);
+            AnswerBox(c.refusal, "IDOK");
+            const size_t shown = Boxes().size();
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            EXPECT_TRUE(dialog->isVisible());
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_EQ(Boxes().back(), c.refusal);
+            EXPECT_EQ(first->text().toStdString(), c.first) << "kept as typed";
+        }
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Page()->logic().Grid().GetItemCount(), rows);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxNames(), before);
 }
 
 TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUnit) {
@@ -834,6 +907,19 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
         keys.Type(4, "5");
         QTest::keyClicks(dialog->outsideNumberEdit(1), "x55#y");
         auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        // An outside number of 33 characters stays whole and is refused with
+        // the limit before any key row.
+        QTest::keyClicks(dialog->outsideNumberEdit(2), QString(33, '7'));
+        EXPECT_EQ(dialog->outsideNumberEdit(2)->text(), QString(33, '7'));
+        const std::string limit = text::FormatText(
+            "AFX_IDP_PARSE_STRING_SIZE", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32});
+        AnswerBox(limit, "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back(), limit);
+        EXPECT_EQ(dialog->focusWidget(), dialog->outsideNumberEdit(2));
+        QTest::keyClick(dialog->outsideNumberEdit(2), Qt::Key_Backspace);
         AnswerBox(refusal, "IDOK");
         QTest::mouseClick(ok, Qt::LeftButton);
         ASSERT_TRUE(dialog->isVisible());
@@ -870,4 +956,5 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
     EXPECT_EQ(back.keys[4].operation, 6);
     EXPECT_EQ(back.keys[4].value, "2");
     EXPECT_EQ(back.outsideNumbers[1], "55#");
+    EXPECT_EQ(back.outsideNumbers[2], std::string(32, '7'));
 }

@@ -30,6 +30,9 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QAction>
 
 #include <algorithm>
 #include <cstring>
@@ -54,6 +57,8 @@
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/editors/groups/group_pages.h"
 #include "console/tables/holidays.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
@@ -255,6 +260,132 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     CSTR::CString waitText;
     after.GetTree().GetValueAsStringByID("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit", waitText);
     EXPECT_EQ(waitText.str(), "9");
+}
+
+// The alternate extensions as a user edits them: added with the tool bar into
+// the sorted list (as text: "100" before "20"), a header click turning the
+// order, a six-digit extension refused with the rule, a row moved up, which
+// ends the sorting. The unit holds the rows in the order shown, and the next
+// run shows them so, unsorted.
+TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitInTheirOrder) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(2);
+    controls::CParametersTreeCtrl& tree = *page->ParameterTree();
+    const QModelIndex item = tree.TreeModel()->FindItemByPath("IDAutAttendant|IDAlternateExtension");
+    ASSERT_TRUE(item.isValid());
+    tree.expand(item.parent());
+    auto rowsOf = [](QTreeWidget* list) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) rows.push_back(list->topLevelItem(i)->text(0).toStdString());
+        return rows;
+    };
+    auto click = [](mailboxes::CAlternateExtensionsDialog* dialog, const char* action) {
+        auto* a = dialog->findChild<QAction*>(action);
+        ASSERT_NE(a, nullptr) << action;
+        auto* bar = dialog->findChild<QToolBar*>();
+        ASSERT_NE(bar, nullptr);
+        QWidget* button = bar->widgetForAction(a);
+        ASSERT_NE(button, nullptr) << action;
+        ASSERT_TRUE(button->isEnabled()) << action;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    auto add = [&](mailboxes::CAlternateExtensionsDialog* dialog, const std::string& extension) {
+        bool typed = false;
+        OnModal<mailboxes::CEditExtensionDialog>([&](mailboxes::CEditExtensionDialog* edit) {
+            typed = true;
+            QTest::keyClicks(edit->Edit(), QString::fromStdString(extension));
+            PressOk(edit);
+        });
+        click(dialog, "Add");
+        EXPECT_TRUE(typed) << extension;
+    };
+    auto selectRow = [](QTreeWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    };
+    auto headerClick = [](QTreeWidget* list) {
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    };
+    const std::vector<std::string> moved = {"100", "25", "20", "30"};
+    bool done = false;
+    OnModal<mailboxes::CAlternateExtensionsDialog>([&](mailboxes::CAlternateExtensionsDialog* dialog) {
+        QTreeWidget* list = dialog->List();
+        // The rows the unit had go first.
+        if (list->topLevelItemCount() > 0) {
+            list->setFocus();
+            selectRow(list, 0);
+            QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+            programtest::InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMessageAlternateExtensionsDlgCpp01"),
+                                                     "IDYES");
+            click(dialog, "Delete");
+        }
+        ASSERT_EQ(list->topLevelItemCount(), 0);
+        for (const char* e : {"30", "20", "100"}) add(dialog, e);
+        EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "30"}));
+        add(dialog, "25");
+        EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "25", "30"}));
+        headerClick(list);
+        EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"30", "25", "20", "100"}));
+        headerClick(list);
+        EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "25", "30"}));
+        // Six digits are kept in the field and refused with the rule.
+        bool refused = false;
+        OnModal<mailboxes::CEditExtensionDialog>([&](mailboxes::CEditExtensionDialog* edit) {
+            QTest::keyClicks(edit->Edit(), "123456");
+            EXPECT_EQ(edit->Edit()->text(), "123456");
+            const size_t before = Boxes().size();
+            OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
+            PressOk(edit);
+            refused = edit->isVisible() && Boxes().size() == before + 1 &&
+                      Boxes().back().find(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")) !=
+                          std::string::npos;
+            edit->reject();
+        });
+        click(dialog, "Add");
+        EXPECT_TRUE(refused) << (Boxes().empty() ? std::string() : Boxes().back());
+        EXPECT_EQ(list->topLevelItemCount(), 4);
+        // "25" moved up: the rows keep that order and the sort mark goes.
+        selectRow(list, 2);
+        click(dialog, "MoveUp");
+        EXPECT_EQ(rowsOf(list), moved);
+        EXPECT_FALSE(list->header()->isSortIndicatorShown());
+        Grab(dialog, "alternate_extensions_moved");
+        PressOk(dialog);
+        done = true;
+    });
+    tree.scrollTo(item);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 10000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    const unitsim::Bytes table = Unit().table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
+    auto admi = std::make_unique<_ADMIEX>();
+    std::memset(admi.get(), 0, sizeof(_ADMIEX));
+    std::memcpy(admi->image, table.data(), std::min(table.size(), sizeof admi->image));
+    admi->version = 10;
+    CServiceSettings unit;
+    ASSERT_EQ(unit.DecodeTree(&Document()->Groups().Codec(), admi.get()), 1);
+    std::vector<std::string> extensions;
+    ASSERT_TRUE(groups::ReadAlternateExtensions(&unit.GetTree(), extensions));
+    EXPECT_EQ(extensions, moved);
+
+    // The next run keeps the order it is given, unsorted.
+    bool again = false;
+    OnModal<mailboxes::CAlternateExtensionsDialog>([&](mailboxes::CAlternateExtensionsDialog* dialog) {
+        again = true;
+        EXPECT_EQ(rowsOf(dialog->List()), moved);
+        EXPECT_FALSE(dialog->List()->header()->isSortIndicatorShown());
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    tree.scrollTo(item);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return again; }, 10000));
+    ASSERT_TRUE(WaitIdle());
 }
 
 TEST_F(console_programSettingsPages, CancelLeavesTheDocumentAsItWas) {

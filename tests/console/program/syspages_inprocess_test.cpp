@@ -429,6 +429,85 @@ TEST_F(console_programSystemPages, ManagerPasswordRefusalsNameTheFieldAndTheRule
     EXPECT_EQ(Document()->GroupDirty(radurad::group::kSecurity), 0u);
 }
 
+// The administrator's and the system manager's passwords refused as typed in
+// the dialog that a double click on their row opens: each message names the
+// field, what is wrong and the rule the dialog shows, which the manager's
+// row says too; nothing changes.
+TEST_F(console_programSystemPages, PasswordRefusalsNameTheFieldAndTheRule) {
+    auto* page = Page<syspages::SecurityPageWidget>(7);
+    ASSERT_NE(page, nullptr);
+    const QModelIndex managerRow = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
+    ASSERT_TRUE(managerRow.isValid());
+    EXPECT_TRUE(managerRow.data().toString().contains("minimum password length to 16 digits"))
+        << managerRow.data().toString().toStdString();
+    const QModelIndex minimumRow = page->treeModel()->FindItemByPath("IDSubscriber|IDSubscriberMinPassLen");
+    ASSERT_TRUE(minimumRow.isValid());
+    const int minimum = minimumRow.siblingAtColumn(1).data().toString().toInt();
+    ASSERT_GT(minimum, 1);
+    const std::string managerRule = ::text::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16});
+    const std::string adminRule = ::text::FormatTranslatedText("IDMsgAdministratorPasswordRule", {16});
+    const std::string adminFault = ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp02");
+    struct Case {
+        const char* what;
+        const char* path;
+        const char* fieldKey;
+        std::string typed;
+        std::string reason;
+        std::string rule;
+    };
+    const Case cases[] = {
+        {"manager: letters", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword", "12ab",
+         ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp03"), managerRule},
+        {"manager: 17 digits", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword", "12345678901234567",
+         ::text::GetTranslatedText("IDMessageMailboxPasswordDlgCpp04"), managerRule},
+        {"manager: too short", "IDAdmin|IDSystemManagerPassword", "IDSystemManagerPassword",
+         std::string(static_cast<size_t>(minimum - 1), '7'),
+         ::text::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum}), managerRule},
+        {"administrator: 17 letters", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword",
+         "abcdefghijklmnopq", adminFault, adminRule},
+        {"administrator: a backslash", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword", "ab\\cd",
+         adminFault, adminRule},
+        {"administrator: a caret", "IDAdmin|IDAdministratorPassword", "IDAdministratorPassword", "ab^cd", adminFault,
+         adminRule},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QModelIndex item = page->treeModel()->FindItemByPath(c.path);
+        ASSERT_TRUE(item.isValid());
+        std::string rule, box;
+        bool seen = false, kept = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<mailboxes::CMailboxPasswordDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            rule = dialog->findChild<QLabel*>("lengths")->text().toStdString();
+            QTest::keyClicks(dialog->passwordEdit(), QString::fromStdString(c.typed));
+            QTest::keyClicks(dialog->confirmationEdit(), QString::fromStdString(c.typed));
+            EXPECT_EQ(dialog->passwordEdit()->text().toStdString(), c.typed) << "nothing typed is cut";
+            OnNextModal([&](QWidget* b) {
+                if (auto* m = qobject_cast<QMessageBox*>(b)) {
+                    box = m->text().toStdString();
+                    m->accept();
+                }
+            });
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            kept = dialog->isVisible();
+            Grab(dialog, "password_refused");
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        page->tree()->scrollTo(item);
+        QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 5000)) << "the double click opened no dialog";
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(kept);
+        EXPECT_EQ(rule, c.rule);
+        EXPECT_EQ(box, "The value of \"" + ::text::GetTranslatedText(c.fieldKey) + "\" is not valid. " + c.reason +
+                           " " + c.rule);
+    }
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSecurity), 0u);
+}
+
 TEST_F(console_programSystemPages, ASystemParameterReachesTheUnit) {
     auto* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
@@ -607,9 +686,37 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
     bool done = false;
     On<syspages::InitialiseDialog>([&](syspages::InitialiseDialog* d) {
         for (QLineEdit* e : {d->lengthEdit(), d->systemManagerEdit(), d->messageManagerEdit()}) e->clear();
-        QTest::keyClicks(d->lengthEdit(), "3");
-        QTest::keyClicks(d->systemManagerEdit(), "98");
+        // A length of two digits and a manager of six are kept as typed and
+        // refused with their rule.
+        struct Refused {
+            const char* length;
+            const char* systemManager;
+            std::string text;
+        };
+        const Refused refusals[] = {
+            {"12", "998", ::text::GetTranslatedText("IDMsgInitialiseLengthRange")},
+            {"3", "123456", ::text::FormatTranslatedText("IDMessageSystemInitializeParametersPageCpp00", {3})},
+        };
         QTest::keyClicks(d->messageManagerEdit(), "999");
+        for (const Refused& r : refusals) {
+            SCOPED_TRACE(r.length);
+            for (auto [edit, typed] : {std::pair{d->lengthEdit(), r.length}, std::pair{d->systemManagerEdit(), r.systemManager}}) {
+                edit->clear();
+                QTest::keyClicks(edit, typed);
+                EXPECT_EQ(edit->text().toStdString(), typed) << "nothing typed is cut";
+            }
+            std::string shown;
+            On<QMessageBox>([&](QMessageBox* box) {
+                shown = box->text().toStdString();
+                box->accept();
+            });
+            Ok(d);
+            ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000));
+            EXPECT_EQ(shown, r.text);
+            EXPECT_TRUE(d->isVisible());
+        }
+        d->systemManagerEdit()->clear();
+        QTest::keyClicks(d->systemManagerEdit(), "98");
         // Two digits for a three-digit plan are refused.
         bool refused = false;
         On<QMessageBox>([&](QMessageBox* box) {
@@ -662,22 +769,37 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     ASSERT_NE(page, nullptr);
     const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
     ASSERT_TRUE(item.isValid());
+    // The record's last byte is not the dialog's: it goes back as it came.
+    Unit().setTable(50, Bytes{8, 3, 15, 10, 30, 0x5A});
     bool done = false;
     On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
         // The unit's clock as read: 2008-03-15 10:30.
         EXPECT_EQ(d->dateEdit()->date(), QDate(2008, 3, 15));
         EXPECT_EQ(d->timeEdit()->time(), QTime(10, 30));
-        d->dateEdit()->setDate(QDate(2024, 2, 29));
-        d->timeEdit()->setTime(QTime(23, 59));
+        EXPECT_EQ(d->dateEdit()->maximumDate(), QDate(2036, 12, 31));
+        EXPECT_EQ(d->dateEdit()->minimumDate(), QDate(2000, 1, 1));
+        // Typed into the fields, as a user does.
+        d->dateEdit()->setFocus();
+        for (const auto& [section, digits] : {std::pair{QDateTimeEdit::YearSection, "2024"},
+                                              std::pair{QDateTimeEdit::MonthSection, "02"},
+                                              std::pair{QDateTimeEdit::DaySection, "29"}}) {
+            d->dateEdit()->setSelectedSection(section);
+            QTest::keyClicks(d->dateEdit(), digits);
+        }
+        d->timeEdit()->setFocus();
+        d->timeEdit()->setSelectedSection(QDateTimeEdit::HourSection);
+        QTest::keyClicks(d->timeEdit(), "23:59");
+        EXPECT_EQ(d->dateEdit()->date(), QDate(2024, 2, 29));
+        EXPECT_EQ(d->timeEdit()->time(), QTime(23, 59));
         Grab(d, "date_time_dialog");
-        Ok(d);
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
         done = true;
     });
     page->tree()->scrollTo(item);
     QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0}));
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x5A}));
 }
 
 // The unit holds back its clock's data: the progress window shows
@@ -949,6 +1071,56 @@ TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesThe
     CSTR::CString value;
     ASSERT_TRUE(reread.GetTrunkGroupTree(4).GetValueAsStringByID("IDTrunkGroup1|IDToOutLineAccSeqCID", value));
     EXPECT_EQ(value.str(), "8T");
+}
+
+// The trunk-group dialog lists the 64 groups by number; an access sequence
+// with a letter it does not take is refused with the field and its rule, and
+// the value stays, an empty one is taken; Cancel hands nothing back.
+TEST_F(console_programSystemDialogs, TrunkGroupAccessSequencesAreCheckedAndCancelKeepsThem) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    QModelIndex link;
+    page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() &&
+            node->GetParameterDescriptor()->GetID() == syspages::kTrunkGroupId)
+            link = item;
+        return !link.isValid();
+    });
+    ASSERT_TRUE(link.isValid());
+    CSTR::CString before;
+    ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID("IDTrunkGroup1|IDToOutLineAccSeqCID",
+                                                                                  before));
+    constexpr const char* kSequence = "IDTrunkGroup1|IDToOutLineAccSeqCID";
+    bool done = false;
+    std::vector<std::string> shown;
+    On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        QComboBox* groups = d->groupChoice();
+        ASSERT_EQ(groups->count(), 64);
+        for (int g : {0, 63})
+            EXPECT_EQ(groups->itemText(g).toStdString(),
+                      ::text::FormatTranslatedText("IDMessageEditTrunkGroupDlgCpp00", {g + 1}));
+        EXPECT_EQ(groups->currentIndex(), 0);
+        const size_t boxes = Boxes().size();
+        On<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        EXPECT_FALSE(TypeValue(d->tree(), kSequence, "9A"));
+        if (Boxes().size() > boxes) shown.push_back(Boxes().back());
+        if (QWidget* editor = d->tree()->OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(d->treeModel()->FindItemByPath(kSequence).siblingAtColumn(1).data().toString().toStdString(),
+                  before.str());
+        EXPECT_TRUE(TypeValue(d->tree(), kSequence, ""));
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        done = true;
+    });
+    page->tree()->scrollTo(link);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(shown.size(), 1u) << "the refusal";
+    EXPECT_NE(shown[0].find("0123456789*#DFRT,;"), std::string::npos) << "the rule: " << shown[0];
+    CSTR::CString after;
+    ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID(kSequence, after));
+    EXPECT_EQ(after.str(), before.str()) << "Cancel hands nothing back";
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters) & 0x100, 0u);
 }
 
 TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesTheUnit) {

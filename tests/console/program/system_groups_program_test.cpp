@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
@@ -61,6 +62,8 @@
 #include "platform/files.h"
 #include "tests/console/program/help_recorder.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_prompts.h"
+#include "console/editors/prompts/dialog_view.h"
 
 namespace {
 
@@ -118,7 +121,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
     // Presses OK expecting the refusal `text`, answered; the dialog stays.
-    void OkRefused(groups::NumberNameDialog* dialog, const std::string& text) {
+    void OkRefused(QDialog* dialog, const std::string& text) {
         const size_t before = Boxes().size();
         OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
         PressOk(dialog);
@@ -219,6 +222,70 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     EXPECT_EQ(again.m_columns.at(0).width, 137) << "the older name is read, never written";
 }
 
+// The extension member dialog's reserved list: 40 and at least 90 pixels
+// (the last column fills the list) with the header marking column 0 descending, or a saved layout's widths and sort
+// column; the rows keep their order either way (the mailboxes' first).
+TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.extensionGroups, nullptr);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    ASSERT_GT(tabs.extensionGroups->Groups()->rowCount(), 0);
+    tabs.extensionGroups->Groups()->selectRow(0);
+    struct Case {
+        const char* what;
+        bool saved;
+        std::vector<int> widths;
+        int sortColumn;
+        Qt::SortOrder order;
+    };
+    const Case cases[] = {
+        {"no layout", false, {40, 90}, 0, Qt::DescendingOrder},
+        {"saved layout", true, {120, 150}, 1, Qt::DescendingOrder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.saved) {
+            controls::CListColumnSettings layout;
+            for (const auto& [title, width] : {std::pair{"IDMessageExtensionGroupMemberDlgCpp02", 120},
+                                               std::pair{"IDMessageExtensionGroupMemberDlgCpp03", 150}}) {
+                controls::ListColumnInfo column;
+                column.title = title;
+                column.width = width;
+                column.baseWidth = width;
+                layout.m_columns.push_back(column);
+            }
+            layout.m_sortTitle = "IDMessageExtensionGroupMemberDlgCpp03";
+            layout.m_sortAscending = false;
+            ASSERT_TRUE(layout.Save(controls::kLayoutSection, "ExtensionGroupMembers"));
+        }
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            QTableWidget* list = dialog->ReservedList();
+            EXPECT_EQ(list->columnWidth(0), c.widths[0]);
+            // The last column fills the rest of the list's width.
+            EXPECT_GE(list->columnWidth(1), c.widths[1]);
+            EXPECT_TRUE(list->horizontalHeader()->isSortIndicatorShown());
+            EXPECT_EQ(list->horizontalHeader()->sortIndicatorSection(), c.sortColumn);
+            EXPECT_EQ(list->horizontalHeader()->sortIndicatorOrder(), c.order);
+            const std::vector<groups::ExtensionGroupsLogic::Reserved> rows =
+                dynamic_cast<groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic()).ReservedExtensions();
+            ASSERT_EQ(list->rowCount(), static_cast<int>(rows.size()));
+            for (int r = 0; r < list->rowCount(); ++r)
+                EXPECT_EQ(list->item(r, 0)->text().toStdString(), rows[static_cast<size_t>(r)].extension) << r;
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(seen);
+    }
+}
+
 TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTheUnit) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
@@ -307,6 +374,18 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         ASSERT_NE(dialog, nullptr);
         EXPECT_NE(dialog->Recorder(), nullptr);
         EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
+        EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
+                  schema::FormatTranslatedText("IDNewMessageSystemGroupDlg00", {length}));
+        // The edit dialog's limits: a digit too many and a 33-letter name
+        // are kept as typed and refused with the rule.
+        Retype(dialog->NumberEdit(), QString::fromStdString(existing) + "1");
+        OkRefused(dialog, schema::FormatTranslatedText("IDMessage1SystemGroupDlg_02", {length}));
+        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing + "1");
+        Retype(dialog->NumberEdit(), QString::fromStdString(existing));
+        Retype(dialog->NameEdit(), QString(33, 's'));
+        OkRefused(dialog, ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE",
+                                             radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32}));
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(33, 's'));
         Retype(dialog->NameEdit(), "Sales team");
         Grab(dialog, "system_group_edit_dialog");
         PressOk(dialog);
@@ -320,8 +399,12 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->NumberEdit(), "8");
+        // Six digits are kept as typed and refused with the rule, as one is.
+        QTest::keyClicks(dialog->NumberEdit(), "876543");
         QTest::keyClicks(dialog->NameEdit(), "Desk");
+        EXPECT_EQ(dialog->NumberEdit()->text(), "876543");
+        OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
+        Retype(dialog->NumberEdit(), "8");
         OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
         // The refused number is selected for typing over.
         EXPECT_EQ(dialog->NumberEdit()->selectedText(), "8");
@@ -334,7 +417,41 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        QTest::keyClicks(dialog->ExtensionEdit(), "8801");
+        // The reserved list: the mailboxes' extensions first, then the
+        // groups' numbers (this one's too) and members, each with its reason.
+        QTableWidget* reserved = dialog->ReservedList();
+        ASSERT_GT(reserved->rowCount(), 1);
+        const std::string mailboxExtension = reserved->item(0, 0)->text().toStdString();
+        const std::string mailboxReason = reserved->item(0, 1)->text().toStdString();
+        ASSERT_FALSE(mailboxExtension.empty());
+        struct Case {
+            std::string typed;
+            std::string refusal;
+        };
+        const Case cases[] = {
+            {"", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp1")},
+            {"12a", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp2")},
+            {"1", schema::GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp00")},
+            {"123456", schema::GetTranslatedText("IDMsgExtensionGroupMemberDlg_cpp4")},
+            {mailboxExtension, schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp04", {mailboxReason})},
+            {"87", schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp04",
+                                                {schema::GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp05")})},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Retype(dialog->ExtensionEdit(), QString::fromStdString(c.typed));
+            OkRefused(dialog, c.refusal);
+            EXPECT_EQ(dialog->ExtensionEdit()->text().toStdString(), c.typed);
+        }
+        // The quick search selects the first row that begins so; an empty
+        // search none.
+        QTest::keyClicks(dialog->QuickSearchEdit(), "87");
+        ASSERT_EQ(reserved->selectionModel()->selectedRows().size(), 1);
+        EXPECT_EQ(reserved->item(reserved->selectionModel()->selectedRows()[0].row(), 0)->text(), "87");
+        Retype(dialog->QuickSearchEdit(), "");
+        EXPECT_TRUE(reserved->selectionModel()->selectedRows().isEmpty());
+        // Blanks around the extension are dropped.
+        Retype(dialog->ExtensionEdit(), " 8801 ");
         PressOk(dialog);
     });
     QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
@@ -358,6 +475,50 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     EXPECT_EQ(std::string(unit.GetExtensionGroup(e)->name), "Desk");
     ASSERT_EQ(unit.GetExtensionGroup(e)->members.GetCount(), 1);
     EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8801");
+}
+
+// The group's edit dialog with the unit on line for prompts: a recording of
+// the group's name started in its recorder is stopped by Cancel before the
+// dialog closes, and nothing is kept on the unit.
+class console_programSystemGroupPrompts : public console_programSystemGroups {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override { prompts = unitsim::installPromptHandlers(unit, 8); }
+    std::shared_ptr<unitsim::Prompts> prompts;
+};
+
+TEST_F(console_programSystemGroupPrompts, CancelStopsARecordingOfTheGroupsName) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_NE(tabs.mailboxGroups, nullptr);
+    ASSERT_GT(tabs.mailboxGroups->Groups()->rowCount(), 0);
+    tabs.mailboxGroups->Groups()->selectRow(0);
+    auto activity = [this] { return prompts->with([](unitsim::PromptsState& st) { return st.activity; }); };
+    bool recorded = false, closed = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        prompts::CRecordChildDialog* recorder = dialog->Recorder();
+        ASSERT_NE(recorder, nullptr);
+        auto* extension = recorder->findChild<QLineEdit*>("extension");
+        auto* connect = recorder->findChild<QPushButton*>("connect");
+        auto* record = recorder->findChild<QAbstractButton*>("record");
+        ASSERT_TRUE(extension && connect && record);
+        extension->clear();
+        QTest::keyClicks(extension, "201");
+        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return recorder->Logic().State() == prompts::CallState::CallUp; }, 10000));
+        QTest::mouseClick(record, Qt::LeftButton);
+        recorded = WaitFor([&] { return activity() == 2; }, 10000);
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        closed = !dialog->isVisible();
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(recorded) << "the unit recorded";
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(WaitFor([&] { return activity() != 2; }, 10000)) << "Cancel stopped the recording";
+    EXPECT_TRUE(prompts->with([](unitsim::PromptsState& st) { return st.kept.empty(); })) << "nothing kept";
 }
 
 // A member removed in the subscriber directory is reported by its slot and
@@ -666,10 +827,35 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     });
     QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetCallerNameCount(), before + 1);
+    // A second entry: the number of the first is refused, another taken.
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Front");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameAddDlg_cpp2"));
+        Retype(dialog->NumberEdit(), "5550178");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetCallerNameCount(), before + 2);
+    const int second = working.FindCallerNameAnnouncement("5550178");
+    ASSERT_GE(second, 0);
+    // Its edit dialog refuses the first entry's number.
+    tabs.callerNames->List()->selectRow(second);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->NumberEdit(), "5550177");
+        OkRefused(dialog, schema::GetTranslatedText("IDMsgSysCallerNameDlg_cpp2"));
+        Retype(dialog->NumberEdit(), "5550178");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(2), Qt::LeftButton);
 
     // The edit dialog of the new entry: its own number is no duplicate, and
     // its announcement cannot be recorded before the entry is on the unit.
-    tabs.callerNames->List()->selectRow(before);
+    tabs.callerNames->List()->selectRow(working.FindCallerNameAnnouncement("5550177"));
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -685,7 +871,8 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     ASSERT_TRUE(Apply());
     CSystemParameters unit;
     UnitGroups(unit);
-    ASSERT_EQ(unit.GetCallerNameCount(), before + 1);
+    ASSERT_EQ(unit.GetCallerNameCount(), before + 2);
+    EXPECT_GE(unit.FindCallerNameAnnouncement("5550178"), 0);
     const int i = unit.FindCallerNameAnnouncement("5550177");
     ASSERT_GE(i, 0);
     EXPECT_EQ(std::string(unit.GetCallerName(i)->name), "Courier desk");

@@ -38,6 +38,8 @@ namespace {
 constexpr uint32_t kExtensionMemberHelpId = 263;
 // The members list of the extension groups.
 constexpr const char* kExtMembersLayout = "ExtMembersList";
+// The extension member dialog's list of reserved extensions.
+constexpr const char* kReservedLayout = "ExtensionGroupMembers";
 
 QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
@@ -256,6 +258,31 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
     const auto showHelp = [] { radurad::ShowContextHelp(kExtensionMemberHelpId, false); };
     connect(buttons, &QDialogButtonBox::helpRequested, this, showHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, showHelp);
+    // The reserved list's columns: their saved widths, or 40 and 90 pixels.
+    // Its sort column only marks the header: the rows keep their order (the
+    // mailboxes' extensions, the operator's, then the groups').
+    static const std::vector<const char*> reservedTitles = {"IDMessageExtensionGroupMemberDlgCpp02",
+                                                            "IDMessageExtensionGroupMemberDlgCpp03"};
+    RestoreLayout(m_reserved, kReservedLayout, reservedTitles, {40, 90});
+    {
+        controls::CListColumnSettings layout;
+        int sortColumn = 0;
+        Qt::SortOrder order = Qt::DescendingOrder;
+        if (LoadLayout(layout, kReservedLayout, static_cast<int>(reservedTitles.size()))) {
+            // A saved layout's sort column and direction; column 0 ascending
+            // when it names none.
+            order = Qt::AscendingOrder;
+            for (size_t c = 0; c < reservedTitles.size(); ++c)
+                if (!layout.m_sortTitle.empty() && QString::fromStdString(layout.m_sortTitle)
+                                                           .compare(QLatin1String(reservedTitles[c]),
+                                                                    Qt::CaseInsensitive) == 0) {
+                    sortColumn = static_cast<int>(c);
+                    order = layout.m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
+                }
+        }
+        m_reserved->horizontalHeader()->setSortIndicatorShown(true);
+        m_reserved->horizontalHeader()->setSortIndicator(sortColumn, order);
+    }
     m_reserved->setRowCount(static_cast<int>(m_rows.size()));
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
         SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "console/controls/models/grid_model.h"
+#include "console/controls/models/text_ops.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/mailboxes/personal_custom_service.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -73,7 +74,8 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     for (int n = 0; n < 4; ++n) {
         m_outside[n] = new QLineEdit(this);
         m_outside[n]->setObjectName(QString("OutsideNumber%1").arg(n + 1));
-        m_outside[n]->setMaxLength(kMaxOutsideNumberChars);
+        // No length limit on the edit: a longer number typed or pasted is
+        // refused on OK with the limit instead of cut without a word.
         if (m_filled && HasDescriptor(node)) {
             m_outside[n]->setText(PersCustServQ((*node)->GetValueAsString().str()));
             node = m_tree.GetNextSiblingItem(node);
@@ -146,6 +148,16 @@ controls::NotifyAnswer PersCustServDialog::OnGridNotify(controls::CParametersCtr
 
 void PersCustServDialog::accept() {
     if (!m_filled || !m_view->EndEdit(true)) return;
+    // The outside numbers are read first: one longer than the unit keeps is
+    // refused with the limit, the focus on it.
+    for (QLineEdit* edit : m_outside) {
+        controls::DataExchange dx;
+        controls::DDV_TranslatedMaxChars(dx, edit->text().toStdString(), kMaxOutsideNumberChars);
+        if (!dx.failed) continue;
+        m_boxes->Show(dx.message, radurad::mb::kOk);
+        edit->setFocus();
+        return;
+    }
     // The rows in order: the first value its operation refuses keeps the
     // dialog open on that value's editor.
     for (int row = 0; row < m_grid->GetItemCount(); ++row) {

@@ -379,7 +379,9 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     setObjectName("IDD_CALLWAITING_SEQ");
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "Caption")));
     m_edit = new QLineEdit(Q(sequence), this);
-    m_edit->setMaxLength(16);
+    m_edit->setObjectName("sequence");
+    // No length limit on the edit: a 17th character typed or pasted stays and
+    // OK refuses the sequence with its rule, instead of cutting it.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));

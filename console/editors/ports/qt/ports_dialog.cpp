@@ -17,6 +17,9 @@
 #include "console/text/text_lookup.h"
 
 #include <QDialogButtonBox>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -60,10 +63,12 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     // A right click on the tree's scroll bars shows no menu (the port list
     // passes over right clicks on its own).
     controls::AttachNoContextMenuScrollBars(m_tree);
-    m_model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
         if (n.kind != controls::kNotifyValidate) return std::nullopt;
-        if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE))
+        if (schema::ValidateResult r = GetValidateParams().Validate(n.node, n.text, schema::VALIDATE_HARDWARE)) {
+            if (QGuiApplication::mouseButtons() != Qt::NoButton) m_refusedOnPress = true;
             return r->text;
+        }
         return std::nullopt;
     });
     auto* checkAll = new QPushButton(PortsTr("IDPortsDlgCheckAll"));
@@ -86,6 +91,9 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     layout->addLayout(row, 1);
     layout->addWidget(buttons);
     resize(760, 480);
+    m_list->viewport()->installEventFilter(this);
+    // Every release ends the press a refusal belonged to.
+    qApp->installEventFilter(this);
     connect(m_list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 const int row = current.row();
@@ -108,6 +116,20 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
         }
         Show(0);
     }
+}
+
+bool PortsDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)) {
+        const bool refused = m_refusedOnPress;
+        m_refusedOnPress = false;
+        if (refused || !m_tree->EndEdit(true)) return true;
+    } else if (event->type() == QEvent::MouseButtonRelease && watched != m_list->viewport() &&
+               QApplication::activeModalWidget() == this) {
+        // Not the release of a click on the refusal's own box.
+        m_refusedOnPress = false;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PortsDialog::CheckAll(bool check) {

@@ -53,6 +53,12 @@ public:
 
     void accept() override;
 
+protected:
+    // A press or double click on the port list while the tree holds a value
+    // the validator refuses is dropped: the user stays on that port. The
+    // refusal may come first, when the press takes the focus from the editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     bool StoreShown();
     void Show(int row);
@@ -66,6 +72,9 @@ private:
     CParametersTree m_shown;
     std::vector<int> m_chosen;
     int m_current = -1;
+    // A value was refused while a mouse button was down: the press that took
+    // the focus from the tree's editor (on the port list) is dropped.
+    bool m_refusedOnPress = false;
 };
 
 // Edits the ports of a hardware-settings tree; true when ports changed.

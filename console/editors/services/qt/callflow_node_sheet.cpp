@@ -155,7 +155,8 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
     m_layout->addLayout(m_form);
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("1235"));
-    m_name->setMaxLength(kNameSize);
+    // No length limit on the edit: a longer name typed or pasted is refused
+    // on OK with the limit instead of cut without a word.
     m_form->addRow(Tr("IDCallFlowName"), m_name);
 }
 

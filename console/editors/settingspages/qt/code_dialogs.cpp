@@ -131,10 +131,11 @@ CallCodeDialog::CallCodeDialog(const _LocalAreaCodeVector& codes, radurad::Messa
     layout->addWidget(m_entries);
     auto* form = new QFormLayout;
     const char* labels[] = {"IDPageButtons_CallCode", "IDPageButtons_RemoveDigits", "IDPageButtons_AddDigits"};
-    const int limits[] = {6, 1, 4};
+    // No length limits on the edits: a longer text typed or pasted stays and
+    // is refused with the field's limit when the entry is stored.
     for (int i = 0; i < 3; ++i) {
         m_fields[i] = new QLineEdit(this);
-        m_fields[i]->setMaxLength(limits[i]);
+        m_fields[i]->setObjectName(QString("callCodeField%1").arg(i));
         form->addRow(Tr(labels[i]), m_fields[i]);
     }
     layout->addLayout(form);

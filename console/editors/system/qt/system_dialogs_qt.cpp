@@ -137,16 +137,17 @@ InitialiseDialog::InitialiseDialog(const InitialiseBytes& record, std::function<
     setObjectName("initialiseDialog");
     setWindowTitle(SystemDialogTr("IDInitialiseDlgTitle"));
     const InitialiseValues v = InitialiseFromRecord(record);
-    auto digits = [](const char* name, const QString& text, int max) {
+    // Digits only, as many as typed or pasted: a number too long is refused
+    // on OK with the rule, never cut to one the user did not give.
+    auto digits = [](const char* name, const QString& text) {
         auto* edit = new QLineEdit(text);
         edit->setObjectName(name);
-        edit->setMaxLength(max);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
         return edit;
     };
-    m_length = digits("numberLength", QString::number(v.length), 1);
-    m_system = digits("systemManager", QString::fromStdString(v.systemManager), 5);
-    m_message = digits("messageManager", QString::fromStdString(v.messageManager), 5);
+    m_length = digits("numberLength", QString::number(v.length));
+    m_system = digits("systemManager", QString::fromStdString(v.systemManager));
+    m_message = digits("messageManager", QString::fromStdString(v.messageManager));
     auto* form = new QFormLayout(this);
     auto* warning = new QLabel(SystemDialogTr("IDInitialiseDlgWarning"));
     warning->setWordWrap(true);

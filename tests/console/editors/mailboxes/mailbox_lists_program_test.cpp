@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <set>
+#include <QClipboard>
 
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
@@ -50,6 +51,11 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_groups.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/mailbox_password.h"
+#include "console/document/admin_sets.h"
+#include "console/schema/security_trees.h"
+#include "console/schema/schema_text.h"
 
 namespace {
 
@@ -451,6 +457,97 @@ TEST_F(mailboxListsProgram, EditOnCellsOfSeveralMailboxesEditsThoseMailboxes) {
     EXPECT_EQ(list.GetFieldText(i, CMailboxList::kClassOfService), belowClass);
 }
 
+// A mailbox password that breaks the rule is typed whole, as many digits as
+// the user gives, and refused on OK with a message that names the field, what
+// is wrong and the rule the dialog shows; the dialog stays open. The password
+// then typed within the rule reaches the unit.
+TEST_F(mailboxListsProgram, AMailboxPasswordBreakingTheRuleIsRefusedWithTheRule) {
+    const std::string owner = "105";
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_NE(Doc().Sets().Security(), nullptr);
+    CSTR::CString minimumText;
+    ASSERT_TRUE(
+        Doc().Sets().Security()->GetTree().GetValueAsStringByID("IDSubscriber|IDSubscriberMinPassLen", minimumText));
+    const int minimum = std::atoi(minimumText.str().c_str());
+    ASSERT_GT(minimum, 1) << "the unit sets a minimum";
+    ASSERT_LT(minimum, 16);
+    const std::string rule = schema::FormatTranslatedText("IDMsgMailboxPasswordLengths", {minimum, 16});
+    const std::string field = schema::GetTranslatedText("IDMbxPassword");
+    auto refusal = [&](const std::string& reason) {
+        return "The value of \"" + field + "\" is not valid. " + reason + " " + rule;
+    };
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string box;
+    };
+    const std::string digits = schema::GetTranslatedText("IDMessageMailboxPasswordDlgCpp00");
+    const Case cases[] = {
+        {"a letter", "12a4", refusal(digits)},
+        {"17 digits", "12345678901234567", refusal(digits)},
+        {"below the minimum", std::string(static_cast<size_t>(minimum - 1), '7'),
+         refusal(schema::FormatTranslatedText("IDMessageMailboxPasswordDlgCpp01", {minimum}))},
+    };
+    const std::string taken = std::string("8642013579135").substr(0, static_cast<size_t>(minimum));
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    std::vector<std::string> shown;
+    bool closed = false;
+    EditMailbox(owner, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        const QModelIndex row = ItemOfId(*page->model(), node_id::kPassword);
+        ASSERT_TRUE(row.isValid());
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<CMailboxPasswordDlg*>(w);
+            ASSERT_NE(dialog, nullptr) << "the password dialog";
+            auto* lengths = dialog->findChild<QLabel*>("lengths");
+            ASSERT_NE(lengths, nullptr);
+            EXPECT_EQ(lengths->text().toStdString(), rule);
+            auto typeBoth = [&](const std::string& text) {
+                for (QLineEdit* e : {dialog->passwordEdit(), dialog->confirmationEdit()}) {
+                    e->setFocus();
+                    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClick(e, Qt::Key_Delete);
+                    QTest::keyClicks(e, QString::fromStdString(text));
+                    EXPECT_EQ(e->text().toStdString(), text) << "nothing typed is cut";
+                }
+            };
+            const size_t before = Boxes().size();
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.what);
+                typeBoth(c.typed);
+                AnswerBox(c.box, "IDOK");
+                QTest::keyClick(dialog->confirmationEdit(), Qt::Key_Return);
+                EXPECT_TRUE(dialog->isVisible());
+            }
+            const std::vector<std::string> all = Boxes();
+            shown.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+            typeBoth(taken);
+            QTest::keyClick(dialog->confirmationEdit(), Qt::Key_Return);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->reject();
+        });
+        Activate(*page->treeCtrl(), row);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(c.box);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(closed) << "a password within the rule closes the dialog";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    std::string password;
+    ASSERT_TRUE(ReadMailboxPasswordStream(
+        *box.GetParams()->tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMbxPassword"), password));
+    EXPECT_EQ(password, taken);
+}
+
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
@@ -540,6 +637,71 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     CSystemParameters* again = Doc().Sets().System();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+}
+
+// The call-waiting sequence opened from its class-of-service option: 17
+// characters, pasted as a user does, stay whole and are refused with the
+// rule, as a lower-case letter is; a valid sequence typed reaches the unit.
+TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    const std::string before =
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
+    const std::string wanted = before == "F12*" ? "F34#" : "F12*";
+    const std::string rule = radurad::TS("INCODE.OR.MAILBOXSHEET", "IDMessageCallWaitingSeqDlgCpp00");
+    std::vector<std::string> refusals;
+    bool shown = false;
+    EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        auto* cos = sheet.findChild<CosParametersPage*>();
+        ASSERT_NE(cos, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return cos->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex item = ItemOfId(*cos->model(), 615);
+        ASSERT_TRUE(item.isValid());
+        cos->treeCtrl()->scrollTo(item);
+        QTest::mouseClick(cos->treeCtrl()->viewport(), Qt::LeftButton, {}, cos->treeCtrl()->visualRect(item).center());
+        auto* link = cos->findChild<controls::CHyperLink*>();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 615";
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->objectName(), "IDD_CALLWAITING_SEQ");
+            auto* edit = dialog->findChild<QLineEdit*>("sequence");
+            ASSERT_NE(edit, nullptr);
+            auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            for (const char* wrong : {"0123456789*#DRFTX", "12d"}) {
+                edit->setFocus();
+                edit->selectAll();
+                QApplication::clipboard()->setText(wrong);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                EXPECT_EQ(edit->text().toStdString(), wrong) << "nothing is cut";
+                const size_t boxes = Boxes().size();
+                OnNextModal([](QWidget* box) {
+                    if (auto* b = qobject_cast<QMessageBox*>(box)) b->accept();
+                });
+                QTest::mouseClick(ok, Qt::LeftButton);
+                EXPECT_TRUE(dialog->isVisible()) << wrong;
+                if (Boxes().size() == boxes + 1) refusals.push_back(Boxes().back());
+            }
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromStdString(wanted));
+            shown = true;
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        QTest::mouseClick(link, Qt::LeftButton);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
+    Doc().SetGroupRead(radurad::group::kSystemParameters, false);
+    ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(),
+        wanted);
 }
 
 TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {

@@ -364,13 +364,14 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
 TEST_F(mailboxSheetWidgets, CallWaitingSequenceDialogKeepsAWrongSequence) {
     CallWaitingSeqDialog dialog("F", &boxes);
     dialog.show();
-    EXPECT_EQ(dialog.edit()->maxLength(), 16);
-    for (const char* wrong : {"", "12d"}) {
+    // Seventeen characters stay in the field and are refused, never cut to
+    // a valid sixteen.
+    for (const char* wrong : {"", "12d", "0123456789*#DRFTX"}) {
         dialog.edit()->setText(wrong);
         dialog.accept();
         EXPECT_TRUE(dialog.isVisible()) << wrong;
     }
-    EXPECT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown.size(), 3u);
     dialog.edit()->setText("*#D1");
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -218,7 +218,11 @@ TEST_F(CallFlowNodePage, MenuKeysKeepTheirOperationInTheLabel) {
     EXPECT_EQ(failure->row, 12);
     page.operations[12].value = "201";
     ASSERT_FALSE(page.Apply());
-    EXPECT_EQ(node.m_entries[1].label, node.m_entries[1].caption + ":" + Op(kGoTo) + ":3");
+    // The key's label reads key:operation:value; a key out of use key:none.
+    EXPECT_EQ(node.m_entries[1].label, "1:" + Op(kGoTo) + ":3");
+    EXPECT_EQ(node.m_entries[0].label, "0:" + Op(kNone));
+    EXPECT_FALSE(node.m_entries[0].shown);
+    EXPECT_EQ(node.m_entries[10].label, "*:" + Op(kNone));
     EXPECT_TRUE(node.m_entries[1].linked);
     EXPECT_EQ(node.m_noInputOperation, Op(kMailbox));
     EXPECT_EQ(node.m_noInputParameter, "201");

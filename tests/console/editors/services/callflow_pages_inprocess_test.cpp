@@ -36,6 +36,8 @@
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
 #include "console/shell/qt/vm_property_sheet.h"
+#include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 
 namespace {
 
@@ -246,6 +248,53 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     EXPECT_EQ(back->m_entries[6].target, menu);
 }
 
+// The password page checks every ticked row's operation before any password:
+// a row below with an empty outside number is reported before the letter in
+// the first row's password; mended, both reach the unit.
+TEST_F(CallFlowPagesInProcess, APasswordPageChecksTheOperationsBeforeThePasswords) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int password = FirstOfKind(customservice::kNodePassword);
+    ASSERT_NE(password, 0);
+    constexpr int kPasswordColumn = 1;
+    std::vector<std::string> shown;
+    bool closed = false;
+    EditNode(password, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* grid = p->operationGrid();
+        auto* ok = static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk);
+        gridkeys::Tick(grid, 0, true);
+        gridkeys::Choose(grid, 0, p->OperationColumn(), QString::fromStdString(Op(2)));
+        gridkeys::Type(grid, 0, kPasswordColumn, "12a");
+        gridkeys::Tick(grid, 1, true);
+        gridkeys::Choose(grid, 1, p->OperationColumn(), QString::fromStdString(Op(3)));
+        const size_t before = Boxes().size();
+        AnswerBox(schema::GetTranslatedText("IDNewMessagePasswordPage03"), "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        gridkeys::Type(grid, 1, p->ValueColumn(), "0123");
+        AnswerBox(schema::GetTranslatedText("IDMsgPasswordPage_cpp5"), "IDOK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        const std::vector<std::string> all = Boxes();
+        shown.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        gridkeys::Type(grid, 0, kPasswordColumn, "4711");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        closed = !sheet->isVisible();
+        if (!closed) sheet->reject();
+    });
+    EXPECT_EQ(shown, (std::vector<std::string>{schema::GetTranslatedText("IDNewMessagePasswordPage03"),
+                                               schema::GetTranslatedText("IDMsgPasswordPage_cpp5")}));
+    ASSERT_TRUE(closed);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(password);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[0].password, "4711");
+    EXPECT_EQ(back->m_rows[0].operation, Op(2));
+    EXPECT_EQ(back->m_rows[1].operation, Op(3));
+    EXPECT_EQ(back->m_rows[1].parameter, "0123");
+}
+
 // A menu node edited as a user does: a key to another service, a key ticked
 // without an operation (the unit keeps no such key: it is drawn out of use
 // at once), the no-input reaction left without one. After Apply the unit gives back exactly that:
@@ -280,7 +329,10 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
         SCOPED_TRACE(k);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown, shown->m_entries[static_cast<size_t>(k)].shown);
+        // The key's label as the page wrote it is the one the unit gives back.
+        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].label, shown->m_entries[static_cast<size_t>(k)].label);
     }
+    EXPECT_EQ(shown->m_entries[kKey0].label, "0:" + Op(6) + ":" + std::to_string(day));
     EXPECT_TRUE(back->m_entries[kKey0].linked);
     EXPECT_EQ(back->m_entries[kKey0].target, day);
     EXPECT_EQ(back->m_noInputOperation, Op(kNonePos));
@@ -369,6 +421,72 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     EXPECT_EQ(back->m_name, "Weekdays");
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
     EXPECT_TRUE(back->m_entries[kRow].shown);
+}
+
+// Day rows typed as a user gives them: an outside number with a lower-case t
+// and a comma is stored upper-cased and labelled row:operation:number; a
+// go-to-service number followed by letters is read up to its last digit and
+// kept as typed; an operation without a parameter labels the row
+// row:operation. The unit holds them so.
+TEST_F(CallFlowPagesInProcess, ADayPagesValuesAreStoredAndLabelledAsTyped) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(day, 0);
+    int other = 0;
+    for (const auto& node : Canvas().Nodes())
+        if (node->m_number != day && other == 0) other = node->m_number;
+    ASSERT_NE(other, 0);
+    std::string plain;
+    for (int position = 0; position < 15 && plain.empty(); ++position)
+        if (customservice::CNodePageLogic::ParameterLength(Op(position), 4) == 0) plain = Op(position);
+    struct Case {
+        int row;
+        std::string operation;
+        std::string typed;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {1, Op(3), "0123t,4", "0123T,4"},
+        {2, Op(6), std::to_string(other) + "x", std::to_string(other) + "x"},
+        {3, plain, "", ""},
+    };
+    std::vector<std::string> captions;
+    EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
+        for (const Case& c : cases) {
+            gridkeys::Tick(p->operationGrid(), c.row, true);
+            gridkeys::Choose(p->operationGrid(), c.row, p->OperationColumn(), QString::fromStdString(c.operation));
+            if (!c.typed.empty())
+                gridkeys::Type(p->operationGrid(), c.row, p->ValueColumn(), QString::fromStdString(c.typed));
+        }
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        if (sheet->isVisible()) sheet->reject();
+    });
+    const CFunction* edited = Canvas().FindNode(day);
+    ASSERT_NE(edited, nullptr);
+    for (const Case& c : cases) {
+        const customservice::FunctionEntry& entry = edited->m_entries[static_cast<std::size_t>(c.row)];
+        std::string label = entry.caption + ":" + c.operation;
+        if (!c.stored.empty()) label += ":" + c.stored;
+        EXPECT_EQ(entry.label, label);
+    }
+    EXPECT_EQ(edited->m_entries[2].linked, 1);
+    EXPECT_EQ(edited->m_entries[2].target, other);
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(day);
+    ASSERT_NE(back, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_TRUE(back->m_entries[static_cast<std::size_t>(c.row)].shown);
+        EXPECT_EQ(back->m_rows[static_cast<std::size_t>(c.row)].operation, c.operation);
+        // The unit keeps a go-to-service number as a number.
+        EXPECT_EQ(back->m_rows[static_cast<std::size_t>(c.row)].parameter,
+                  c.row == 2 ? std::to_string(other) : c.stored);
+    }
+    EXPECT_EQ(back->m_entries[2].target, other);
 }
 
 // A time node's periods in their grid: the rest of the day has no times to
@@ -472,6 +590,87 @@ TEST_F(CallFlowPagesInProcess, ATimePageShowsEveryCellsTextWhole) {
         Grab(sheet, "time_page_whole_texts");
         sheet->reject();
     });
+}
+
+// A name of 33 characters is refused first on every page, kept as typed. A
+// name with "~" and a ticked row whose outside number is empty: the time,
+// date and day pages refuse the name before any row is examined, the menu
+// page its key rows first. Each refusal keeps the sheet open; after Cancel
+// the unit holds the node as it was.
+TEST_F(CallFlowPagesInProcess, TheNodePagesRefuseABadNameInTheirOrder) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    struct Case {
+        int kind;
+        const char* nameKey;
+        const char* outsideLengthKey;
+        bool nameFirst;
+    };
+    const Case cases[] = {
+        {customservice::kNodeTime, "IDMsgTimePage_cpp1", "IDTimePage.cpp.355", true},
+        {customservice::kNodeDate, "IDMsgDatePage_cpp1", "IDMessageDatePageCpp07", true},
+        {customservice::kNodeDay, "IDMsgDayPage_cpp1", "IDMessageDayPageCpp03", true},
+        {customservice::kNodeMenu, "IDMsgMenuAndTransferPage_cpp4", "IDMessageDatePageCpp07", false},
+    };
+    const std::unique_ptr<customservice::CCustomServiceEditor> before = UnitFlow();
+    ASSERT_NE(before, nullptr);
+    const std::string longName =
+        ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nameKey);
+        const int number = FirstOfKind(c.kind);
+        ASSERT_NE(number, 0);
+        const std::string nameRefusal = schema::GetTranslatedText(c.nameKey);
+        const std::string rowRefusal = schema::GetTranslatedText(c.outsideLengthKey);
+        std::vector<std::string> shown;
+        EditNode(number, [&](CallFlowNodePage* p, QDialog* sheet) {
+            auto* sheetButtons = static_cast<radurad::CVMPropertySheet*>(sheet);
+            gridkeys::Tick(p->operationGrid(), 0, true);
+            gridkeys::Choose(p->operationGrid(), 0, p->OperationColumn(), QString::fromStdString(Op(3)));
+            const size_t boxes = Boxes().size();
+            // A name longer than the unit's 32 is kept as typed and refused
+            // with the limit before anything else.
+            Type(p->nameEdit(), QString(33, 'n'));
+            EXPECT_EQ(p->nameEdit()->text().size(), 33) << "the name was cut";
+            AnswerBox(longName, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            EXPECT_EQ(sheet->focusWidget(), p->nameEdit());
+            // The first refusal, then the other one once the first is mended.
+            Type(p->nameEdit(), "A~B");
+            AnswerBox(c.nameFirst ? nameRefusal : rowRefusal, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            if (c.nameFirst) {
+                EXPECT_EQ(sheet->focusWidget(), p->nameEdit()) << "the focus on the name";
+                Type(p->nameEdit(), "Front desk");
+            } else {
+                gridkeys::Type(p->operationGrid(), 0, p->ValueColumn(), "0123");
+            }
+            AnswerBox(c.nameFirst ? rowRefusal : nameRefusal, "IDOK");
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            ASSERT_TRUE(sheet->isVisible());
+            const std::vector<std::string> all = Boxes();
+            shown.assign(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+            QTest::mouseClick(sheetButtons->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+            EXPECT_FALSE(sheet->isVisible());
+        });
+        const std::vector<std::string> expected = c.nameFirst
+                                                      ? std::vector<std::string>{longName, nameRefusal, rowRefusal}
+                                                      : std::vector<std::string>{longName, rowRefusal, nameRefusal};
+        EXPECT_EQ(shown, expected);
+    }
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    const std::unique_ptr<customservice::CCustomServiceEditor> after = UnitFlow();
+    ASSERT_NE(after, nullptr);
+    for (const Case& c : cases) {
+        const int number = FirstOfKind(c.kind);
+        const CFunction* was = before->FindNode(number);
+        const CFunction* is = after->FindNode(number);
+        ASSERT_TRUE(was && is);
+        EXPECT_EQ(is->m_name, was->m_name);
+        EXPECT_EQ(is->m_entries[0].shown, was->m_entries[0].shown);
+        EXPECT_EQ(is->m_entries[0].label, was->m_entries[0].label);
+    }
 }
 
 // A date node's period picked in the date pickers reaches the unit as day

@@ -259,8 +259,11 @@ TEST_F(CustomServiceCodec, GoToServiceNeedsAServiceNumber) {
         bool ok;
         unsigned char stored;
     };
-    const Case cases[] = {{"1", true, 0},    {"100", true, 99}, {"0", false, 0}, {"101", false, 0},
-                          {"abc", false, 0}, {"", false, 0},    {"-5", false, 0}};
+    // Read as the node pages read it: up to the first character that is no
+    // digit, after leading blanks.
+    const Case cases[] = {{"1", true, 0},      {"100", true, 99},  {"0", false, 0},    {"101", false, 0},
+                          {"abc", false, 0},   {"", false, 0},     {"-5", false, 0},   {"7x", true, 6},
+                          {" 12", true, 11},   {"x7", false, 0},   {"0100", true, 99}, {"99999999999", false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.parameter);
         Tables t;

@@ -135,6 +135,34 @@ TEST_F(CodeDialogs, CallCodeEntriesKeepTheirValues) {
     EXPECT_STREQ(codes.codes[0].code, "");  // the caller's copy is untouched
 }
 
+// Texts longer than an entry's fields stay as typed and are refused with the
+// field's limit when the entry is stored.
+TEST_F(CodeDialogs, CallCodeFieldsTooLongAreKeptAndRefused) {
+    struct Case {
+        int field;
+        const char* typed;
+        const char* key;
+    };
+    const Case cases[] = {
+        {0, "1234567", "IDMsgServicePages_CallCodeLength"},
+        {1, "12", "IDMsgServicePages_RemoveLength"},
+        {2, "12345", "IDMsgServicePages_AdditionalLength"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        _LocalAreaCodeVector codes{};
+        settingspages::CallCodeDialog dialog(codes, &boxes);
+        boxes.shown.clear();
+        dialog.Field(c.field)->selectAll();
+        QTest::keyClicks(dialog.Field(c.field), c.typed);
+        EXPECT_EQ(dialog.Field(c.field)->text(), c.typed) << "nothing typed is cut";
+        dialog.accept();
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], schema::GetTranslatedText(c.key));
+    }
+}
+
 TEST_F(CodeDialogs, CallWaitingSequenceIsCheckedOnOk) {
     settingspages::CallWaitingSequenceDialog dialog("X1", &boxes);
     dialog.SequenceEdit()->setText("12d");

@@ -23,6 +23,7 @@
 #include "console/document/group_operations.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/ports/qt/ports_dialog.h"
+#include "console/text/text_format.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -238,6 +239,67 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     for (int port = 1; port <= 24; ++port) EXPECT_EQ(UnitValue(gainPath(port).c_str()), expected[port - 1]) << port;
+}
+
+// A gain of 250 typed into port 3's tree and left open: a click on port 5
+// is refused with the validator's message and the dialog stays on port 3;
+// the rows show the port numbers. Cancel hands back nothing.
+TEST_F(console_hardwarePage, PortSelectionDialogKeepsTheRowOfAnInvalidValue) {
+    ASSERT_TRUE(ShowPage(hardware::kHardwarePageId));
+    auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    bool done = false;
+    size_t refusals = 0;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<ports::PortsDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        for (int row = 0; row < 24; ++row)
+            EXPECT_EQ(d->portList()->model()->index(row, 0).data().toString().toStdString(),
+                      ::text::FormatTranslatedText("IDS_SelectPortsDlg_cpp_PNo", {row + 1}))
+                << row;
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {}, d->portList()->GetCellRect(2, 0).center());
+        ASSERT_EQ(d->CurrentPort(), 2);
+        QModelIndex gain;
+        d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* n) {
+            if (n && n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == 531) gain = i;
+            return !gain.isValid();
+        });
+        ASSERT_TRUE(gain.isValid());
+        d->tree()->scrollTo(gain);
+        d->tree()->setCurrentIndex(gain.siblingAtColumn(1));
+        d->tree()->ShowEditor(gain.siblingAtColumn(1));
+        ASSERT_TRUE(WaitFor([&] { return d->tree()->OpenEditor() != nullptr; }, 5000));
+        auto* edit = qobject_cast<QLineEdit*>(d->tree()->OpenEditor());
+        if (!edit) edit = d->tree()->OpenEditor()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, "250");
+        const size_t boxes = Boxes().size();
+        // The refusal is answered with a click on its button.
+        OnNextModal([](QWidget* box) {
+            auto* b = qobject_cast<QMessageBox*>(box);
+            ASSERT_NE(b, nullptr);
+            ASSERT_FALSE(b->buttons().isEmpty());
+            QTest::mouseClick(b->buttons().front(), Qt::LeftButton);
+        });
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {}, d->portList()->GetCellRect(4, 0).center());
+        WaitFor([&] { return Boxes().size() > boxes; }, 3000);
+        refusals = Boxes().size() - boxes;
+        EXPECT_EQ(d->CurrentPort(), 2) << "the row of the invalid value stays";
+        Grab(d, "ports_dialog_invalid_value");
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        if (d->isVisible()) d->reject();
+        done = true;
+    });
+    controls::CParametersTreeModel& model = page->logic().Model();
+    const QModelIndex link = model.FindItemByPath("IDEditAllPorts");
+    ASSERT_TRUE(link.isValid());
+    page->Tree()->scrollTo(link);
+    QTest::mouseDClick(page->Tree()->viewport(), Qt::LeftButton, {}, page->Tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_GE(refusals, 1u) << "the validator's message";
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
 }
 
 // Each of the selection bar's eight items opens its page through the view.
