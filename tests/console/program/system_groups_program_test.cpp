@@ -376,16 +376,15 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
         EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
                   schema::FormatTranslatedText("IDNewMessageSystemGroupDlg00", {length}));
-        // The edit dialog's limits: a digit too many and a 33-letter name
-        // are kept as typed and refused with the rule.
+        // The edit dialog's limits: a digit too many is kept as typed and
+        // refused with the rule; the name edit takes at most the unit's 32
+        // letters.
         Retype(dialog->NumberEdit(), QString::fromStdString(existing) + "1");
         OkRefused(dialog, schema::FormatTranslatedText("IDMessage1SystemGroupDlg_02", {length}));
         EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing + "1");
         Retype(dialog->NumberEdit(), QString::fromStdString(existing));
         Retype(dialog->NameEdit(), QString(33, 's'));
-        OkRefused(dialog, ::text::FormatText("AFX_IDP_PARSE_STRING_SIZE",
-                                             radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_STRING_SIZE"), {32}));
-        EXPECT_EQ(dialog->NameEdit()->text(), QString(33, 's'));
+        EXPECT_EQ(dialog->NameEdit()->text(), QString(32, 's'));
         Retype(dialog->NameEdit(), "Sales team");
         Grab(dialog, "system_group_edit_dialog");
         PressOk(dialog);

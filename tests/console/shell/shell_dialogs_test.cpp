@@ -290,7 +290,8 @@ TEST_F(console_shellDialogs, ASplashWhoseTimeRanOutWhileTheStartWasBusyClosesAtT
     HideSplash(false, kSplashAfterStartMs);
     EXPECT_TRUE(shown->isVisible());
     EXPECT_GT(shown->timer().remainingTime(), kSplashAfterStartMs / 2);
-    EXPECT_LE(shown->timer().remainingTime(), kSplashAfterStartMs);
+    // A coarse timer may be given up to 5 % more.
+    EXPECT_LE(shown->timer().remainingTime(), kSplashAfterStartMs + kSplashAfterStartMs / 20);
     HideSplash(true, 0);
     EXPECT_FALSE(shown);
 }
