@@ -116,6 +116,9 @@ protected:
     // The same for the next modal window that `accepts` takes; the others
     // shown before it are left to later handlers or to the stray-box guard.
     void OnNextModalThat(std::function<bool(QWidget*)> accepts, std::function<void(QWidget*)> fn);
+    // Drops the handlers that no window has taken yet (the answer to a
+    // question that did not come), so that they do not wait before the next.
+    void DropModalHandlers() { m_handlers.clear(); }
     template <class T>
     void OnModal(std::function<void(T*)> fn) {
         OnNextModalThat([](QWidget* w) { return qobject_cast<T*>(w) != nullptr; },

@@ -353,7 +353,8 @@ TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMend
             QTest::mouseClick(w->BackButton(), Qt::LeftButton);
         }
         ASSERT_TRUE(w->FinishButton()->isEnabled());
-        // The unit's version differs from the default data's: not sent.
+        // The unit's version differs from the default data's: not sent,
+        // should the console offer it.
         AnswerBox(radurad::T("IDMsgRaduradDoc_cpp60"), "IDCANCEL");
         QTest::mouseClick(w->FinishButton(), Qt::LeftButton);
         finished = true;
@@ -361,6 +362,7 @@ TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMend
     ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
     ASSERT_TRUE(WaitFor([&] { return finished; }, 60000));
     ASSERT_TRUE(WaitIdle());
+    DropModalHandlers();
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses[0], radurad::T("IDWizConFinishPage.CannotConnect2") + " " + refused);
     EXPECT_EQ(statuses[1], radurad::T("IDWizConFinishPage.Connected"));
