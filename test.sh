@@ -85,7 +85,8 @@ VP_UNIT_PORT=0 scripts/visible_run.sh --wayland
 # A unit whose table the console refuses: the visible run fails, at once,
 # saying what the console said.
 refused_start=$(date +%s)
-if refused=$(VP_UNIT_PORT=0 VP_UNIT_LAYOUT=20 scripts/visible_run.sh 2>&1); then
+# Its picture goes beside the others, not over the one of the console on line.
+if refused=$(VP_UNIT_PORT=0 VP_UNIT_LAYOUT=20 scripts/visible_run.sh "${VP_BUILD_DIR:-build}/visible_run_refused.png" 2>&1); then
   echo "$refused"
   echo "== The visible run against a refused unit did not fail" >&2
   exit 1

@@ -15,5 +15,3 @@ add_library(radurad_mailbox_sheet_qt STATIC
 set_target_properties(radurad_mailbox_sheet_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_mailbox_sheet_qt PUBLIC radurad_mailboxes radurad_subscribers radurad_tables radurad_widgets
   radurad_controls_qt radurad_timeframes_qt $<TARGET_NAME_IF_EXISTS:radurad_system>)
-# The class-of-service header must come before <cmath>: no precompiled headers.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/mailbox_sheet_cos.cpp PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
