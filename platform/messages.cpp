@@ -1,8 +1,40 @@
 #include "platform/messages.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
+
+namespace {
+
+struct JoinedThreads {
+    std::mutex lock;
+    std::vector<std::thread::id> ids;  // one entry per scope
+};
+JoinedThreads& Joined() {
+    static JoinedThreads* joined = new JoinedThreads;  // lives to the process's end
+    return *joined;
+}
+
+}  // namespace
+
+JoinScope::JoinScope(std::thread::id joined) : m_joined(joined) {
+    JoinedThreads& j = Joined();
+    std::lock_guard lk(j.lock);
+    j.ids.push_back(joined);
+}
+
+JoinScope::~JoinScope() {
+    JoinedThreads& j = Joined();
+    std::lock_guard lk(j.lock);
+    if (auto it = std::find(j.ids.begin(), j.ids.end(), m_joined); it != j.ids.end()) j.ids.erase(it);
+}
+
+bool CallingThreadBeingJoined() {
+    JoinedThreads& j = Joined();
+    std::lock_guard lk(j.lock);
+    return std::find(j.ids.begin(), j.ids.end(), std::this_thread::get_id()) != j.ids.end();
+}
 
 MessageTarget::~MessageTarget() = default;
 

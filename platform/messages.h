@@ -42,6 +42,23 @@ public:
 // pumpOne() or getMessage() becomes its owner. Posted and sent messages are
 // handled in the order they arrived. After quit() a send returns 0 at once
 // and a post is refused.
+// Held by a thread while it joins another that may be sending to it: until
+// the join ends, a target served by a thread answers the joined thread's
+// sends with 0 (those waiting already, within moments), as the joining
+// thread cannot serve them and would otherwise wait for ever.
+class JoinScope {
+public:
+    explicit JoinScope(std::thread::id joined);
+    ~JoinScope();
+    JoinScope(const JoinScope&) = delete;
+    JoinScope& operator=(const JoinScope&) = delete;
+
+private:
+    std::thread::id m_joined;
+};
+// True while some thread joins the calling thread.
+bool CallingThreadBeingJoined();
+
 class ThreadMessageQueue : public MessageTarget {
 public:
     using Handler = std::function<intptr_t(const Message&)>;

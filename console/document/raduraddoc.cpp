@@ -151,7 +151,12 @@ void CRaduradDoc::EndWork() {
     m_failureOrigin->MarkGone();
     std::vector<platform::Message> dropped;
     m_workerQueue->quit(&dropped);
-    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) m_worker.join();
+    if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) {
+        // The item may be sending to the main window (a line restored as a
+        // failed write unwinds), which this thread is: it is answered 0.
+        platform::JoinScope joining(m_worker.get_id());
+        m_worker.join();
+    }
     // Items that never ran are freed.
     for (const platform::Message& m : dropped)
         if (m.msg == kWorkMessage) delete reinterpret_cast<Work*>(m.wparam);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -82,6 +83,9 @@ bool QtMessageTarget::post(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 
 intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     if (QThread::currentThread() == thread()) return m_handler ? m_handler(msg, wparam, lparam) : 0;
+    // A thread being joined (its owner closes) is not answered: the joining
+    // thread may be this target's own.
+    if (platform::CallingThreadBeingJoined()) return 0;
     auto slot = std::make_shared<SendSlot>();
     std::shared_ptr<Shared> shared = m_shared;
     {
@@ -92,7 +96,14 @@ intptr_t QtMessageTarget::send(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
     }
     QCoreApplication::postEvent(this, new MessageEvent(msg, wparam, lparam, slot));
     std::unique_lock<std::mutex> lk(shared->m);
-    shared->cv.wait(lk, [&] { return slot->done; });
+    while (!slot->done) {
+        if (shared->cv.wait_for(lk, std::chrono::milliseconds(50), [&] { return slot->done; })) break;
+        if (platform::CallingThreadBeingJoined()) {
+            // Answered 0; the queued event then finds the slot done.
+            slot->done = true;
+            return 0;
+        }
+    }
     return slot->result;
 }
 

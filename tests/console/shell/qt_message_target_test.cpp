@@ -117,3 +117,36 @@ TEST(console_shellQtMessageTarget, AShutGateAnswersTheGatedThreadsSends) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gui thread joins a thread whose send waits for it (a closing document
+// joins its worker while the worker's item unwinds): the send is answered 0,
+// its handler never runs, and the join ends.
+TEST(console_shellQtMessageTarget, ASendOfAThreadTheGuiThreadJoinsIsAnswered) {
+    shelltest::App();
+    std::atomic<int> handled{0};
+    QtMessageTarget target([&](uint32_t, uintptr_t, intptr_t) {
+        ++handled;
+        return intptr_t(5);
+    });
+    std::atomic<intptr_t> waiting{-1}, later{-1};
+    std::atomic<bool> sending{false};
+    std::thread worker([&] {
+        sending = true;
+        waiting = target.send(1030, 0, 0);
+        later = target.send(1030, 0, 0);
+    });
+    while (!sending.load()) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    {
+        platform::JoinScope joining(worker.get_id());
+        worker.join();
+    }
+    EXPECT_EQ(waiting.load(), 0);
+    EXPECT_EQ(later.load(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handled.load(), 0);
+}
+
+}  // namespace
