@@ -11,6 +11,7 @@
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
@@ -209,7 +210,18 @@ void ViewWidget::ShowError(const std::string& text) {
 }
 
 void ViewWidget::Post(std::function<void()> fn) {
-    QTimer::singleShot(0, this, std::move(fn));
+    QTimer::singleShot(0, this, [this, fn = std::move(fn)]() mutable { RunWithoutModalWindow(std::move(fn)); });
+}
+
+void ViewWidget::RunWithoutModalWindow(std::function<void()> fn) {
+    // A posted page change may read the unit under a progress window: it
+    // waits for the main loop with no modal window open, or a page read
+    // already running would have a second one nested in its window's loop.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(20, this, [this, fn = std::move(fn)]() mutable { RunWithoutModalWindow(std::move(fn)); });
+        return;
+    }
+    fn();
 }
 
 void ViewWidget::onTabChanged(int index) {

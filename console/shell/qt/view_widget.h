@@ -82,6 +82,7 @@ public:
     std::function<std::unique_ptr<ITabPage>(int32_t id, const QString& caption, QWidget* parent)> pageFactory;
 
 private:
+    void RunWithoutModalWindow(std::function<void()> fn);
     void onTabChanged(int index);
     void onTabContextMenu(const QPoint& pos);
     void OnTabMenuCommand(int command);

@@ -137,6 +137,7 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     m_list->addAction(m_closeSelected);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(LineStatusTr("IDLineStatusClose"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);

@@ -1,0 +1,232 @@
+// Every menu command of the real console, on line with the simulated unit,
+// in an installed language whose every text is marked: the menus, and every
+// window a command opens (and the windows those open in turn as they are
+// closed), show no text of their own that the language file did not give.
+#include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
+
+#include "console/shell/commands.h"
+#include "console/shell/qt/main_window.h"
+#include "console/shell/qt/shell_dialogs.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kWalkMark = "[M]";
+
+// The English source with every text marked, as the language switch test
+// makes it (the two code lines name another language).
+std::string WalkMarkedLanguage(const std::string& english) {
+    std::istringstream in(english);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("LANGUAGE_CODE", 0) == 0) line = "LANGUAGE_CODE\t7";
+        if (line.rfind("SUBLANGUAGE_CODE", 0) == 0) line = "SUBLANGUAGE_CODE\t1";
+        const size_t tab = line.find('\t');
+        if (!line.empty() && line[0] != ';' && line[0] != '[' && tab != std::string::npos) {
+            const std::string key = line.substr(0, tab);
+            const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
+            const size_t text = line.find_first_not_of('\t', tab);
+            if (mark && text != std::string::npos) line.insert(text, kWalkMark);
+            const size_t label = line.find("\\n");
+            if (mark && key.rfind("ID_", 0) == 0 && label != std::string::npos) line.insert(label + 2, kWalkMark);
+        }
+        out << line << '\n';
+    }
+    return out.str();
+}
+
+// A text a window shows of its own: it has a letter and no mark. Texts made
+// of a marked text and data ("[M]Port 3", "12 [M]mailboxes") hold the mark.
+bool UnmarkedText(const QString& shown) {
+    QString t = shown;
+    t.remove('&');
+    if (t.contains(kWalkMark)) return false;
+    for (QChar c : t)
+        if (c.isLetter()) return true;
+    return false;
+}
+
+// The texts of a window's own that are not marked, each with where it shows.
+void CollectUnmarked(QWidget* window, const std::string& where, std::vector<std::string>& out) {
+    auto note = [&](const QString& text, const QString& what) {
+        if (UnmarkedText(text)) out.push_back(where + ": " + what.toStdString() + " \"" + text.toStdString() + "\"");
+    };
+    note(window->windowTitle(), "title");
+    if (auto* box = qobject_cast<QMessageBox*>(window)) note(box->text(), "box text");
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window)) continue;
+        const QString name = w->objectName().isEmpty() ? QString(w->metaObject()->className()) : w->objectName();
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            if (l->textInteractionFlags() & Qt::TextEditable) continue;
+            note(l->text(), "label " + name);
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            note(b->text(), "button " + name);
+        } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+            note(g->title(), "group " + name);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) note(tabs->tabText(i), "tab " + name);
+        } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+            if (!h->model()) continue;
+            const int n = h->orientation() == Qt::Horizontal ? h->model()->columnCount() : 0;
+            for (int i = 0; i < n; ++i)
+                if (!h->isSectionHidden(i))
+                    note(h->model()->headerData(i, Qt::Horizontal).toString(), "column " + name);
+        }
+    }
+}
+
+class console_programLanguageWalk : public programtest::InProcessConsole {
+protected:
+    void SetUp() override {
+        InProcessConsole::SetUp();
+        if (HasFatalFailure()) return;
+        m_folder = CaseFolder() + "/lang";
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+        ASSERT_TRUE(in) << text::LanguageSourceDir();
+        std::stringstream english;
+        english << in.rdbuf();
+        std::ofstream(m_folder + "/English.txt", std::ios::binary) << english.str();
+        std::ofstream(m_folder + "/Marked.txt", std::ios::binary) << WalkMarkedLanguage(english.str());
+        ::setenv("VP_LANG_DIR", m_folder.c_str(), 1);
+    }
+    // Each case runs in its own process and settings folder: the language
+    // chosen stays with them.
+    std::string m_folder;
+};
+
+// Closes a window the walk met: a box by its Escape (or No, or its only)
+// button, any other dialog by its reject, a window by its close.
+void CloseWalked(QWidget* w) {
+    if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        QAbstractButton* pick = box->escapeButton();
+        for (QAbstractButton* b : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(b);
+            if (!pick && (role == QMessageBox::RejectRole || role == QMessageBox::NoRole)) pick = b;
+        }
+        if (!pick && !box->buttons().isEmpty()) pick = box->buttons().front();
+        if (pick) {
+            pick->click();
+            return;
+        }
+    }
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        d->reject();
+        return;
+    }
+    w->close();
+}
+
+TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguagesTexts) {
+    programtest::HelpRecorder help({});
+    OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
+        const int index = d->list()->findText("Marked");
+        ASSERT_GE(index, 0);
+        d->list()->setCurrentIndex(index);
+        d->accept();
+    });
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kSetLanguage));
+    ASSERT_TRUE(WaitIdle());
+
+    std::vector<std::string> unmarked;
+    // The menus: their titles and items.
+    std::vector<QAction*> commands;
+    for (QMenu* menu : Window().menuBar()->findChildren<QMenu*>()) {
+        Q_EMIT menu->aboutToShow();
+        if (UnmarkedText(menu->title())) unmarked.push_back("menu \"" + menu->title().toStdString() + "\"");
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            const auto id = static_cast<uint32_t>(text::CommandIdOf(a));
+            const bool recentFile = id >= radurad::cmd::kFileMru1 && id < radurad::cmd::kFileMru1 + radurad::cmd::kFileMruCount;
+            if (!recentFile && UnmarkedText(a->text())) unmarked.push_back("menu item \"" + a->text().toStdString() + "\"");
+            if (!a->menu() && text::CommandIdOf(a) != 0) commands.push_back(a);
+        }
+    }
+    ASSERT_GT(commands.size(), 20u);
+
+    // Commands that change what the walk stands on: the connection, the
+    // language, the end, the bars, the recent files, the page commands.
+    const std::set<uint32_t> skipped = {
+        radurad::cmd::kAppExit,     radurad::cmd::kConnect,    radurad::cmd::kConnectLan,
+        radurad::cmd::kConnectUsb,  radurad::cmd::kConnectModem, radurad::cmd::kSetLanguage,
+        radurad::cmd::kToolBar,     radurad::cmd::kUtilityBar, radurad::cmd::kMenuBar,
+        radurad::cmd::kSelectionBar, radurad::cmd::kStatusBar, radurad::cmd::kTabClose,
+        radurad::cmd::kFileNew,     radurad::cmd::kGoBack,     radurad::cmd::kGoForward};
+
+    // Every window in front as it comes is read and closed; so are windows
+    // that a command leaves open without being modal.
+    std::vector<QPointer<QWidget>> seen;
+    std::string current;
+    auto walkInFront = [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != &Window() && top->isVisible() && qobject_cast<QDialog*>(top)) w = top;
+        }
+        if (!w || !w->isVisible()) return;
+        // Progress windows end by themselves; their texts are read once.
+        const bool progress = QString(w->metaObject()->className()).contains("Progress");
+        for (const QPointer<QWidget>& s : seen)
+            if (s == w) return;
+        seen.emplace_back(w);
+        CollectUnmarked(w, current + " › " + w->metaObject()->className() + " " + w->objectName().toStdString(),
+                        unmarked);
+        if (!progress) QTimer::singleShot(0, w, [w] { CloseWalked(w); });
+    };
+    QTimer walker;
+    walker.setInterval(20);
+    QObject::connect(&walker, &QTimer::timeout, walkInFront);
+    walker.start();
+    int ran = 0;
+    for (QAction* a : commands) {
+        const auto id = static_cast<uint32_t>(text::CommandIdOf(a));
+        if (skipped.count(id) || (id >= radurad::cmd::kFileMru1 && id < radurad::cmd::kFileMru1 + radurad::cmd::kFileMruCount)) continue;
+        current = a->text().remove('&').toStdString();
+        if (!PickMenuItem(id)) continue;
+        ++ran;
+        ASSERT_TRUE(WaitFor([&] {
+            walkInFront();
+            return !QApplication::activeModalWidget() && !Window().InfoProgressExists() &&
+                   !Window().FullProgressExists();
+        }, 60000)) << current;
+        // The console stays on line for the next command.
+        ASSERT_EQ(Window().frame().GetConnectionState(), 0) << "after " << current;
+    }
+    walker.stop();
+    EXPECT_GT(ran, 20);
+    std::printf("%d commands, %zu windows read\n", ran, seen.size());
+    std::string all;
+    for (const std::string& u : unmarked) all += "\n  " + u;
+    EXPECT_TRUE(unmarked.empty()) << unmarked.size() << " texts not from the language file:" << all;
+}
+
+}  // namespace
