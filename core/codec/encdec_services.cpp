@@ -113,8 +113,10 @@ int CEncoderDecoder::EncodeCallHoldMode(callhold_md* record, CParametersTree*, C
     CODEC_NEXT(w, retrieval);
     EncodeByte(r + 2, retrieval);
     CODEC_NEXT(w, redial);
+    // Only the four timings (15, 30, 45, 60 s) can be stored.
     const int index = Selected(redial);
-    r[3] = index >= 0 && index <= 3 ? static_cast<unsigned char>(index) : 0;
+    if (index < 0 || index > 3) return 0;
+    r[3] = static_cast<unsigned char>(index);
     return 1;
 }
 
@@ -132,7 +134,10 @@ int CEncoderDecoder::DecodeCallHoldMode(callhold_md* record, CParametersTree*, C
     CODEC_NEXT(w, retrieval);
     DecodeByte(r + 2, retrieval);
     CODEC_NEXT(w, redial);
-    Select(redial, r[3] > 3 ? 0 : r[3]);
+    // Another timing would be shown as one of the four and written back
+    // changed: the record is refused instead.
+    if (r[3] > 3) return 0;
+    Select(redial, r[3]);
     return 1;
 }
 
@@ -243,7 +248,8 @@ int CEncoderDecoder::EncodeRotaryTelephoneService(rottel* record, CParametersTre
         if (!Desc(first)) return 0;
         int index = -1;
         CParametersNode* chosen = tree->GetRadioCheck(first, &index);
-        r[g] = index >= 0 && index <= 3 ? static_cast<unsigned char>(index) : 0;
+        if (index < 0 || index > 3) return 0;  // no coverage chosen, or one the record cannot hold
+        r[g] = static_cast<unsigned char>(index);
         if ((index == 2 || index == 3) && !EncodeBCD(r + 4 + 4 * g, chosen, 4)) return 0;
     }
     return 1;

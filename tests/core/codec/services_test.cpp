@@ -120,12 +120,47 @@ TEST_F(codecServices, AlternateExtensions) {
     EXPECT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &s.tree), 0);
 }
 
-TEST_F(codecServices, RotaryModeOutOfRange) {
-    ServiceTree s;
-    rottel rec;
-    ASSERT_EQ(codec.EncodeRotaryTelephoneService(&rec, &s.tree, s.rotary), 1);
-    rec.data[2] = 4;
-    EXPECT_EQ(codec.DecodeRotaryTelephoneService(&rec, &s.tree, s.rotary), 0);
+// A choice the record cannot hold is refused both ways: shown as another
+// choice it would go back to the unit changed.
+TEST_F(codecServices, ChoicesTheRecordCannotHoldAreRefused) {
+    {
+        SCOPED_TRACE("redial cancel timing");
+        CParametersTree tree;
+        CParametersNode* hold = Add(tree, nullptr);
+        hold->GetParameterDescriptor()->SetState(1);
+        AddChoiceN(tree, hold, 2, 0);
+        Add(tree, hold, "15", kInt);
+        CParametersNode* redial = AddChoiceN(tree, hold, 6, 3);
+        callhold_md rec{{0xAA, 0xAA, 0xAA, 0xAA}};
+        ASSERT_EQ(codec.EncodeCallHoldMode(&rec, &tree, hold), 1);
+        EXPECT_EQ(Bytes(rec.data, rec.data + 4), Bytes({1, 1, 15, 3}));
+        redial->GetParameterDescriptor()->SetSelectedEnum(4, true);
+        EXPECT_EQ(codec.EncodeCallHoldMode(&rec, &tree, hold), 0);
+        for (unsigned char stored : {0, 3, 4, 0xFF}) {
+            SCOPED_TRACE(int(stored));
+            redial->GetParameterDescriptor()->SetSelectedEnum(5, true);
+            rec = callhold_md{{1, 1, 15, stored}};
+            const int expected = stored <= 3 ? 1 : 0;
+            EXPECT_EQ(codec.DecodeCallHoldMode(&rec, &tree, hold), expected);
+            if (expected) EXPECT_EQ(redial->GetParameterDescriptor()->GetSelectedEnum(), stored);
+        }
+    }
+    {
+        SCOPED_TRACE("rotary call coverage");
+        ServiceTree s;
+        rottel rec;
+        std::memset(rec.data, 0xAA, sizeof rec.data);
+        ASSERT_EQ(codec.EncodeRotaryTelephoneService(&rec, &s.tree, s.rotary), 1);
+        rec.data[2] = 4;
+        EXPECT_EQ(codec.DecodeRotaryTelephoneService(&rec, &s.tree, s.rotary), 0);
+
+        CParametersTree tree;
+        CParametersNode* rotary = Add(tree, nullptr);
+        for (int g = 0; g < 4; ++g) AddOptions(tree, Add(tree, rotary), 5, g == 3 ? 4 : 0);
+        std::memset(rec.data, 0xAA, sizeof rec.data);
+        EXPECT_EQ(codec.EncodeRotaryTelephoneService(&rec, &tree, rotary), 0);
+        EXPECT_EQ(Bytes(rec.data, rec.data + 4), Bytes({0, 0, 0, 0xAA}));
+    }
 }
 
 // ---- Holidays ----
