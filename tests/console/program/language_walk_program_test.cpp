@@ -12,6 +12,7 @@
 #include "console/text/text_lookup.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,8 +24,10 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -165,9 +168,10 @@ TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguages
         if (UnmarkedText(menu->title())) unmarked.push_back("menu \"" + menu->title().toStdString() + "\"");
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
-            const auto id = static_cast<uint32_t>(text::CommandIdOf(a));
-            const bool recentFile = id >= radurad::cmd::kFileMru1 && id < radurad::cmd::kFileMru1 + radurad::cmd::kFileMruCount;
-            if (!recentFile && UnmarkedText(a->text())) unmarked.push_back("menu item \"" + a->text().toStdString() + "\"");
+            // The numbered items of the recent files and the open windows
+            // show a file's or a window's name.
+            const bool named = text::CommandIdOf(a) == 0 && QRegularExpression("^&\\d+ ").match(a->text()).hasMatch();
+            if (!named && UnmarkedText(a->text())) unmarked.push_back("menu item \"" + a->text().toStdString() + "\"");
             if (!a->menu() && text::CommandIdOf(a) != 0) commands.push_back(a);
         }
     }
@@ -221,8 +225,52 @@ TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguages
         // The console stays on line for the next command.
         ASSERT_EQ(Window().frame().GetConnectionState(), 0) << "after " << current;
     }
+    // The context menus of every page's trees, grids and lists, and of the
+    // view's tab strip, by a right click as a user gives it.
+    int menus = 0;
+    auto rightClickMenu = [&](QWidget* on, const std::string& where) {
+        // A menu may run its own loop inside the click: a timer reads and
+        // closes it wherever it runs.
+        bool read = false;
+        QTimer popups;
+        popups.setInterval(20);
+        QObject::connect(&popups, &QTimer::timeout, [&] {
+            QWidget* popup = QApplication::activePopupWidget();
+            if (!popup || read) return;
+            read = true;
+            if (auto* menu = qobject_cast<QMenu*>(popup)) {
+                ++menus;
+                for (QAction* a : menu->actions())
+                    if (!a->isSeparator() && UnmarkedText(a->text()))
+                        unmarked.push_back(where + ": context menu item \"" + a->text().toStdString() + "\"");
+            }
+            popup->close();
+        });
+        popups.start();
+        QWidget* top = on->window();
+        const QPoint at = on->mapTo(top, on->rect().center());
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, at);
+        WaitFor([&] { return read; }, 1500);
+        popups.stop();
+        QCoreApplication::processEvents();
+    };
+    for (int32_t p = 0; p < radurad::page::kCount; ++p) {
+        ASSERT_TRUE(ShowPage(p)) << p;
+        ASSERT_TRUE(WaitIdle()) << p;
+        QWidget* shown = CurrentPageWidget();
+        ASSERT_NE(shown, nullptr) << p;
+        current = "page " + std::to_string(p);
+        for (QAbstractItemView* v : shown->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && v->contextMenuPolicy() != Qt::NoContextMenu && v->viewport()->rect().height() > 20)
+                rightClickMenu(v->viewport(), current + " " + v->objectName().toStdString());
+        ASSERT_TRUE(WaitIdle()) << p;
+    }
+    if (QTabBar* strip = View() ? View()->findChild<QTabBar*>() : nullptr; strip && strip->isVisible())
+        rightClickMenu(strip, "tab strip");
     walker.stop();
     EXPECT_GT(ran, 20);
+    EXPECT_GE(menus, 3);
+    std::printf("%d context menus read\n", menus);
     std::printf("%d commands, %zu windows read\n", ran, seen.size());
     std::string all;
     for (const std::string& u : unmarked) all += "\n  " + u;
