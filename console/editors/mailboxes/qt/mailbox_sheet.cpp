@@ -88,7 +88,9 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     QObject::connect(model, &QAbstractItemModel::modelReset, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::dataChanged, tree, widen, Qt::QueuedConnection);
+    // The details link of the selected item (named for the pages' tests).
     details = new controls::CHyperLink(page);
+    details->setObjectName("details");
     details->setEnabled(false);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(tree, 1);
@@ -202,11 +204,15 @@ bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
         const char* caption;
         const char* path;
         const char* service;  // the transfer-to-custom-service node it checks
+        const char* help;
     };
     static const Subtree kSubtrees[3] = {
-        {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0"},
-        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1"},
-        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2"},
+        {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0",
+         "data\\12.htm#pg50_200pg-te0106"},
+        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1",
+         "data\\12.htm#pg50_200pg-te0107"},
+        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2",
+         "data\\12.htm#pg50_200pg-te0108"},
     };
     if (column < 10 || column > 12) return false;
     const Subtree& sub = kSubtrees[column - 10];
@@ -223,6 +229,7 @@ bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
     }
     dialog.validationMask = schema::VALIDATE_MAILBOX;
     dialog.caption = Q(radurad::TS("PARAMETERS", sub.caption));
+    dialog.helpPath = sub.help;
     dialog.onInitialised = [&dialog] {
         const QModelIndex first = dialog.model()->index(0, 0);
         CParametersNode* root = first.isValid() ? dialog.model()->GetItemNode(first) : nullptr;
@@ -341,7 +348,7 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 }
 
 bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
-                       int32_t noticeId) {
+                       int32_t noticeId, const char* helpPath) {
     if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     CSystemParameters* system = doc.Sets().System();
     if (!system) return false;
@@ -351,6 +358,7 @@ bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* t
     EditParametersDialog dialog(parent);
     if (!main.ExtractSubtree(node, dialog.Tree())) return false;
     dialog.validationMask = schema::VALIDATE_SYSTEM;
+    if (helpPath) dialog.helpPath = helpPath;
     if (dialog.exec() != QDialog::Accepted) return false;
     // The children of the system node and of the edited copy, side by side.
     bool changed = false;
@@ -694,10 +702,10 @@ void MailboxParametersPage::OnDetailsLink() {
             if (m_sheet) m_sheet->SetActivePage(1);
             break;
         case node_id::kMessageWaitingLamp:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16, 613);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16, 613, "data\\16.htm#id378");
             break;
         case node_id::kExternalMessageDelivery:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17, 614);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17, 614, "data\\16.htm#id385");
             break;
         default:
             break;
@@ -756,7 +764,7 @@ void CosParametersPage::OnDetailsLink() {
     if (!node || !node->GetParameterDescriptor() || !m_doc) return;
     switch ((*node)->GetID()) {
         case 119:
-            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18, 119);
+            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18, 119, "data\\16.htm#id394");
             break;
         case 615:
             EditCallWaitingSequence(this, *m_doc);
@@ -860,6 +868,9 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     if (!accepted) return false;
     if (classOfServiceChanged) *classOfServiceChanged = cosPage->Changed();
     page->GetTree(copy->tree[0]);
+    // An option given up keeps no value: a custom service it named is no
+    // longer one of the mailbox's references.
+    EmptyNonCheckedRadioButtons(copy->tree[0]);
     // OK on what encodes as before changes nothing: the mailbox keeps its
     // form and its mark, so nothing is written that nothing changed.
     if (!context.isNew && MailboxesEncodeAlike(mailbox, *copy)) return true;

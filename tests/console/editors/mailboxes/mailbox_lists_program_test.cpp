@@ -64,6 +64,7 @@ namespace cmd = radurad::cmd;
 
 constexpr const char* kList1Path = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
 constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
+constexpr const char* kCallNoTimeOutPath = "IDMsgWaitNotif|IDMwnCallNoTimeOut";
 
 // A click as a hand gives it: the press, held a moment (the main loop runs),
 // then the release at the same place, on whatever lies there by then.
@@ -580,6 +581,7 @@ TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
 }
 
 TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUnit) {
+    programtest::HelpRecorder help({"data/16.htm"});
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
@@ -588,8 +590,39 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     const std::string before =
         system->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
     const std::string wanted = before == "12*" ? "34#" : "12*";
+    const std::string timeOutBefore =
+        system->GetMainTree().GetParameterDescriptorByID(kCallNoTimeOutPath)->GetValueAsString().str();
+    const std::string timeOutWanted = timeOutBefore == "7" ? "8" : "7";
     bool shown = false;
+    bool lampShown = false;
     EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        // The message waiting lamp's details: the system's message-waiting
+        // settings in the edit parameters dialog, whose Help and F1 open
+        // their page; the value changed there reaches the unit.
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        const QModelIndex lamp = ItemOfId(*page->model(), 613);
+        ASSERT_TRUE(lamp.isValid());
+        page->treeCtrl()->scrollTo(lamp);
+        QTest::mouseClick(page->treeCtrl()->viewport(), Qt::LeftButton, {},
+                          page->treeCtrl()->visualRect(lamp).center());
+        auto* details = page->findChild<controls::CHyperLink*>("details");
+        ASSERT_NE(details, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return details->isEnabled(); }, 3000)) << "the details link of the lamp";
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the message-waiting settings";
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(dialog->treeCtrl(), Qt::Key_F1);
+            const QModelIndex item = dialog->model()->FindItemByPath(kCallNoTimeOutPath);
+            ASSERT_TRUE(item.isValid());
+            EXPECT_TRUE(dialog->model()->SetItemValueString(item, timeOutWanted));
+            lampShown = true;
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(details, Qt::LeftButton);
+        ASSERT_TRUE(BackToSheet());
+        ASSERT_TRUE(lampShown);
         sheet.SetActivePage(1);
         auto* cos = sheet.findChild<CosParametersPage*>();
         ASSERT_NE(cos, nullptr);
@@ -637,6 +670,9 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     CSystemParameters* again = Doc().Sets().System();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+    EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallNoTimeOutPath)->GetValueAsString().str(),
+              timeOutWanted);
+    EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/16.htm#id378", "data/16.htm#id378"}));
 }
 
 // The call-waiting sequence opened from its class-of-service option: 17
