@@ -215,8 +215,19 @@ bool NotificationDevicePage::OnApply() {
     v.retries = Number(m_retries);
     v.busyDelay = Number(m_busy);
     v.noAnswerDelay = Number(m_noAnswer);
-    if (auto refusal = CheckDeviceValues(v, m_systemType, m_sfcc)) {
+    DeviceField refused = DeviceField::kNone;
+    if (auto refusal = CheckDeviceValues(v, m_systemType, m_sfcc, &refused)) {
         m_boxes->Show(*refusal, radurad::mb::kOk);
+        // The user goes on in the field refused, its text selected.
+        QLineEdit* field = refused == DeviceField::kDialNumber      ? m_dial
+                           : refused == DeviceField::kRetries       ? m_retries
+                           : refused == DeviceField::kBusyDelay     ? m_busy
+                           : refused == DeviceField::kNoAnswerDelay ? m_noAnswer
+                                                                    : nullptr;
+        if (field) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
         return false;
     }
     if (!m_device.WriteValues(v)) return false;

@@ -194,11 +194,23 @@ TEST_F(mailboxSheetWidgets, DevicePageEditsItsCopyAndWritesItOnApply) {
     QTest::mouseClick(page.pasteButton(), Qt::LeftButton);
     EXPECT_EQ(page.Diagram().Tracks().front().GetSegmentCount(), 3);
 
-    // A wrong retry count keeps the page; then the values go into the copy.
+    // A wrong retry count or dial number keeps the page, and the user goes
+    // on in the field refused; then the values go into the copy.
+    page.activateWindow();
+    QApplication::setActiveWindow(&page);
+    page.copyButton()->setFocus();
     page.retriesEdit()->setText("12");
     EXPECT_FALSE(page.OnApply());
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), page.retriesEdit());
+    EXPECT_EQ(page.retriesEdit()->selectedText(), "12");
     page.retriesEdit()->setText("9");
+    page.copyButton()->setFocus();
+    page.dialNumberEdit()->setText("555A");
+    EXPECT_FALSE(page.OnApply());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1], schema::GetTranslatedText("IDMessage1NotificationScheduleDevicePage_01"));
+    EXPECT_EQ(QApplication::focusWidget(), page.dialNumberEdit());
     page.dialNumberEdit()->setText("5551234");
     ASSERT_TRUE(page.OnApply());
     NotificationDeviceValues v;
