@@ -208,11 +208,11 @@ bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
     };
     static const Subtree kSubtrees[3] = {
         {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0",
-         "data\\12.htm#pg50_200pg-te0106"},
-        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1",
-         "data\\12.htm#pg50_200pg-te0107"},
-        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2",
          "data\\12.htm#pg50_200pg-te0108"},
+        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1",
+         "data\\12.htm#pg50_200pg-te0106"},
+        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2",
+         "data\\12.htm#pg50_200pg-te0107"},
     };
     if (column < 10 || column > 12) return false;
     const Subtree& sub = kSubtrees[column - 10];

@@ -364,6 +364,76 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
     EXPECT_EQ(stored.count(chosen), 1u) << chosen;
 }
 
+// The grid's call-handling cell for no answer opens the edit parameters
+// dialog on that subtree: its Help and F1 open the cell's page, Cancel
+// leaves the mailboxes untouched; "Transfer to operator" ticked with Space
+// and taken with OK reaches the unit.
+TEST_F(mailboxListsProgram, CallHandlingCellOpensItsDialogWithItsHelp) {
+    programtest::HelpRecorder help({"data/12.htm"});
+    const std::string owner = "105";
+    constexpr int kNoAnswerColumn = 11;
+    constexpr const char* kOperatorPath = "IDMailboxParam|IDIncompleteCallHandNoAns|IDTransfetToOperator";
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    const int row = RowOf(owner);
+    ASSERT_GE(row, 0);
+    const int display = g.DisplayColumnOfModel(kNoAnswerColumn);
+    ASSERT_GE(display, 0) << "the column shows in the first group";
+    const QModelIndex cell = g.index(row, display);
+    view->scrollTo(cell);
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+
+    auto openCell = [&](std::function<void(EditParametersDialog&)> steps) {
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the edit parameters dialog";
+            seen = true;
+            steps(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 10000)) << "the cell opens its dialog";
+        ASSERT_TRUE(WaitIdle());
+    };
+    openCell([&](EditParametersDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), radurad::TS("PARAMETERS", "IDIncompleteCallHandNoAns"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Help"), Qt::LeftButton);
+        QTest::keyClick(dialog.treeCtrl(), Qt::Key_F1);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(help.Opened(),
+              (std::vector<std::string>{"data/12.htm#pg50_200pg-te0106", "data/12.htm#pg50_200pg-te0106"}));
+    EXPECT_EQ(Doc().GroupDirty(radurad::group::kMailboxes), 0u) << "Cancel changes nothing";
+
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    openCell([&](EditParametersDialog& dialog) {
+        controls::CParametersTreeCtrl* tree = dialog.treeCtrl();
+        const QModelIndex item = dialog.model()->FindItemByPath("IDTransfetToOperator");
+        ASSERT_TRUE(item.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(item);
+        QTest::keyClick(tree, Qt::Key_Space);
+        ASSERT_EQ(dialog.model()->GetItemCheck(item), 1);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    const CParameterDescriptor* transfer = box.GetParams()->tree[0].GetParameterDescriptorByID(kOperatorPath);
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_TRUE(transfer->GetState() & ParamState::kOn) << "the unit transfers to the operator";
+}
+
 // Edit… on a range of class-of-service cells of ten mailboxes (a click and
 // a Shift+click): the sheet says which ten it edits, and the class chosen
 // in it reaches each of them on the unit; the mailbox below the range keeps
