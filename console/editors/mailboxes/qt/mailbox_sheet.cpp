@@ -24,6 +24,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/shell/qt/window_help.h"
 #include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_password.h"
@@ -395,6 +396,14 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSeqDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSeqDialog::reject);
+    // Help and F1 open the dialog's page (its help id is its template's).
+    setProperty(radurad::kHelpIdProperty, 192u);
+    QPushButton* help =
+        buttons->addButton(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "ID_HELP")), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
@@ -419,6 +428,11 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
     CallWaitingSeqDialog dialog(d->GetValueAsString().str(), nullptr, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.sequence() == d->GetValueAsString().str()) return false;
     d->SetValue(dialog.sequence());
+    // The open system parameters page shows the new sequence, so that its
+    // apply does not put the old one back.
+    if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+        if (radurad::ITabPage* page = view->FindTabPage(radurad::page::kSystemParameters))
+            page->OnPageNotify(nullptr, static_cast<int32_t>((615u << 16) | 100u), 0);
     doc.WriteSystemParameterRecords(4, 12);
     return true;
 }

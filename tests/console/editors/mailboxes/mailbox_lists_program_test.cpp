@@ -42,6 +42,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/mailboxes/subscribers.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
@@ -749,6 +750,10 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
 // characters, pasted as a user does, stay whole and are refused with the
 // rule, as a lower-case letter is; a valid sequence typed reaches the unit.
 TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
+    programtest::HelpRecorder help({"data/16.htm"});
+    // The system parameters page open beside it: the sequence changed from
+    // the class of service shows there, and its apply keeps it.
+    ASSERT_NE(ShowSystemParametersPbxTab(), nullptr);
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
@@ -777,6 +782,8 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
             auto* edit = dialog->findChild<QLineEdit*>("sequence");
             ASSERT_NE(edit, nullptr);
             auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_F1);
             for (const char* wrong : {"0123456789*#DRFTX", "12d"}) {
                 edit->setFocus();
                 edit->selectAll();
@@ -802,6 +809,19 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
+    EXPECT_EQ(help.Opened(),
+              (std::vector<std::string>{"data/16.htm#pg50_200pg-te0315", "data/16.htm#pg50_200pg-te0315"}));
+    syspages::SystemParameterPageWidget* system = ShowSystemParametersPbxTab();
+    ASSERT_NE(system, nullptr);
+    const QModelIndex onPage = system->treeModel()->FindItemByPath(kCallWaitingPath);
+    ASSERT_TRUE(onPage.isValid());
+    EXPECT_EQ(onPage.siblingAtColumn(1).data().toString().toStdString(), wanted);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(),
+        wanted)
+        << "the page's apply keeps the sequence";
     Doc().SetGroupRead(radurad::group::kSystemParameters, false);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
     ASSERT_TRUE(WaitIdle());
