@@ -28,6 +28,7 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "tests/console/editors/support/editors_env.h"
+#include "tests/console/program/help_recorder.h"
 
 using namespace mailboxes;
 
@@ -278,6 +279,12 @@ TEST_F(mailboxSheetWidgets, PersonalCustomServiceDialogLocksFiltersAndChecksRows
     PersCustServDialog dialog(tree, &boxes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    {
+        // Help opens the dialog's page.
+        programtest::HelpRecorder help({"data/12.htm"});
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Help"), Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0009"}));
+    }
     PersonalKeyGrid keys(dialog);
     ASSERT_EQ(keys.Grid().GetItemCount(), 8);
     EXPECT_EQ(keys.Grid().GetCellText(2, 0), "5");
