@@ -24,6 +24,7 @@
 #include "console/common/messages.h"
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/shell_text.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 #include "core/codec/mailbox.h"
@@ -61,6 +62,8 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
       m_sfcc(sfcc),
       m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName(QStringLiteral("IDD_NOTIFICATIONSCHEDULE_DEVICE_%1").arg(device));
+    // F1 in the sheet opens the help of the page shown (its template's id).
+    setProperty(radurad::kHelpIdProperty, 226u);
     BuildNotificationLegend(m_legend);
     m_diagram.SetLegend(&m_legend);
     m_diagram.SetReadOnlyOption(1);  // no interval menu, no Delete key

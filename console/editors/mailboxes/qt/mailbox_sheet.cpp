@@ -518,6 +518,8 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
       m_doc(doc),
       m_mailbox(mailbox) {
     setObjectName("IDD_PROPPAGE_MEDIUM");
+    // F1 in the sheet opens the help of the page shown (its template's id).
+    setProperty(radurad::kHelpIdProperty, 106u);
     m_logic.context = context;
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetColumnTitles(radurad::T("IDNewMessageParametersPage07"), radurad::T("IDNewMessageParametersPage08"));
@@ -766,6 +768,7 @@ void MailboxParametersPage::LoadClassOfServicePage() {
 CosParametersPage::CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent)
     : radurad::CVMPropertyPage(Q(radurad::TS("DIALOGS.IDD_PAGE_COS", "CAPTION")), parent), m_doc(doc) {
     setObjectName("IDD_PAGE_COS");
+    setProperty(radurad::kHelpIdProperty, 172u);
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
     connect(m_details, &controls::CHyperLink::clicked, this, &CosParametersPage::OnDetailsLink);

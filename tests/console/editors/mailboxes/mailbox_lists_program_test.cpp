@@ -750,7 +750,7 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
 // characters, pasted as a user does, stay whole and are refused with the
 // rule, as a lower-case letter is; a valid sequence typed reaches the unit.
 TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
-    programtest::HelpRecorder help({"data/16.htm"});
+    programtest::HelpRecorder help({"data/12.htm", "data/13.htm", "data/16.htm"});
     // The system parameters page open beside it: the sequence changed from
     // the class of service shows there, and its apply keeps it.
     ASSERT_NE(ShowSystemParametersPbxTab(), nullptr);
@@ -764,10 +764,13 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
     std::vector<std::string> refusals;
     bool shown = false;
     EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        // F1 opens the help of the page shown: the mailbox's, then the class's.
+        QTest::keyClick(sheet.findChild<MailboxParametersPage*>()->treeCtrl(), Qt::Key_F1);
         sheet.SetActivePage(1);
         auto* cos = sheet.findChild<CosParametersPage*>();
         ASSERT_NE(cos, nullptr);
         ASSERT_TRUE(WaitFor([&] { return cos->model()->ItemCount() > 0; }, 5000));
+        QTest::keyClick(cos->treeCtrl(), Qt::Key_F1);
         const QModelIndex item = ItemOfId(*cos->model(), 615);
         ASSERT_TRUE(item.isValid());
         cos->treeCtrl()->scrollTo(item);
@@ -810,7 +813,8 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
     ASSERT_TRUE(shown);
     EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
     EXPECT_EQ(help.Opened(),
-              (std::vector<std::string>{"data/16.htm#pg50_200pg-te0315", "data/16.htm#pg50_200pg-te0315"}));
+              (std::vector<std::string>{"data/12.htm#pg50_200pg-te0003", "data/13.htm#pg50_200pg-te0011",
+                                        "data/16.htm#pg50_200pg-te0315", "data/16.htm#pg50_200pg-te0315"}));
     syspages::SystemParameterPageWidget* system = ShowSystemParametersPbxTab();
     ASSERT_NE(system, nullptr);
     const QModelIndex onPage = system->treeModel()->FindItemByPath(kCallWaitingPath);
@@ -831,6 +835,7 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
 }
 
 TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
+    programtest::HelpRecorder help({"data/12.htm"});
     const std::string number = "106";
     KeepOnlyLeaveAMessage(number);
     ASSERT_TRUE(ShowPage(0));
@@ -844,6 +849,9 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
             auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
             ASSERT_NE(device, nullptr);
             ASSERT_TRUE(WaitFor([&] { return device->isVisible(); }, 5000));
+            // F1 opens the device page's help.
+            QTest::keyClick(device->useModeButton(2), Qt::Key_F1);
+            EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0112"}));
             QTest::mouseClick(device->useModeButton(2), Qt::LeftButton);
             EXPECT_FALSE(device->startPicker()->isEnabled()) << "no segment selected yet";
             // Frame 1 of the day shown, clicked in the diagram.
