@@ -27,7 +27,8 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_EDIT_PARAMETERS");
     setWindowTitle(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
-    radurad::RememberDialogPlacement(this);
+    // One remembered size for every caller and language.
+    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
     m_model = new controls::CParametersTreeModel(this);
     m_view = new controls::CParametersTreeCtrl(this);
     m_view->setModel(m_model);

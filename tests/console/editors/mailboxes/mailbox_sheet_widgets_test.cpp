@@ -29,6 +29,8 @@
 #include "console/common/shell_text.h"
 #include "tests/console/editors/support/editors_env.h"
 #include "tests/console/program/help_recorder.h"
+#include "console/common/registry_profile.h"
+#include "console/common/sheet_placement.h"
 
 using namespace mailboxes;
 
@@ -378,6 +380,9 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(asked, 2);
+    // Its size is remembered under one name, whatever its caption.
+    std::vector<uint8_t> placement;
+    EXPECT_TRUE(radurad::AppProfile().GetProfileBinary(radurad::kSheetPlacementSection, "EditParametersWnd", placement));
 }
 
 TEST_F(mailboxSheetWidgets, CallWaitingSequenceDialogKeepsAWrongSequence) {
