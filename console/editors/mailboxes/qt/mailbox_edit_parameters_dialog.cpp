@@ -12,7 +12,6 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
-#include "console/shell/help_topics.h"
 #include "console/shell/qt/window_help.h"
 
 namespace mailboxes {
@@ -40,14 +39,16 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     buttons->button(QDialogButtonBox::Cancel)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &EditParametersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EditParametersDialog::reject);
-    // Help and F1 open the page the caller names (exec sets the topic).
+    // Help and F1 open the page the caller names (exec sets the topic); without
+    // one, the help of the page the dialog was opened from (its template's id).
+    setProperty(radurad::kHelpIdProperty, 159u);
     QPushButton* help =
         buttons->addButton(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "ID_HELP")),
                            QDialogButtonBox::HelpRole);
     help->setObjectName("Help");
+    help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (!helpPath.empty() && !radurad::OpenHelpTopic(helpPath))
-            m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
@@ -62,7 +63,6 @@ int EditParametersDialog::exec() {
     }
     if (!caption.isEmpty()) setWindowTitle(caption);
     setProperty(radurad::kHelpTopicProperty, QString::fromStdString(helpPath));
-    if (QPushButton* help = findChild<QPushButton*>("Help")) help->setEnabled(!helpPath.empty());
     if (onInitialised) onInitialised();
     return QDialog::exec();
 }
