@@ -89,7 +89,7 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     QObject::connect(model, &QAbstractItemModel::modelReset, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::dataChanged, tree, widen, Qt::QueuedConnection);
-    // The details link of the selected item (named for the pages' tests).
+    // The details link of the selected item.
     details = new controls::CHyperLink(page);
     details->setObjectName("details");
     details->setEnabled(false);
@@ -401,6 +401,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     QPushButton* help =
         buttons->addButton(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "ID_HELP")), QDialogButtonBox::HelpRole);
     help->setObjectName("Help");
+    help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
     });
