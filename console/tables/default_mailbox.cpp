@@ -1,6 +1,7 @@
 #include "console/tables/default_mailbox.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -224,6 +225,26 @@ void LockUniqueMailboxFields(CParametersTree& tree0, bool lock) {
     for (int n = 1; n <= 4; ++n)
         if (CParameterDescriptor* d = desc("IDPDL|IDPDLNo" + std::to_string(n) + "|IDPersonalDistributionListMembers"))
             d->Disable(lock, true);
+}
+
+int EmptyNonCheckedRadioButtons(CParametersTree& tree0) {
+    constexpr uint32_t kEditField = 0x1, kOptionButton = 0x4, kMemberList = 0x10;
+    int emptied = 0;
+    std::function<void(CParametersNode*)> walk = [&](CParametersNode* node) {
+        for (; node; node = node->GetNextSibling()) {
+            if (CParameterDescriptor* d = node->GetParameterDescriptor()) {
+                const uint32_t kind = d->GetGenericAttributes();
+                if ((kind & kOptionButton) && (kind & kEditField) && !(kind & kMemberList) &&
+                    !(d->GetState() & ParamState::kOn) && !d->GetValueAsString().str().empty()) {
+                    d->SetValue("");
+                    ++emptied;
+                }
+            }
+            walk(node->GetFirstChild());
+        }
+    };
+    walk(tree0.GetRootItem());
+    return emptied;
 }
 
 void SetupPromptModeNode(CParametersTree& tree0, const unsigned char* guidance) {

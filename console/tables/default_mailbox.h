@@ -43,6 +43,10 @@ void FreeMailboxGlobals();
 
 // Empties and locks (or unlocks) the fields that differ between mailboxes.
 void LockUniqueMailboxFields(CParametersTree& tree0, bool lock);
+// Empties the value of every option button with an edit field (and no
+// member list) that is not the chosen one, so that an option given up keeps
+// no custom service or number it once named. The number of values emptied.
+int EmptyNonCheckedRadioButtons(CParametersTree& tree0);
 // Fills the prompt-mode choices of tree 0 from guidance records (the active
 // document's when null, a table of one language without a document).
 void SetupPromptModeNode(CParametersTree& tree0, const unsigned char* guidance);

@@ -290,9 +290,16 @@ bool PasteDay(CTimeTrack& track, const uint8_t* data, std::size_t size) {
     return true;
 }
 
-std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& values, int systemType, bool sfcc) {
+std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& values, int systemType, bool sfcc,
+                                             DeviceField* refused) {
+    auto refuse = [refused](DeviceField field, std::string text) -> std::optional<std::string> {
+        if (refused) *refused = field;
+        return text;
+    };
+    if (refused) *refused = DeviceField::kNone;
     if (static_cast<int>(values.dialNumber.size()) > kMaxDialNumberChars)
-        return schema::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {kMaxDialNumberChars});
+        return refuse(DeviceField::kDialNumber,
+                      schema::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {kMaxDialNumberChars}));
     const NotificationRanges r = RangesForSystemType(systemType);
     auto range = [](int v, int lo, int hi) -> std::optional<std::string> {
         // Compared as unsigned numbers: a negative value lies above any range.
@@ -302,13 +309,14 @@ std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& val
         if (dx.failed) return dx.message;
         return std::nullopt;
     };
-    if (auto m = range(values.retries, r.retriesMin, r.retriesMax)) return m;
-    if (auto m = range(values.busyDelay, r.busyMin, r.busyMax)) return m;
+    if (auto m = range(values.retries, r.retriesMin, r.retriesMax)) return refuse(DeviceField::kRetries, *m);
+    if (auto m = range(values.busyDelay, r.busyMin, r.busyMax)) return refuse(DeviceField::kBusyDelay, *m);
     if (auto m = sfcc ? range(values.noAnswerDelay, 0, 120) : range(values.noAnswerDelay, r.noAnswerMin, r.noAnswerMax))
-        return m;
+        return refuse(DeviceField::kNoAnswerDelay, *m);
     for (char c : values.dialNumber)
         if (c == '\0' || !std::strchr(kDialNumberChars, c))
-            return schema::GetTranslatedText("IDMessage1NotificationScheduleDevicePage_01");
+            return refuse(DeviceField::kDialNumber,
+                          schema::GetTranslatedText("IDMessage1NotificationScheduleDevicePage_01"));
     return std::nullopt;
 }
 

@@ -88,9 +88,12 @@ struct NotificationDeviceValues {
     int noAnswerDelay = 0;
 };
 
-// The checks of the page's fields on OK: the first refusal's message, or none.
-// sfcc: the console runs with the SFCC switch (no-answer delay 0 to 120).
-std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& values, int systemType, bool sfcc);
+// The checks of the page's fields on OK: the first refusal's message, or none,
+// and the field refused. sfcc: the console runs with the SFCC switch
+// (no-answer delay 0 to 120).
+enum class DeviceField { kNone, kDialNumber, kRetries, kBusyDelay, kNoAnswerDelay };
+std::optional<std::string> CheckDeviceValues(const NotificationDeviceValues& values, int systemType, bool sfcc,
+                                             DeviceField* refused = nullptr);
 
 // One device: a copy of its subtree (the device root and its children).
 class CNotificationDevice {

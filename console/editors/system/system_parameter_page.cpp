@@ -167,6 +167,9 @@ const char* EditedSubtreeOf(int32_t nodeId) {
             return "IDIntercomPagParams";
         case 281:
             return "IDDialParams";
+        case 615:
+            // The PBX call-waiting sequence alone: the user's other PBX edits stay.
+            return "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
         default:
             return nullptr;
     }

@@ -12,6 +12,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/shell/qt/window_help.h"
 
 namespace mailboxes {
 
@@ -25,7 +26,8 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_EDIT_PARAMETERS");
     setWindowTitle(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
-    radurad::RememberDialogPlacement(this);
+    // One remembered size for every caller and language.
+    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
     m_model = new controls::CParametersTreeModel(this);
     m_view = new controls::CParametersTreeCtrl(this);
     m_view->setModel(m_model);
@@ -37,6 +39,17 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     buttons->button(QDialogButtonBox::Cancel)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &EditParametersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EditParametersDialog::reject);
+    // Help and F1 open the page the caller names (exec sets the topic); without
+    // one, the help of the page the dialog was opened from (its template's id).
+    setProperty(radurad::kHelpIdProperty, 159u);
+    QPushButton* help =
+        buttons->addButton(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "ID_HELP")),
+                           QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
@@ -49,6 +62,7 @@ int EditParametersDialog::exec() {
         m_view->expandToDepth(0);
     }
     if (!caption.isEmpty()) setWindowTitle(caption);
+    setProperty(radurad::kHelpTopicProperty, QString::fromStdString(helpPath));
     if (onInitialised) onInitialised();
     return QDialog::exec();
 }

@@ -24,6 +24,7 @@
 #include "console/common/messages.h"
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/shell_text.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 #include "core/codec/mailbox.h"
@@ -61,6 +62,8 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
       m_sfcc(sfcc),
       m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName(QStringLiteral("IDD_NOTIFICATIONSCHEDULE_DEVICE_%1").arg(device));
+    // F1 in the sheet opens the help of the page shown (its template's id).
+    setProperty(radurad::kHelpIdProperty, 226u);
     BuildNotificationLegend(m_legend);
     m_diagram.SetLegend(&m_legend);
     m_diagram.SetReadOnlyOption(1);  // no interval menu, no Delete key
@@ -215,8 +218,19 @@ bool NotificationDevicePage::OnApply() {
     v.retries = Number(m_retries);
     v.busyDelay = Number(m_busy);
     v.noAnswerDelay = Number(m_noAnswer);
-    if (auto refusal = CheckDeviceValues(v, m_systemType, m_sfcc)) {
+    DeviceField refused = DeviceField::kNone;
+    if (auto refusal = CheckDeviceValues(v, m_systemType, m_sfcc, &refused)) {
         m_boxes->Show(*refusal, radurad::mb::kOk);
+        // The user goes on in the field refused, its text selected.
+        QLineEdit* field = refused == DeviceField::kDialNumber      ? m_dial
+                           : refused == DeviceField::kRetries       ? m_retries
+                           : refused == DeviceField::kBusyDelay     ? m_busy
+                           : refused == DeviceField::kNoAnswerDelay ? m_noAnswer
+                                                                    : nullptr;
+        if (field) {
+            field->setFocus(Qt::OtherFocusReason);
+            field->selectAll();
+        }
         return false;
     }
     if (!m_device.WriteValues(v)) return false;

@@ -17,6 +17,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/shell/qt/window_help.h"
 #include "core/codec/mailbox.h"
 
 namespace mailboxes {
@@ -107,6 +108,15 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     buttons->button(QDialogButtonBox::Cancel)->setText(PersCustServQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &PersCustServDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &PersCustServDialog::reject);
+    // Help and F1 open the dialog's page (its help id is its template's).
+    setProperty(radurad::kHelpIdProperty, 233u);
+    QPushButton* help = buttons->addButton(PersCustServQ(radurad::TS(kPersCustServSection, "ID_HELP")),
+                                           QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addLayout(numbers);

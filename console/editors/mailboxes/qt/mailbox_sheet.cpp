@@ -24,6 +24,7 @@
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
+#include "console/shell/qt/window_help.h"
 #include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mailbox_password.h"
@@ -88,7 +89,9 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     QObject::connect(model, &QAbstractItemModel::modelReset, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, tree, widen, Qt::QueuedConnection);
     QObject::connect(model, &QAbstractItemModel::dataChanged, tree, widen, Qt::QueuedConnection);
+    // The details link of the selected item.
     details = new controls::CHyperLink(page);
+    details->setObjectName("details");
     details->setEnabled(false);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(tree, 1);
@@ -202,11 +205,15 @@ bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
         const char* caption;
         const char* path;
         const char* service;  // the transfer-to-custom-service node it checks
+        const char* help;
     };
     static const Subtree kSubtrees[3] = {
-        {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0"},
-        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1"},
-        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2"},
+        {"IDCallTransferStatus", "IDMailboxParam|IDCallTransferStatus", "IDMbxTransferToCustServ0",
+         "data\\12.htm#pg50_200pg-te0108"},
+        {"IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandNoAns", "IDMbxTransferToCustServ1",
+         "data\\12.htm#pg50_200pg-te0106"},
+        {"IDIncompleteCallHandBusy", "IDMailboxParam|IDIncompleteCallHandBusy", "IDMbxTransferToCustServ2",
+         "data\\12.htm#pg50_200pg-te0107"},
     };
     if (column < 10 || column > 12) return false;
     const Subtree& sub = kSubtrees[column - 10];
@@ -223,6 +230,7 @@ bool EditCallHandling(QWidget* parent, _MailboxParams& mailbox, int column) {
     }
     dialog.validationMask = schema::VALIDATE_MAILBOX;
     dialog.caption = Q(radurad::TS("PARAMETERS", sub.caption));
+    dialog.helpPath = sub.help;
     dialog.onInitialised = [&dialog] {
         const QModelIndex first = dialog.model()->index(0, 0);
         CParametersNode* root = first.isValid() ? dialog.model()->GetItemNode(first) : nullptr;
@@ -341,7 +349,7 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 }
 
 bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
-                       int32_t noticeId) {
+                       int32_t noticeId, const char* helpPath) {
     if (!doc.EnsureGroupRead(radurad::group::kSystemParameters)) return false;
     CSystemParameters* system = doc.Sets().System();
     if (!system) return false;
@@ -351,6 +359,7 @@ bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* t
     EditParametersDialog dialog(parent);
     if (!main.ExtractSubtree(node, dialog.Tree())) return false;
     dialog.validationMask = schema::VALIDATE_SYSTEM;
+    if (helpPath) dialog.helpPath = helpPath;
     if (dialog.exec() != QDialog::Accepted) return false;
     // The children of the system node and of the edited copy, side by side.
     bool changed = false;
@@ -387,6 +396,15 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSeqDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSeqDialog::reject);
+    // Help and F1 open the dialog's page (its help id is its template's).
+    setProperty(radurad::kHelpIdProperty, 192u);
+    QPushButton* help =
+        buttons->addButton(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "ID_HELP")), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
@@ -411,6 +429,11 @@ bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc) {
     CallWaitingSeqDialog dialog(d->GetValueAsString().str(), nullptr, parent);
     if (dialog.exec() != QDialog::Accepted || dialog.sequence() == d->GetValueAsString().str()) return false;
     d->SetValue(dialog.sequence());
+    // The open system parameters page shows the new sequence, so that its
+    // apply does not put the old one back.
+    if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))
+        if (radurad::ITabPage* page = view->FindTabPage(radurad::page::kSystemParameters))
+            page->OnPageNotify(nullptr, static_cast<int32_t>((615u << 16) | 100u), 0);
     doc.WriteSystemParameterRecords(4, 12);
     return true;
 }
@@ -496,6 +519,8 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
       m_doc(doc),
       m_mailbox(mailbox) {
     setObjectName("IDD_PROPPAGE_MEDIUM");
+    // F1 in the sheet opens the help of the page shown (its template's id).
+    setProperty(radurad::kHelpIdProperty, 106u);
     m_logic.context = context;
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetColumnTitles(radurad::T("IDNewMessageParametersPage07"), radurad::T("IDNewMessageParametersPage08"));
@@ -694,10 +719,10 @@ void MailboxParametersPage::OnDetailsLink() {
             if (m_sheet) m_sheet->SetActivePage(1);
             break;
         case node_id::kMessageWaitingLamp:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16, 613);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDMsgWaitNotif", 4, 16, 613, "data\\16.htm#id378");
             break;
         case node_id::kExternalMessageDelivery:
-            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17, 614);
+            if (m_doc) EditSystemSubtree(this, *m_doc, "IDExtMsgDelivery", 4, 17, 614, "data\\16.htm#id385");
             break;
         default:
             break;
@@ -744,6 +769,7 @@ void MailboxParametersPage::LoadClassOfServicePage() {
 CosParametersPage::CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent)
     : radurad::CVMPropertyPage(Q(radurad::TS("DIALOGS.IDD_PAGE_COS", "CAPTION")), parent), m_doc(doc) {
     setObjectName("IDD_PAGE_COS");
+    setProperty(radurad::kHelpIdProperty, 172u);
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
     connect(m_details, &controls::CHyperLink::clicked, this, &CosParametersPage::OnDetailsLink);
@@ -756,7 +782,7 @@ void CosParametersPage::OnDetailsLink() {
     if (!node || !node->GetParameterDescriptor() || !m_doc) return;
     switch ((*node)->GetID()) {
         case 119:
-            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18, 119);
+            EditSystemSubtree(this, *m_doc, "IDIntercomPagParams", 4, 18, 119, "data\\16.htm#id394");
             break;
         case 615:
             EditCallWaitingSequence(this, *m_doc);
@@ -860,6 +886,9 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     if (!accepted) return false;
     if (classOfServiceChanged) *classOfServiceChanged = cosPage->Changed();
     page->GetTree(copy->tree[0]);
+    // An option given up keeps no value: a custom service it named is no
+    // longer one of the mailbox's references.
+    EmptyNonCheckedRadioButtons(copy->tree[0]);
     // OK on what encodes as before changes nothing: the mailbox keeps its
     // form and its mark, so nothing is written that nothing changed.
     if (!context.isNew && MailboxesEncodeAlike(mailbox, *copy)) return true;

@@ -113,9 +113,10 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
 // the edit parameters dialog; the values that changed go into the document's
 // tree and the records (kind, key) are written. True when something changed.
 // After a change the open system parameters page hears of it through notice
-// 100 with `noticeId` (the edited item's node id) in the high word.
+// 100 with `noticeId` (the edited item's node id) in the high word. The
+// dialog's Help opens `helpPath` (a page below the help folder).
 bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* textId, int32_t kind, int32_t key,
-                       int32_t noticeId = 0);
+                       int32_t noticeId = 0, const char* helpPath = nullptr);
 // The PBX call-waiting sequence of the document's system parameters; true
 // when it changed (the records are written).
 bool EditCallWaitingSequence(QWidget* parent, radurad::CRaduradDoc& doc);

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "console/schema/validate_params.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/window_help.h"
 
 namespace settingspages {
 
@@ -33,6 +36,27 @@ void Show(radurad::MessageBoxService* messages, const std::string& key, const st
     messages->Show(section.empty() ? schema::GetTranslatedText(key.c_str())
                                    : schema::GetSectionTranslatedText(section.c_str(), key.c_str()),
                    radurad::mb::kOk);
+}
+
+// The dialogs' template ids, which are their help ids.
+constexpr uint32_t kTranslationTableHelpId = 235;
+constexpr uint32_t kCallCodeHelpId = 218;
+constexpr uint32_t kCallWaitingHelpId = 192;
+constexpr uint32_t kLanguageSelectionHelpId = 236;
+
+// A Help button in the dialog's button row; it and F1 open the dialog's page,
+// and when no page opens the user is told.
+void AddCodeDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, uint32_t helpId,
+                       radurad::MessageBoxService* messages) {
+    dialog->setProperty(radurad::kHelpIdProperty, helpId);
+    QPushButton* help = buttons->addButton(Tr("IDPageButtons_Help"), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, messages] {
+        if (radurad::OpenWindowHelp(*dialog, false)) return;
+        radurad::QtMessageBoxService own(dialog);
+        Show(messages ? messages : &own, "IDMsgRadurad_cpp4");
+    });
 }
 
 // Copies text into a fixed field, cut to fit with its terminator.
@@ -79,6 +103,7 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TranslationTableDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TranslationTableDialog::reject);
+    AddCodeDialogHelp(this, buttons, kTranslationTableHelpId, m_messages);
     for (int t = 0; t < 8; ++t) {
         CParametersNode* input = Digits(t, 0);
         CParametersNode* output = Digits(t, 1);
@@ -143,6 +168,7 @@ CallCodeDialog::CallCodeDialog(const _LocalAreaCodeVector& codes, radurad::Messa
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CallCodeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallCodeDialog::reject);
+    AddCodeDialogHelp(this, buttons, kCallCodeHelpId, m_messages);
     for (int n = 1; n <= 10; ++n)
         m_entries->addItem(QString::fromStdString(
             schema::FormatTranslatedText("IDMessageLocalAreaInternationalCallCodeDlgCpp02", {n})));
@@ -207,6 +233,7 @@ CallWaitingSequenceDialog::CallWaitingSequenceDialog(const std::string& sequence
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSequenceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSequenceDialog::reject);
+    AddCodeDialogHelp(this, buttons, kCallWaitingHelpId, m_messages);
 }
 
 void CallWaitingSequenceDialog::accept() {
@@ -238,6 +265,7 @@ LanguageSelectionDialog::LanguageSelectionDialog(std::vector<CParametersTree> tr
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &LanguageSelectionDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LanguageSelectionDialog::reject);
+    AddCodeDialogHelp(this, buttons, kLanguageSelectionHelpId, nullptr);
     const size_t count = std::min(m_trees.size(), languageNames.size());
     for (size_t i = 0; i < count; ++i) m_languages->addItem(QString::fromStdString(languageNames[i]));
     if (count > 0) {

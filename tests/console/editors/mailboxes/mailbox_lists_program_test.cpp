@@ -42,6 +42,7 @@
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/mailboxes/subscribers.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
@@ -64,6 +65,7 @@ namespace cmd = radurad::cmd;
 
 constexpr const char* kList1Path = "IDPDL|IDPDLNo1|IDPersonalDistributionListMembers";
 constexpr const char* kCallWaitingPath = "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq";
+constexpr const char* kCallNoTimeOutPath = "IDMsgWaitNotif|IDMwnCallNoTimeOut";
 
 // A click as a hand gives it: the press, held a moment (the main loop runs),
 // then the release at the same place, on whatever lies there by then.
@@ -363,6 +365,76 @@ TEST_F(mailboxListsProgram, OneClickOnAGridLinkCellOpensItsDialog) {
     EXPECT_EQ(stored.count(chosen), 1u) << chosen;
 }
 
+// The grid's call-handling cell for no answer opens the edit parameters
+// dialog on that subtree: its Help and F1 open the cell's page, Cancel
+// leaves the mailboxes untouched; "Transfer to operator" ticked with Space
+// and taken with OK reaches the unit.
+TEST_F(mailboxListsProgram, CallHandlingCellOpensItsDialogWithItsHelp) {
+    programtest::HelpRecorder help({"data/12.htm"});
+    const std::string owner = "105";
+    constexpr int kNoAnswerColumn = 11;
+    constexpr const char* kOperatorPath = "IDMailboxParam|IDIncompleteCallHandNoAns|IDTransfetToOperator";
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    const int row = RowOf(owner);
+    ASSERT_GE(row, 0);
+    const int display = g.DisplayColumnOfModel(kNoAnswerColumn);
+    ASSERT_GE(display, 0) << "the column shows in the first group";
+    const QModelIndex cell = g.index(row, display);
+    view->scrollTo(cell);
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+
+    auto openCell = [&](std::function<void(EditParametersDialog&)> steps) {
+        bool seen = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the edit parameters dialog";
+            seen = true;
+            steps(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 10000)) << "the cell opens its dialog";
+        ASSERT_TRUE(WaitIdle());
+    };
+    openCell([&](EditParametersDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle().toStdString(), radurad::TS("PARAMETERS", "IDIncompleteCallHandNoAns"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Help"), Qt::LeftButton);
+        QTest::keyClick(dialog.treeCtrl(), Qt::Key_F1);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_EQ(help.Opened(),
+              (std::vector<std::string>{"data/12.htm#pg50_200pg-te0106", "data/12.htm#pg50_200pg-te0106"}));
+    EXPECT_EQ(Doc().GroupDirty(radurad::group::kMailboxes), 0u) << "Cancel changes nothing";
+
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    openCell([&](EditParametersDialog& dialog) {
+        controls::CParametersTreeCtrl* tree = dialog.treeCtrl();
+        const QModelIndex item = dialog.model()->FindItemByPath("IDTransfetToOperator");
+        ASSERT_TRUE(item.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(item);
+        QTest::keyClick(tree, Qt::Key_Space);
+        ASSERT_EQ(dialog.model()->GetItemCheck(item), 1);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    const CParameterDescriptor* transfer = box.GetParams()->tree[0].GetParameterDescriptorByID(kOperatorPath);
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_TRUE(transfer->GetState() & ParamState::kOn) << "the unit transfers to the operator";
+}
+
 // Edit… on a range of class-of-service cells of ten mailboxes (a click and
 // a Shift+click): the sheet says which ten it edits, and the class chosen
 // in it reaches each of them on the unit; the mailbox below the range keeps
@@ -580,6 +652,7 @@ TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
 }
 
 TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUnit) {
+    programtest::HelpRecorder help({"data/16.htm"});
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
@@ -588,8 +661,39 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     const std::string before =
         system->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
     const std::string wanted = before == "12*" ? "34#" : "12*";
+    const std::string timeOutBefore =
+        system->GetMainTree().GetParameterDescriptorByID(kCallNoTimeOutPath)->GetValueAsString().str();
+    const std::string timeOutWanted = timeOutBefore == "7" ? "8" : "7";
     bool shown = false;
+    bool lampShown = false;
     EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        // The message waiting lamp's details: the system's message-waiting
+        // settings in the edit parameters dialog, whose Help and F1 open
+        // their page; the value changed there reaches the unit.
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        const QModelIndex lamp = ItemOfId(*page->model(), 613);
+        ASSERT_TRUE(lamp.isValid());
+        page->treeCtrl()->scrollTo(lamp);
+        QTest::mouseClick(page->treeCtrl()->viewport(), Qt::LeftButton, {},
+                          page->treeCtrl()->visualRect(lamp).center());
+        auto* details = page->findChild<controls::CHyperLink*>("details");
+        ASSERT_NE(details, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return details->isEnabled(); }, 3000)) << "the details link of the lamp";
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the message-waiting settings";
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(dialog->treeCtrl(), Qt::Key_F1);
+            const QModelIndex item = dialog->model()->FindItemByPath(kCallNoTimeOutPath);
+            ASSERT_TRUE(item.isValid());
+            EXPECT_TRUE(dialog->model()->SetItemValueString(item, timeOutWanted));
+            lampShown = true;
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(details, Qt::LeftButton);
+        ASSERT_TRUE(BackToSheet());
+        ASSERT_TRUE(lampShown);
         sheet.SetActivePage(1);
         auto* cos = sheet.findChild<CosParametersPage*>();
         ASSERT_NE(cos, nullptr);
@@ -637,12 +741,19 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
     CSystemParameters* again = Doc().Sets().System();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(), wanted);
+    EXPECT_EQ(again->GetMainTree().GetParameterDescriptorByID(kCallNoTimeOutPath)->GetValueAsString().str(),
+              timeOutWanted);
+    EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/16.htm#id378", "data/16.htm#id378"}));
 }
 
 // The call-waiting sequence opened from its class-of-service option: 17
 // characters, pasted as a user does, stay whole and are refused with the
 // rule, as a lower-case letter is; a valid sequence typed reaches the unit.
 TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
+    programtest::HelpRecorder help({"data/12.htm", "data/13.htm", "data/16.htm"});
+    // The system parameters page open beside it: the sequence changed from
+    // the class of service shows there, and its apply keeps it.
+    ASSERT_NE(ShowSystemParametersPbxTab(), nullptr);
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
@@ -653,10 +764,13 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
     std::vector<std::string> refusals;
     bool shown = false;
     EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
+        // F1 opens the help of the page shown: the mailbox's, then the class's.
+        QTest::keyClick(sheet.findChild<MailboxParametersPage*>()->treeCtrl(), Qt::Key_F1);
         sheet.SetActivePage(1);
         auto* cos = sheet.findChild<CosParametersPage*>();
         ASSERT_NE(cos, nullptr);
         ASSERT_TRUE(WaitFor([&] { return cos->model()->ItemCount() > 0; }, 5000));
+        QTest::keyClick(cos->treeCtrl(), Qt::Key_F1);
         const QModelIndex item = ItemOfId(*cos->model(), 615);
         ASSERT_TRUE(item.isValid());
         cos->treeCtrl()->scrollTo(item);
@@ -671,6 +785,8 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
             auto* edit = dialog->findChild<QLineEdit*>("sequence");
             ASSERT_NE(edit, nullptr);
             auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            QTest::keyClick(edit, Qt::Key_F1);
             for (const char* wrong : {"0123456789*#DRFTX", "12d"}) {
                 edit->setFocus();
                 edit->selectAll();
@@ -696,6 +812,20 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
     });
     ASSERT_TRUE(shown);
     EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
+    EXPECT_EQ(help.Opened(),
+              (std::vector<std::string>{"data/12.htm#pg50_200pg-te0003", "data/13.htm#pg50_200pg-te0011",
+                                        "data/16.htm#pg50_200pg-te0315", "data/16.htm#pg50_200pg-te0315"}));
+    syspages::SystemParameterPageWidget* system = ShowSystemParametersPbxTab();
+    ASSERT_NE(system, nullptr);
+    const QModelIndex onPage = system->treeModel()->FindItemByPath(kCallWaitingPath);
+    ASSERT_TRUE(onPage.isValid());
+    EXPECT_EQ(onPage.siblingAtColumn(1).data().toString().toStdString(), wanted);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(
+        Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str(),
+        wanted)
+        << "the page's apply keeps the sequence";
     Doc().SetGroupRead(radurad::group::kSystemParameters, false);
     ASSERT_TRUE(Doc().EnsureGroupRead(radurad::group::kSystemParameters));
     ASSERT_TRUE(WaitIdle());
@@ -705,6 +835,7 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
 }
 
 TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
+    programtest::HelpRecorder help({"data/12.htm"});
     const std::string number = "106";
     KeepOnlyLeaveAMessage(number);
     ASSERT_TRUE(ShowPage(0));
@@ -718,6 +849,9 @@ TEST_F(mailboxListsProgram, SchedulePickersMoveAFrameThatIsReadBack) {
             auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
             ASSERT_NE(device, nullptr);
             ASSERT_TRUE(WaitFor([&] { return device->isVisible(); }, 5000));
+            // F1 opens the device page's help.
+            QTest::keyClick(device->useModeButton(2), Qt::Key_F1);
+            EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0112"}));
             QTest::mouseClick(device->useModeButton(2), Qt::LeftButton);
             EXPECT_FALSE(device->startPicker()->isEnabled()) << "no segment selected yet";
             // Frame 1 of the day shown, clicked in the diagram.

@@ -28,6 +28,9 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "tests/console/editors/support/editors_env.h"
+#include "tests/console/program/help_recorder.h"
+#include "console/common/registry_profile.h"
+#include "console/common/sheet_placement.h"
 
 using namespace mailboxes;
 
@@ -194,11 +197,23 @@ TEST_F(mailboxSheetWidgets, DevicePageEditsItsCopyAndWritesItOnApply) {
     QTest::mouseClick(page.pasteButton(), Qt::LeftButton);
     EXPECT_EQ(page.Diagram().Tracks().front().GetSegmentCount(), 3);
 
-    // A wrong retry count keeps the page; then the values go into the copy.
+    // A wrong retry count or dial number keeps the page, and the user goes
+    // on in the field refused; then the values go into the copy.
+    page.activateWindow();
+    QApplication::setActiveWindow(&page);
+    page.copyButton()->setFocus();
     page.retriesEdit()->setText("12");
     EXPECT_FALSE(page.OnApply());
     ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), page.retriesEdit());
+    EXPECT_EQ(page.retriesEdit()->selectedText(), "12");
     page.retriesEdit()->setText("9");
+    page.copyButton()->setFocus();
+    page.dialNumberEdit()->setText("555A");
+    EXPECT_FALSE(page.OnApply());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1], schema::GetTranslatedText("IDMessage1NotificationScheduleDevicePage_01"));
+    EXPECT_EQ(QApplication::focusWidget(), page.dialNumberEdit());
     page.dialNumberEdit()->setText("5551234");
     ASSERT_TRUE(page.OnApply());
     NotificationDeviceValues v;
@@ -266,6 +281,12 @@ TEST_F(mailboxSheetWidgets, PersonalCustomServiceDialogLocksFiltersAndChecksRows
     PersCustServDialog dialog(tree, &boxes);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    {
+        // Help opens the dialog's page.
+        programtest::HelpRecorder help({"data/12.htm"});
+        QTest::mouseClick(dialog.findChild<QPushButton*>("Help"), Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/12.htm#pg50_200pg-te0009"}));
+    }
     PersonalKeyGrid keys(dialog);
     ASSERT_EQ(keys.Grid().GetItemCount(), 8);
     EXPECT_EQ(keys.Grid().GetCellText(2, 0), "5");
@@ -359,6 +380,9 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(asked, 2);
+    // Its size is remembered under one name, whatever its caption.
+    std::vector<uint8_t> placement;
+    EXPECT_TRUE(radurad::AppProfile().GetProfileBinary(radurad::kSheetPlacementSection, "EditParametersWnd", placement));
 }
 
 TEST_F(mailboxSheetWidgets, CallWaitingSequenceDialogKeepsAWrongSequence) {

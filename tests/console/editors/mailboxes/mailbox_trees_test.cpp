@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_trees.h"
 #include "console/schema/schema_text.h"
 #include "tests/console/editors/support/editors_env.h"
@@ -135,6 +136,32 @@ TEST_F(MailboxTrees, EachDeviceHasItsOwnUseModeGroup) {
     ASSERT_NE(t1.SetRadioCheck(first, 2), nullptr);
     t1.GetRadioCheck(second, &position);
     EXPECT_EQ(position, 1);
+}
+
+// An option with an edit field that is not the chosen one keeps no value
+// when the sheet hands the mailbox back; the chosen one and the plain edit
+// fields beside it keep theirs.
+TEST_F(MailboxTrees, OptionsNotChosenLoseTheirValues) {
+    constexpr const char* kService = "IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0";
+    constexpr const char* kPhone = "IDMailboxParam|IDCallTransferStatus|IDMbxTransferToSpecNo4";
+    struct Case {
+        int chosen;  // 0 "Select", 1 the custom service
+        std::string service;
+        bool serviceKept;
+    };
+    for (const Case& c : {Case{0, "3", false}, Case{1, "3", true}, Case{0, "", true}}) {
+        CMailboxParamsTree t0;
+        CParametersNode* select = t0.GetParameterNodeByID("IDMailboxParam|IDCallTransferStatus|IDSelect");
+        ASSERT_NE(select, nullptr);
+        ASSERT_NE(t0.SetRadioCheck(select, c.chosen), nullptr);
+        t0.GetParameterDescriptorByID(kService)->SetValue(c.service);
+        t0.GetParameterDescriptorByID(kPhone)->SetValue("5551234");
+        const std::string selectBefore = ValueAt(t0, "IDMailboxParam|IDCallTransferStatus|IDSelect");
+        EXPECT_EQ(mailboxes::EmptyNonCheckedRadioButtons(t0), c.serviceKept ? 0 : 1) << c.chosen;
+        EXPECT_EQ(ValueAt(t0, kService), c.serviceKept ? c.service : std::string()) << c.chosen;
+        EXPECT_EQ(ValueAt(t0, kPhone), "5551234");
+        EXPECT_EQ(ValueAt(t0, "IDMailboxParam|IDCallTransferStatus|IDSelect"), selectBefore) << "a list keeps its choice";
+    }
 }
 
 TEST_F(MailboxTrees, BuildingTwiceGivesTheSameTree) {

@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 #include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
@@ -19,6 +23,7 @@
 #include "console/common/message_box.h"
 #include "tests/console/editors/support/editors_env.h"
 #include "tests/console/program/grid_keys.h"
+#include "tests/console/program/help_recorder.h"
 
 namespace {
 
@@ -175,6 +180,40 @@ TEST_F(CodeDialogs, CallWaitingSequenceIsCheckedOnOk) {
     dialog.accept();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.Sequence(), "*#D9");
+}
+
+// Each dialog's Help button opens the page of its template.
+TEST_F(CodeDialogs, HelpOpensEachDialogsPage) {
+    programtest::HelpRecorder help({"data/16.htm"});
+    _LocalAreaCodeVector codes{};
+    struct Case {
+        std::function<std::unique_ptr<QDialog>()> make;
+        const char* topic;
+    };
+    const Case cases[] = {
+        {[&] { return std::make_unique<settingspages::TranslationTableDialog>(record.trees[1], &boxes); },
+         "data/16.htm#pg50_200pg-te0332"},
+        {[&] { return std::make_unique<settingspages::CallCodeDialog>(codes, &boxes); },
+         "data/16.htm#pg50_200pg-te0395"},
+        {[&] { return std::make_unique<settingspages::CallWaitingSequenceDialog>("X1", &boxes); },
+         "data/16.htm#pg50_200pg-te0315"},
+        {[&] {
+             return std::make_unique<settingspages::LanguageSelectionDialog>(
+                 std::vector<CParametersTree>{record.trees[3]}, std::vector<std::string>{"English"});
+         },
+         "data/16.htm#pg50_200pg-te0510"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        std::unique_ptr<QDialog> dialog = c.make();
+        dialog->show();
+        auto* button = dialog->findChild<QPushButton*>("Help");
+        ASSERT_NE(button, nullptr) << c.topic;
+        QTest::mouseClick(button, Qt::LeftButton);
+        expected.push_back(c.topic);
+    }
+    EXPECT_EQ(help.Opened(), expected);
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(CodeDialogs, LanguageSelectionKeepsEachTreesEdits) {

@@ -179,6 +179,11 @@ TEST_F(PbxParameters, SubtreesEditedElsewhereAreTopLevelItemsOfTheTree) {
         ASSERT_NE(node, nullptr) << textId;
         EXPECT_EQ(tree.GetParentItem(node), nullptr) << textId;
     }
+    // The call-waiting sequence is taken alone, where it stands.
+    const char* sequence = syspages::EditedSubtreeOf(615);
+    ASSERT_NE(sequence, nullptr);
+    EXPECT_EQ(std::string(sequence), "IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq");
+    EXPECT_NE(tree.GetParameterNodeByID(sequence), nullptr);
     // The whole tree, and ids of no subtree.
     for (int32_t id : {syspages::kWholeTreeEditedId, 0, 340, 619}) EXPECT_EQ(syspages::EditedSubtreeOf(id), nullptr);
 }
