@@ -133,6 +133,10 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
         setFocus();
         if (m_grid && m_grid->SetCurrentCell(i.row() + 1, i.column(), false)) BeginEdit(i.row() + 1, i.column());
     });
+    // The user's scroll bar and a new size abandon the open editor, as the
+    // wheel does: the value typed so far is not taken.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this](int) { EndEdit(false); });
     connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex& i, bool) {
         setFocus();
         if (!m_grid) return;
@@ -555,6 +559,11 @@ void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
 void CGridListCtrl::wheelEvent(QWheelEvent* e) {
     EndEdit(false);
     CAltExtListCtrl::wheelEvent(e);
+}
+
+void CGridListCtrl::resizeEvent(QResizeEvent* e) {
+    CAltExtListCtrl::resizeEvent(e);
+    if (OpenEditor()) EndEdit(false);
 }
 
 void CGridListCtrl::focusInEvent(QFocusEvent* e) {

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -493,6 +494,37 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     QTest::keyClick(&view, Qt::Key_PageDown);
     model.GetCurrentCell(&row, &col);
     EXPECT_EQ(row, 5);  // stops at the last row
+}
+
+// A click on a scroll bar and a new size of the grid close the open editor
+// without taking what was typed, as the wheel does.
+TEST_F(controlsQtGrid, ScrollBarAndResizeAbandonTheOpenEditor) {
+    view.resize(400, 90);
+    QApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const std::string before = model.GetCellText(0, 1);
+    auto typeInto = [&] {
+        Click(0, 1);
+        QTest::keyClick(&view, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return;
+        editor->selectAll();
+        QTest::keyClicks(editor, "-9");
+    };
+    typeInto();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    QApplication::processEvents();
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(model.GetCellText(0, 1), before);
+    bar->setValue(0);
+    typeInto();
+    view.resize(420, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(model.GetCellText(0, 1), before);
+    EXPECT_FALSE(model.CanUndo());
 }
 
 TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
