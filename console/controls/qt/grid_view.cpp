@@ -340,8 +340,18 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             const int height = std::max(1, rowHeight(0));
             const int n = std::max(1, viewport()->height() / height);
             const int e0 = extRow >= 0 ? extRow : row;
-            r = e->key() == Qt::Key_PageDown ? std::min(e0 + n, last) : std::max(e0 - n, 0);
+            const bool down = e->key() == Qt::Key_PageDown;
+            r = down ? std::min(e0 + n, last) : std::max(e0 - n, 0);
             c = extCol >= 0 ? extCol : col;
+            // From a row on the page shown the grid turns a whole page: the
+            // row a page beyond the last (or first) shown row comes into
+            // view; from a row out of sight, the new row itself.
+            const int top = std::max(rowAt(0), 0);
+            const int bottom = top + n - 1;
+            const bool onPage = e0 >= top && e0 <= bottom;
+            const int seen = down ? std::min(onPage ? bottom + n : e0 + n, last)
+                                  : std::max(onPage ? top - n : e0 - n, 0);
+            if (m_grid->IsValidCell(r, c)) scrollTo(m_grid->index(seen, std::max(c, 0)), EnsureVisible);
             break;
         }
         case Qt::Key_Home:

@@ -496,6 +496,31 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     EXPECT_EQ(row, 5);  // stops at the last row
 }
 
+// Page Down from a row on the page shown turns a whole page: the row after
+// the last one shown becomes the top row; Page Up turns back the same way.
+TEST_F(controlsQtGrid, PageKeysTurnAWholePage) {
+    for (int i = 6; i < 40; ++i) model.InsertRow(std::to_string(i + 1));
+    view.resize(400, 160);
+    QApplication::processEvents();
+    const int n = view.viewport()->height() / view.rowHeight(0);
+    ASSERT_GE(n, 2);
+    Click(0, 1);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    int row = -1, col = -1;
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, n);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(view.rowAt(0), n);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, 2 * n);
+    EXPECT_EQ(view.rowAt(0), 2 * n);
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, n);
+    EXPECT_EQ(view.rowAt(0), n);
+}
+
 // A click on a scroll bar and a new size of the grid close the open editor
 // without taking what was typed, as the wheel does.
 TEST_F(controlsQtGrid, ScrollBarAndResizeAbandonTheOpenEditor) {
