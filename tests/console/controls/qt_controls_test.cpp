@@ -496,6 +496,26 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     EXPECT_EQ(row, 5);  // stops at the last row
 }
 
+// A page deleting a row empties the selection and the copied cells: no
+// remaining cell is painted as selected or copied afterwards.
+TEST_F(controlsQtGrid, DeletingARowLeavesNoCellMarked) {
+    Click(3, 1);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(model.IsCopied(3, 1));
+    Click(5, 0);
+    ASSERT_TRUE(model.IsSelected(5, 2));
+    const QVariant plain = model.data(model.index(1, 1), Qt::BackgroundRole);
+    ASSERT_TRUE(model.DeleteRow(0));
+    EXPECT_FALSE(model.CanPaste());
+    EXPECT_EQ(model.GetSelectedRowCount(), 0);
+    for (int row = 0; row < model.GetItemCount(); ++row) {
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(model.data(model.index(row, m), CGridModel::kMarkRole).toUInt(), 0u) << row << "," << m;
+        }
+        if (row % 2 == 1) EXPECT_EQ(model.data(model.index(row, 1), Qt::BackgroundRole), plain) << row;
+    }
+}
+
 // Page Down from a row on the page shown turns a whole page: the row after
 // the last one shown becomes the top row; Page Up turns back the same way.
 TEST_F(controlsQtGrid, PageKeysTurnAWholePage) {
