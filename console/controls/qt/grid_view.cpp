@@ -573,6 +573,10 @@ void CGridListCtrl::wheelEvent(QWheelEvent* e) {
 
 void CGridListCtrl::resizeEvent(QResizeEvent* e) {
     CAltExtListCtrl::resizeEvent(e);
+    // The viewport's size changes reach here too (a scroll bar coming or
+    // going): only a new size of the grid itself abandons the editor.
+    if (size() == m_sizeSeen) return;
+    m_sizeSeen = size();
     if (OpenEditor()) EndEdit(false);
 }
 

@@ -72,6 +72,7 @@ private:
     bool m_capturing = false;
     bool m_scrollWhenShown = false;  // the current cell changed while hidden
     bool m_selectAll = true;
+    QSize m_sizeSeen;  // the grid's own size at its last resize
 };
 
 }  // namespace controls

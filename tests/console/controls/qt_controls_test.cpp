@@ -544,6 +544,22 @@ TEST_F(controlsQtGrid, PageKeysTurnAWholePage) {
 // A click on a scroll bar and a new size of the grid close the open editor
 // without taking what was typed, as the wheel does.
 TEST_F(controlsQtGrid, ScrollBarAndResizeAbandonTheOpenEditor) {
+    // A scroll bar that comes as rows are added narrows only the viewport:
+    // the editor stays with what was typed.
+    ASSERT_FALSE(view.verticalScrollBar()->isVisible());
+    Click(0, 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    auto* first = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(first, nullptr);
+    first->selectAll();
+    QTest::keyClicks(first, "-5");
+    for (int i = 6; i < 30; ++i) model.InsertRow(std::to_string(i + 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.OpenEditor(), first);
+    EXPECT_EQ(first->text(), "-5");
+    QTest::keyClick(first, Qt::Key_Escape);
+    QApplication::processEvents();
     view.resize(400, 90);
     QApplication::processEvents();
     QScrollBar* bar = view.verticalScrollBar();
