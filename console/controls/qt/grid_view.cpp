@@ -300,8 +300,10 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             }
             return;
         case Qt::Key_Escape:
+            // The copied cells go; the key then goes on as in any other
+            // control (a dialog is cancelled).
             m_grid->ClearCopied();
-            return;
+            return CAltExtListCtrl::keyPressEvent(e);
         case Qt::Key_Space:
             if (m_grid->HasRowCheckBoxes() && row >= 0) {
                 m_grid->setData(m_grid->index(row, 0), m_grid->GetRowCheck(row) ? Qt::Unchecked : Qt::Checked,

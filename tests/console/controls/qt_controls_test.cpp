@@ -496,6 +496,34 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     EXPECT_EQ(row, 5);  // stops at the last row
 }
 
+// In a dialog, Escape on the grid clears the copied cells and cancels the
+// dialog as from any other control; with an editor open it only drops the
+// editor's text.
+TEST_F(controlsQtGrid, EscapeCancelsTheDialogUnlessAnEditorIsOpen) {
+    QDialog dialog;
+    auto* grid = new CGridListCtrl(&dialog);
+    grid->setModel(&model);
+    grid->resize(400, 300);
+    view.hide();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint cell = grid->visualRect(model.index(1, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->OpenEditor(), nullptr);
+    EXPECT_TRUE(dialog.isVisible()) << "Escape in the editor closed the dialog";
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(model.CanPaste());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(model.CanPaste());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
 // A page deleting a row empties the selection and the copied cells: no
 // remaining cell is painted as selected or copied afterwards.
 TEST_F(controlsQtGrid, DeletingARowLeavesNoCellMarked) {
