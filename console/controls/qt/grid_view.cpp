@@ -300,9 +300,14 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             }
             return;
         case Qt::Key_Escape:
-            // The copied cells go; the key then goes on as in any other
-            // control (a dialog is cancelled).
+            // The copied cells go; an open editor (one that left the focus
+            // to the grid, as a link does) closes without its value; else
+            // the key goes on as in any other control (a dialog is cancelled).
             m_grid->ClearCopied();
+            if (OpenEditor()) {
+                EndEdit(false);
+                return;
+            }
             return CAltExtListCtrl::keyPressEvent(e);
         case Qt::Key_Space:
             if (m_grid->HasRowCheckBoxes() && row >= 0) {

@@ -516,6 +516,7 @@ TEST_F(controlsQtGrid, EscapeCancelsTheDialogUnlessAnEditorIsOpen) {
     QApplication::processEvents();
     EXPECT_EQ(grid->OpenEditor(), nullptr);
     EXPECT_TRUE(dialog.isVisible()) << "Escape in the editor closed the dialog";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     ASSERT_TRUE(model.CanPaste());
     QTest::keyClick(grid, Qt::Key_Escape);
