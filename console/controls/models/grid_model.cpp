@@ -268,19 +268,27 @@ int CGridModel::InsertCallbackRow() {
 
 void CGridModel::OnRowDeleting(int /*row*/) {}
 
+void CGridModel::DropMarks() {
+    // The cells keep their marks for painting: each member loses its own.
+    for (const auto& [row, m] : m_selection)
+        if (CGridCell* cell = GetCell(row, m)) cell->mark &= ~static_cast<uint32_t>(CGridCell::kSelected);
+    for (const auto& [row, m] : m_copied)
+        if (CGridCell* cell = GetCell(row, m)) cell->mark &= ~static_cast<uint32_t>(CGridCell::kCopied);
+    m_selection.clear();
+    m_copied.clear();
+}
+
 bool CGridModel::DeleteRow(int row) {
     if (!RowAt(row)) return false;
     m_curRow = m_curCol = -1;
-    m_selection.clear();
-    m_copied.clear();
+    DropMarks();
     if (m_style & GLS_UNDO) m_undo.clear();
     return DeleteItem(row);
 }
 
 bool CGridModel::DeleteAllRows() {
     m_curRow = m_curCol = -1;
-    m_selection.clear();
-    m_copied.clear();
+    DropMarks();
     if (m_style & GLS_UNDO) m_undo.clear();
     return DeleteAllItems();
 }

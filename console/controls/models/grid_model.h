@@ -275,6 +275,9 @@ private:
     int PasteCell(const PasteSource& src, int targetRow, bool testMode);
     bool m_pastingSeveral = false;  // the paste under way brings more than one column
     void SetMark(int row, int m, uint32_t mark, bool on);
+    // Empties the selection and the copied cells, the cells' marks with them
+    // (no repaint: the rows are about to go).
+    void DropMarks();
 
     NodeResolver m_resolver;
     NotifyHandler m_notify;

@@ -1,6 +1,7 @@
 #include "console/controls/qt/custom_file_dialog.h"
 
 #include "console/controls/models/ml_file_dialog.h"
+#include "console/controls/qt/ml_file_dialog_qt.h"
 #include <QGridLayout>
 
 namespace controls {
@@ -15,6 +16,9 @@ CustomFileDialog::CustomFileDialog(bool, const QString& defaultExtension, const 
     setDefaultSuffix(defaultExtension);
     if (!filter.isEmpty()) setNameFilter(QString::fromStdString(text::ToQtFileFilter(filter.toStdString())));
     if (!fileName.isEmpty()) selectFile(fileName);
+    // Its labels, buttons and tips in the user's language, as every other
+    // file dialog of the console.
+    text::TranslateQtFileDialog(*this);
     m_options = new QWidget(this);
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(m_options, grid->rowCount(), 0, 1, -1);
 }

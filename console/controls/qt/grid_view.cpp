@@ -133,6 +133,10 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
         setFocus();
         if (m_grid && m_grid->SetCurrentCell(i.row() + 1, i.column(), false)) BeginEdit(i.row() + 1, i.column());
     });
+    // The user's scroll bar and a new size abandon the open editor, as the
+    // wheel does: the value typed so far is not taken.
+    for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
+        connect(bar, &QScrollBar::actionTriggered, this, [this](int) { EndEdit(false); });
     connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex& i, bool) {
         setFocus();
         if (!m_grid) return;
@@ -296,8 +300,15 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             }
             return;
         case Qt::Key_Escape:
+            // The copied cells go; an open editor (one that left the focus
+            // to the grid, as a link does) closes without its value; else
+            // the key goes on as in any other control (a dialog is cancelled).
             m_grid->ClearCopied();
-            return;
+            if (OpenEditor()) {
+                EndEdit(false);
+                return;
+            }
+            return CAltExtListCtrl::keyPressEvent(e);
         case Qt::Key_Space:
             if (m_grid->HasRowCheckBoxes() && row >= 0) {
                 m_grid->setData(m_grid->index(row, 0), m_grid->GetRowCheck(row) ? Qt::Unchecked : Qt::Checked,
@@ -336,8 +347,18 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             const int height = std::max(1, rowHeight(0));
             const int n = std::max(1, viewport()->height() / height);
             const int e0 = extRow >= 0 ? extRow : row;
-            r = e->key() == Qt::Key_PageDown ? std::min(e0 + n, last) : std::max(e0 - n, 0);
+            const bool down = e->key() == Qt::Key_PageDown;
+            r = down ? std::min(e0 + n, last) : std::max(e0 - n, 0);
             c = extCol >= 0 ? extCol : col;
+            // From a row on the page shown the grid turns a whole page: the
+            // row a page beyond the last (or first) shown row comes into
+            // view; from a row out of sight, the new row itself.
+            const int top = std::max(rowAt(0), 0);
+            const int bottom = top + n - 1;
+            const bool onPage = e0 >= top && e0 <= bottom;
+            const int seen = down ? std::min(onPage ? bottom + n : e0 + n, last)
+                                  : std::max(onPage ? top - n : e0 - n, 0);
+            if (m_grid->IsValidCell(r, c)) scrollTo(m_grid->index(seen, std::max(c, 0)), EnsureVisible);
             break;
         }
         case Qt::Key_Home:
@@ -555,6 +576,15 @@ void CGridListCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
 void CGridListCtrl::wheelEvent(QWheelEvent* e) {
     EndEdit(false);
     CAltExtListCtrl::wheelEvent(e);
+}
+
+void CGridListCtrl::resizeEvent(QResizeEvent* e) {
+    CAltExtListCtrl::resizeEvent(e);
+    // The viewport's size changes reach here too (a scroll bar coming or
+    // going): only a new size of the grid itself abandons the editor.
+    if (size() == m_sizeSeen) return;
+    m_sizeSeen = size();
+    if (OpenEditor()) EndEdit(false);
 }
 
 void CGridListCtrl::focusInEvent(QFocusEvent* e) {

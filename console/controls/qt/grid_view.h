@@ -55,6 +55,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -71,6 +72,7 @@ private:
     bool m_capturing = false;
     bool m_scrollWhenShown = false;  // the current cell changed while hidden
     bool m_selectAll = true;
+    QSize m_sizeSeen;  // the grid's own size at its last resize
 };
 
 }  // namespace controls

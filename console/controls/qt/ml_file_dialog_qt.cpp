@@ -3,6 +3,7 @@
 #include "console/controls/qt/text_controls.h"
 #include "console/controls/qt/window_utils.h"
 #include "console/common/messages.h"
+#include "console/text/text_lookup.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -72,20 +73,6 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
     setLabelText(QFileDialog::FileType, q(logic.Text(CMLFileDialog::kFileTypeText)));
     setLabelText(QFileDialog::Accept, q(logic.OkText()));
     setLabelText(QFileDialog::Reject, q(logic.Text(CMLFileDialog::kCancelText)));
-    // A label's "&" marks its access key only when the label has a buddy;
-    // Qt's dialog gives some of its labels none, and they would show the "&".
-    for (const LabelBuddy& b : kLabelBuddies) {
-        auto* label = findChild<QLabel*>(QLatin1String(b.label));
-        auto* buddy = findChild<QWidget*>(QLatin1String(b.buddy));
-        if (label && buddy) {
-            label->setBuddy(buddy);
-            label->setText(label->text());  // takes the access key again
-        }
-    }
-
-    const auto tips = CMLFileDialog::LoadToolTipTexts();
-    for (const ToolTipTarget& t : kToolTipTargets)
-        if (auto* button = findChild<QToolButton*>(QLatin1String(t.objectName))) button->setToolTip(q(tips[t.tip]));
 
     QStringList filters;
     for (const FileFilter& f : logic.Filters()) filters << q(ToNameFilter(f));
@@ -103,10 +90,36 @@ QtMLFileDialog::QtMLFileDialog(CMLFileDialog& logic, QWidget* parent) : QFileDia
         if (auto* grid = qobject_cast<QGridLayout*>(layout()))
             grid->addWidget(m_readOnly, grid->rowCount(), 0, 1, grid->columnCount());
     }
+    FinishQtFileDialog(*this);
+}
 
-    // Its labels and buttons open no context menu on a right click.
-    for (QLabel* label : findChildren<QLabel*>()) ::controls::PreventContextMenu(label);
-    for (QAbstractButton* button : findChildren<QAbstractButton*>()) ::controls::PreventContextMenu(button);
+void FinishQtFileDialog(QFileDialog& dialog) {
+    // A label's "&" marks its access key only when the label has a buddy;
+    // Qt's dialog gives some of its labels none, and they would show the "&".
+    for (const LabelBuddy& b : kLabelBuddies) {
+        auto* label = dialog.findChild<QLabel*>(QLatin1String(b.label));
+        auto* buddy = dialog.findChild<QWidget*>(QLatin1String(b.buddy));
+        if (label && buddy) {
+            label->setBuddy(buddy);
+            label->setText(label->text());  // takes the access key again
+        }
+    }
+    const auto tips = CMLFileDialog::LoadToolTipTexts();
+    for (const ToolTipTarget& t : kToolTipTargets)
+        if (auto* button = dialog.findChild<QToolButton*>(QLatin1String(t.objectName)))
+            button->setToolTip(q(tips[t.tip]));
+    for (QLabel* label : dialog.findChildren<QLabel*>()) ::controls::PreventContextMenu(label);
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) ::controls::PreventContextMenu(button);
+}
+
+void TranslateQtFileDialog(QFileDialog& dialog) {
+    const auto text = [](CMLFileDialog::TextIndex i) { return q(GetTranslatedText(CMLFileDialog::kTextKeys[i])); };
+    dialog.setLabelText(QFileDialog::LookIn, text(CMLFileDialog::kLookInText));
+    dialog.setLabelText(QFileDialog::FileName, text(CMLFileDialog::kFileNameText));
+    dialog.setLabelText(QFileDialog::FileType, text(CMLFileDialog::kFileTypeText));
+    dialog.setLabelText(QFileDialog::Accept, text(CMLFileDialog::kSaveText));
+    dialog.setLabelText(QFileDialog::Reject, text(CMLFileDialog::kCancelText));
+    FinishQtFileDialog(dialog);
 }
 
 void QtMLFileDialog::accept() {

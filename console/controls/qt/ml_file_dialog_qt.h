@@ -41,6 +41,14 @@ private:
     bool m_adjusted = false;
 };
 
+// Qt's own file dialog in the user's language: the look-in, file-name and
+// file-type labels, Save and Cancel, and the tips of its navigation buttons
+// (a dialog of the console's own that is not a QtMLFileDialog).
+void TranslateQtFileDialog(QFileDialog& dialog);
+// The labels' access keys reach their fields; labels and buttons open no
+// context menu on a right click.
+void FinishQtFileDialog(QFileDialog& dialog);
+
 // Runs a QtMLFileDialog modally over parent, centred on it: 1 (OK) or 2.
 int RunQtFileDialog(CMLFileDialog& dialog, QWidget* parent);
 

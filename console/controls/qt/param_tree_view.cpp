@@ -341,6 +341,7 @@ void CParametersTreeCtrl::keyPressEvent(QKeyEvent* e) {
 }
 
 void CParametersTreeCtrl::mousePressEvent(QMouseEvent* e) {
+    m_releaseEndsDoubleClick = false;
     if (OpenEditor()) {
         QWidget* editor = OpenEditor();
         if (!editor->geometry().contains(e->position().toPoint())) {
@@ -360,6 +361,7 @@ void CParametersTreeCtrl::mousePressEvent(QMouseEvent* e) {
 }
 
 void CParametersTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
+    m_releaseEndsDoubleClick = e->button() == Qt::LeftButton;
     const QModelIndex hit = indexAt(e->position().toPoint());
     if (!hit.isValid() || !m_model) return;
     const QModelIndex item = hit.siblingAtColumn(0);
@@ -374,6 +376,17 @@ void CParametersTreeCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     if (hit.column() == 0 && m_model->rowCount(item) > 0 &&
         !(e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)))
         setExpanded(item, !isExpanded(item));
+}
+
+void CParametersTreeCtrl::mouseReleaseEvent(QMouseEvent* e) {
+    if (m_releaseEndsDoubleClick && e->button() == Qt::LeftButton) {
+        // The view would take it as a second click on the item and tick its
+        // check box back.
+        m_releaseEndsDoubleClick = false;
+        e->accept();
+        return;
+    }
+    QTreeView::mouseReleaseEvent(e);
 }
 
 void CParametersTreeCtrl::wheelEvent(QWheelEvent* e) {

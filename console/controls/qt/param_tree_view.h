@@ -62,6 +62,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -73,6 +74,9 @@ private:
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_selectionGuard = false;
     bool m_pressOnValue = false;  // a left click on a value cell is under way
+    // The release that ends a double click: the pair's first click has
+    // ticked a check box already, this one ticks nothing.
+    bool m_releaseEndsDoubleClick = false;
     bool m_notificationsOn = true;
     bool m_refitQueued = false;
 };

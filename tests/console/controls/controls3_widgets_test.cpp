@@ -39,6 +39,7 @@
 #include "console/controls/qt/vm_date_time_ctrl.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_lookup.h"
 
 namespace controls {
@@ -354,11 +355,22 @@ TEST_F(ControlsWindows, HtmlViewCustomFileDialogAndColumnChooser) {
     ShowHtmlDocument(&browser, loader);
     EXPECT_TRUE(browser.toPlainText().contains("Port 1: group 2"));
 
+    text::InitMultilanguage(false);  // the language the console opens at its start
     CustomFileDialog open(true, "html", "report.html", "HTML files (*.html)");
     EXPECT_EQ(open.acceptMode(), QFileDialog::AcceptSave);
     EXPECT_NE(open.optionsArea(), nullptr);
     open.selectFile("/tmp/reports/report.html");
     EXPECT_EQ(open.GetPathParts().fileName, "report.html");
+    // Its own labels and buttons speak the user's language, not Qt's.
+    const auto shown = [](const char* key) { return QString::fromStdString(text::GetTranslatedText(key)); };
+    for (const auto& [label, key] : {std::pair{"lookInLabel", "IDFileDialog3"}, std::pair{"fileNameLabel", "IDFileDialog4"},
+                                     std::pair{"fileTypeLabel", "IDFileDialog2"}}) {
+        auto* widget = open.findChild<QLabel*>(QLatin1String(label));
+        ASSERT_NE(widget, nullptr) << label;
+        EXPECT_EQ(widget->text(), shown(key)) << label;
+    }
+    EXPECT_EQ(open.labelText(QFileDialog::Accept), shown("IDFileDialog7"));
+    EXPECT_EQ(open.labelText(QFileDialog::Reject), shown("IDFileDialog5"));
 
     CCustomizeColumnsDlgEx chooser;
     chooser.SetColumns({{"Mailbox", -1, true}, {"First", 0, true}, {"Last", 0, false}}, {"Names"}, true);

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QMouseEvent>
 #include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QKeyEvent>
 
@@ -84,6 +86,56 @@ TEST_F(controlsParamTreeKeys, KeysThatDoNotMoveTheSelectionKeepTheEditor) {
     QApplication::processEvents();
     EXPECT_EQ(model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str(), "6");
     EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
+}
+
+// A click on a check box's picture ticks it; a double click there ticks it
+// once, as its first click does: the second click of the pair only opens or
+// closes the row.
+TEST_F(controlsParamTreeKeys, ADoubleClickOnACheckBoxTicksItOnce) {
+    // A check box "Ring" with one text child, as the mailbox trees have.
+    CParametersTree tree;
+    auto add = [&](const char* name, uint32_t attrs, uint32_t state, CParametersNode* parent) {
+        auto* node = new CParametersNode();
+        auto* d = new CParameterDescriptor();
+        d->SetGenericAttributes(attrs);
+        d->SetState(state);
+        d->SetID(1);
+        d->SetParameterType(8);
+        d->SetValue(name);
+        node->SetParameterDescriptor(d);
+        node->SetName(name);
+        tree.InsertItem(node, parent);
+        return node;
+    };
+    add("Number", Attr::kText, 0, add("Ring", Attr::kCheckBox, 1, nullptr));
+    ASSERT_TRUE(view.SetParametersTree(&tree));
+    QApplication::processEvents();
+    const QModelIndex box = model.index(0, 0);
+    ASSERT_EQ(model.GetItemCheck(box), 1);
+    view.scrollTo(box);
+    QApplication::processEvents();
+    QStyleOptionViewItem opt;
+    opt.initFrom(&view);
+    opt.rect = view.visualRect(box);
+    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QPoint on = view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &view).center();
+    int told = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging) ++told;
+        return std::nullopt;
+    });
+    const int before = model.GetItemCheck(box);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, on);
+    EXPECT_EQ(model.GetItemCheck(box), 1 - before);
+    // What the window system gives for a double click: press, release,
+    // double click, release.
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, on);
+    QApplication::processEvents();
+    EXPECT_EQ(model.GetItemCheck(box), before) << "the double click ticked it twice or not at all";
+    EXPECT_EQ(told, 2);
 }
 
 // A drop-down row reached by the keyboard opens its list editor, and no key

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QTableWidget>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -493,6 +494,127 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     QTest::keyClick(&view, Qt::Key_PageDown);
     model.GetCurrentCell(&row, &col);
     EXPECT_EQ(row, 5);  // stops at the last row
+}
+
+// In a dialog, Escape on the grid clears the copied cells and cancels the
+// dialog as from any other control; with an editor open it only drops the
+// editor's text.
+TEST_F(controlsQtGrid, EscapeCancelsTheDialogUnlessAnEditorIsOpen) {
+    QDialog dialog;
+    auto* grid = new CGridListCtrl(&dialog);
+    grid->setModel(&model);
+    grid->resize(400, 300);
+    view.hide();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QPoint cell = grid->visualRect(model.index(1, 1)).center();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::keyClick(grid, Qt::Key_Return);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(grid->OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->OpenEditor(), nullptr);
+    EXPECT_TRUE(dialog.isVisible()) << "Escape in the editor closed the dialog";
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(model.CanPaste());
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_FALSE(model.CanPaste());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// A page deleting a row empties the selection and the copied cells: no
+// remaining cell is painted as selected or copied afterwards.
+TEST_F(controlsQtGrid, DeletingARowLeavesNoCellMarked) {
+    Click(3, 1);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(model.IsCopied(3, 1));
+    Click(5, 0);
+    ASSERT_TRUE(model.IsSelected(5, 2));
+    const QVariant plain = model.data(model.index(1, 1), Qt::BackgroundRole);
+    ASSERT_TRUE(model.DeleteRow(0));
+    EXPECT_FALSE(model.CanPaste());
+    EXPECT_EQ(model.GetSelectedRowCount(), 0);
+    for (int row = 0; row < model.GetItemCount(); ++row) {
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(model.data(model.index(row, m), CGridModel::kMarkRole).toUInt(), 0u) << row << "," << m;
+        }
+        if (row % 2 == 1) EXPECT_EQ(model.data(model.index(row, 1), Qt::BackgroundRole), plain) << row;
+    }
+}
+
+// Page Down from a row on the page shown turns a whole page: the row after
+// the last one shown becomes the top row; Page Up turns back the same way.
+TEST_F(controlsQtGrid, PageKeysTurnAWholePage) {
+    for (int i = 6; i < 40; ++i) model.InsertRow(std::to_string(i + 1));
+    view.resize(400, 160);
+    QApplication::processEvents();
+    const int n = view.viewport()->height() / view.rowHeight(0);
+    ASSERT_GE(n, 2);
+    Click(0, 1);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    int row = -1, col = -1;
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, n);
+    EXPECT_EQ(col, 1);
+    EXPECT_EQ(view.rowAt(0), n);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, 2 * n);
+    EXPECT_EQ(view.rowAt(0), 2 * n);
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    model.GetCurrentCell(&row, &col);
+    EXPECT_EQ(row, n);
+    EXPECT_EQ(view.rowAt(0), n);
+}
+
+// A click on a scroll bar and a new size of the grid close the open editor
+// without taking what was typed, as the wheel does.
+TEST_F(controlsQtGrid, ScrollBarAndResizeAbandonTheOpenEditor) {
+    // A scroll bar that comes as rows are added narrows only the viewport:
+    // the editor stays with what was typed.
+    ASSERT_FALSE(view.verticalScrollBar()->isVisible());
+    Click(0, 1);
+    QTest::keyClick(&view, Qt::Key_Return);
+    auto* first = qobject_cast<QLineEdit*>(view.OpenEditor());
+    ASSERT_NE(first, nullptr);
+    first->selectAll();
+    QTest::keyClicks(first, "-5");
+    for (int i = 6; i < 30; ++i) model.InsertRow(std::to_string(i + 1));
+    QApplication::processEvents();
+    ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+    EXPECT_EQ(view.OpenEditor(), first);
+    EXPECT_EQ(first->text(), "-5");
+    QTest::keyClick(first, Qt::Key_Escape);
+    QApplication::processEvents();
+    view.resize(400, 90);
+    QApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    const std::string before = model.GetCellText(0, 1);
+    auto typeInto = [&] {
+        Click(0, 1);
+        QTest::keyClick(&view, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+        EXPECT_NE(editor, nullptr);
+        if (!editor) return;
+        editor->selectAll();
+        QTest::keyClicks(editor, "-9");
+    };
+    typeInto();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 4));
+    QApplication::processEvents();
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(model.GetCellText(0, 1), before);
+    bar->setValue(0);
+    typeInto();
+    view.resize(420, 120);
+    QApplication::processEvents();
+    EXPECT_EQ(view.OpenEditor(), nullptr);
+    EXPECT_EQ(model.GetCellText(0, 1), before);
+    EXPECT_FALSE(model.CanUndo());
 }
 
 TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
