@@ -19,6 +19,14 @@
 #include "tests/console/program/grid_keys.h"
 #include "tests/support/qt_wait.h"
 
+#include <sys/file.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -415,6 +423,21 @@ void InProcessConsole::Grab(QWidget* widget, const std::string& name) {
     std::error_code error;
     std::filesystem::rename(part.toStdString(), path.toStdString(), error);
     ASSERT_FALSE(error) << error.message();
+}
+
+int InProcessConsole::TakeShippedDefaultsLock(bool exclusive) {
+    const std::string path = radurad::GetProgramFilePath("default-admin-tests.lock");
+    const int lock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) throw std::runtime_error("cannot open " + path);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (::flock(lock, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        if (std::chrono::steady_clock::now() > until) {
+            ::close(lock);
+            throw std::runtime_error("the default administration file stayed in use by another test");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return lock;
 }
 
 }  // namespace programtest

@@ -151,6 +151,12 @@ protected:
     // A folder of the running case alone, for the files it makes and
     // clears: cases of one suite may run at the same time.
     std::string CaseFolder() const;
+    // The default administration file beside the programs is shared by
+    // every case: a case whose console writes it (the PBX selection's OK)
+    // holds this lock exclusively until it has put the file back, a case
+    // that compares the unit with it holds it shared. The descriptor's close
+    // releases it; waits at most two minutes, then throws.
+    static int TakeShippedDefaultsLock(bool exclusive);
 
 private:
     void Poll();

@@ -3,6 +3,8 @@
 // through the handlers a test sets.
 #include "tests/console/program/inprocess_console.h"
 
+#include <unistd.h>
+
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -74,6 +76,10 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
 // file's, so the question comes, and the file's data reach the unit as table
 // 52 after the image header.
 TEST_F(console_programInProcess, SendDefaultParametersFromTheMenuReachesTheUnit) {
+    struct Shared {
+        int fd = TakeShippedDefaultsLock(false);
+        ~Shared() { ::close(fd); }
+    } shared;
     std::vector<uint8_t> file;
     ASSERT_TRUE(platform::readFile(radurad::GetDefaultAdminFilePath(), file, 8u << 20));
     ASSERT_GT(file.size(), radurad::imagefile::kHeaderSize);

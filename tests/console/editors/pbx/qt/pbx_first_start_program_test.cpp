@@ -31,6 +31,8 @@
 #include "core/codec/orvtables.h"
 #include "platform/files.h"
 #include "tests/console/program/inprocess_console.h"
+
+#include <unistd.h>
 #include "tests/support/read_file.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
@@ -211,13 +213,16 @@ protected:
         }
         // OK writes the default administration file beside the program, which
         // other tests read: it is put back when the test ends.
+        m_sharedLock = TakeShippedDefaultsLock(true);
         m_sharedAdmin = radurad::GetDefaultAdminFilePath();
         m_sharedBytes = ReadAll(m_sharedAdmin);
     }
     void TearDown() override {
         programtest::InProcessConsole::TearDown();
         if (!m_sharedBytes.empty()) platform::writeFileAtomic(m_sharedAdmin, m_sharedBytes, 0600);
+        if (m_sharedLock >= 0) ::close(m_sharedLock);
     }
+    int m_sharedLock = -1;
     std::string m_sharedAdmin;
     Bytes m_sharedBytes;
 };
