@@ -51,6 +51,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QPixmap>
 #include <QRadioButton>
@@ -187,16 +188,28 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->groupList()->count(), 8);
 
-    // Trunks 1-3 to the third group, port 5 to the second.
+    // Numbers typed as the user types them: a click in the field, Ctrl+A, the digits.
+    auto typeNumber = [](QSpinBox* field, const char* digits) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, digits);
+    };
+    // Trunks 1-3 to the third group, port 5 to the second. The single
+    // number's caption follows the kind.
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));
     QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDTrunk"));
     QTest::mouseClick(page->rangeButton(), Qt::LeftButton);
-    page->rangeFirst()->setValue(1);
-    page->rangeLast()->setValue(3);
+    typeNumber(page->rangeFirst(), "1");
+    typeNumber(page->rangeLast(), "3");
+    EXPECT_EQ(page->rangeLast()->value(), 3);
     page->groupChoice()->setCurrentIndex(2);
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
     QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));
     QTest::mouseClick(page->singleButton(), Qt::LeftButton);
-    page->singleNumber()->setValue(5);
+    typeNumber(page->singleNumber(), "5");
+    EXPECT_EQ(page->singleNumber()->value(), 5);
     page->groupChoice()->setCurrentIndex(1);
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
 
@@ -210,6 +223,24 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     EXPECT_TRUE(page->distributionView()->toPlainText().contains("5"))
         << page->distributionView()->toPlainText().toStdString();
     Grab(&Window(), "port_trunk_page");
+    // A right click (the context-menu request it makes) over the view, a
+    // number field or the tree opens no menu.
+    for (QWidget* target : std::initializer_list<QWidget*>{page->distributionView()->viewport(),
+                                                           page->singleNumber(), page->groupList()->viewport()}) {
+        bool looked = false, menuShown = false;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+            looked = true;
+        });
+        const QPoint at = target->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        ASSERT_TRUE(WaitFor([&] { return looked; }, 10000));
+        EXPECT_FALSE(menuShown) << target->metaObject()->className();
+    }
 
     ASSERT_TRUE(Apply());
     EXPECT_EQ(Document()->GroupDirty(radurad::group::kPortTrunkServices), 0u);
