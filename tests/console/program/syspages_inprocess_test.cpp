@@ -70,6 +70,15 @@
 
 namespace {
 
+// A dialog's OK and Cancel carry the language file's words.
+void ExpectOkCancelFromTheLanguageFile(QWidget* dialog) {
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().toStdString(), radurad::TS("DIALOGS.MessageBox", "IDOK"));
+    EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().toStdString(),
+              radurad::TS("DIALOGS.MessageBox", "IDCANCEL"));
+}
+
 using unitsim::Bytes;
 
 constexpr uint32_t kAdminTable = 0;
@@ -597,6 +606,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
     Refuse(0, 27, true);
     bool done = false;
     On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         // Both choices list enable and disable, the texts of enumerations 105 and 106.
         for (QComboBox* choice : {d->maintenanceMode(), d->findChild<QComboBox*>("standbyMode")}) {
             ASSERT_NE(choice, nullptr);
@@ -1168,6 +1178,7 @@ TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesThe
     ASSERT_TRUE(link.isValid());
     bool done = false;
     On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         d->groupChoice()->setCurrentIndex(4);
         ASSERT_TRUE(TypeValue(d->tree(), "IDTrunkGroup1|IDToOutLineAccSeqCID", "8T"));
         // Another group and back: the edit stays.
@@ -1261,6 +1272,7 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
     const std::string newGain = oldGain == "1" ? "2" : "1";
     bool done = false;
     On<ports::PortsDialog>([&](ports::PortsDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         ASSERT_EQ(d->PortCount(), 24);
         d->SetCurrentPort(2);
         const QModelIndex gain = d->treeModel()->FindItemByPath(std::string("IDPortParams|") + kGainPath);
