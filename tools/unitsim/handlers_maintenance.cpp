@@ -206,10 +206,15 @@ std::shared_ptr<Maintenance> installMaintenanceHandlers(Unit& unit) {
                 s.reply(ap::ReturnNg, {err::BadRequest});
                 return;
             }
-            auto refusal = m->with([&](MaintenanceState& st) {
-                if (!st.lineRefusal)
-                    for (uint32_t port = first; port <= last; ++port) st.offline[port] = offline;
-                return st.lineRefusal;
+            // An off-line carries its mode ahead of the ports.
+            const uint32_t mode = offline && firstWord > 1 ? p.word(1).value_or(0) : 1;
+            auto refusal = m->with([&](MaintenanceState& st) -> std::optional<uint32_t> {
+                if (st.lineRefusal) return st.lineRefusal;
+                if (mode == 0)
+                    for (uint32_t port = first; port <= last; ++port)
+                        if (st.inUse[port]) return err::PortsInUse;
+                for (uint32_t port = first; port <= last; ++port) st.offline[port] = offline;
+                return std::nullopt;
             });
             if (refusal)
                 s.reply(ap::ReturnNg, {*refusal});

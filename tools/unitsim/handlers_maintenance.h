@@ -24,6 +24,9 @@ struct MaintenanceState {
     std::array<uint8_t, 24> lineStatus{};  // status code per port while on line
     std::array<bool, 24> offline{};        // off line: the line report says 6 (off line)
     std::optional<uint32_t> lineRefusal;  // set: on/off-line answered RETURN_NG {error}
+    // A port in a call: an off-line of mode 0 over it is refused with
+    // RETURN_NG {PortsInUse} and takes no port; mode 1 takes it at once.
+    std::array<bool, 24> inUse{};
     // Size the line monitor announces in place of the true one (0: true size).
     uint32_t lineStatusSizeOverride = 0;
     // The line monitor answers this long after the request (a slow unit).

@@ -100,6 +100,7 @@ constexpr uint32_t BadSize = 3;          // announced or delivered size not acce
 constexpr uint32_t NotLoggedIn = 4;      // command before a successful connect
 constexpr uint32_t BadRequest = 5;       // payload too short for the command
 constexpr uint32_t UnknownCommand = 10;  // no handler for the code
+constexpr uint32_t PortsInUse = 11;      // OFF-LINE of mode 0 over a port that is in a call
 }  // namespace err
 
 void putU16(Bytes& out, uint16_t v);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "console/controls/models/list_model.h"
 #include "console/schema/schema_text.h"
 
 namespace customservice {
@@ -140,10 +141,11 @@ QFont CanvasFont(double zoom, bool bold) {
     return font;
 }
 
-// Unit texts are single bytes; the canvas shows them as Windows-1252 would
-// for the printable ASCII range and as Latin-1 beyond it.
+// Unit texts are bytes of the unit's code page (Windows-1252); the labels
+// join them to the language file's words (UTF-8). The console's lists show
+// both so, and so does the canvas.
 QString CanvasText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ::controls::ToDisplayText(text);
 }
 
 QColor Colour(uint32_t rgb) {

@@ -227,7 +227,27 @@ void HolidayTabLogic::DeleteHolidays(std::vector<int> rows) {
             m_working.GetHolidays().DeleteHoliday(row);
             any = true;
         }
-    if (any && m_context.markChanged) m_context.markChanged(change3::kHolidays);
+    if (!any) return;
+    // Holidays added here move down into the slots the deletions freed, in
+    // list order, each to the lowest free slot from the previous one's on;
+    // the unit's own holidays keep theirs.
+    CHolidaySettings& list = m_working.GetHolidays();
+    auto used = [&list](int slot, const CHolidayEntry* self) {
+        for (int i = 0; i < list.GetCount(); ++i)
+            if (list.GetEntry(i) != self && list.GetEntry(i)->slot == slot) return true;
+        return false;
+    };
+    int start = 0;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CHolidayEntry* entry = list.GetEntry(i);
+        if (!entry->isNew) continue;
+        int slot = start;
+        while (slot < kMaxHolidays && used(slot, entry)) ++slot;
+        if (slot >= kMaxHolidays) continue;  // no lower slot: it keeps its own
+        entry->slot = slot;
+        start = slot;
+    }
+    if (m_context.markChanged) m_context.markChanged(change3::kHolidays);
 }
 
 std::string HolidayTabLogic::ServiceText(int row) const {

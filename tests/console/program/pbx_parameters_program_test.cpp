@@ -28,6 +28,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include <QDialogButtonBox>
+#include "console/common/shell_text.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
@@ -492,6 +493,15 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
     bool seen = false;
     OnModal<settingspages::TranslationTableDialog>([&](settingspages::TranslationTableDialog* dialog) {
         seen = true;
+        // OK and Cancel carry the language file's words.
+        if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+            EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().toStdString(),
+                      radurad::TS("DIALOGS.MessageBox", "IDOK"));
+            EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().toStdString(),
+                      radurad::TS("DIALOGS.MessageBox", "IDCANCEL"));
+        } else {
+            ADD_FAILURE() << "no buttons";
+        }
         struct Closer {
             QDialog* d;
             ~Closer() {

@@ -6,6 +6,7 @@
 #include "tests/console/program/inprocess_console.h"
 #include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"
+#include "tests/console/program/help_recorder.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -187,6 +188,7 @@ protected:
 };
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {
+    programtest::HelpRecorder help({"data/15.htm"});
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
@@ -201,6 +203,10 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
+        // Help and F1 open the routing entry's help page.
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
+        EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(dialog->SetRootChildValue(0, "7001"));
         dialog->SetRootChildValue(1, "Lobby");
         Grab(dialog, "routing_entry_dialog");
@@ -228,6 +234,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
         dialog->SetRootChildValue(0, "Founders day");
         // A holiday has its start (date and time) or its end.
         controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
@@ -239,6 +246,8 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
     EXPECT_EQ(page->HolidayGrid()->Grid()->GetItemCount(), holidaysBefore + 1);
     Grab(page, "service_settings_holidays");
+    EXPECT_EQ(help.Opened(), (std::vector<std::string>{"data/15.htm#pg50_200pg-te0087", "data/15.htm#pg50_200pg-te0087",
+                                                       "data/15.htm#pg50_200pg-te0088"}));
 
     // An automated-attendant setting: the wait for the first digit.
     page->SubTabs()->ActivateTab(2);

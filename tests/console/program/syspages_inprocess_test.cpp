@@ -4,6 +4,7 @@
 // change. Screenshots of each page are kept for review.
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -50,6 +51,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -65,6 +69,15 @@
 #include <mutex>
 
 namespace {
+
+// A dialog's OK and Cancel carry the language file's words.
+void ExpectOkCancelFromTheLanguageFile(QWidget* dialog) {
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().toStdString(), radurad::TS("DIALOGS.MessageBox", "IDOK"));
+    EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().toStdString(),
+              radurad::TS("DIALOGS.MessageBox", "IDCANCEL"));
+}
 
 using unitsim::Bytes;
 
@@ -184,16 +197,28 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->groupList()->count(), 8);
 
-    // Trunks 1-3 to the third group, port 5 to the second.
+    // Numbers typed as the user types them: a click in the field, Ctrl+A, the digits.
+    auto typeNumber = [](QSpinBox* field, const char* digits) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, digits);
+    };
+    // Trunks 1-3 to the third group, port 5 to the second. The single
+    // number's caption follows the kind.
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));
     QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDTrunk"));
     QTest::mouseClick(page->rangeButton(), Qt::LeftButton);
-    page->rangeFirst()->setValue(1);
-    page->rangeLast()->setValue(3);
+    typeNumber(page->rangeFirst(), "1");
+    typeNumber(page->rangeLast(), "3");
+    EXPECT_EQ(page->rangeLast()->value(), 3);
     page->groupChoice()->setCurrentIndex(2);
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
     QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));
     QTest::mouseClick(page->singleButton(), Qt::LeftButton);
-    page->singleNumber()->setValue(5);
+    typeNumber(page->singleNumber(), "5");
+    EXPECT_EQ(page->singleNumber()->value(), 5);
     page->groupChoice()->setCurrentIndex(1);
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
 
@@ -207,6 +232,24 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     EXPECT_TRUE(page->distributionView()->toPlainText().contains("5"))
         << page->distributionView()->toPlainText().toStdString();
     Grab(&Window(), "port_trunk_page");
+    // A right click (the context-menu request it makes) over the view, a
+    // number field or the tree opens no menu.
+    for (QWidget* target : std::initializer_list<QWidget*>{page->distributionView()->viewport(),
+                                                           page->singleNumber(), page->groupList()->viewport()}) {
+        bool looked = false, menuShown = false;
+        QTimer::singleShot(100, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+            looked = true;
+        });
+        const QPoint at = target->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        ASSERT_TRUE(WaitFor([&] { return looked; }, 10000));
+        EXPECT_FALSE(menuShown) << target->metaObject()->className();
+    }
 
     ASSERT_TRUE(Apply());
     EXPECT_EQ(Document()->GroupDirty(radurad::group::kPortTrunkServices), 0u);
@@ -563,6 +606,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
     Refuse(0, 27, true);
     bool done = false;
     On<syspages::MaintenanceDialog>([&](syspages::MaintenanceDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         // Both choices list enable and disable, the texts of enumerations 105 and 106.
         for (QComboBox* choice : {d->maintenanceMode(), d->findChild<QComboBox*>("standbyMode")}) {
             ASSERT_NE(choice, nullptr);
@@ -882,6 +926,13 @@ TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
 // (the dialog is as tall as the screen otherwise), each port named as the
 // hardware page names it, whole.
 TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwarePageNamesItsPort) {
+    programtest::HelpRecorder help({"data/10.htm"});
+    // The simulated lines report status 1 (an incoming call); port 5 is idle, port 10
+    // is not installed.
+    maintenance->with([](unitsim::MaintenanceState& st) {
+        st.lineStatus[4] = 0;
+        st.lineStatus[9] = 5;
+    });
     bool done = false;
     On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
         QApplication::processEvents();
@@ -903,7 +954,54 @@ TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwa
             EXPECT_EQ(text.toStdString(), name);
             EXPECT_GE(list->columnWidth(1), fm.horizontalAdvance(text)) << name;
         }
+        // Each status has its picture: idle 0, an incoming call 2, not installed 4.
+        ASSERT_TRUE(WaitFor([&] { return d->logic().Status(9) == 5; }, 10000));
+        QApplication::processEvents();
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const int expected = r == 4 ? 0 : r == 9 ? 4 : 2;
+            EXPECT_EQ(list->item(r, 0)->data(ports::CLineStatusDlg::kImageRole).toInt(), expected) << r;
+            EXPECT_FALSE(list->item(r, 0)->data(Qt::DecorationRole).value<QPixmap>().isNull()) << r;
+            EXPECT_GE(list->columnWidth(0), 16 + fm.horizontalAdvance(list->item(r, 0)->text())) << "status of " << r;
+        }
         Grab(d, "line_status_every_line");
+        // A click on a title sorts by its column, a second click the other way.
+        QHeaderView* header = list->horizontalHeader();
+        auto clickTitle = [&](int column) {
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                              QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                     header->height() / 2));
+        };
+        auto portsShown = [&] {
+            std::vector<std::string> names;
+            for (int r = 0; r < list->rowCount(); ++r) names.push_back(list->item(r, 1)->text().toStdString());
+            return names;
+        };
+        for (int click = 0; click < 2; ++click) {
+            clickTitle(1);
+            ASSERT_EQ(header->sortIndicatorSection(), 1);
+            std::vector<std::string> names = portsShown();
+            ASSERT_EQ(names.size(), 24u);
+            if (header->sortIndicatorOrder() == Qt::AscendingOrder)
+                EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+            else
+                EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
+        }
+        clickTitle(0);
+        ASSERT_EQ(header->sortIndicatorSection(), 0);
+        std::vector<std::string> statuses;
+        for (int r = 0; r < list->rowCount(); ++r) statuses.push_back(list->item(r, 0)->text().toStdString());
+        if (header->sortIndicatorOrder() == Qt::AscendingOrder)
+            EXPECT_TRUE(std::is_sorted(statuses.begin(), statuses.end()));
+        else
+            EXPECT_TRUE(std::is_sorted(statuses.rbegin(), statuses.rend()));
+        // The selected row still names its own port.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0, 1)).center());
+        char selectedName[16];
+        std::snprintf(selectedName, sizeof selectedName, "Port #%02d", d->SelectedPort() + 1);
+        EXPECT_EQ(list->item(0, 1)->text().toStdString(), selectedName);
+        // Help opens the line status's page.
+        QTest::mouseClick(d->findChild<QPushButton*>("Help"), Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0079"});
         d->reject();
         done = true;
     });
@@ -940,13 +1038,49 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
         d->closeSelectedAction()->trigger();
         ASSERT_TRUE(WaitFor([&] { return offline()[6]; }, 10000));
+        // Port 11 is in a call: the unit refuses, and the question asks
+        // whether to close it at once. Cancel leaves it on line; OK closes
+        // it (mode 1).
+        maintenance->with([](unitsim::MaintenanceState& st) { st.inUse[10] = true; });
+        auto offLineModes = [this] {
+            std::vector<uint32_t> modes;
+            for (const auto& e : Unit().transcript())
+                if (e.code() == unitsim::pa::OffLine && e.word(3) && *e.word(2) == 10) modes.push_back(*e.word(1));
+            return modes;
+        };
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                          d->portList()->visualItemRect(d->portList()->item(10, 1)).center());
+        ASSERT_EQ(d->SelectedPort(), 10);
+        for (const bool confirm : {false, true}) {
+            ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
+            bool asked = false;
+            OnNextModalThat([](QWidget* w) { return w->objectName() == "closeLineErrorDialog"; },
+                            [&](QWidget* w) {
+                                asked = true;
+                                auto* box = w->findChild<QDialogButtonBox*>();
+                                ASSERT_NE(box, nullptr);
+                                EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().toStdString(),
+                                          radurad::TS("DIALOGS.MessageBox", "IDOK"));
+                                EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().toStdString(),
+                                          radurad::TS("DIALOGS.MessageBox", "IDCANCEL"));
+                                EXPECT_NE(w->findChild<QPushButton*>("Help"), nullptr);
+                                Grab(w, "line_status_close_active");
+                                QTest::mouseClick(box->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                                                  Qt::LeftButton);
+                            });
+            d->closeSelectedAction()->trigger();
+            ASSERT_TRUE(WaitFor([&] { return asked && d->logic().GetState() == ports::CLineStatusLogic::kIdle; },
+                                10000));
+            EXPECT_EQ(offline()[10], confirm);
+            EXPECT_EQ(offLineModes(), confirm ? (std::vector<uint32_t>{0, 0, 1}) : (std::vector<uint32_t>{0}));
+        }
         d->reject();
         done = true;
     });
     Command(radurad::cmd::kLineStatus);
     ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
     ASSERT_TRUE(WaitIdle());
-    for (int p = 0; p < 24; ++p) EXPECT_EQ(offline()[p], p == 6) << "port " << p + 1;
+    for (int p = 0; p < 24; ++p) EXPECT_EQ(offline()[p], p == 6 || p == 10) << "port " << p + 1;
 }
 
 // A unit whose status reads start failing while the dialog is open (reached
@@ -1044,6 +1178,7 @@ TEST_F(console_programSystemDialogs, ATrunkGroupIsEditedInItsDialogAndReachesThe
     ASSERT_TRUE(link.isValid());
     bool done = false;
     On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         d->groupChoice()->setCurrentIndex(4);
         ASSERT_TRUE(TypeValue(d->tree(), "IDTrunkGroup1|IDToOutLineAccSeqCID", "8T"));
         // Another group and back: the edit stays.
@@ -1137,6 +1272,7 @@ TEST_F(console_programSystemDialogs, APortsGainIsCopiedToThreePortsAndReachesThe
     const std::string newGain = oldGain == "1" ? "2" : "1";
     bool done = false;
     On<ports::PortsDialog>([&](ports::PortsDialog* d) {
+        ExpectOkCancelFromTheLanguageFile(d);
         ASSERT_EQ(d->PortCount(), 24);
         d->SetCurrentPort(2);
         const QModelIndex gain = d->treeModel()->FindItemByPath(std::string("IDPortParams|") + kGainPath);

@@ -6,14 +6,19 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_target.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/text_lookup.h"
 #include "outside/templates/paramtree.h"
 
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -34,6 +39,81 @@ QString LineStatusTr(const char* key) {
 
 constexpr int kRefreshMs = 2000;
 constexpr int kPortRole = Qt::UserRole + 1;
+constexpr uint32_t kLineStatusHelpId = 201;
+
+// The five status pictures: 0 a line that waits or works (green), 1 a line
+// out of service (red), 2 an incoming call, 3 an outgoing call (arrows),
+// 4 a port that is not installed (grey ring).
+QPixmap LineStatusPicture(int image) {
+    constexpr int kSize = 16;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    switch (image) {
+        case 1:
+            p.setPen(QPen(QColor(128, 0, 0), 1));
+            p.setBrush(QColor(208, 32, 32));
+            p.drawEllipse(QRectF(3, 3, 10, 10));
+            break;
+        case 2:
+        case 3: {
+            p.setPen(Qt::NoPen);
+            p.setBrush(image == 2 ? QColor(0, 64, 192) : QColor(208, 112, 0));
+            // Incoming points left, towards the line; outgoing points right.
+            const QPointF in[] = {QPointF(2, 8), QPointF(9, 2), QPointF(9, 5), QPointF(14, 5),
+                                  QPointF(14, 11), QPointF(9, 11), QPointF(9, 14)};
+            const QPointF out[] = {QPointF(14, 8), QPointF(7, 2), QPointF(7, 5), QPointF(2, 5),
+                                   QPointF(2, 11), QPointF(7, 11), QPointF(7, 14)};
+            p.drawPolygon(image == 2 ? in : out, 7);
+            break;
+        }
+        case 4:
+            p.setPen(QPen(QColor(128, 128, 128), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRectF(4, 4, 8, 8));
+            break;
+        default:
+            p.setPen(QPen(QColor(0, 96, 0), 1));
+            p.setBrush(QColor(32, 176, 32));
+            p.drawEllipse(QRectF(3, 3, 10, 10));
+            break;
+    }
+    return pixmap;
+}
+
+// The question the close asks when the unit refuses because ports are in a
+// call: OK closes them at once, Cancel leaves them; Help opens the line
+// status's help.
+class CloseLineErrorDialog : public QDialog {
+public:
+    explicit CloseLineErrorDialog(QWidget* parent) : QDialog(parent) {
+        setObjectName("closeLineErrorDialog");
+        setWindowTitle(parent ? parent->windowTitle() : LineStatusTr("IDLineStatusDlgTitle"));
+        setProperty(radurad::kHelpIdProperty, kLineStatusHelpId);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+        auto* text = new QLabel(LineStatusTr("IDLineStatusCloseActive"), this);
+        text->setObjectName("question");
+        text->setWordWrap(true);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        buttons->button(QDialogButtonBox::Ok)
+            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
+        buttons->button(QDialogButtonBox::Cancel)
+            ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
+        QPushButton* help = buttons->addButton(LineStatusTr("IDLineStatusHelp"), QDialogButtonBox::HelpRole);
+        help->setObjectName("Help");
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { radurad::OpenWindowHelp(*this, false); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(icon, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(row);
+        layout->addWidget(buttons);
+    }
+};
 
 // The names of the hardware tree's port nodes ("IDEditAllPorts"), in order.
 std::vector<std::string> PortNames(radurad::CRaduradDoc& doc) {
@@ -86,7 +166,32 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
         m_list->setItem(p, 1, new QStandardItem(QString::fromStdString(m_logic->PortName(p))));
     }
     m_list->horizontalHeader()->setStretchLastSection(true);
+    // The status column shows its longest text beside its picture, and the
+    // port column its name, unless the user's saved layout says otherwise.
+    {
+        const QFontMetrics fm(m_list->font());
+        constexpr int kPictureRoom = 16 + 12;  // the picture and the cell's margins
+        int status = fm.horizontalAdvance(LineStatusTr("IDMessageLineStatusDlgCpp00"));
+        for (int code = 0; CLineStatusLogic::StatusKey(code); ++code)
+            status = std::max(status, fm.horizontalAdvance(QString::fromStdString(text::GetSectionText(
+                                          CLineStatusLogic::kStatusSection, CLineStatusLogic::StatusKey(code)))));
+        int port = fm.horizontalAdvance(LineStatusTr("IDMessageLineStatusDlgCpp01"));
+        for (int p = 0; p < m_logic->PortCount(); ++p)
+            port = std::max(port, fm.horizontalAdvance(QString::fromStdString(m_logic->PortName(p))));
+        m_list->setColumnWidth(0, status + kPictureRoom);
+        m_list->setColumnWidth(1, port + 24);
+        m_list->setMinimumWidth(status + kPictureRoom + port + 24 + 2 * m_list->frameWidth() +
+                                m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+    // Sorted by status, ascending, until the user picks another title (the
+    // saved layout keeps the choice); the sort is stable, so rows of equal
+    // status stay in port order.
+    m_list->SetTitleSort(0, Qt::AscendingOrder);
+    connect(m_list->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { m_list->Items()->sort(column, order); });
     controls::KeepColumnLayout(m_list->horizontalHeader(), "LineStatusDlg");
+    m_list->Items()->sort(m_list->horizontalHeader()->sortIndicatorSection(),
+                          m_list->horizontalHeader()->sortIndicatorOrder());
     if (m_list->rowCount() > 0) m_list->setCurrentCell(0, 0);
 
     auto action = [this](const char* key, const char* name) {
@@ -138,7 +243,14 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->button(QDialogButtonBox::Close)->setText(LineStatusTr("IDLineStatusClose"));
+    QPushButton* help = buttons->addButton(LineStatusTr("IDLineStatusHelp"), QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!radurad::OpenWindowHelp(*this, false))
+            if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
+                boxes->Show(text::GetTranslatedText("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);
     layout->addWidget(m_list, 1);
@@ -183,8 +295,14 @@ int CLineStatusDlg::SelectedPort() const {
 void CLineStatusDlg::ShowStatuses() {
     for (int i = 0; i < m_list->rowCount(); ++i) {
         QStandardItem* item = m_list->item(i, 0);
-        const char* key = CLineStatusLogic::StatusKey(m_logic->Status(item->data(kPortRole).toInt()));
+        const int code = m_logic->Status(item->data(kPortRole).toInt());
+        const char* key = CLineStatusLogic::StatusKey(code);
         item->setText(key ? QString::fromStdString(text::GetSectionText(CLineStatusLogic::kStatusSection, key)) : QString());
+        const int image = key ? CLineStatusLogic::StatusImage(code) : -1;
+        if (image != item->data(kImageRole).toInt() || !item->data(kImageRole).isValid()) {
+            item->setData(image, kImageRole);
+            item->setData(image >= 0 ? QVariant(LineStatusPicture(image)) : QVariant(), Qt::DecorationRole);
+        }
     }
     UpdateActions();
 }
@@ -223,9 +341,8 @@ intptr_t CLineStatusDlg::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t) {
             return 0;
         case radurad::line_msg::kAskRetryMode: {
             // The unit refuses because ports are active: close them at once?
-            QMessageBox box(QMessageBox::Warning, windowTitle(), LineStatusTr("IDLineStatusCloseActive"),
-                            QMessageBox::Ok | QMessageBox::Cancel, this);
-            return box.exec() == QMessageBox::Ok ? 1 : -1;
+            CloseLineErrorDialog question(this);
+            return question.exec() == QDialog::Accepted ? 1 : -1;
         }
         default:
             return 0;

@@ -24,6 +24,9 @@ namespace ports {
 class CLineStatusDlg : public QDialog {
     Q_OBJECT
 public:
+    // The role of a status cell that holds its picture's number (0 to 4; -1
+    // while the port's status is not known).
+    static constexpr int kImageRole = Qt::UserRole + 2;
     CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent = nullptr);
     ~CLineStatusDlg() override;
 

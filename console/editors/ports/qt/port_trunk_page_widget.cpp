@@ -51,6 +51,23 @@
 namespace ports {
 namespace {
 
+// Swallows the context-menu requests of every window on the page (a right
+// click over the page offers nothing); it goes with the page.
+class PortTrunkNoContextMenu : public QObject {
+public:
+    explicit PortTrunkNoContextMenu(QWidget* page) : QObject(page), m_page(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::ContextMenu || !watched->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        return w == m_page || m_page->isAncestorOf(w);
+    }
+
+private:
+    QWidget* m_page;
+};
+
 constexpr int32_t kTimeFrameNodeId = 610;
 constexpr int32_t kIncomingCallServiceNodeId = 617;
 constexpr int kInterviewChild = 2;  // "Interview Mailbox" among the incoming call service's options
@@ -177,8 +194,12 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_assign->setObjectName("assignButton");
     grid->addWidget(m_port, 0, 0);
     grid->addWidget(m_trunk, 1, 0);
+    m_numberLabel = new QLabel(Tr("IDPort"));
+    m_numberLabel->setObjectName("singleNumberLabel");
+    m_numberLabel->setBuddy(m_number);
     grid->addWidget(m_single, 0, 1);
-    grid->addWidget(m_number, 0, 2);
+    grid->addWidget(m_numberLabel, 0, 2);
+    grid->addWidget(m_number, 0, 3);
     grid->addWidget(m_range, 1, 1);
     grid->addWidget(new QLabel(Tr("IDPortTrunkFrom")), 1, 2);
     grid->addWidget(m_first, 1, 3);
@@ -231,6 +252,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     logic().selectFailingGroup = [this](int row) {
         if (row != m_shown) m_groups->setCurrentRow(row);
     };
+    // No context menu opens over the page, the distribution view and the
+    // editors that open later included.
+    qApp->installEventFilter(new PortTrunkNoContextMenu(this));
     UpdateKind();
 }
 
@@ -309,6 +333,7 @@ void PortTrunkPageWidget::UpdateKind() {
     const bool port = m_port->isChecked();
     m_single->setText(Tr(port ? "IDSinglePort" : "IDSingleTrunk"));
     m_range->setText(Tr(port ? "IDRangeOfPorts" : "IDRangeOfTrunks"));
+    m_numberLabel->setText(Tr(port ? "IDPort" : "IDTrunk"));
     m_number->setEnabled(m_single->isChecked());
     m_first->setEnabled(!m_single->isChecked());
     m_last->setEnabled(!m_single->isChecked());

@@ -46,6 +46,8 @@ public:
     QRadioButton* singleButton() const { return m_single; }
     QRadioButton* rangeButton() const { return m_range; }
     QSpinBox* singleNumber() const { return m_number; }
+    // The caption of the single number: "Port" or "Trunk" as the kind says.
+    QLabel* singleNumberLabel() const { return m_numberLabel; }
     QSpinBox* rangeFirst() const { return m_first; }
     QSpinBox* rangeLast() const { return m_last; }
     QComboBox* groupChoice() const { return m_choice; }
@@ -92,6 +94,7 @@ private:
     QTextBrowser* m_view;
     QRadioButton *m_port, *m_trunk, *m_single, *m_range;
     QSpinBox *m_number, *m_first, *m_last;
+    QLabel* m_numberLabel;
     QComboBox* m_choice;
     QPushButton* m_assign;
     controls::CHyperLink* m_interviewLink;

@@ -85,6 +85,10 @@ PortsDialog::PortsDialog(std::vector<std::unique_ptr<CParametersTree>> trees,
     row->addLayout(left, 1);
     row->addWidget(m_tree, 3);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "console/editors/services/qt/callflow_canvas_widget.h"
+#include "console/controls/models/list_model.h"
 
 #include "console/controls/models/ml_file_dialog.h"
 #include <QApplication>
@@ -246,7 +247,7 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
             for (const auto& [number, r] : m_canvas->VisibleTools()) {
                 if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
                 const QString text = QString::fromStdString(m_canvas->ToolTitle(number)) + QStringLiteral("\n") +
-                                     QString::fromLatin1(m_canvas->ToolText(number).c_str());
+                                     ::controls::ToDisplayText(m_canvas->ToolText(number));
                 QToolTip::showText(help->globalPos(), text, this,
                                    QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
                 return true;

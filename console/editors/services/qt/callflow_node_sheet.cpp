@@ -18,6 +18,7 @@
 
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
+#include "console/controls/models/list_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/services/custom_service_nodes.h"
 #include "console/schema/schema_text.h"
@@ -34,13 +35,21 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
-// Unit texts are single bytes; the page shows them as Latin-1.
+// The page shows unit texts (bytes of the unit's code page, Windows-1252)
+// and the language file's words (UTF-8) as the console's lists do.
 QString Show(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return ::controls::ToDisplayText(text);
 }
 
+// A typed text in the unit's code page (a character it lacks stays as typed,
+// for the page's checks to refuse).
 std::string Keep(const QString& text) {
-    return text.toLatin1().toStdString();
+    return ::controls::FromDisplayText(text);
+}
+
+// The text a list offers at its current item, as the page gave it.
+std::string ChosenText(const QComboBox* combo) {
+    return combo->currentIndex() < 0 ? std::string() : combo->currentData().toByteArray().toStdString();
 }
 
 // The nodes behind the grids' cells: a text, a choice among texts, and a
@@ -127,7 +136,7 @@ QLineEdit* NumberEdit(QWidget* parent, const char* id) {
 QComboBox* Combo(QWidget* parent, const char* id, const std::vector<std::string>& texts) {
     auto* combo = new QComboBox(parent);
     combo->setObjectName(QString::fromLatin1(id));
-    for (const std::string& t : texts) combo->addItem(Show(t));
+    for (const std::string& t : texts) combo->addItem(Show(t), QByteArray::fromStdString(t));
     return combo;
 }
 
@@ -250,7 +259,7 @@ void CallFlowNodePage::FinishPage(const std::array<const char*, 3>& columnKeys, 
     // An operation picked in a row's list empties the row's value and opens
     // or locks it by the operation's parameter rule.
     m_operationModel->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
-        if (n.kind == controls::kNotifyComboSelect && n.column == OperationColumn()) PickOperation(n.row, Show(n.text));
+        if (n.kind == controls::kNotifyComboSelect && n.column == OperationColumn()) PickOperation(n.row, n.text);
         return std::nullopt;
     });
     m_operations = new controls::CGridListCtrl(this);
@@ -335,7 +344,7 @@ int CallFlowNodePage::GridRows() const {
 void CallFlowNodePage::ApplyReactionRule(Reaction& reaction) {
     if (!reaction.combo) return;
     const int length =
-        reaction.combo->currentIndex() < 0 ? 0 : m_logic.ParameterLength(Keep(reaction.combo->currentText()));
+        reaction.combo->currentIndex() < 0 ? 0 : m_logic.ParameterLength(ChosenText(reaction.combo));
     if (length == 0) reaction.edit->clear();
     reaction.edit->setReadOnly(length == 0);
     reaction.edit->setMaxLength(length == 0 ? 32767 : length);
@@ -358,14 +367,14 @@ void CallFlowNodePage::Fill() {
     m_name->setText(Show(m_logic.name));
     if (m_prompt) m_prompt->setCurrentIndex(m_logic.promptLanguage);
     if (m_repetitions) m_repetitions->setCurrentIndex(m_logic.repetitions >= 1 ? m_logic.repetitions - 1 : -1);
-    if (m_transfer) m_transfer->setCurrentIndex(m_transfer->findText(Show(m_logic.transferMode)));
+    if (m_transfer) m_transfer->setCurrentIndex(m_transfer->findData(QByteArray::fromStdString(m_logic.transferMode)));
     if (m_firstWait) m_firstWait->setText(QString::number(m_logic.firstDigitWait));
     if (m_secondWait) m_secondWait->setText(QString::number(m_logic.secondDigitWait));
     if (m_maxInvalid) m_maxInvalid->setText(QString::number(m_logic.maxInvalid));
     for (Reaction& r : m_reactions) {
         if (!r.combo) continue;
         const NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r.row)];
-        r.combo->setCurrentIndex(row.ticked ? r.combo->findText(Show(row.operation)) : -1);
+        r.combo->setCurrentIndex(row.ticked ? r.combo->findData(QByteArray::fromStdString(row.operation)) : -1);
         r.edit->setText(Show(row.value));
         ApplyReactionRule(r);
     }
@@ -423,10 +432,10 @@ void CallFlowNodePage::ApplyParameterRule(int row) {
             value->GetParameterDescriptor()->SetMaxTextLen(length);
 }
 
-void CallFlowNodePage::PickOperation(int row, const QString& operation) {
+void CallFlowNodePage::PickOperation(int row, const std::string& operation) {
     controls::CGridModel& grid = *m_operationModel;
     if (row < 0 || row >= grid.GetItemCount()) return;
-    const std::string text = Keep(operation);
+    const std::string& text = operation;
     if (grid.GetCellText(row, OperationColumn()) != text) grid.SetCellValueText(row, OperationColumn(), text);
     grid.SetCellValueText(row, ValueColumn(), {});
     ApplyParameterRule(row);
@@ -443,8 +452,7 @@ void CallFlowNodePage::ReadBack() {
     m_logic.name = Keep(m_name->text());
     if (m_prompt && m_prompt->count() > 0) m_logic.promptLanguage = m_prompt->currentIndex();
     if (m_repetitions) m_logic.repetitions = m_repetitions->currentIndex() + 1;
-    if (m_transfer)
-        m_logic.transferMode = m_transfer->currentIndex() < 0 ? std::string() : Keep(m_transfer->currentText());
+    if (m_transfer) m_logic.transferMode = ChosenText(m_transfer);
     if (m_firstWait) m_logic.firstDigitWait = NumberOf(m_firstWait);
     if (m_secondWait) m_logic.secondDigitWait = NumberOf(m_secondWait);
     if (m_maxInvalid) m_logic.maxInvalid = NumberOf(m_maxInvalid);
@@ -452,7 +460,7 @@ void CallFlowNodePage::ReadBack() {
         if (!r.combo) continue;
         NodeOperationRow& row = m_logic.operations[static_cast<std::size_t>(r.row)];
         row.ticked = r.combo->currentIndex() >= 0;
-        if (row.ticked) row.operation = Keep(r.combo->currentText());
+        if (row.ticked) row.operation = ChosenText(r.combo);
         row.value = Keep(r.edit->text());
     }
     controls::CGridModel& grid = *m_operationModel;
@@ -480,6 +488,18 @@ void CallFlowNodePage::ReadBack() {
 bool CallFlowNodePage::OnApply() {
     for (controls::CGridListCtrl* view : {m_periods, m_operations})
         if (view && !view->EndEdit(true)) return false;
+    // The unit keeps the name in its code page: a letter it lacks is refused,
+    // naming it, rather than stored as something else.
+    QChar refused;
+    if (!::controls::ToUnitBytes(m_name->text(), &refused)) {
+        const std::string message = ::controls::UnitCharacterRefusal(refused);
+        if (m_boxes)
+            m_boxes->Show(message, radurad::mb::kOk | radurad::mb::kIconWarning);
+        else
+            QMessageBox::warning(this, QString(), Show(message));
+        m_name->setFocus();
+        return false;
+    }
     ReadBack();
     const std::optional<NodePageFailure> failure = m_logic.Apply();
     if (!failure) return true;

@@ -68,7 +68,7 @@ public:
     QLineEdit* reactionEdit(int which) const { return m_reactions[which].edit; }
     QPushButton* voiceLabelButton() const { return m_record; }
     // Picks an operation in a row as the row's list does.
-    void PickOperation(int row, const QString& operation);
+    void PickOperation(int row, const std::string& operation);
     ~CallFlowNodePage() override;
     // The voice-label button.
     void RecordVoiceLabel();

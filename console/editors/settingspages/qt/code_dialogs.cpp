@@ -27,6 +27,16 @@ namespace settingspages {
 
 namespace {
 
+// OK and Cancel in the words of the language file.
+QDialogButtonBox* CodeDialogButtons(QWidget* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QString::fromStdString(schema::GetSectionTranslatedText("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(schema::GetSectionTranslatedText("DIALOGS.MessageBox", "IDCANCEL")));
+    return buttons;
+}
+
 QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
@@ -99,7 +109,7 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
     m_view->setModel(m_grid);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = CodeDialogButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TranslationTableDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TranslationTableDialog::reject);
@@ -164,7 +174,7 @@ CallCodeDialog::CallCodeDialog(const _LocalAreaCodeVector& codes, radurad::Messa
         form->addRow(Tr(labels[i]), m_fields[i]);
     }
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = CodeDialogButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CallCodeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallCodeDialog::reject);
@@ -229,7 +239,7 @@ CallWaitingSequenceDialog::CallWaitingSequenceDialog(const std::string& sequence
     auto* form = new QFormLayout;
     form->addRow(Tr("IDPageButtons_CallWaitingSequence"), m_edit);
     layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = CodeDialogButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSequenceDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSequenceDialog::reject);
@@ -261,7 +271,7 @@ LanguageSelectionDialog::LanguageSelectionDialog(std::vector<CParametersTree> tr
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_languages);
     layout->addWidget(m_tree);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = CodeDialogButtons(this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &LanguageSelectionDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LanguageSelectionDialog::reject);

@@ -606,6 +606,13 @@ namespace {
 void PrepareRoutingDialog(TreeEditDialog& dialog, int mode) {
     dialog.SetValidationMask(schema::VALIDATE_SERVICES);
     dialog.SetRoutingCheck(static_cast<mailboxes::RoutingKind>(mode + 1));
+    dialog.SetHelpPath("data/15.htm#pg50_200pg-te0087");
+}
+// A holiday's dialog: the service settings' checks and the holiday check.
+void PrepareHolidayDialog(TreeEditDialog& dialog) {
+    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
+    dialog.SetHolidayCheck();
+    dialog.SetHelpPath("data/15.htm#pg50_200pg-te0088");
 }
 }  // namespace
 
@@ -689,8 +696,7 @@ void ServiceSettingsPageWidget::AddHoliday() {
     if (!refusal.empty()) return Show(refusal);
     TreeEditDialog dialog(tab.NewHolidayTree(), ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
-    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
-    dialog.SetHolidayCheck();
+    PrepareHolidayDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     refusal = tab.AddHoliday(dialog.Result());
     if (!refusal.empty()) return Show(refusal);
@@ -714,8 +720,7 @@ void ServiceSettingsPageWidget::EditHoliday() {
     grid.CommitRow(row);
     TreeEditDialog dialog(entry->tree, ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
                           logic().Context().messages, this);
-    dialog.SetValidationMask(schema::VALIDATE_SERVICES);
-    dialog.SetHolidayCheck();
+    PrepareHolidayDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     tab.EditHoliday(id, dialog.Result());
     BindHoliday(grid.GetRowOfItemId(id));

@@ -1,6 +1,7 @@
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "console/controls/models/param_tree_model.h"
@@ -8,6 +9,10 @@
 #include "console/schema/validate_params.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/common/qt/dialog_placement.h"
+#include "console/common/shell_text.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 
 namespace settingspages {
 
@@ -30,12 +35,30 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    QPushButton* help = buttons->addButton(QString::fromStdString(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "ID_HELP")),
+                                           QDialogButtonBox::HelpRole);
+    help->setObjectName("Help");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TreeEditDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TreeEditDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        // No page named: the help's start page.
+        if (!radurad::OpenHelpTopic(m_helpPath.empty() ? std::string("pg50_200.htm") : m_helpPath) && m_messages)
+            m_messages->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+    });
+    // Every tree edited in this dialog shares one remembered size.
+    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
     m_tree->SetParametersTree(m_result.get());
     m_tree->expandAll();
     resize(520, 420);
+}
+
+void TreeEditDialog::SetHelpPath(const std::string& path) {
+    m_helpPath = path;
+    setProperty(radurad::kHelpTopicProperty, QString::fromStdString(path));
 }
 
 TreeEditDialog::~TreeEditDialog() = default;

@@ -3,6 +3,7 @@
 // mask. OK takes the open editor's value, then asks `check`, then runs the
 // holiday or routing entry check when one is set (a refusal is shown and
 // keeps the dialog open); the edited tree comes back through Result().
+// Help and F1 open the page the caller names.
 #pragma once
 
 #include <QDialog>
@@ -45,6 +46,8 @@ public:
     void SetHolidayCheck() { m_holiday = true; }
     // OK runs the routing entry check of the kind.
     void SetRoutingCheck(mailboxes::RoutingKind kind) { m_routing = kind; }
+    // The help page Help and F1 open (a page below the help folder).
+    void SetHelpPath(const std::string& path);
 
     void accept() override;
 
@@ -56,6 +59,7 @@ private:
     uint32_t m_mask = 0;
     bool m_holiday = false;
     std::optional<mailboxes::RoutingKind> m_routing;
+    std::string m_helpPath;
 };
 
 }  // namespace settingspages

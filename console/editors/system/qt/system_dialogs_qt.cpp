@@ -25,6 +25,7 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
 
@@ -39,6 +40,10 @@ QString SystemDialogTr(const char* key) {
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -287,6 +292,7 @@ bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
             settingspages::TreeEditDialog dialog(
                 set.GetVpsPortExtensionTree(), QString::fromStdString(text::GetTranslatedText("IDExtensionNoVPSPort")),
                 nullptr, boxes, &page);
+            dialog.SetHelpPath("data/16.htm#pg50_200pg-te0304");
             if (dialog.exec() != QDialog::Accepted) return false;
             set.GetVpsPortExtensionTree() = dialog.Result();
             break;

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace syspages {
@@ -32,6 +33,10 @@ TrunkGroupDialog::TrunkGroupDialog(QWidget* parent) : QDialog(parent) {
         return std::nullopt;
     });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDOK")));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QString::fromStdString(text::GetSectionText("DIALOGS.MessageBox", "IDCANCEL")));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);

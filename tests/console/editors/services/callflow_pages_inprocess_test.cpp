@@ -2,6 +2,7 @@
 // against the simulated unit: the menu and password pages' settings,
 // reactions and voice-label button, the Edit menu's commands on the canvas,
 // and the flow drawn again when the page's service settings are replaced.
+#include "console/controls/models/list_model.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -121,6 +123,15 @@ protected:
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
+    }
+    // Letters beyond ASCII as an input method gives them (key clicks carry
+    // ASCII only): the field emptied by keys, then the input method's commit.
+    static void TypeByInputMethod(QLineEdit* edit, const QString& text) {
+        ASSERT_NE(edit, nullptr);
+        Type(edit, QString());
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
     }
     static void Choose(QComboBox* combo, const QString& text) {
         ASSERT_NE(combo, nullptr);
@@ -404,7 +415,16 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
         ASSERT_NE(qobject_cast<customservice::CDayPage*>(p), nullptr);
         EXPECT_EQ(p->operationGrid()->Grid()->GetItemCount(), 8);
-        Type(p->nameEdit(), "Weekdays");
+        // A letter the unit's code page lacks is refused, naming it; the
+        // sheet stays open with the focus on the name.
+        TypeByInputMethod(p->nameEdit(), QString::fromUtf16(u"\u0414\u043d\u0438"));
+        AnswerBox(::controls::UnitCharacterRefusal(QChar(0x0414)), "IDOK");
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->focusWidget(), p->nameEdit());
+        // One it has ("€" is 0x80 there) is kept.
+        TypeByInputMethod(p->nameEdit(), QString::fromUtf16(u"Weekdays \u20AC"));
         gridkeys::Tick(p->operationGrid(), kRow, true);
         gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
         EXPECT_TRUE(p->operationGrid()->Grid()->GetCellFlags(kRow, p->ValueColumn()) & controls::GCF_READONLY)
@@ -418,7 +438,7 @@ TEST_F(CallFlowPagesInProcess, ADayPagesRowsReachTheUnit) {
     const CFunction* back = flow->FindNode(day);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_kind, customservice::kNodeDay);
-    EXPECT_EQ(back->m_name, "Weekdays");
+    EXPECT_EQ(back->m_name, "Weekdays \x80");
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
     EXPECT_TRUE(back->m_entries[kRow].shown);
 }

@@ -169,6 +169,41 @@ TEST_F(ServicePages, CommitHandsEditsAndDeletionsToTheDocument) {
     EXPECT_EQ(page.Working().GetCallRouting().GetEntry(1, 1)->isNew, 0);
 }
 
+// Unit holidays at slots 0, 1 and 3: a new one takes slot 2; once the unit's
+// holiday at slot 0 is deleted, the new one moves down to slot 0, and slot 0
+// is the only one written empty.
+TEST_F(ServicePages, NewHolidaysMoveIntoTheSlotsDeletionsFree) {
+    document.GetHolidays().Clear();
+    for (int slot : {0, 1, 3}) {
+        auto holiday = std::make_unique<CHolidayEntry>();
+        holiday->tree = CHolidayTree();
+        holiday->slot = slot;
+        document.GetHolidays().AddHoliday(std::move(holiday));
+    }
+    CTabServiceSettingsPage page(context);
+    settingspages::HolidayTabLogic& tab = page.Holidays();
+    ASSERT_EQ(tab.AddHoliday(tab.NewHolidayTree()), "");
+    ASSERT_EQ(tab.Count(), 4);
+    EXPECT_EQ(tab.Entry(3)->slot, 2);
+    ASSERT_EQ(tab.AddHoliday(tab.NewHolidayTree()), "");
+    EXPECT_EQ(tab.Entry(4)->slot, 4);
+    tab.DeleteHolidays({0});
+    ASSERT_EQ(tab.Count(), 4);
+    std::vector<int> slots;
+    for (int i = 0; i < tab.Count(); ++i) slots.push_back(tab.Entry(i)->slot);
+    // The unit's holidays keep 1 and 3; the new ones take 0 and 2.
+    EXPECT_EQ(slots, (std::vector<int>{1, 3, 0, 2}));
+    ASSERT_TRUE(page.ApplyPageData());
+    EXPECT_EQ(document.GetHolidays().GetDeletedSlots(), std::vector<int32_t>{0});
+    // Committed, they count as the unit's: deleting one records its slot and
+    // moves no other.
+    tab.DeleteHolidays({2});
+    slots.clear();
+    for (int i = 0; i < tab.Count(); ++i) slots.push_back(tab.Entry(i)->slot);
+    EXPECT_EQ(slots, (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(page.Working().GetHolidays().GetDeletedSlots(), std::vector<int32_t>{0});
+}
+
 TEST_F(ServicePages, ACommitCheckThatRefusesLeavesTheDocument) {
     const std::vector<uint8_t> before = Stream(document);
     CTabServiceSettingsPage page(context);
