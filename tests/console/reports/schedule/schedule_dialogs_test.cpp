@@ -3,7 +3,7 @@
 // and Cancel), the folder chooser, the mail server dialog (stored settings,
 // masked password, refused values) and the printer browser (filter, OK state,
 // the default command by double-click and menu, the list made again).
-// state, the list made again). Screenshots go to <build>/screenshots.
+// Screenshots go to <build>/screenshots.
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
