@@ -3,10 +3,12 @@
 #include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
 
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace reports {
 
@@ -46,6 +48,15 @@ void CBrowseForFolder::Configure(QFileDialog& dialog) const {
         if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
             cancel->setText(Q(radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL")));
     }
+    // The new-folder button (and its menu entry in the folder list) carries
+    // the console's text; the button shows it as its tip beside its icon.
+    const QString newFolder = Q(m_newFolderText);
+    if (auto* button = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"))) {
+        button->setText(newFolder);
+        button->setToolTip(newFolder);
+        button->setAccessibleName(newFolder);
+    }
+    if (auto* action = dialog.findChild<QAction*>(QStringLiteral("qt_new_folder_action"))) action->setText(newFolder);
     dialog.ensurePolished();
     dialog.setMinimumWidth(dialog.minimumSizeHint().width() + 80);
 }

@@ -1,6 +1,6 @@
 // The folder chooser of the console's dialogs: a directory-mode file dialog
 // that preselects the caller's folder, shows the caller's prompt (and its
-// caption when asked for), the console's OK and Cancel texts, cannot be made
+// caption when asked for), the console's OK, Cancel and new-folder texts, cannot be made
 // narrower than its first minimum width plus 80 pixels, and gives the chosen
 // folder's path. Only folders of the file system can be chosen.
 #pragma once

@@ -3,9 +3,11 @@
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -18,6 +20,30 @@ namespace {
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
+
+// A numbers-only field: a character typed that is not a digit is refused
+// (with the system's beep), as the platform's number edits do. What is
+// pasted stays as pasted; reading the field judges it.
+class CriteriaDigitsOnlyTyping : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return QObject::eventFilter(watched, event);
+        const QString typed = key->text();
+        for (const QChar c : typed) {
+            if (c.isPrint() && !(c >= QLatin1Char('0') && c <= QLatin1Char('9'))) {
+                QApplication::beep();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 }  // namespace
 
@@ -58,7 +84,10 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
         m_first->setObjectName(QString("edit%1").arg(criteria_id::kFirstMailbox));
         m_last = new QLineEdit(this);
         m_last->setObjectName(QString("edit%1").arg(criteria_id::kLastMailbox));
+        auto* digitsOnly = new CriteriaDigitsOnlyTyping(this);
         for (QLineEdit* edit : {m_first, m_last}) {
+            edit->installEventFilter(digitsOnly);
+            edit->setInputMethodHints(Qt::ImhDigitsOnly);
             edit->setMaxLength(16);
             // Wide enough for a mailbox number, not for the whole page.
             edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QIntValidator>
@@ -85,6 +86,7 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
     setObjectName("IDD_REPORT_VIEWER");
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setContextMenuPolicy(Qt::NoContextMenu);
+    qApp->installEventFilter(this);
     if (!m_boxes) {
         m_ownBoxes = std::make_unique<radurad::QtMessageBoxService>(this);
         m_boxes = m_ownBoxes.get();
@@ -149,6 +151,7 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
 }
 
 CReportPreviewDlg::~CReportPreviewDlg() {
+    qApp->removeEventFilter(this);
     if (!m_destroyed) {
         m_destroyed = true;
         m_viewer->OnDestroy();
@@ -413,6 +416,20 @@ void CReportPreviewDlg::keyPressEvent(QKeyEvent* event) {
 
 void CReportPreviewDlg::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
+}
+
+bool CReportPreviewDlg::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ContextMenu && type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return QDialog::eventFilter(watched, event);
+    if (type != QEvent::ContextMenu && static_cast<QMouseEvent*>(event)->button() != Qt::RightButton)
+        return QDialog::eventFilter(watched, event);
+    // Only this window's own widgets, not the windows it opens (menus, dialogs).
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget))) return QDialog::eventFilter(watched, event);
+    event->accept();
+    return true;
 }
 
 }  // namespace reports

@@ -65,6 +65,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Right clicks do nothing anywhere in the window: no child (the page
+    // edit among them) opens a context menu of its own.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // ViewerWindow

@@ -2,8 +2,11 @@
 
 #include "console/common/shell_text.h"
 
+#include <QCursor>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QStyle>
@@ -28,11 +31,18 @@ std::vector<std::string> SystemPrinters() {
 
 // Marks the printer items (the root item has no name).
 constexpr int kNameRole = Qt::UserRole + 1;
+// Marks the items the dialog made (the root and the printers).
+constexpr int kOwnItemRole = Qt::UserRole + 2;
+
+// The print system's pages are served on this machine only.
+constexpr char kQueuePages[] = "http://localhost:631/printers/";
 
 }  // namespace
 
 CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
-    : QDialog(parent), m_source(source ? std::move(source) : SystemPrinters) {
+    : QDialog(parent),
+      m_source(source ? std::move(source) : SystemPrinters),
+      m_command([](const std::string& printer) { QDesktopServices::openUrl(QueuePageOf(printer)); }) {
     setObjectName("IDD_BROWSE");
     setWindowTitle(BrowserQ(radurad::TS(kBrowseSection, "CAPTION")));
     m_prompt = new QLabel(this);
@@ -49,8 +59,8 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CBrowseForPrinter::OnSelectionChanged);
-    // The list is made again after a right-click: printers may have come or gone.
-    connect(m_tree, &QWidget::customContextMenuRequested, this, [this](const QPoint&) { FillTree(); });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &CBrowseForPrinter::OnItemDoubleClicked);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &CBrowseForPrinter::OnContextMenu);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_prompt);
     layout->addWidget(m_tree, 1);
@@ -66,6 +76,45 @@ void CBrowseForPrinter::SetFilter(Filter filter) {
     if (filter) m_filter = std::move(filter);
 }
 
+void CBrowseForPrinter::SetItemCommand(ItemCommand command) {
+    if (command) m_command = std::move(command);
+}
+
+QUrl CBrowseForPrinter::QueuePageOf(const std::string& printer) {
+    QUrl url(QString::fromLatin1(kQueuePages));
+    // The name is one path segment, whatever it holds.
+    if (!printer.empty())
+        url.setPath(url.path() + QString::fromUtf8(QUrl::toPercentEncoding(BrowserQ(printer))),
+                    QUrl::TolerantMode);
+    return url;
+}
+
+bool CBrowseForPrinter::ItemName(const QTreeWidgetItem* item, std::string& name) {
+    if (!item || !item->data(0, kOwnItemRole).toBool()) return false;
+    name = item->data(0, kNameRole).toString().toStdString();
+    return true;
+}
+
+void CBrowseForPrinter::OnItemDoubleClicked(QTreeWidgetItem* item) {
+    std::string name;
+    if (!ItemName(item, name)) return;
+    // A printer the filter refuses has no command here (the root is no printer).
+    if (m_filter && (name.empty() || !m_filter(name))) return;
+    m_command(name);
+}
+
+void CBrowseForPrinter::OnContextMenu(const QPoint& position) {
+    std::string name;
+    if (ItemName(m_tree->currentItem(), name)) {
+        QMenu menu(this);
+        QAction* open = menu.addAction(BrowserQ(radurad::TS(kBrowseSection, "IDOpenPrinter")));
+        menu.setDefaultAction(open);
+        if (menu.exec(m_tree->viewport()->mapToGlobal(position)) == open) m_command(name);
+    }
+    // The list is made again: printers may have come or gone meanwhile.
+    FillTree();
+}
+
 int CBrowseForPrinter::exec() {
     FillTree();
     return QDialog::exec();
@@ -76,9 +125,11 @@ void CBrowseForPrinter::FillTree() {
     m_tree->clear();
     auto* root = new QTreeWidgetItem(m_tree, QStringList(BrowserQ(m_rootName)));
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
+    root->setData(0, kOwnItemRole, true);
     for (const std::string& name : m_source()) {
         auto* item = new QTreeWidgetItem(root, QStringList(BrowserQ(name)));
         item->setData(0, kNameRole, BrowserQ(name));
+        item->setData(0, kOwnItemRole, true);
         item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
     }
     root->setExpanded(true);

@@ -2,11 +2,15 @@
 // a root item, from which the user picks the printer of scheduled report
 // printing. A filter given by the caller decides which printers may be
 // chosen: OK is enabled only while an accepted printer is selected. A
-// right-click lists the printers again (one added or removed meanwhile shows
-// up). After OK the caller takes the selected printer's name.
+// double-click on an accepted printer runs its default command (its queue in
+// the print system's own pages); a right-click offers that command for the
+// selected item in a menu and lists the printers again afterwards (one added
+// or removed meanwhile shows up). After OK the caller takes the selected
+// printer's name.
 #pragma once
 
 #include <QDialog>
+#include <QUrl>
 
 #include <functional>
 #include <string>
@@ -27,7 +31,17 @@ public:
     // The printers to list; empty: the system's (QPrinterInfo).
     using PrinterSource = std::function<std::vector<std::string>()>;
 
+    // The default command of an item: the printer's name, empty for the root
+    // (the printers' folder itself).
+    using ItemCommand = std::function<void(const std::string& printer)>;
+
     explicit CBrowseForPrinter(QWidget* parent = nullptr, PrinterSource source = {});
+
+    // The default command of every item; the built-in one opens the print
+    // system's page of the printer (or of all printers) on this machine.
+    void SetItemCommand(ItemCommand command);
+    // The page the built-in command opens for a printer (empty: the root).
+    static QUrl QueuePageOf(const std::string& printer);
 
     // The root item's text (the Reports tab names the printers' folder).
     void SetRoot(const std::string& rootName);
@@ -46,9 +60,14 @@ public:
 
 private:
     void OnSelectionChanged();
+    void OnItemDoubleClicked(QTreeWidgetItem* item);
+    void OnContextMenu(const QPoint& position);
+    // The item's printer name, empty for the root; false for no item of ours.
+    static bool ItemName(const QTreeWidgetItem* item, std::string& name);
 
     PrinterSource m_source;
     Filter m_filter;
+    ItemCommand m_command;
     std::string m_rootName;
     std::string m_selection;
     QLabel* m_prompt;

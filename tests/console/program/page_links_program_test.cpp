@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QToolButton>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -923,8 +924,9 @@ TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialo
     std::filesystem::create_directories(chosen);
     std::vector<QString> chooserTexts;
     reports::CBrowseForFolder::SetRunner([&](QFileDialog& dialog, QString& folder) {
+        auto* newFolder = dialog.findChild<QToolButton*>(QStringLiteral("newFolderButton"));
         chooserTexts = {dialog.windowTitle(), dialog.labelText(QFileDialog::Accept),
-                        dialog.labelText(QFileDialog::Reject)};
+                        dialog.labelText(QFileDialog::Reject), newFolder ? newFolder->toolTip() : QString()};
         folder = QString::fromStdString(chosen);
         return true;
     });
@@ -958,10 +960,11 @@ TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialo
     ASSERT_TRUE(WaitFor([&] { return done; }, 10000));
     reports::CBrowseForFolder::SetRunner({});
     // The chooser carries the console's caption and button texts.
-    ASSERT_EQ(chooserTexts.size(), 3u);
+    ASSERT_EQ(chooserTexts.size(), 4u);
     EXPECT_EQ(chooserTexts[0].toStdString(), ::text::GetTranslatedText("IDMessageBrowseForFolder"));
     EXPECT_EQ(chooserTexts[1].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDOK"));
     EXPECT_EQ(chooserTexts[2].toStdString(), radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL"));
+    EXPECT_EQ(chooserTexts[3].toStdString(), ::text::GetTranslatedText("IDMakeNewFolder"));
 }
 
 TEST_F(console_programPageLinks, TheHolidayListShowsEveryColumnOfAHoliday) {

@@ -248,7 +248,10 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     EXPECT_LT(criteria->lastMailbox()->width(), parent->width() / 4);
     EXPECT_FALSE(criteria->visibleRegion().isEmpty()) << "the criteria area shows on the first visit";
     QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
-    QTest::keyClicks(criteria->firstMailbox(), "2x1");
+    // A letter typed into the numbers-only field is refused; the field left
+    // empty does not read as a mailbox.
+    QTest::keyClicks(criteria->firstMailbox(), "x");
+    EXPECT_EQ(criteria->firstMailbox()->text(), "");
     QTest::keyClicks(criteria->lastMailbox(), "205");
     std::vector<std::string> texts;
     OnNextBox(texts, QMessageBox::AcceptRole);
@@ -259,7 +262,6 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     EXPECT_TRUE(made.empty()) << "no report is made";
     const size_t readsBefore = Commands(unitsim::pa::Read);
 
-    criteria->firstMailbox()->clear();
     QTest::keyClicks(criteria->firstMailbox(), "201");
     QTest::mouseClick(page->showButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return !made.empty() && made.back().shown; }));

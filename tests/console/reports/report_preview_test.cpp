@@ -22,10 +22,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -137,8 +139,41 @@ TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A right click on the widget: the press, the context-menu event the window
+// system sends with it, the release. Any menu that opens is recorded and
+// closed again, so that a fault shows as a failure rather than a hang.
+std::vector<std::string> PreviewRightClickMenus(QWidget* widget, const QPoint& at) {
+    std::vector<std::string> menus;
+    auto takeMenus = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible()) {
+                menus.push_back(menu->actions().isEmpty() ? "" : menu->actions().front()->text().toStdString());
+                menu->close();
+            }
+    };
+    // A menu run modally is taken from inside its own loop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, takeMenus);
+    watch.start(10);
+    QTest::mousePress(widget, Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+    QTest::mouseRelease(widget, Qt::RightButton, {}, at);
+    takeMenus();
+    return menus;
+}
+
 TEST_F(console_reports_Preview, EnterKeepsItOpenEscapeClosesAndThePlacementIsKept) {
     auto preview = Open(10);
+    // Right clicks have no effect anywhere in the window, the page edit's
+    // own edit menu included.
+    QLineEdit* page = preview->PageEdit();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(PreviewRightClickMenus(page, QPoint(5, page->height() / 2)), std::vector<std::string>{});
+    EXPECT_EQ(page->text(), "1");
+    QWidget* bar = page->parentWidget();
+    EXPECT_EQ(PreviewRightClickMenus(bar, QPoint(2, 2)), std::vector<std::string>{});
+    EXPECT_TRUE(preview->isVisible());
     QTest::keyClick(preview.get(), Qt::Key_Return);
     EXPECT_TRUE(preview->isVisible());
     QTest::keyClick(preview.get(), Qt::Key_Escape);

@@ -10,6 +10,7 @@
 #include "console/controls/models/ml_file_dialog.h"
 #include "console/text/text_lookup.h"
 
+#include "console/document/error_object.h"
 #include "console/document/raduraddoc.h"
 
 #include "console/shell/qt/sec_tab_ctrl.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -117,8 +119,17 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
     ASSERT_NE(usage->viewCombo(), nullptr);
     EXPECT_EQ(usage->viewCombo()->count(), 2);
     QTest::mouseClick(usage->range(), Qt::LeftButton, {}, QPoint(6, usage->range()->height() / 2));
-    QTest::keyClicks(usage->firstMailbox(), "201");
+    // The range fields take digits only as typed; a pasted text stays as it
+    // is and is judged when the criteria are read.
+    QTest::keyClicks(usage->firstMailbox(), "2 0x1");
+    EXPECT_EQ(usage->firstMailbox()->text(), "201");
+    QApplication::clipboard()->setText("2 05");
+    QTest::keyClick(usage->lastMailbox(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(usage->lastMailbox()->text(), "2 05");
+    EXPECT_THROW(usage->dialog().GetOutputOptions(), radurad::Exception);
+    QTest::keyClick(usage->lastMailbox(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(usage->lastMailbox(), "205");
+    EXPECT_EQ(usage->lastMailbox()->text(), "205");
     usage->viewCombo()->setCurrentIndex(1);
     const CReportOutputOptions o = usage->dialog().GetOutputOptions();
     EXPECT_EQ(o.firstMailbox, 201);

@@ -1,8 +1,9 @@
 // The dialogs of the report schedule area, offscreen: the report scheduler
 // (a tree edited in place, a folder node filled from the folder chooser, OK
 // and Cancel), the folder chooser, the mail server dialog (stored settings,
-// masked password, refused values) and the printer browser (filter, OK
-// state, the list made again). Screenshots go to <build>/screenshots.
+// masked password, refused values) and the printer browser (filter, OK state,
+// the default command by double-click and menu, the list made again).
+// Screenshots go to <build>/screenshots.
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -19,12 +20,17 @@
 #include "tests/support/qt_language.h"
 #include "tests/support/read_file.h"
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +232,13 @@ TEST_F(console_reports_ScheduleDialogs, FolderChooserTakesItsPathCaptionAndTexts
         EXPECT_EQ(d.windowTitle() == "Reports folder", c.titleIsCaption) << c.name;
         EXPECT_EQ(d.labelText(QFileDialog::Accept), "OK") << c.name;
         EXPECT_EQ(d.labelText(QFileDialog::Reject), "Cancel") << c.name;
+        // The new-folder button and the folder list's menu entry carry the console's text.
+        auto* newFolderButton = d.findChild<QToolButton*>("newFolderButton");
+        ASSERT_NE(newFolderButton, nullptr) << c.name;
+        EXPECT_EQ(newFolderButton->toolTip(), "Make New Folder") << c.name;
+        auto* newFolderAction = d.findChild<QAction*>("qt_new_folder_action");
+        ASSERT_NE(newFolderAction, nullptr) << c.name;
+        EXPECT_EQ(newFolderAction->text(), "Make New Folder") << c.name;
         EXPECT_GE(d.minimumWidth(), plain.minimumSizeHint().width() + 80) << c.name;
         d.resize(10, 400);
         EXPECT_GE(d.width(), d.minimumWidth()) << c.name << ": it cannot be made narrower";
@@ -402,6 +415,11 @@ TEST_F(console_reports_ScheduleDialogs, TheMailPasswordIsKeptInTheSecretStoreOrI
     }
 }
 
+// The centre of a tree item's row in the tree's viewport, where the user clicks.
+QPoint PrinterRowCentre(QTreeWidget* tree, QTreeWidgetItem* item) {
+    return tree->visualItemRect(item).center();
+}
+
 TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly) {
     std::vector<std::string> printers = {"Office", "PDF"};
     CBrowseForPrinter dlg(nullptr, [&] { return printers; });
@@ -409,7 +427,10 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
     dlg.SetFilter([](const std::string& p) { return p != "Office"; });
     dlg.SetFilter({});  // a null filter is ignored
     dlg.prompt = "Choose the printer for scheduled reports:";
+    std::vector<std::string> commands;
+    dlg.SetItemCommand([&](const std::string& printer) { commands.push_back(printer); });
     dlg.FillTree();
+    dlg.show();
     QTreeWidget* tree = dlg.Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* root = tree->topLevelItem(0);
@@ -418,23 +439,71 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
     ASSERT_EQ(root->childCount(), 2);
     EXPECT_EQ(dlg.GetSelectedName(), "") << "nothing selected yet";
 
-    tree->setCurrentItem(root->child(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root->child(0)));
     EXPECT_FALSE(dlg.OkButton()->isEnabled()) << "a rejected printer";
-    tree->setCurrentItem(root->child(1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root->child(1)));
     EXPECT_TRUE(dlg.OkButton()->isEnabled());
     EXPECT_EQ(dlg.GetSelectedName(), "PDF");
     Shot(dlg, "printer_browser");
 
-    // A right-click lists the printers again.
-    printers = {"PDF", "Lab"};
-    Q_EMIT tree->customContextMenuRequested(QPoint(1, 1));
-    ASSERT_EQ(tree->topLevelItem(0)->childCount(), 2);
-    EXPECT_EQ(tree->topLevelItem(0)->child(1)->text(0), "Lab");
+    // A double-click runs the default command of an accepted printer only;
+    // beside the rows nothing runs.
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root->child(1)));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root->child(0)));
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, tree->viewport()->height() - 3));
+    EXPECT_EQ(commands, std::vector<std::string>{"PDF"});
+
+    // A right-click offers the selected printer's command, runs it when
+    // chosen, and lists the printers again whether or not it was chosen.
+    for (const bool choose : {true, false}) {
+        commands.clear();
+        printers = choose ? std::vector<std::string>{"PDF", "Lab"} : std::vector<std::string>{"Lab"};
+        std::string offered;
+        bool answered = false;
+        // The menu comes once the window system has delivered the click.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QMenu* menu = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+            if (!menu || answered) return;
+            answered = true;
+            watch.stop();
+            EXPECT_EQ(menu->actions().size(), 1);
+            if (!menu->actions().isEmpty()) offered = menu->actions().front()->text().toStdString();
+            if (choose && !menu->actions().isEmpty())
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+            else
+                QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        watch.start(10);
+        QTreeWidgetItem* pdf = tree->topLevelItem(0)->child(choose ? 1 : 0);
+        // A right click: the press selects the row, and the window system
+        // sends the context-menu event with it.
+        const QPoint at = PrinterRowCentre(tree, pdf);
+        QTest::mousePress(tree->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &menuEvent);
+        QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(answered) << "no menu";
+        EXPECT_EQ(offered, "Open");
+        EXPECT_EQ(commands, choose ? std::vector<std::string>{"PDF"} : std::vector<std::string>{}) << choose;
+        ASSERT_EQ(tree->topLevelItem(0)->childCount(), static_cast<int>(printers.size())) << choose;
+        EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0).toStdString(), printers.front()) << choose;
+    }
+
+    // The built-in command opens the printer's page of the print system on
+    // this machine, the name kept as one path segment.
+    EXPECT_EQ(CBrowseForPrinter::QueuePageOf("Office Laser/2").toString(QUrl::FullyEncoded).toStdString(),
+              "http://localhost:631/printers/Office%20Laser%2F2");
+    EXPECT_EQ(CBrowseForPrinter::QueuePageOf("").toString().toStdString(), "http://localhost:631/printers/");
 
     // Without a filter the selection is not recorded.
     CBrowseForPrinter plain(nullptr, [&] { return printers; });
     plain.FillTree();
-    plain.Tree()->setCurrentItem(plain.Tree()->topLevelItem(0)->child(0));
+    plain.show();
+    QTest::mouseClick(plain.Tree()->viewport(), Qt::LeftButton, {},
+                      PrinterRowCentre(plain.Tree(), plain.Tree()->topLevelItem(0)->child(0)));
     EXPECT_EQ(plain.GetSelectedName(), "");
 }
 
