@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -166,10 +167,18 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("prompt 4"); }, 10000));
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n");
     EXPECT_EQ(ReadFile(log), "P01 dial 123\r\nP01 prompt 4\r\n");
+    // Its one page sits on a tab labelled with the page's caption.
+    auto* strip = window->findChild<QTabBar*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->count(), 1);
+    EXPECT_EQ(strip->tabText(0).toStdString(), radurad::TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION"));
     Grab(window, "realtime_trace_window");
 
     // Closing the window stops the trace on the unit.
-    window->close();
+    auto* close = Child<QPushButton>(window, "closeButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text().toStdString(), T("IDS_RealTimeTraceLogSheet_cpp_Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
     record = TraceRecord();
@@ -401,6 +410,29 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
         EXPECT_EQ(contextTexts,
                   (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Log Folder...", "Close"}));
         EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
+
+        // Help > About opens the main window's About box over the console.
+        bool aboutShown = false;
+        OnModalNamed("IDD_ABOUTBOX", [&](QWidget* about) {
+            aboutShown = true;
+            auto* buttons = about->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            ASSERT_FALSE(buttons->buttons().isEmpty());
+            QTest::mouseClick(buttons->buttons().front(), Qt::LeftButton);
+        });
+        QAction* helpMenu = bar->actions().back();
+        QTimer pollHelp;
+        pollHelp.setInterval(20);
+        QObject::connect(&pollHelp, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu != helpMenu->menu()) return;
+            pollHelp.stop();
+            QAction* about = dialog->findChild<QAction*>("cmd32969");
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+        });
+        pollHelp.start();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(helpMenu).center());
+        EXPECT_TRUE(WaitFor([&] { return aboutShown && QApplication::activeModalWidget() == dialog; }, 10000));
         done = true;
         dialog->close();
     });
