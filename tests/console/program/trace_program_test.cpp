@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -387,7 +389,8 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
         // The context menu: its own texts; Select All selects the pane's text.
         auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
         pane->WriteProtected(">ver");
-        std::vector<std::string> contextTexts;
+        std::vector<std::string> contextTexts, greyed;
+        QApplication::clipboard()->clear();
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -398,6 +401,7 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator()) continue;
                 contextTexts.push_back(a->text().toStdString());
+                if (!a->isEnabled()) greyed.push_back(a->text().toStdString());
                 if (a->text() == "Select All") selectAll = a;
             }
             if (selectAll)
@@ -406,9 +410,13 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
                 menu->close();
         });
         poll.start();
-        Q_EMIT pane->customContextMenuRequested(QPoint(5, 5));
+        // A right click in the pane (the context-menu event the system sends for it) opens it.
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), pane->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(pane->viewport(), &rightClick);
         EXPECT_EQ(contextTexts,
                   (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Log Folder...", "Close"}));
+        // Nothing selected and nothing on the clipboard.
+        EXPECT_EQ(greyed, (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete"}));
         EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
 
         // Help > About opens the main window's About box over the console.
