@@ -70,6 +70,9 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);
+    // The view starts with the focus, its caret at the end.
+    m_view->moveCursor(QTextCursor::End);
+    m_view->setFocus();
     m_doc.UnitData().realtimeWindow = this;
     m_registered = true;
 }

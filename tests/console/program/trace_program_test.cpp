@@ -174,6 +174,7 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     ASSERT_NE(strip, nullptr);
     ASSERT_EQ(strip->count(), 1);
     EXPECT_EQ(strip->tabText(0).toStdString(), radurad::TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION"));
+    EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("traceView")) << "the view has the focus";
     Grab(window, "realtime_trace_window");
 
     // Closing the window stops the trace on the unit.
