@@ -68,6 +68,8 @@ ConsoleEdit::ConsoleEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setStyleSheet("QPlainTextEdit { background: black; color: rgb(233,233,233); }");
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabChangesFocus(false);
+    // The pane's own writes are never taken back.
+    setUndoRedoEnabled(false);
 }
 
 void ConsoleEdit::WriteProtected(const QString& text) {
@@ -155,6 +157,9 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
                 return;
         }
     }
+    // Alt+Backspace is an undo on some desktops: it would take back the
+    // pane's own writes.
+    if ((mods & Qt::AltModifier) && key == Qt::Key_Backspace) return;
     if ((mods & Qt::ShiftModifier) && key == Qt::Key_Insert) {
         PasteClipboard();
         return;
@@ -182,7 +187,8 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- window
 
-CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent), m_doc(doc) {
+CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<void()> about)
+    : QDialog(parent), m_doc(doc), m_about(std::move(about)) {
     setObjectName("commandDialog");
     setWindowTitle(Q(TS("DIALOGS.IDD_COMMAND", "CAPTION")));
     const std::time_t now = std::time(nullptr);
@@ -227,8 +233,13 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent) : QDialog(parent
     });
     command(help, kCommandConsoleHelp, nullptr, [] { ShowContextHelp(kCommandConsoleHelp, false); });
     help->addSeparator();
-    command(help, kCmdAbout, nullptr,
-            [this] { QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation); });
+    command(help, kCmdAbout, nullptr, [this] {
+        // The main window's About box, as its own Help menu shows it.
+        if (m_about)
+            m_about();
+        else
+            QtMessageBoxService(this).Show(AboutText(), mb::kOk | mb::kIconInformation);
+    });
 
     // The window's own command profile: its menu commands, the translated
     // texts of the standard edit commands, then the menu's texts and status

@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 
 #include <ctime>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -72,7 +73,9 @@ private:
 class CommandDialog : public QDialog, private ConsolePaneHost {
     Q_OBJECT
 public:
-    CommandDialog(CRaduradDoc& doc, QWidget* parent);
+    // about: the main window's About command; without one the About item
+    // shows the version in a message box.
+    CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<void()> about = {});
     ~CommandDialog() override;
 
     ConsoleEdit* Pane() { return m_edit; }
@@ -96,6 +99,7 @@ private:
     void WriteLog();
 
     CRaduradDoc& m_doc;
+    std::function<void()> m_about;
     CConsolePane m_pane{*this};
     ConsoleEdit* m_edit = nullptr;
     std::unique_ptr<QtMessageTarget> m_target;

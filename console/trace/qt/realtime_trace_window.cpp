@@ -1,6 +1,7 @@
 #include "console/trace/qt/realtime_trace_window.h"
 
 #include "console/controls/qt/gradient_static.h"
+#include "console/controls/qt/page_tab_ctrl.h"
 #include "console/document/raduraddoc.h"
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/shell_text.h"
@@ -30,12 +31,18 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setWindowTitle(RealtimeQ(T("IDNewMessageRaduradView16")));
     auto* layout = new QVBoxLayout(this);
+    // One page on its tab, labelled with the page's caption.
+    auto* tabs = new controls::CPageTabCtrl(this);
+    tabs->setObjectName("traceTabs");
+    auto* page = new QWidget(tabs);
+    page->setObjectName("IDD_TRACELOG_PAGE");
+    auto* pageLayout = new QVBoxLayout(page);
     // The column heading (1378) is a bold static.
-    auto* label = new controls::CBoldFontStatic(this);
+    auto* label = new controls::CBoldFontStatic(page);
     label->setText(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")));
     ::text::SetControlId(label, 1378);
-    layout->addWidget(label);
-    m_view = new QPlainTextEdit(this);
+    pageLayout->addWidget(label);
+    m_view = new QPlainTextEdit(page);
     m_view->setObjectName("traceView");
     m_view->setReadOnly(true);
     m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -46,7 +53,10 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     m_view->setStyleSheet("QPlainTextEdit { background: black; color: white; }");
     // A flood of texts must not fill the memory: the newest lines stay.
     m_view->setMaximumBlockCount(kMaxLines);
-    layout->addWidget(m_view, 1);
+    pageLayout->addWidget(m_view, 1);
+    tabs->AppendPage(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION")), page);
+    tabs->SwitchToPage(0);
+    layout->addWidget(tabs, 1);
     auto* kept = new QLabel(RealtimeQ(text::FormatText("IDS_RealTimeTraceLogSheet_cpp_Lines",
                                                        T("IDS_RealTimeTraceLogSheet_cpp_Lines"), {kMaxLines})),
                             this);
@@ -60,6 +70,9 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);
+    // The view starts with the focus, its caret at the end.
+    m_view->moveCursor(QTextCursor::End);
+    m_view->setFocus();
     m_doc.UnitData().realtimeWindow = this;
     m_registered = true;
 }

@@ -114,7 +114,7 @@ void RegisterTraceCommands() {
     });
     SetAreaCommandRunner(cmd::kConsoleCommands, [](CommandHost& host, uint32_t) {
         if (CRaduradDoc* doc = DocumentOf(host)) {
-            CommandDialog dialog(*doc, ParentOf(host));
+            CommandDialog dialog(*doc, ParentOf(host), [&host] { host.ShowAbout(); });
             dialog.exec();
         }
     });

@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +30,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 
@@ -166,10 +169,19 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("prompt 4"); }, 10000));
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n");
     EXPECT_EQ(ReadFile(log), "P01 dial 123\r\nP01 prompt 4\r\n");
+    // Its one page sits on a tab labelled with the page's caption.
+    auto* strip = window->findChild<QTabBar*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_EQ(strip->count(), 1);
+    EXPECT_EQ(strip->tabText(0).toStdString(), radurad::TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION"));
+    EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("traceView")) << "the view has the focus";
     Grab(window, "realtime_trace_window");
 
     // Closing the window stops the trace on the unit.
-    window->close();
+    auto* close = Child<QPushButton>(window, "closeButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text().toStdString(), T("IDS_RealTimeTraceLogSheet_cpp_Close"));
+    QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
     record = TraceRecord();
@@ -378,7 +390,8 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
         // The context menu: its own texts; Select All selects the pane's text.
         auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
         pane->WriteProtected(">ver");
-        std::vector<std::string> contextTexts;
+        std::vector<std::string> contextTexts, greyed;
+        QApplication::clipboard()->clear();
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -389,6 +402,7 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
             for (QAction* a : menu->actions()) {
                 if (a->isSeparator()) continue;
                 contextTexts.push_back(a->text().toStdString());
+                if (!a->isEnabled()) greyed.push_back(a->text().toStdString());
                 if (a->text() == "Select All") selectAll = a;
             }
             if (selectAll)
@@ -397,10 +411,37 @@ TEST_F(TraceProgram, ConsoleMenusShowTheTranslatedTextsAndPrompts) {
                 menu->close();
         });
         poll.start();
-        Q_EMIT pane->customContextMenuRequested(QPoint(5, 5));
+        // A right click in the pane (the context-menu event the system sends for it) opens it.
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5), pane->viewport()->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(pane->viewport(), &rightClick);
         EXPECT_EQ(contextTexts,
                   (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete", "Select All", "Log Folder...", "Close"}));
+        // Nothing selected and nothing on the clipboard.
+        EXPECT_EQ(greyed, (std::vector<std::string>{"Cut", "Copy", "Paste", "Delete"}));
         EXPECT_EQ(pane->textCursor().selectedText(), pane->toPlainText());
+
+        // Help > About opens the main window's About box over the console.
+        bool aboutShown = false;
+        OnModalNamed("IDD_ABOUTBOX", [&](QWidget* about) {
+            aboutShown = true;
+            auto* buttons = about->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            ASSERT_FALSE(buttons->buttons().isEmpty());
+            QTest::mouseClick(buttons->buttons().front(), Qt::LeftButton);
+        });
+        QAction* helpMenu = bar->actions().back();
+        QTimer pollHelp;
+        pollHelp.setInterval(20);
+        QObject::connect(&pollHelp, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu != helpMenu->menu()) return;
+            pollHelp.stop();
+            QAction* about = dialog->findChild<QAction*>("cmd32969");
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(about).center());
+        });
+        pollHelp.start();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(helpMenu).center());
+        EXPECT_TRUE(WaitFor([&] { return aboutShown && QApplication::activeModalWidget() == dialog; }, 10000));
         done = true;
         dialog->close();
     });

@@ -26,7 +26,9 @@
 
 #include <atomic>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -196,6 +198,11 @@ TEST_F(TressavelProgramTest, ARunningProgramShowsResultsRefusesASecondStartAndEn
         EXPECT_EQ(look.FirstProcessId(), static_cast<uint32_t>(::getpid()));
         EXPECT_NE(look.LastCommandLine().find("/second"), std::string::npos);
 
+        // The presence reporter sees the running program.
+        const platform::ProcessResult presence = platform::runProcess(GANTREL_BIN, {}, 20000);
+        EXPECT_TRUE(presence.started);
+        EXPECT_EQ(presence.exitCode, 1);
+
         checked = true;
     };
     QTimer::singleShot(0, [&] {
@@ -209,6 +216,28 @@ TEST_F(TressavelProgramTest, ARunningProgramShowsResultsRefusesASecondStartAndEn
     EXPECT_EQ(IdleEngine::resets, 1);
     EXPECT_EQ(runValue(), "");
     EXPECT_TRUE(app.Window()->Boxes().ShownBoxes().size() == 1);
+}
+
+// Without a language engine the start says so and the program ends with no
+// window and no autostart value; the presence reporter does not count it.
+TEST_F(TressavelProgramTest, WithoutALanguageEngineTheProgramSaysSoAndEndsWithoutAWindow) {
+    std::vector<std::string> failures;
+    SetFailureSink([&](const std::string& text) { failures.push_back(text); });
+    SetEngineFactory([]() -> IQMORVMultilanguageEngine* { return nullptr; });
+    {
+        TressavelApp app("tressavel");
+        ASSERT_TRUE(app.IsFirstInstance());
+        EXPECT_EQ(app.InitInstance(idleEngine(), "/opt/vp/bin"), 1);
+        EXPECT_FALSE(IsMultilanguageReady());
+        EXPECT_EQ(app.Window(), nullptr);
+        EXPECT_EQ(IdleEngine::resets, 0) << "no thread of the program started";
+    }
+    SetEngineFactory(nullptr);
+    SetFailureSink(nullptr);
+    EXPECT_EQ(failures, std::vector<std::string>{"Cannot create the multilanguage engine."});
+    EXPECT_EQ(runValue(), "");
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->isVisible()) << w->metaObject()->className();
+    EXPECT_EQ(platform::runProcess(GANTREL_BIN, {}, 20000).exitCode, 0);
 }
 
 TEST_F(TressavelProgramTest, AnotherProcessCanAskTheProgramToShutDown) {
