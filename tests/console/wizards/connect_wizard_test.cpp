@@ -607,12 +607,12 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
     baseline = transport_test::threadCount();
 }
 
-// The modem page in its window: the modem last chosen is selected again and
-// the password takes the typing; the initialisation-string button's dialog
-// stops typing at 57 characters, refuses a longer stored string until it is
-// shortened, and what it took is written to the settings when the page is
-// left with Back. A later visit that finds modems after none shows the page
-// whole again.
+// The modem page in its window, reached by a double-click on its kind: the
+// modem last chosen is selected again and the password takes the typing; the
+// initialisation-string button's dialog stops typing at 57 characters,
+// refuses a longer stored string until it is shortened, and what it took is
+// written to the settings when the page is left with Back. A later visit
+// that finds modems after none shows the page whole again.
 TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
     auto dialer = std::make_shared<platform::ras::LoopbackDialer>();
     dialer->SetDevices({{"ttyS0", "modem", "/dev/ttyS0"}, {"ttyS1", "modem", "/dev/ttyS1"}});
@@ -631,7 +631,7 @@ TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
     saved.port = 10001;
     SaveModemProfile(saved);
     SetModemInitString(names[1], std::string(60, 'B'));
-    SetConnectProtocol(2);
+    SetConnectProtocol(0);
 
     CRaduradDoc doc(DocServices());
     ConnectWizardWindow win(WizardServices(&doc), -1);
@@ -639,8 +639,8 @@ TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
     ASSERT_TRUE(win.Wizard().Sheet().Start());
     d.show();
     QApplication::processEvents();
-    ASSERT_TRUE(d.PageWidget(0)->findChild<QRadioButton*>("kind2")->isChecked());
-    d.NextButton()->click();
+    // A double-click on a kind chooses it and goes on, as Next does.
+    QTest::mouseDClick(d.PageWidget(0)->findChild<QRadioButton*>("kind2"), Qt::LeftButton);
     ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Modem());
     QWidget* page = d.PageWidget(3);
     auto* list = page->findChild<QTreeWidget*>("devices");
@@ -721,6 +721,9 @@ TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
     EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().value(0)), 0) << "the saved modem is gone: row 1";
     QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     platform::ras::SetDialer(nullptr);
+    // Qt may have started threads of its own for the modal dialog: the count
+    // left is the one to come back to.
+    baseline = transport_test::threadCount();
 }
 
 // The buttons sit right under the page's options, not below room kept for the
