@@ -318,7 +318,9 @@ TEST_F(console_wizards_Connect, LanPageChecksAddressPortAndPassword) {
         boxes.shown.clear();
         EXPECT_EQ(w.Lan().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.address << c.port;
         ASSERT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.address << c.port;
-        if (!c.passes) EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
+        if (!c.passes) {
+            EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
+        }
     }
 }
 
@@ -367,7 +369,9 @@ TEST_F(console_wizards_Connect, ModemPageRefusesWhatTheDialScriptCannotCarry) {
     const std::string initField = FieldName(TS("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"));
     for (const Case& c : inits) {
         EXPECT_EQ(CheckInitString(c.number).empty(), c.passes) << c.number;
-        if (!c.passes) EXPECT_EQ(CheckInitString(c.number).rfind(initField + ":", 0), 0u);
+        if (!c.passes) {
+            EXPECT_EQ(CheckInitString(c.number).rfind(initField + ":", 0), 0u);
+        }
         ConnectWizard w(WizardServices(nullptr), 2);
         ASSERT_TRUE(w.Sheet().Start());
         EXPECT_EQ(w.Modem().SetInitString(c.number), c.passes) << c.number;
@@ -588,8 +592,9 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         EXPECT_EQ(d.PageWidget(4)->findChild<QLabel*>("status")->text().toStdString(),
                   T("IDWizConFinishPage.Connected"));
         // Connected: the whole administration table is in.
-        if (auto* bar = d.PageWidget(4)->findChild<QProgressBar*>(); bar && bar->isVisible())
+        if (auto* bar = d.PageWidget(4)->findChild<QProgressBar*>(); bar && bar->isVisible()) {
             EXPECT_EQ(bar->value(), bar->maximum());
+        }
         EXPECT_EQ(win.Wizard().Finish().ProgressPercent(), 100u);
         EXPECT_TRUE(d.FinishButton()->isVisible());
         EXPECT_TRUE(d.FinishButton()->isEnabled());
