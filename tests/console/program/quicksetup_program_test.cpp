@@ -709,6 +709,15 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                     return s->GetState() == ::controls::StatusState::kNotDone;
                                 }));
                                 if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
+                                if (r.table == 2) {
+                                    // Enter and Escape do nothing, also on the Close button
+                                    // that has the focus once it shows.
+                                    EXPECT_EQ(w->focusWidget(), close);
+                                    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                                        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
+                                    QApplication::processEvents();
+                                    EXPECT_TRUE(w->isVisible()) << "a key closed the finish dialog";
+                                }
                                 QTest::mouseClick(close, Qt::LeftButton);
                                 closed = true;
                             });
