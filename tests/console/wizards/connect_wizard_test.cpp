@@ -419,11 +419,15 @@ TEST_F(console_wizards_Connect, LanWizardConnectsTheDocument) {
 
 // Finish compares the connected unit with the default administration file:
 // only a file of the unit's country with other version bytes has the
-// document offer the default data (answered Cancel here: nothing is sent).
+// document offer the default data, and the offer taken sends the file's
+// data to the unit (table 52); in every other case nothing is written.
 TEST_F(console_wizards_Connect, FinishOffersTheDefaultsOnlyForTheUnitsCountryInAnotherVersion) {
     const std::string folder = doctest::TestFolder();
     const std::string defaults = folder + "/defaultadmi200.adm";
     constexpr size_t kAdmin = 30;  // the administration table in an image file
+    unitsim::Config config = sim.config();
+    config.maxTableSize = 4 * 1024 * 1024;  // the whole default image fits
+    sim.setConfig(config);
     struct Case {
         const char* name;
         bool file;
@@ -448,6 +452,7 @@ TEST_F(console_wizards_Connect, FinishOffersTheDefaultsOnlyForTheUnitsCountryInA
         }
         DocumentServices ds = DocServices();
         ds.defaultImagePath = defaults;
+        ds.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
         CRaduradDoc doc(ds);
         ConnectWizardServices ws = WizardServices(&doc);
         ws.defaultAdminPath = defaults;
@@ -461,23 +466,35 @@ TEST_F(console_wizards_Connect, FinishOffersTheDefaultsOnlyForTheUnitsCountryInA
         ASSERT_TRUE(WaitForEnd()) << c.name;
         ASSERT_EQ(codes.back(), 1) << c.name;
         boxes.shown.clear();
-        boxes.answer = mb::kIdCancel;
+        boxes.answer = mb::kIdOk;
+        sim.eraseTable(52);
+        // The document's failure texts go to the main frame.
+        std::vector<std::string> frameTexts;
+        ui.SetFrameHandler([&](uint32_t msg, uintptr_t wp, intptr_t) -> intptr_t {
+            if (msg == frame_msg::kShowMessage) frameTexts.push_back(reinterpret_cast<const char*>(wp));
+            return 1;
+        });
         const size_t from = sim.transcriptSize();
         ASSERT_TRUE(w.Sheet().Finish());
         EXPECT_EQ(w.Sheet().Result(), wizard::kResultFinish) << c.name;
+        const auto after = sim.transcript();
+        const auto writes = std::count_if(after.begin() + static_cast<long>(from), after.end(),
+                                          [](const unitsim::TranscriptEntry& e) {
+                                              return e.code() == unitsim::pa::Write;
+                                          });
+        EXPECT_TRUE(frameTexts.empty()) << c.name << ": " << testing::PrintToString(frameTexts);
         if (c.offered) {
-            ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+            ASSERT_EQ(boxes.shown.size(), 2u) << c.name;
             EXPECT_EQ(boxes.shown[0], T("IDMsgRaduradDoc_cpp60"));
+            EXPECT_EQ(boxes.shown[1], T("IDMsgRaduradDoc_cpp61"));
+            EXPECT_EQ(writes, 1);
+            const Bytes image = doctest::ReadFile(defaults);
+            EXPECT_EQ(sim.table(52), Bytes(image.begin() + 24, image.end())) << "the unit holds the file's data";
         } else {
             EXPECT_TRUE(boxes.shown.empty()) << c.name << ": " << (boxes.shown.empty() ? "" : boxes.shown[0]);
+            EXPECT_EQ(writes, 0) << c.name << ": nothing is written";
         }
-        const auto after = sim.transcript();
-        EXPECT_EQ(std::count_if(after.begin() + static_cast<long>(from), after.end(),
-                                [](const unitsim::TranscriptEntry& e) { return e.code() == unitsim::pa::Write; }),
-                  0)
-            << c.name << ": nothing is written";
         engine->Disconnect(0);
-        boxes.answer = mb::kIdOk;
     }
 }
 
