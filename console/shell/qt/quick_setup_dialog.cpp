@@ -181,6 +181,7 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
 QuickSetupWindow::~QuickSetupWindow() {
     m_target->close();
     m_wizard->AutoConfiguration().changed = nullptr;
+    m_wizard->Environment().closeEditor = nullptr;
     m_dialog.reset();
     // The pages go before the target: a job still running ends and posts
     // into the closed target, never into a freed one.
@@ -218,6 +219,7 @@ void QuickSetupWindow::AddEnvironmentPage() {
             return r->text;
         return std::nullopt;
     });
+    page.closeEditor = [tree] { return tree->EndEdit(true); };
     auto load = [&page, tree, shown] {
         shown->DeleteAllItems();
         if (CParametersTree* source = page.Tree()) source->ExtractSubtree(CWizPBXEnvironementPage::kEnvironmentPath, *shown);
