@@ -153,7 +153,14 @@ bool CWizPBXEnvironementPage::SetValue(const std::string& id, const std::string&
     return d && d->SetValue(text);
 }
 
+bool CWizPBXEnvironementPage::OnKillActive() {
+    // A value still in the editor is taken before the page is left.
+    return !closeEditor || closeEditor();
+}
+
 int CWizPBXEnvironementPage::OnWizardNext() {
+    // A value still in the editor is the user's last edit: taken first.
+    if (closeEditor && !closeEditor()) return wizard::kStay;
     // The hosted page checks the values and puts them into the document.
     if (m_hidden && !m_hidden->Apply()) return wizard::kStay;
     m_autoConfig = false;

@@ -126,10 +126,14 @@ public:
     ~CWizPBXEnvironementPage() override;
     std::string Caption() const override;
     bool OnSetActive() override;
+    bool OnKillActive() override;
     int OnWizardNext() override;
     void OnCancel() override;
     // The finish's part of the hosted page; true without one.
     bool ApplyPbxConsequences();
+    // Set by the window: closes an editor open in the shown tree, keeping its
+    // value; false (the page stays) when the value is refused.
+    std::function<bool()> closeEditor;
 
     // The PBX environment as the page shows it: (text id, name, value) of
     // each child of "IDPBXParams|IDPBXEnv"; empty without decoded sets.

@@ -286,12 +286,17 @@ void ConnectWizardWindow::AddUsbPage() {
             list->clear();
             for (const auto& row : page.Rows())
                 list->addTopLevelItem(new QTreeWidgetItem({Q(row.deviceId), Q(row.manufacturer)}));
-            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount())
-                list->topLevelItem(page.m_selected)->setSelected(true);
+            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount()) {
+                QTreeWidgetItem* row = list->topLevelItem(page.m_selected);
+                row->setSelected(true);
+                list->setCurrentItem(row);
+                list->scrollToItem(row);
+            }
             for (QWidget* shown : {static_cast<QWidget*>(list), static_cast<QWidget*>(password),
                                    static_cast<QWidget*>(listLabel), static_cast<QWidget*>(passwordLabel)})
                 shown->setVisible(!page.NoUnit());
             noUnit->setVisible(page.NoUnit());
+            if (!page.NoUnit()) list->setFocus();
         });
 }
 
@@ -348,11 +353,19 @@ void ConnectWizardWindow::AddModemPage() {
             port->setText(QString::number(page.m_port));
             list->clear();
             for (const auto& row : page.Rows()) list->addTopLevelItem(new QTreeWidgetItem({Q(row.listName)}));
-            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount())
-                list->topLevelItem(page.m_selected)->setSelected(true);
+            if (page.m_selected >= 0 && page.m_selected < list->topLevelItemCount()) {
+                QTreeWidgetItem* row = list->topLevelItem(page.m_selected);
+                row->setSelected(true);
+                list->setCurrentItem(row);
+                list->scrollToItem(row);
+            }
             body->setVisible(!page.NoModem());
             noModem->setVisible(page.NoModem());
-            if (page.m_focusPhone) phone->setFocus();
+            // The password is what is typed next; after a refused number, the number.
+            if (page.m_focusPhone)
+                phone->setFocus();
+            else if (!page.NoModem())
+                password->setFocus();
         });
 }
 

@@ -79,6 +79,9 @@ public:
         m_close = new QPushButton(SetupDlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
         m_close->setObjectName("close");
         m_close->setVisible(false);
+        // Only a click closes: Enter and Escape do nothing, also on the button.
+        m_close->setAutoDefault(false);
+        m_close->installEventFilter(this);
         layout->addWidget(m_close, 0, Qt::AlignRight);
         connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
         m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
@@ -88,7 +91,7 @@ public:
             if (!m_logic.Failed())
                 done(m_logic.Result());
             else
-                m_close->setVisible(true);
+                ShowClose();
             return 0;
         });
         m_logic.SetWindow(m_target.get());
@@ -98,18 +101,30 @@ public:
         QTimer::singleShot(50, this, [this] {
             m_timer.start();
             m_logic.Start();
-            if (m_logic.Ended() && m_logic.Failed()) m_close->setVisible(true);
+            if (m_logic.Ended() && m_logic.Failed()) ShowClose();
         });
     }
     ~FinishDialog() override { m_target->close(); }
 
 protected:
     void keyPressEvent(QKeyEvent*) override {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+        }
+        return QDialog::eventFilter(watched, e);
+    }
     void reject() override {
         if (m_logic.Ended()) done(m_logic.Result());
     }
 
 private:
+    // After a failure the Close button is the one thing left to do.
+    void ShowClose() {
+        m_close->setVisible(true);
+        m_close->setFocus();
+    }
     void Refresh() {
         const std::vector<int> states = m_logic.Sender().Lights().All();
         const std::vector<size_t> skipped = m_logic.Sender().Skipped();
@@ -166,6 +181,7 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
 QuickSetupWindow::~QuickSetupWindow() {
     m_target->close();
     m_wizard->AutoConfiguration().changed = nullptr;
+    m_wizard->Environment().closeEditor = nullptr;
     m_dialog.reset();
     // The pages go before the target: a job still running ends and posts
     // into the closed target, never into a freed one.
@@ -203,6 +219,7 @@ void QuickSetupWindow::AddEnvironmentPage() {
             return r->text;
         return std::nullopt;
     });
+    page.closeEditor = [tree] { return tree->EndEdit(true); };
     auto load = [&page, tree, shown] {
         shown->DeleteAllItems();
         if (CParametersTree* source = page.Tree()) source->ExtractSubtree(CWizPBXEnvironementPage::kEnvironmentPath, *shown);

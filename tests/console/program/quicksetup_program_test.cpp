@@ -161,7 +161,8 @@ protected:
     }
     // Types a value into the item's editor and presses Enter, as a user
     // does: a value the page refuses is answered by a box from the editor.
-    static void TypeEnvironmentValue(radurad::WizardDialog& d, const char* id, const std::string& value) {
+    static void TypeEnvironmentValue(radurad::WizardDialog& d, const char* id, const std::string& value,
+                                     bool enter = true) {
         auto* tree = d.PageWidget(1)->findChild<controls::CParametersTreeCtrl*>("environment");
         ASSERT_NE(tree, nullptr);
         controls::CParametersTreeModel* model = tree->TreeModel();
@@ -177,7 +178,7 @@ protected:
         ASSERT_NE(editor, nullptr) << id;
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(editor, QString::fromStdString(value));
-        QTest::keyClick(editor, Qt::Key_Return);
+        if (enter) QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
     std::string DocumentPbx() {
@@ -250,6 +251,7 @@ TEST_F(console_programQuickSetup, AnEnvironmentValueOutOfItsRangeIsRefusedOnTheP
     std::string lengthBefore;
     size_t boxes = 0;
     bool refused = false;
+    bool typedBeforeNext = false;
     RunQuickSetup([&](radurad::WizardDialog& d) {
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
         ASSERT_TRUE(d.PageWidget(1)->isVisible());
@@ -263,10 +265,26 @@ TEST_F(console_programQuickSetup, AnEnvironmentValueOutOfItsRangeIsRefusedOnTheP
         CSTR::CString shown;
         Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", shown);
         refused = shown.str() != "9";
+
+        // A value left in the open editor is taken by Next's keyboard
+        // shortcut as by a click on Next.
+        const std::string wanted = lengthBefore == "4" ? "5" : "4";
+        // Keyboard shortcuts reach the active window only.
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        TypeEnvironmentValue(d, "IDPbxMaxExtNoLen", wanted, false);
+        auto* tree = d.PageWidget(1)->findChild<controls::CParametersTreeCtrl*>("environment");
+        ASSERT_NE(tree->OpenEditor(), nullptr);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::keyClick(tree->OpenEditor(), Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000)) << "Next went on";
+        Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", shown);
+        typedBeforeNext = shown.str() == wanted;
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_TRUE(refused);
+    EXPECT_TRUE(typedBeforeNext) << "the value in the open editor reached the document";
     EXPECT_GT(Boxes().size(), boxes) << "the refusal is shown";
     CSTR::CString value;
     Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", value);
@@ -709,6 +727,15 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                     return s->GetState() == ::controls::StatusState::kNotDone;
                                 }));
                                 if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
+                                if (r.table == 2) {
+                                    // Enter and Escape do nothing, also on the Close button
+                                    // that has the focus once it shows.
+                                    EXPECT_EQ(w->focusWidget(), close);
+                                    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
+                                        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
+                                    QApplication::processEvents();
+                                    EXPECT_TRUE(w->isVisible()) << "a key closed the finish dialog";
+                                }
                                 QTest::mouseClick(close, Qt::LeftButton);
                                 closed = true;
                             });

@@ -4,6 +4,7 @@
 #include "tests/console/document/support.h"
 #include "tests/support/qt_wait.h"
 #include "tests/core/transport/fixture.h"
+#include "tools/unitsim/wire.h"
 
 #include "console/document/raduraddoc.h"
 #include "console/shell/connect_settings.h"
@@ -28,8 +29,12 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
+#include <QDialogButtonBox>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -313,7 +318,9 @@ TEST_F(console_wizards_Connect, LanPageChecksAddressPortAndPassword) {
         boxes.shown.clear();
         EXPECT_EQ(w.Lan().OnWizardNext(), c.passes ? conwiz::kFinishPage : wizard::kStay) << c.address << c.port;
         ASSERT_EQ(boxes.shown.size(), c.passes ? 0u : 1u) << c.address << c.port;
-        if (!c.passes) EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
+        if (!c.passes) {
+            EXPECT_NE(boxes.shown[0].find(c.named), std::string::npos) << boxes.shown[0];
+        }
     }
 }
 
@@ -362,7 +369,9 @@ TEST_F(console_wizards_Connect, ModemPageRefusesWhatTheDialScriptCannotCarry) {
     const std::string initField = FieldName(TS("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"));
     for (const Case& c : inits) {
         EXPECT_EQ(CheckInitString(c.number).empty(), c.passes) << c.number;
-        if (!c.passes) EXPECT_EQ(CheckInitString(c.number).rfind(initField + ":", 0), 0u);
+        if (!c.passes) {
+            EXPECT_EQ(CheckInitString(c.number).rfind(initField + ":", 0), 0u);
+        }
         ConnectWizard w(WizardServices(nullptr), 2);
         ASSERT_TRUE(w.Sheet().Start());
         EXPECT_EQ(w.Modem().SetInitString(c.number), c.passes) << c.number;
@@ -406,6 +415,87 @@ TEST_F(console_wizards_Connect, LanWizardConnectsTheDocument) {
     pool.GetPort("127.0.0.1", &port);
     EXPECT_EQ(port, sim.port());
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Finish compares the connected unit with the default administration file:
+// only a file of the unit's country with other version bytes has the
+// document offer the default data, and the offer taken sends the file's
+// data to the unit (table 52); in every other case nothing is written.
+TEST_F(console_wizards_Connect, FinishOffersTheDefaultsOnlyForTheUnitsCountryInAnotherVersion) {
+    const std::string folder = doctest::TestFolder();
+    const std::string defaults = folder + "/defaultadmi200.adm";
+    constexpr size_t kAdmin = 30;  // the administration table in an image file
+    unitsim::Config config = sim.config();
+    config.maxTableSize = 4 * 1024 * 1024;  // the whole default image fits
+    sim.setConfig(config);
+    struct Case {
+        const char* name;
+        bool file;
+        uint8_t country;
+        std::array<uint8_t, 3> version;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no file", false, 3, {0, 0, 0}, false},
+        {"other country", true, 4, {1, 2, 3}, false},
+        {"same version", true, 3, {0, 0, 0}, false},
+        {"other version", true, 3, {0, 0, 7}, true},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(defaults);
+        if (c.file) {
+            Bytes image = doctest::MakeImage(0);
+            image[kAdmin] = c.country;
+            image[kAdmin + 1] = 0;
+            for (size_t i = 0; i < 3; ++i) image[kAdmin + 3760 + i] = c.version[i];
+            doctest::WriteFile(defaults, image);
+        }
+        DocumentServices ds = DocServices();
+        ds.defaultImagePath = defaults;
+        ds.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
+        CRaduradDoc doc(ds);
+        ConnectWizardServices ws = WizardServices(&doc);
+        ws.defaultAdminPath = defaults;
+        ConnectWizard w(ws, 0);
+        Route(w);
+        codes.clear();
+        ASSERT_TRUE(w.Sheet().Start());
+        w.Lan().m_address = "127.0.0.1";
+        w.Lan().m_port = sim.port();
+        ASSERT_TRUE(w.Sheet().Next());
+        ASSERT_TRUE(WaitForEnd()) << c.name;
+        ASSERT_EQ(codes.back(), 1) << c.name;
+        boxes.shown.clear();
+        boxes.answer = mb::kIdOk;
+        sim.eraseTable(52);
+        // The document's failure texts go to the main frame.
+        std::vector<std::string> frameTexts;
+        ui.SetFrameHandler([&](uint32_t msg, uintptr_t wp, intptr_t) -> intptr_t {
+            if (msg == frame_msg::kShowMessage) frameTexts.push_back(reinterpret_cast<const char*>(wp));
+            return 1;
+        });
+        const size_t from = sim.transcriptSize();
+        ASSERT_TRUE(w.Sheet().Finish());
+        EXPECT_EQ(w.Sheet().Result(), wizard::kResultFinish) << c.name;
+        const auto after = sim.transcript();
+        const auto writes = std::count_if(after.begin() + static_cast<long>(from), after.end(),
+                                          [](const unitsim::TranscriptEntry& e) {
+                                              return e.code() == unitsim::pa::Write;
+                                          });
+        EXPECT_TRUE(frameTexts.empty()) << c.name << ": " << testing::PrintToString(frameTexts);
+        if (c.offered) {
+            ASSERT_EQ(boxes.shown.size(), 2u) << c.name;
+            EXPECT_EQ(boxes.shown[0], T("IDMsgRaduradDoc_cpp60"));
+            EXPECT_EQ(boxes.shown[1], T("IDMsgRaduradDoc_cpp61"));
+            EXPECT_EQ(writes, 1);
+            const Bytes image = doctest::ReadFile(defaults);
+            EXPECT_EQ(sim.table(52), Bytes(image.begin() + 24, image.end())) << "the unit holds the file's data";
+        } else {
+            EXPECT_TRUE(boxes.shown.empty()) << c.name << ": " << (boxes.shown.empty() ? "" : boxes.shown[0]);
+            EXPECT_EQ(writes, 0) << c.name << ": nothing is written";
+        }
+        engine->Disconnect(0);
+    }
 }
 
 TEST_F(console_wizards_Connect, BackFromTheFinishPageDisconnectsAfterTheQuestion) {
@@ -519,8 +609,9 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
         EXPECT_EQ(d.PageWidget(4)->findChild<QLabel*>("status")->text().toStdString(),
                   T("IDWizConFinishPage.Connected"));
         // Connected: the whole administration table is in.
-        if (auto* bar = d.PageWidget(4)->findChild<QProgressBar*>(); bar && bar->isVisible())
+        if (auto* bar = d.PageWidget(4)->findChild<QProgressBar*>(); bar && bar->isVisible()) {
             EXPECT_EQ(bar->value(), bar->maximum());
+        }
         EXPECT_EQ(win.Wizard().Finish().ProgressPercent(), 100u);
         EXPECT_TRUE(d.FinishButton()->isVisible());
         EXPECT_TRUE(d.FinishButton()->isEnabled());
@@ -535,6 +626,125 @@ TEST_F(console_wizards_Connect, WindowGoesThroughToAConnectedConsole) {
     // is closed, the count left is the one to come back to.
     engine->Disconnect(0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    baseline = transport_test::threadCount();
+}
+
+// The modem page in its window, reached by a double-click on its kind: the
+// modem last chosen is selected again and the password takes the typing; the
+// initialisation-string button's dialog stops typing at 57 characters,
+// refuses a longer stored string until it is shortened, and what it took is
+// written to the settings when the page is left with Back. A later visit
+// that finds modems after none shows the page whole again.
+TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
+    auto dialer = std::make_shared<platform::ras::LoopbackDialer>();
+    dialer->SetDevices({{"ttyS0", "modem", "/dev/ttyS0"}, {"ttyS1", "modem", "/dev/ttyS1"}});
+    platform::ras::SetDialer(dialer);
+    // Learn the list names the core gives the two modems.
+    std::vector<std::string> names;
+    {
+        ConnectWizard probe(WizardServices(nullptr), 2);
+        ASSERT_TRUE(probe.Sheet().Start());
+        for (const auto& row : probe.Modem().Rows()) names.push_back(row.listName);
+    }
+    ASSERT_EQ(names.size(), 2u);
+    ModemProfile saved;
+    saved.phoneNumber = "5551234";
+    saved.device = names[1];
+    saved.port = 10001;
+    SaveModemProfile(saved);
+    SetModemInitString(names[1], std::string(60, 'B'));
+    SetConnectProtocol(0);
+
+    CRaduradDoc doc(DocServices());
+    ConnectWizardWindow win(WizardServices(&doc), -1);
+    WizardDialog& d = win.Dialog();
+    ASSERT_TRUE(win.Wizard().Sheet().Start());
+    d.show();
+    QApplication::processEvents();
+    // A double-click on a kind chooses it and goes on, as Next does.
+    QTest::mouseDClick(d.PageWidget(0)->findChild<QRadioButton*>("kind2"), Qt::LeftButton);
+    ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Modem());
+    QWidget* page = d.PageWidget(3);
+    auto* list = page->findChild<QTreeWidget*>("devices");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().first()), 1) << "the saved modem";
+    EXPECT_EQ(page->findChild<QLineEdit*>("phone")->text().toStdString(), "5551234");
+    EXPECT_EQ(page->findChild<QLineEdit*>("port")->text().toStdString(), "10001");
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return page->findChild<QLineEdit*>("password")->hasFocus(); }, 5000))
+        << "the password edit has the focus";
+
+    // Runs `step` on the initialisation-string dialog the button opens.
+    auto onDialog = [&](std::function<void(QDialog*, QLineEdit*)> step) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            ran = true;
+            step(dlg, dlg->findChild<QLineEdit*>("edit6058"));
+        });
+        QTest::mouseClick(page->findChild<QPushButton*>("initstring"), Qt::LeftButton);
+        EXPECT_TRUE(ran);
+    };
+    auto okButton = [](QDialog* dlg) {
+        return dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    };
+    // The stored 60 characters are shown whole; OK refuses them until three go.
+    onDialog([&](QDialog* dlg, QLineEdit* edit) {
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(edit->text().size(), 60);
+        boxes.shown.clear();
+        QTest::mouseClick(okButton(dlg), Qt::LeftButton);
+        EXPECT_TRUE(dlg->isVisible()) << "60 characters are refused";
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        edit->setFocus();
+        edit->end(false);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::mouseClick(okButton(dlg), Qt::LeftButton);
+        EXPECT_FALSE(dlg->isVisible()) << "57 characters pass";
+    });
+    EXPECT_EQ(win.Wizard().Modem().SelectedInitString(), std::string(57, 'B'));
+    // Typing stops at 57; Cancel keeps the string the modem has.
+    onDialog([&](QDialog* dlg, QLineEdit* edit) {
+        edit->clear();
+        QTest::keyClicks(edit, QString(60, 'C'));
+        EXPECT_EQ(edit->text().size(), 57);
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(win.Wizard().Modem().SelectedInitString(), std::string(57, 'B'));
+    // An empty string replaces it.
+    onDialog([&](QDialog* dlg, QLineEdit* edit) {
+        edit->clear();
+        QTest::mouseClick(okButton(dlg), Qt::LeftButton);
+    });
+    EXPECT_EQ(win.Wizard().Modem().SelectedInitString(), "");
+    SetModemInitString(names[1], "stale");
+    QTest::mouseClick(d.BackButton(), Qt::LeftButton);
+    ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Mode());
+    EXPECT_EQ(GetModemInitString(names[1]), "") << "written when the page is left with Back";
+
+    // No modem: the no-modem text alone, Back alone; modems again: all of it.
+    dialer->SetDevices({});
+    d.NextButton()->click();
+    ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Modem());
+    QApplication::processEvents();
+    EXPECT_TRUE(page->findChild<QLabel*>("nomodem")->isVisible());
+    EXPECT_FALSE(page->findChild<QPushButton*>("initstring")->isVisible());
+    EXPECT_FALSE(d.NextButton()->isEnabled() && d.NextButton()->isVisible());
+    EXPECT_TRUE(d.BackButton()->isEnabled());
+    dialer->SetDevices({{"ttyS0", "modem", "/dev/ttyS0"}});
+    QTest::mouseClick(d.BackButton(), Qt::LeftButton);
+    d.NextButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(page->findChild<QLabel*>("nomodem")->isVisible());
+    EXPECT_TRUE(page->findChild<QPushButton*>("initstring")->isVisible());
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->indexOfTopLevelItem(list->selectedItems().value(0)), 0) << "the saved modem is gone: row 1";
+    QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    platform::ras::SetDialer(nullptr);
+    // Qt may have started threads of its own for the modal dialog: the count
+    // left is the one to come back to.
     baseline = transport_test::threadCount();
 }
 
