@@ -180,9 +180,11 @@ private:
 class CRestorePasswordDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kRestorePasswordDigits = 16;
     explicit CRestorePasswordDlg(QWidget* parent = nullptr);
     ~CRestorePasswordDlg() override;
     QLineEdit* Password() const { return m_password; }
+    void accept() override;
 
 private:
     QLineEdit* m_password = nullptr;

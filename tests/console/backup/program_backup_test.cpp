@@ -13,6 +13,7 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/controls/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
@@ -275,19 +276,51 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
 
-    // The greetings go back.
+    // The greetings go back; the unit asks for the mailbox's password, which
+    // takes digits only.
     const fs::path greetings = FileStartingWith("PersonalGreetings_101_");
     ASSERT_FALSE(greetings.empty());
+    unit->with([](unitsim::BackupUnitState& st) { st.restorePassword = "2468"; });
+    bool asked = false;
     WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
         Choose(d, 2853);  // Personal Greetings
         Grab(d, "restore_dialog");
         // The whole path shows.
         EXPECT_GE(d->File()->width(), 300);
-        OnNextModal(Accept);           // lines off-line
-        OnNextModal([](QWidget*) {});  // the monitor
-        OnNextModal(Accept);           // restored
+        // The password may be asked before the monitor is seen: the
+        // monitor is left to itself.
+        OnNextModal(Accept);  // lines off-line
+        OnModal<radurad::CRestorePasswordDlg>([&](radurad::CRestorePasswordDlg* ask) {
+            asked = true;
+            QLineEdit* edit = ask->Password();
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            edit->setFocus();
+            QTest::keyClicks(edit, "24a8");
+            EXPECT_EQ(edit->text(), "24a8");
+            auto* buttons = ask->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            const size_t before = Boxes().size();
+            OnNextModal(Accept);  // digits only
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            ASSERT_EQ(Boxes().size(), before + 1);
+            EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRestorePassword_cpp2"));
+            EXPECT_TRUE(ask->isVisible());
+            // No 17th character.
+            edit->clear();
+            QTest::keyClicks(edit, "12345678901234567");
+            EXPECT_EQ(edit->text(), "1234567890123456");
+            edit->clear();
+            QTest::keyClicks(edit, "2468");
+            OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // restored
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
         PressOk(d, greetings);
     });
+    EXPECT_TRUE(asked);
+    const auto passwords = unit->with([](unitsim::BackupUnitState& st) { return st.passwordPackets; });
+    ASSERT_EQ(passwords.size(), 1u);
+    EXPECT_EQ(passwords[0], (Bytes{0x24, 0x68, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    unit->with([](unitsim::BackupUnitState& st) { st.restorePassword.reset(); });
     Bytes file;
     ASSERT_TRUE(platform::readFile(greetings.string(), file, 1 << 24));
     const auto restored = unit->with([](unitsim::BackupUnitState& st) { return st.restored; });
@@ -721,7 +754,7 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
     for (const auto& [command, buttonName] : dialogs) {
         SCOPED_TRACE(buttonName);
         bool seen = false;
-        OnNextModal([&, buttonName = std::string(buttonName)](QWidget* w) {
+        OnNextModal([&, buttonName = std::string(buttonName), command = command](QWidget* w) {
             auto* browse = w->findChild<radurad::controls::CBrowseFolderButton*>(QString::fromStdString(buttonName));
             EXPECT_NE(browse, nullptr);
             seen = browse != nullptr;
@@ -734,6 +767,32 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
                     for (int x = 0; x < face.width(); ++x) colours.insert(face.pixel(x, y));
                 EXPECT_GT(colours.size(), 4);
                 Grab(w, buttonName + "_folder_button");
+            }
+            if (browse && command == radurad::cmd::kMakeBackup) {
+                // The chooser names what it asks for above its folders and in its caption;
+                // the folder chosen goes into the field.
+                QString prompt, caption;
+                reports::CBrowseForFolder::SetRunner([&](QFileDialog& chooser, QString& folder) {
+                    prompt = chooser.labelText(QFileDialog::LookIn);
+                    caption = chooser.windowTitle();
+                    folder = QString::fromStdString(dir.string());
+                    return true;
+                });
+                QTest::mouseClick(browse, Qt::LeftButton);
+                reports::CBrowseForFolder::SetRunner({});
+                EXPECT_EQ(prompt.toStdString(), ::text::GetTranslatedText("IDMessageManuallyBackupDlgCpp00"));
+                EXPECT_EQ(caption.toStdString(), ::text::GetTranslatedText("IDMessageManuallyBackupDlgCpp01"));
+                auto* folder = w->findChild<QLineEdit*>("BackupFolder");
+                ASSERT_NE(folder, nullptr);
+                EXPECT_EQ(folder->text().toStdString(), dir.string());
+                // Help opens the dialog's topic.
+                programtest::HelpRecorder help({"data/10.htm"});
+                auto* helpButton = w->findChild<QPushButton*>("Help");
+                ASSERT_NE(helpButton, nullptr);
+                QTest::mouseClick(helpButton, Qt::LeftButton);
+                const std::vector<std::string> opened = help.Opened();
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_EQ(opened[0], "data/10.htm#pg50_200pg-te0077");
             }
             w->close();
         });
@@ -934,6 +993,12 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
                       radurad::controls::SkinKind::None)
                 << plain;
         Grab(d, "backup_history");
+        {
+            // Help opens the dialog's topic.
+            programtest::HelpRecorder help({"data/10.htm"});
+            QTest::mouseClick(d->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0077"});
+        }
         EXPECT_TRUE(d->ExportTo(exported.string()));
         OnNextModal([](QWidget* box) {
             auto* b = qobject_cast<QMessageBox*>(box);
