@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,7 +79,16 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     setObjectName("BackupMonitor");
     setWindowTitle(BackupDialogText("IDS_BackupMonitorCaption"));
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
+    // The run's picture stands at the left in both layouts.
+    auto* outer = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName("MonitorIcon");
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon, nullptr, this).pixmap(iconSize, iconSize));
+    m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    outer->addWidget(m_icon);
+    auto* layout = new QVBoxLayout();
+    outer->addLayout(layout, 1);
     for (int i = 0; i < BackupRunState::kTextCount; ++i) {
         m_texts[i] = new QLabel(this);
         m_texts[i]->setObjectName(QString("MonitorText%1").arg(i));
@@ -178,6 +188,12 @@ void BackupMonitorDialog::ApplyLayout(bool detail) {
         setMinimumSize(0, 0);
         layout()->activate();
         resize(minimumSizeHint());
+    }
+    // Each layout stands in the middle of the main window.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = owner->frameGeometry();
+        move(area.left() + (area.width() - frameGeometry().width()) / 2,
+             area.top() + (area.height() - frameGeometry().height()) / 2);
     }
 }
 

@@ -63,6 +63,7 @@ private:
     QSize m_fullSize;
     QLabel* m_texts[BackupRunState::kTextCount] = {};
     QLabel* m_elapsed = nullptr;
+    QLabel* m_icon = nullptr;
     QWidget* m_notice = nullptr;  // the four-line notice of the wait layout
     QLabel* m_noticeFirst = nullptr;
     QLabel* m_preparing = nullptr;  // the item the unit prepares and the time waited

@@ -935,6 +935,9 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
     unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
     std::set<int> waitHeights, detailHeights;
+    bool iconHidden = false, switched = false;
+    std::optional<bool> firstLayout;
+    int worstOffCentre = 0;
     QString progress, cancelling;
     std::string elapsed, expectedElapsed;
     Backup({0}, {}, {}, [&](QWidget* w) {
@@ -944,6 +947,15 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
         QObject::connect(timer, &QTimer::timeout, w, [&, monitor] {
             const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
             (detail ? detailHeights : waitHeights).insert(monitor->height());
+            // Both layouts show the run's picture and stand in the middle of the main window.
+            if (monitor->isVisible())
+                iconHidden = iconHidden || !monitor->findChild<QLabel*>("MonitorIcon")->isVisible();
+            // (The window opens where the platform puts it; a change of layout centres it.)
+            if (!firstLayout) firstLayout = detail;
+            if (monitor->isVisible() && (switched = switched || *firstLayout != detail)) {
+                const QPoint off = monitor->frameGeometry().center() - Window().frameGeometry().center();
+                worstOffCentre = std::max(worstOffCentre, off.manhattanLength());
+            }
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
             const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
             if (monitor->Monitor().Closing() || !detail || !cancel->isEnabled() || !held ||
@@ -971,6 +983,8 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     ASSERT_FALSE(waitHeights.empty());
     ASSERT_FALSE(detailHeights.empty());
     EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
+    EXPECT_FALSE(iconHidden);
+    EXPECT_LE(worstOffCentre, 2);
     EXPECT_TRUE(progress.contains("%)")) << progress.toStdString();
     EXPECT_EQ(cancelling.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp00"));
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
