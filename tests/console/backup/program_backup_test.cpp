@@ -60,6 +60,7 @@
 #include "console/controls/qt/alt_table_ctrl.h"
 #include <QTableWidget>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <ctime>
@@ -785,6 +786,13 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
                 auto* folder = w->findChild<QLineEdit*>("BackupFolder");
                 ASSERT_NE(folder, nullptr);
                 EXPECT_EQ(folder->text().toStdString(), dir.string());
+                // The item tree carries the headings of every parameter tree.
+                auto* items = w->findChild<QTreeWidget*>("BackupItems");
+                ASSERT_NE(items, nullptr);
+                EXPECT_EQ(items->headerItem()->text(0).toStdString(),
+                          ::text::GetSectionText("ParametersTree", "IDParameter"));
+                EXPECT_EQ(items->headerItem()->text(1).toStdString(),
+                          ::text::GetSectionText("ParametersTree", "IDValue"));
                 // Help opens the dialog's topic.
                 programtest::HelpRecorder help({"data/10.htm"});
                 auto* helpButton = w->findChild<QPushButton*>("Help");
