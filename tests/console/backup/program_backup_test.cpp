@@ -43,6 +43,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -60,6 +61,7 @@
 #include "console/controls/qt/alt_table_ctrl.h"
 #include <QTableWidget>
 #include <QTimer>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
@@ -1330,6 +1332,34 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
         ASSERT_EQ(wiz->CurrentPage(), W::kMessagesPage);
 
         QTreeWidget* list = wiz->MailboxList(W::kMessagesPage);
+        // A click on a heading orders the rows by it, a second click the other way round.
+        auto column = [list](int c) {
+            std::vector<std::string> out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                std::string t = list->topLevelItem(i)->text(c).toStdString();
+                for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                out.push_back(t);
+            }
+            return out;
+        };
+        auto clickHeading = [list](int c) {
+            QHeaderView* header = list->header();
+            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        ASSERT_GE(list->topLevelItemCount(), 3);
+        clickHeading(2);
+        std::vector<std::string> names = column(2);
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+        EXPECT_EQ(list->header()->sortIndicatorSection(), 2);
+        clickHeading(2);
+        names = column(2);
+        EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickHeading(0);
+        std::vector<int> numbers;
+        for (const std::string& n : column(0)) numbers.push_back(std::stoi(n));
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
         wiz->AllMailboxes(W::kMessagesPage)->click();  // all
         wiz->AllMailboxes(W::kMessagesPage)->click();  // none
         bool found = false;
