@@ -232,7 +232,11 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
     m_selection.mailboxes2 = m_selection.mailboxes1;
     auto* layout = new QVBoxLayout(this);
+    auto* itemsLabel = new QLabel(BackupDialogText("IDS_ManualBackupItemLabel"), this);
+    itemsLabel->setObjectName("BackupItemsLabel");
+    layout->addWidget(itemsLabel);
     m_tree = new BackupItemTreeWidget(m_state, this);
+    itemsLabel->setBuddy(m_tree);
     connect(m_tree, &BackupItemTreeWidget::valueActivated, this, &ManualBackupDialog::ChooseMailboxes);
     // A right click on the tree's scroll bars shows no menu.
     ::controls::AttachNoContextMenuScrollBars(m_tree);

@@ -788,6 +788,9 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
                 auto* folder = w->findChild<QLineEdit*>("BackupFolder");
                 ASSERT_NE(folder, nullptr);
                 EXPECT_EQ(folder->text().toStdString(), dir.string());
+                auto* itemsLabel = w->findChild<QLabel*>("BackupItemsLabel");
+                ASSERT_NE(itemsLabel, nullptr);
+                EXPECT_EQ(itemsLabel->text().toStdString(), ::text::GetTranslatedText("IDS_ManualBackupItemLabel"));
                 // The item tree carries the headings of every parameter tree.
                 auto* items = w->findChild<QTreeWidget*>("BackupItems");
                 ASSERT_NE(items, nullptr);
