@@ -5,6 +5,7 @@
 #include "console/text/text_lookup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 
@@ -216,6 +217,23 @@ void BackupScheduleWizard::SetRowChecked(int page, size_t row, bool checked) {
     if (row >= rows.size()) return;
     rows[row].checked = checked;
     if (!checked) m_all[PageSlot(page)] = false;
+}
+
+void BackupScheduleWizard::SortRows(int page, int column, bool ascending) {
+    std::vector<MailboxRow>& rows = Rows(page);
+    // Numbers by their value, names without regard to case; equal keys keep their order.
+    auto key = [column](const MailboxRow& r) -> const std::string& {
+        return column == 1 ? r.firstName : column == 2 ? r.lastName : column == 3 ? r.extension : r.number;
+    };
+    auto less = [&](const MailboxRow& a, const MailboxRow& b) {
+        if (column == 0 || column == 3) return Number(key(a)) < Number(key(b));
+        return std::lexicographical_compare(key(a).begin(), key(a).end(), key(b).begin(), key(b).end(),
+                                            [](unsigned char x, unsigned char y) {
+                                                return std::tolower(x) < std::tolower(y);
+                                            });
+    };
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const MailboxRow& a, const MailboxRow& b) { return ascending ? less(a, b) : less(b, a); });
 }
 
 int BackupScheduleWizard::MailboxNextPage(int page) const {

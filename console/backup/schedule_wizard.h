@@ -124,6 +124,9 @@ public:
     bool AllMailboxes(int page) const { return m_all[PageSlot(page)]; }
     void SetAllMailboxes(int page, bool all);
     void SetRowChecked(int page, size_t row, bool checked);
+    // Orders the rows by a column (0 mailbox number, 1 first name, 2 last
+    // name, 3 extension); Next then takes the checked rows in that order.
+    void SortRows(int page, int column, bool ascending);
     int MailboxNextPage(int page) const;
     int MailboxBackPage(int page) const;
     // The hint's text key under the list.

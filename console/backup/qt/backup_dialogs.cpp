@@ -31,6 +31,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -78,7 +79,16 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     setObjectName("BackupMonitor");
     setWindowTitle(BackupDialogText("IDS_BackupMonitorCaption"));
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
+    // The run's picture stands at the left in both layouts.
+    auto* outer = new QHBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName("MonitorIcon");
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    m_icon->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon, nullptr, this).pixmap(iconSize, iconSize));
+    m_icon->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    outer->addWidget(m_icon);
+    auto* layout = new QVBoxLayout();
+    outer->addLayout(layout, 1);
     for (int i = 0; i < BackupRunState::kTextCount; ++i) {
         m_texts[i] = new QLabel(this);
         m_texts[i]->setObjectName(QString("MonitorText%1").arg(i));
@@ -179,6 +189,12 @@ void BackupMonitorDialog::ApplyLayout(bool detail) {
         layout()->activate();
         resize(minimumSizeHint());
     }
+    // Each layout stands in the middle of the main window.
+    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
+        const QRect area = owner->frameGeometry();
+        move(area.left() + (area.width() - frameGeometry().width()) / 2,
+             area.top() + (area.height() - frameGeometry().height()) / 2);
+    }
 }
 
 void BackupMonitorDialog::reject() {
@@ -203,6 +219,10 @@ void BackupMonitorDialog::Refresh() {
 
 // ---------------------------------------------------------------- manual backup
 
+namespace {
+constexpr uint32_t kManualBackupDialogHelpId = 342;
+}  // namespace
+
 ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     : QDialog(parent), m_mailboxes(mailboxes), m_state(text::GetTranslatedText("IDClickToEdit")) {
     setObjectName("ManualBackupDialog");
@@ -212,7 +232,11 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     m_selection.mailboxes1 = AllMailboxNumbers(mailboxes, false);
     m_selection.mailboxes2 = m_selection.mailboxes1;
     auto* layout = new QVBoxLayout(this);
+    auto* itemsLabel = new QLabel(BackupDialogText("IDS_ManualBackupItemLabel"), this);
+    itemsLabel->setObjectName("BackupItemsLabel");
+    layout->addWidget(itemsLabel);
     m_tree = new BackupItemTreeWidget(m_state, this);
+    itemsLabel->setBuddy(m_tree);
     connect(m_tree, &BackupItemTreeWidget::valueActivated, this, &ManualBackupDialog::ChooseMailboxes);
     // A right click on the tree's scroll bars shows no menu.
     ::controls::AttachNoContextMenuScrollBars(m_tree);
@@ -227,7 +251,9 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     browse->setObjectName("BackupBrowse");
     connect(browse, &QPushButton::clicked, this, [this] {
         ::reports::CBrowseForFolder chooser;
-        chooser.prompt = BackupDialogText("IDMessageManuallyBackupDlgCpp01").toStdString();
+        chooser.prompt = BackupDialogText("IDMessageManuallyBackupDlgCpp00").toStdString();
+        chooser.captionFlag = true;
+        chooser.caption = BackupDialogText("IDMessageManuallyBackupDlgCpp01").toStdString();
         chooser.path = m_folder->text().toStdString();
         if (chooser.Browse(this)) m_folder->setText(QString::fromStdString(chooser.GetPath()));
     });
@@ -242,7 +268,15 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 3 / 4);
     resize(size);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Help)->setObjectName("Help");
+    buttons->button(QDialogButtonBox::Help)->setAutoDefault(false);
+    // Help opens the dialog's topic, as F1 does (its help id is its resource id).
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (!ShowContextHelp(kManualBackupDialogHelpId, false))
+            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -423,6 +457,9 @@ constexpr int kHistoryClearId = 1297;
 constexpr int kHistoryPathLabelId = 1030;
 constexpr int kHistoryPathId = 1405;
 constexpr int kHistoryBrowseId = 1007;
+// The list's label, and the dialog's help id (its resource id).
+constexpr int kHistoryListLabelId = 1029;
+constexpr uint32_t kHistoryDialogHelpId = 197;
 }  // namespace
 
 BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* parent) : QDialog(parent), m_store(store) {
@@ -445,6 +482,10 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setDefaultSectionSize(160);
     ::controls::KeepColumnLayout(m_table->horizontalHeader(), "BackupHistoryList");
+    auto* listLabel = new QLabel(BackupDialogText("IDS_HistoryListLabel"), this);
+    text::SetControlId(listLabel, kHistoryListLabelId);
+    listLabel->setBuddy(m_table);
+    layout->addWidget(listLabel);
     layout->addWidget(m_table);
     auto* pathLabel = new QLabel(BackupDialogText("IDS_HistoryPathLabel"), this);
     text::SetControlId(pathLabel, kHistoryPathLabelId);
@@ -473,6 +514,15 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     row->addWidget(m_export);
     row->addWidget(m_clear);
     row->addWidget(closeButton);
+    // Help opens the dialog's topic, as F1 does.
+    auto* help = new QPushButton(BackupDialogText("IDS_HistoryHelp"), this);
+    help->setObjectName("Help");
+    help->setAutoDefault(false);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (!ShowContextHelp(kHistoryDialogHelpId, false))
+            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+    });
+    row->addWidget(help);
     layout->addLayout(row);
     connect(browse, &QPushButton::clicked, this, &BackupHistoryDialog::OnBrowse);
     connect(m_export, &QPushButton::clicked, this, [this] { Export(); });
@@ -570,13 +620,29 @@ CRestorePasswordDlg::CRestorePasswordDlg(QWidget* parent) : QDialog(parent) {
     m_password = new QLineEdit(this);
     m_password->setObjectName("RestorePassword");
     m_password->setEchoMode(QLineEdit::Password);
-    m_password->setMaxLength(16);
-    m_password->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,16}"), m_password));
+    m_password->setMaxLength(kRestorePasswordDigits);
     layout->addRow(BackupDialogText("IDS_RestorePasswordLabel"), m_password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CRestorePasswordDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addRow(buttons);
+}
+
+// The unit takes up to 16 decimal digits; anything else is refused with the
+// rule and the dialog stays open. An empty password is sent as none.
+void CRestorePasswordDlg::accept() {
+    const QString text = m_password->text();
+    if (text.size() > kRestorePasswordDigits) {
+        BackupDialogBox(this, text::GetTranslatedText("IDMsgRestorePassword_cpp1"), mb::kOk);
+        return;
+    }
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9') {
+            BackupDialogBox(this, text::GetTranslatedText("IDMsgRestorePassword_cpp2"), mb::kOk);
+            m_password->setFocus();
+            return;
+        }
+    QDialog::accept();
 }
 
 CRestorePasswordDlg::~CRestorePasswordDlg() {

@@ -63,6 +63,7 @@ private:
     QSize m_fullSize;
     QLabel* m_texts[BackupRunState::kTextCount] = {};
     QLabel* m_elapsed = nullptr;
+    QLabel* m_icon = nullptr;
     QWidget* m_notice = nullptr;  // the four-line notice of the wait layout
     QLabel* m_noticeFirst = nullptr;
     QLabel* m_preparing = nullptr;  // the item the unit prepares and the time waited
@@ -180,9 +181,11 @@ private:
 class CRestorePasswordDlg : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kRestorePasswordDigits = 16;
     explicit CRestorePasswordDlg(QWidget* parent = nullptr);
     ~CRestorePasswordDlg() override;
     QLineEdit* Password() const { return m_password; }
+    void accept() override;
 
 private:
     QLineEdit* m_password = nullptr;

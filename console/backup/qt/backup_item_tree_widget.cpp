@@ -18,7 +18,9 @@ BackupItemTreeWidget::BackupItemTreeWidget(BackupItemTreeState& state, QWidget* 
     : QTreeWidget(parent), m_state(state) {
     setObjectName("BackupItems");
     setColumnCount(2);
-    setHeaderLabels({ItemTreeText("IDS_BkTreeColItem"), ItemTreeText("IDS_BkTreeColValue")});
+    // The headings of every parameter tree of the console.
+    setHeaderLabels({QString::fromStdString(text::GetSectionText("ParametersTree", "IDParameter")),
+                     QString::fromStdString(text::GetSectionText("ParametersTree", "IDValue"))});
     setColumnWidth(0, 260);
     setColumnWidth(1, 155);
     header()->setStretchLastSection(true);

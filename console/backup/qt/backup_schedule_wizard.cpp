@@ -153,6 +153,22 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
                            WizardText("IDS_SelectMailboxes_cpp_Col_Ext")});
     const int widths[] = {110, 150, 100, 90};
     for (int c = 0; c < 4; ++c) list->setColumnWidth(c, widths[c]);
+    // A click on a heading orders the rows by that column, a second click the
+    // other way round; the checked mailboxes are taken in the order shown.
+    list->header()->setSectionsClickable(true);
+    list->header()->setSortIndicatorShown(true);
+    list->header()->setSortIndicator(0, Qt::AscendingOrder);
+    connect(list->header(), &QHeaderView::sectionClicked, this, [this, pageIndex, list](int column) {
+        // The header has turned its own indicator already: the order is the page's.
+        const size_t slot = Slot(pageIndex);
+        const bool ascending = !(m_sortColumn[slot] == column && m_sortAscending[slot]);
+        m_sortColumn[slot] = column;
+        m_sortAscending[slot] = ascending;
+        m_wizard.SortRows(pageIndex, column, ascending);
+        list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        m_listFilled[Slot(pageIndex)] = false;
+        FillMailboxList(pageIndex);
+    });
     connect(list, &QTreeWidget::itemChanged, this, [this, pageIndex, list](QTreeWidgetItem* item, int) {
         if (m_filling) return;
         m_wizard.SetRowChecked(pageIndex, static_cast<size_t>(list->indexOfTopLevelItem(item)),

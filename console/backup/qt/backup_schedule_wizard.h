@@ -89,6 +89,9 @@ private:
     int m_page = -1;
     bool m_dataShown = false, m_schedulesLoaded = false;
     std::array<bool, 2> m_listFilled{false, false};
+    // The column each mailbox list is ordered by, and which way.
+    std::array<int, 2> m_sortColumn{0, 0};
+    std::array<bool, 2> m_sortAscending{true, true};
     bool m_filling = false;
 
     QStackedWidget* m_stack = nullptr;

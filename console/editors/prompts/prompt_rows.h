@@ -36,7 +36,7 @@ struct RecordRequest {
     int mode = 0;  // 1: no playback (the prompt holds no recording)
     bool showPromptText = false;
     std::string promptText;
-    std::string helpTopic;  // the dialog's Help button; empty: disabled
+    std::string helpTopic;  // the page Help opens; empty: the dialog's own topic
 };
 
 }  // namespace prompts

@@ -13,6 +13,7 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/controls/qt/ml_file_dialog_qt.h"
+#include "console/controls/qt/folder_chooser.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
@@ -42,6 +43,7 @@
 #include <QSet>
 #include <QTest>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -59,6 +61,8 @@
 #include "console/controls/qt/alt_table_ctrl.h"
 #include <QTableWidget>
 #include <QTimer>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QTreeWidgetItem>
 
 #include <ctime>
@@ -275,19 +279,51 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
 
-    // The greetings go back.
+    // The greetings go back; the unit asks for the mailbox's password, which
+    // takes digits only.
     const fs::path greetings = FileStartingWith("PersonalGreetings_101_");
     ASSERT_FALSE(greetings.empty());
+    unit->with([](unitsim::BackupUnitState& st) { st.restorePassword = "2468"; });
+    bool asked = false;
     WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
         Choose(d, 2853);  // Personal Greetings
         Grab(d, "restore_dialog");
         // The whole path shows.
         EXPECT_GE(d->File()->width(), 300);
-        OnNextModal(Accept);           // lines off-line
-        OnNextModal([](QWidget*) {});  // the monitor
-        OnNextModal(Accept);           // restored
+        // The password may be asked before the monitor is seen: the
+        // monitor is left to itself.
+        OnNextModal(Accept);  // lines off-line
+        OnModal<radurad::CRestorePasswordDlg>([&](radurad::CRestorePasswordDlg* ask) {
+            asked = true;
+            QLineEdit* edit = ask->Password();
+            EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
+            edit->setFocus();
+            QTest::keyClicks(edit, "24a8");
+            EXPECT_EQ(edit->text(), "24a8");
+            auto* buttons = ask->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            const size_t before = Boxes().size();
+            OnNextModal(Accept);  // digits only
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            ASSERT_EQ(Boxes().size(), before + 1);
+            EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRestorePassword_cpp2"));
+            EXPECT_TRUE(ask->isVisible());
+            // No 17th character.
+            edit->clear();
+            QTest::keyClicks(edit, "12345678901234567");
+            EXPECT_EQ(edit->text(), "1234567890123456");
+            edit->clear();
+            QTest::keyClicks(edit, "2468");
+            OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // restored
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
         PressOk(d, greetings);
     });
+    EXPECT_TRUE(asked);
+    const auto passwords = unit->with([](unitsim::BackupUnitState& st) { return st.passwordPackets; });
+    ASSERT_EQ(passwords.size(), 1u);
+    EXPECT_EQ(passwords[0], (Bytes{0x24, 0x68, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    unit->with([](unitsim::BackupUnitState& st) { st.restorePassword.reset(); });
     Bytes file;
     ASSERT_TRUE(platform::readFile(greetings.string(), file, 1 << 24));
     const auto restored = unit->with([](unitsim::BackupUnitState& st) { return st.restored; });
@@ -721,7 +757,7 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
     for (const auto& [command, buttonName] : dialogs) {
         SCOPED_TRACE(buttonName);
         bool seen = false;
-        OnNextModal([&, buttonName = std::string(buttonName)](QWidget* w) {
+        OnNextModal([&, buttonName = std::string(buttonName), command = command](QWidget* w) {
             auto* browse = w->findChild<radurad::controls::CBrowseFolderButton*>(QString::fromStdString(buttonName));
             EXPECT_NE(browse, nullptr);
             seen = browse != nullptr;
@@ -734,6 +770,42 @@ TEST_F(console_backupProgram, BothDialogsBrowseWithTheFolderButton) {
                     for (int x = 0; x < face.width(); ++x) colours.insert(face.pixel(x, y));
                 EXPECT_GT(colours.size(), 4);
                 Grab(w, buttonName + "_folder_button");
+            }
+            if (browse && command == radurad::cmd::kMakeBackup) {
+                // The chooser names what it asks for above its folders and in its caption;
+                // the folder chosen goes into the field.
+                QString prompt, caption;
+                reports::CBrowseForFolder::SetRunner([&](QFileDialog& chooser, QString& folder) {
+                    prompt = chooser.labelText(QFileDialog::LookIn);
+                    caption = chooser.windowTitle();
+                    folder = QString::fromStdString(dir.string());
+                    return true;
+                });
+                QTest::mouseClick(browse, Qt::LeftButton);
+                reports::CBrowseForFolder::SetRunner({});
+                EXPECT_EQ(prompt.toStdString(), ::text::GetTranslatedText("IDMessageManuallyBackupDlgCpp00"));
+                EXPECT_EQ(caption.toStdString(), ::text::GetTranslatedText("IDMessageManuallyBackupDlgCpp01"));
+                auto* folder = w->findChild<QLineEdit*>("BackupFolder");
+                ASSERT_NE(folder, nullptr);
+                EXPECT_EQ(folder->text().toStdString(), dir.string());
+                auto* itemsLabel = w->findChild<QLabel*>("BackupItemsLabel");
+                ASSERT_NE(itemsLabel, nullptr);
+                EXPECT_EQ(itemsLabel->text().toStdString(), ::text::GetTranslatedText("IDS_ManualBackupItemLabel"));
+                // The item tree carries the headings of every parameter tree.
+                auto* items = w->findChild<QTreeWidget*>("BackupItems");
+                ASSERT_NE(items, nullptr);
+                EXPECT_EQ(items->headerItem()->text(0).toStdString(),
+                          ::text::GetSectionText("ParametersTree", "IDParameter"));
+                EXPECT_EQ(items->headerItem()->text(1).toStdString(),
+                          ::text::GetSectionText("ParametersTree", "IDValue"));
+                // Help opens the dialog's topic.
+                programtest::HelpRecorder help({"data/10.htm"});
+                auto* helpButton = w->findChild<QPushButton*>("Help");
+                ASSERT_NE(helpButton, nullptr);
+                QTest::mouseClick(helpButton, Qt::LeftButton);
+                const std::vector<std::string> opened = help.Opened();
+                ASSERT_EQ(opened.size(), 1u);
+                EXPECT_EQ(opened[0], "data/10.htm#pg50_200pg-te0077");
             }
             w->close();
         });
@@ -876,6 +948,9 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1500");
     unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
     std::set<int> waitHeights, detailHeights;
+    bool iconHidden = false, switched = false;
+    std::optional<bool> firstLayout;
+    int worstOffCentre = 0;
     QString progress, cancelling;
     std::string elapsed, expectedElapsed;
     Backup({0}, {}, {}, [&](QWidget* w) {
@@ -885,6 +960,15 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
         QObject::connect(timer, &QTimer::timeout, w, [&, monitor] {
             const bool detail = !monitor->findChild<QWidget*>("MonitorNotice")->isVisible();
             (detail ? detailHeights : waitHeights).insert(monitor->height());
+            // Both layouts show the run's picture and stand in the middle of the main window.
+            if (monitor->isVisible())
+                iconHidden = iconHidden || !monitor->findChild<QLabel*>("MonitorIcon")->isVisible();
+            // (The window opens where the platform puts it; a change of layout centres it.)
+            if (!firstLayout) firstLayout = detail;
+            if (monitor->isVisible() && (switched = switched || *firstLayout != detail)) {
+                const QPoint off = monitor->frameGeometry().center() - Window().frameGeometry().center();
+                worstOffCentre = std::max(worstOffCentre, off.manhattanLength());
+            }
             auto* cancel = monitor->findChild<QPushButton*>("MonitorCancel");
             const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
             if (monitor->Monitor().Closing() || !detail || !cancel->isEnabled() || !held ||
@@ -912,6 +996,8 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     ASSERT_FALSE(waitHeights.empty());
     ASSERT_FALSE(detailHeights.empty());
     EXPECT_LT(*waitHeights.rbegin(), *detailHeights.begin()) << "the wait layout is the smaller window";
+    EXPECT_FALSE(iconHidden);
+    EXPECT_LE(worstOffCentre, 2);
     EXPECT_TRUE(progress.contains("%)")) << progress.toStdString();
     EXPECT_EQ(cancelling.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp00"));
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
@@ -934,6 +1020,12 @@ TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {
                       radurad::controls::SkinKind::None)
                 << plain;
         Grab(d, "backup_history");
+        {
+            // Help opens the dialog's topic.
+            programtest::HelpRecorder help({"data/10.htm"});
+            QTest::mouseClick(d->findChild<QPushButton*>("Help"), Qt::LeftButton);
+            EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0077"});
+        }
         EXPECT_TRUE(d->ExportTo(exported.string()));
         OnNextModal([](QWidget* box) {
             auto* b = qobject_cast<QMessageBox*>(box);
@@ -1243,6 +1335,34 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
         ASSERT_EQ(wiz->CurrentPage(), W::kMessagesPage);
 
         QTreeWidget* list = wiz->MailboxList(W::kMessagesPage);
+        // A click on a heading orders the rows by it, a second click the other way round.
+        auto column = [list](int c) {
+            std::vector<std::string> out;
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                std::string t = list->topLevelItem(i)->text(c).toStdString();
+                for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                out.push_back(t);
+            }
+            return out;
+        };
+        auto clickHeading = [list](int c) {
+            QHeaderView* header = list->header();
+            const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        };
+        ASSERT_GE(list->topLevelItemCount(), 3);
+        clickHeading(2);
+        std::vector<std::string> names = column(2);
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+        EXPECT_EQ(list->header()->sortIndicatorSection(), 2);
+        clickHeading(2);
+        names = column(2);
+        EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend()));
+        EXPECT_EQ(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        clickHeading(0);
+        std::vector<int> numbers;
+        for (const std::string& n : column(0)) numbers.push_back(std::stoi(n));
+        EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
         wiz->AllMailboxes(W::kMessagesPage)->click();  // all
         wiz->AllMailboxes(W::kMessagesPage)->click();  // none
         bool found = false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include <set>
 #include <thread>
@@ -189,6 +190,43 @@ TEST_F(ScheduleWizard, MailboxListsAndFolder) {
     EXPECT_EQ(wizard.MailboxNext(BackupScheduleWizard::kMessagesPage), BackupScheduleWizard::kSchedulePage);
     EXPECT_EQ(selection.mailboxes2.size(), rows.size() - 1);
     EXPECT_EQ(std::to_string(selection.mailboxes2.front()), rows[1].number);
+}
+
+// The checked mailboxes are taken in the order the list shows: sorted by
+// another column, that order.
+TEST_F(ScheduleWizard, CheckedMailboxesFollowTheOrderShown) {
+    using W = BackupScheduleWizard;
+    W wizard(selection, list, "click", "choose");
+    wizard.Tree().SetValue(item::kMailboxPrompts, "choose");
+    std::string key;
+    ASSERT_EQ(wizard.DataNext("/backups", key), W::kPromptsPage);
+    auto& rows = wizard.Rows(W::kPromptsPage);
+    ASSERT_GE(rows.size(), 3u);
+    wizard.SetAllMailboxes(W::kPromptsPage, true);
+    auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    struct Case {
+        int column;
+        bool ascending;
+    };
+    for (const Case c : {Case{2, true}, Case{2, false}, Case{1, true}, Case{0, false}, Case{0, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.column << c.ascending);
+        wizard.SortRows(W::kPromptsPage, c.column, c.ascending);
+        for (size_t i = 1; i < rows.size(); ++i) {
+            const auto& a = c.ascending ? rows[i - 1] : rows[i];
+            const auto& b = c.ascending ? rows[i] : rows[i - 1];
+            if (c.column == 0)
+                EXPECT_LE(std::stoul(a.number), std::stoul(b.number));
+            else
+                EXPECT_LE(lower(c.column == 1 ? a.firstName : a.lastName), lower(c.column == 1 ? b.firstName : b.lastName));
+        }
+        ASSERT_EQ(wizard.MailboxNext(W::kPromptsPage), W::kSchedulePage);
+        std::vector<uint32_t> shown;
+        for (const auto& r : rows) shown.push_back(static_cast<uint32_t>(std::stoul(r.number)));
+        EXPECT_EQ(selection.mailboxes1, shown);
+    }
 }
 
 TEST(ScheduleWizardFewMailboxes, MailboxItemsAreLocked) {

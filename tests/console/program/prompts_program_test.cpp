@@ -12,6 +12,7 @@
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
 #include "console/editors/prompts/wave_check.h"
 
 #include "console/controls/models/check_cells.h"
@@ -144,6 +145,12 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle().toStdString(),
                       text::FormatTranslatedText("IDNewMessageSystemGuidancePage01", {2, 4}));
+            {
+                // Help: the page names no topic, so the dialog's own opens.
+                programtest::HelpRecorder help({"data/10.htm"});
+                QTest::mouseClick(Child<QPushButton>(dialog, "help"), Qt::LeftButton);
+                EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0078"});
+            }
             // Nothing recorded yet: nothing to play.
             EXPECT_FALSE(Child<radurad::controls::CShadeButtonST>(dialog, "play")->isEnabled());
             Connect(dialog);
@@ -538,6 +545,12 @@ TEST_F(PromptsProgram, AGroupLabelIsPlayedThroughThePlayDialog) {
     OnModalNamed("IDD_PLAY_PROMPT_GENERAL", [&](QWidget* d) {
         auto* dialog = qobject_cast<prompts::CPlayPromptGeneralDlg*>(d);
         ASSERT_NE(dialog, nullptr);
+        {
+            // Help: the dialog has no topic of its own, so the help's start page.
+            programtest::HelpRecorder help({});
+            QTest::mouseClick(Child<QPushButton>(dialog, "help"), Qt::LeftButton);
+            EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+        }
         QTest::keyClicks(Child<QLineEdit>(dialog, "extension"), "202");
         QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::CallUp; }, 10000));

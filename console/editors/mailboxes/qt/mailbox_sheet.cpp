@@ -335,7 +335,9 @@ bool EditEmailSchedule(QWidget* parent, _MailboxParams& mailbox, CParameterDescr
     timeframes::TimeFrameDialog dialog(&logic, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     std::memcpy(mailbox.emailValues, values, sizeof values);
-    if (hadStream && logic.m_result && !logic.m_result->IsNull()) {
+    // The saved schedule replaces the parameter's stream; a parameter that had
+    // none gets one, so the schedule edited from the default is kept too.
+    if (logic.m_result && !logic.m_result->IsNull()) {
         logic.m_result->SeekToBegin();
         std::vector<char> bytes(logic.m_result->GetSize());
         if (!bytes.empty() && logic.m_result->Read(bytes.data(), static_cast<uint32_t>(bytes.size())) != bytes.size())

@@ -2,8 +2,12 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/qt/prompt_buttons.h"
+#include "console/common/frame_messages.h"
+#include "console/common/message_box_service.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QApplication>
@@ -11,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -79,6 +84,11 @@ void CPlayChildDialog::FocusExtension() {
     if (m_extension) m_extension->setFocus();
 }
 
+namespace {
+// The host dialog's resource id, the key of its help topic.
+constexpr uint32_t kPlayPromptHelpId = 309;
+}  // namespace
+
 CPlayPromptGeneralDlg::CPlayPromptGeneralDlg(radurad::CRaduradDoc* doc, const std::string& title, QWidget* parent)
     : QDialog(parent), m_doc(doc), m_title(title) {
     setObjectName("IDD_PLAY_PROMPT_GENERAL");
@@ -97,10 +107,23 @@ int CPlayPromptGeneralDlg::exec() {
         auto* box = new QDialogButtonBox(this);
         QPushButton* ok = box->addButton(QDialogButtonBox::Ok);
         QPushButton* cancel = box->addButton(QDialogButtonBox::Cancel);
+        QPushButton* help = box->addButton(QDialogButtonBox::Help);
         ok->setObjectName("ok");
         cancel->setObjectName("cancel");
+        help->setObjectName("help");
         text::SetControlId(ok, 1);
         text::SetControlId(cancel, 2);
+        text::SetControlId(help, 57670);
+        // Help and F1: the topic of the dialog's resource id.
+        setProperty(radurad::kHelpIdProperty, kPlayPromptHelpId);
+        connect(help, &QPushButton::clicked, this, [this] {
+            if (radurad::ShowContextHelp(kPlayPromptHelpId, false)) return;
+            const std::string text = T("IDMsgRadurad_cpp4");
+            if (radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr)
+                boxes->Show(text, radurad::mb::kOk);
+            else
+                QMessageBox::warning(this, QString(), QString::fromStdString(text));
+        });
         connect(ok, &QPushButton::clicked, this, &CPlayPromptGeneralDlg::accept);
         connect(cancel, &QPushButton::clicked, this, &CPlayPromptGeneralDlg::reject);
         outer->addWidget(box);

@@ -1,17 +1,27 @@
 #include "console/editors/prompts/qt/voice_label_dialog.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/common/frame_messages.h"
+#include "console/common/message_box_service.h"
 #include "console/common/shell_text.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace prompts {
+
+namespace {
+// The dialog's resource id, the key of its help topic.
+constexpr uint32_t kVoiceLabelHelpId = 230;
+}  // namespace
 
 CVoiceLabelRecDlg::CVoiceLabelRecDlg(radurad::CRaduradDoc* doc, const std::string& title, QWidget* parent,
                                      std::unique_ptr<PlayRecordAccess> access)
@@ -48,7 +58,9 @@ void CVoiceLabelRecDlg::Build() {
     ok->setAutoDefault(true);
     connect(ok, &QPushButton::clicked, this, &CVoiceLabelRecDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CVoiceLabelRecDlg::reject);
-    help->setEnabled(!m_helpTopic.empty());
+    // Help and F1: the page the caller names, else the dialog's own topic.
+    if (!m_helpTopic.empty()) setProperty(radurad::kHelpTopicProperty, QString::fromStdString(m_helpTopic));
+    connect(help, &QPushButton::clicked, this, &CVoiceLabelRecDlg::OpenHelp);
     outer->addWidget(box);
     text::TranslateDialogResource(this, "IDD_REC_VOICE_LABEL");
     // The title given wins over the translated caption.
@@ -61,6 +73,17 @@ void CVoiceLabelRecDlg::Build() {
     m_child->Logic().SetPlayDisabled(m_mode != 0);
     m_child->FocusExtension();
     adjustSize();
+}
+
+void CVoiceLabelRecDlg::OpenHelp() {
+    const bool opened =
+        m_helpTopic.empty() ? radurad::ShowContextHelp(kVoiceLabelHelpId, false) : radurad::OpenHelpTopic(m_helpTopic);
+    if (opened) return;
+    const std::string text = radurad::T("IDMsgRadurad_cpp4");
+    if (radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr)
+        boxes->Show(text, radurad::mb::kOk);
+    else
+        QMessageBox::warning(this, QString(), QString::fromStdString(text));
 }
 
 uint32_t CVoiceLabelRecDlg::PromptSize() const {

@@ -47,6 +47,8 @@ public:
 
 private:
     void Build();
+    // Help: the caller's page, else the dialog's topic; a missing help folder is told.
+    void OpenHelp();
 
     radurad::CRaduradDoc* m_doc;
     std::unique_ptr<PlayRecordAccess> m_access;

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -15,7 +16,11 @@
 
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/common/frame_messages.h"
+#include "console/common/message_box_service.h"
 #include "console/common/shell_text.h"
+#include "console/shell/help_topics.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/qt/qt_translate.h"
 
 namespace timeframes {
@@ -62,8 +67,9 @@ TimeFrameDialog::TimeFrameDialog(CTimeFrameDlg* logic, QWidget* parent) : QDialo
     ok->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &TimeFrameDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TimeFrameDialog::reject);
-    connect(help, &QPushButton::clicked, this,
-            [this] { Q_EMIT helpRequested(QString::fromStdString(m_logic->HelpPage())); });
+    // Help and F1 open the page of the layout: the e-mail schedule's or the time frame's.
+    setProperty(radurad::kHelpTopicProperty, QString::fromStdString(m_logic->HelpPage()));
+    connect(help, &QPushButton::clicked, this, &TimeFrameDialog::openHelp);
 
     auto* row = new QHBoxLayout;
     row->addWidget(m_copy);
@@ -112,6 +118,8 @@ TimeFrameDialog::TimeFrameDialog(CTimeFrameDlg* logic, QWidget* parent) : QDialo
     m_diagram->setMessageBoxes(m_logic->MessageBoxes());
     resize(std::max(LoadWindowWidth(windowTitle().toStdString(), 760), minimumSizeHint().width()),
            sizeHint().height());
+    // Only the width follows the frame: the rows keep the height they were laid out for.
+    setFixedHeight(sizeHint().height());
     refreshFields();
     refreshCommands();
 }
@@ -123,6 +131,15 @@ TimeFrameDialog::~TimeFrameDialog() {
 void TimeFrameDialog::done(int result) {
     SaveWindowWidth(windowTitle().toStdString(), frameGeometry().width());
     QDialog::done(result);
+}
+
+void TimeFrameDialog::openHelp() {
+    if (radurad::OpenHelpTopic(m_logic->HelpPage())) return;
+    const std::string text = radurad::T("IDMsgRadurad_cpp4");
+    if (radurad::MessageBoxService* boxes = m_logic->MessageBoxes())
+        boxes->Show(text, radurad::mb::kOk);
+    else
+        QMessageBox::warning(this, QString(), QString::fromStdString(text));
 }
 
 void TimeFrameDialog::refreshFields() {

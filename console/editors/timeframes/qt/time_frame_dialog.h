@@ -45,10 +45,9 @@ public:
     // Remembers the window's width under its title.
     void done(int result) override;
 
-Q_SIGNALS:
-    void helpRequested(const QString& page);
-
 private:
+    // Help: the layout's page; a missing help folder is told.
+    void openHelp();
     void refreshFields();
     void refreshCommands();
 

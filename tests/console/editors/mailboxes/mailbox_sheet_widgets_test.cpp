@@ -23,6 +23,9 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
+#include "console/text/qt/qt_translate.h"
+#include "core/codec/mailbox.h"
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
@@ -383,6 +386,36 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     // Its size is remembered under one name, whatever its caption.
     std::vector<uint8_t> placement;
     EXPECT_TRUE(radurad::AppProfile().GetProfileBinary(radurad::kSheetPlacementSection, "EditParametersWnd", placement));
+}
+
+// The e-mail schedule of a parameter without a stream opens with the
+// default schedule; OK gives the parameter a stream holding what was saved.
+TEST_F(mailboxSheetWidgets, EmailScheduleWithoutAStreamGetsOne) {
+    _MailboxParams mailbox;
+    CParameterDescriptor node;
+    ASSERT_EQ(node.GetUserStream(false), nullptr);
+    std::vector<uint8_t> saved;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<timeframes::TimeFrameDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        shown = true;
+        // Every day is sent at any time: the always box of the first day.
+        EXPECT_TRUE(dialog->alwaysBox()->isVisible());
+        QTest::mouseClick(dialog->alwaysBox(), Qt::LeftButton);
+        QPushButton* ok = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (text::ControlIdOf(b) == 1) ok = b;
+        ASSERT_NE(ok, nullptr);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (dialog->logic().m_result) saved = dialog->logic().m_result->GetContent();
+    });
+    EXPECT_TRUE(EditEmailSchedule(nullptr, mailbox, node));
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(saved.empty());
+    CMemoryStream* stream = node.GetUserStream(false);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetContent(), saved);
 }
 
 TEST_F(mailboxSheetWidgets, CallWaitingSequenceDialogKeepsAWrongSequence) {

@@ -5,6 +5,7 @@
 #include "console/controls/models/list_model.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/help_recorder.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -141,18 +142,26 @@ protected:
         Q_EMIT combo->activated(index);
     }
     // The voice-label button opens the prompts' recording dialog, closed here.
-    void RecordVoiceLabel(CallFlowNodePage* nodePage) {
+    void RecordVoiceLabel(CallFlowNodePage* nodePage, const std::string& helpPage) {
         QPushButton* button = nodePage->voiceLabelButton();
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isEnabled());
         std::string opened;
+        std::vector<std::string> helpPages;
         OnNextModal([&](QWidget* w) {
             opened = w->metaObject()->className();
+            // Help opens the page of the node's kind.
+            if (auto* help = w->findChild<QPushButton*>("help")) {
+                programtest::HelpRecorder recorder({"data/15.htm"});
+                QTest::mouseClick(help, Qt::LeftButton);
+                helpPages = recorder.Opened();
+            }
             static_cast<QDialog*>(w)->reject();
         });
         QTest::mouseClick(button, Qt::LeftButton);
         WaitFor([&] { return !opened.empty(); }, 10000);
         EXPECT_EQ(opened, "prompts::CVoiceLabelRecDlg");
+        EXPECT_EQ(helpPages, std::vector<std::string>{helpPage});
     }
     void Apply() {
         ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
@@ -197,7 +206,7 @@ TEST_F(CallFlowPagesInProcess, AMenuPagesSettingsReactionAndVoiceLabelReachTheUn
         ASSERT_TRUE(sheet->isVisible());
         EXPECT_EQ(Boxes().back(), schema::GetTranslatedText("IDMsgMenuAndTransferPage_cpp6"));
         Type(p->secondWaitEdit(), "3");
-        RecordVoiceLabel(p);
+        RecordVoiceLabel(p, "data/15.htm#pg50_200pg-te0215");
         Grab(sheet, "menu_page_settings");
         sheet->accept();
     });
@@ -235,7 +244,7 @@ TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
         Type(p->reactionEdit(0), QString::number(menu));
         Choose(p->reactionCombo(1), QString::fromStdString(Op(7)));
         EXPECT_EQ(p->reactionCombo(1)->count(), 15);
-        RecordVoiceLabel(p);
+        RecordVoiceLabel(p, "data/15.htm#pg50_200pg-te0233");
         Grab(sheet, "password_page_settings");
         sheet->accept();
     });

@@ -21,6 +21,8 @@
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "core/codec/timeframe.h"
+#include "console/text/qt/qt_translate.h"
+#include "tests/console/program/help_recorder.h"
 #include "timeframes_support.h"
 
 namespace timeframes {
@@ -182,6 +184,47 @@ TEST_F(TimeFrameWindows, TimeFrameDialogEditsWithMouseAndKeyboard) {
     ASSERT_TRUE(logic.m_result);
     EXPECT_EQ(logic.m_result->GetContent(), codecBytes(rows));
     EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Help opens the layout's page, and the frame changes the width only.
+TEST_F(TimeFrameWindows, TimeFrameDialogHelpAndHeight) {
+    struct Case {
+        bool scheduleMode;
+        const char* page;
+    };
+    const Case cases[] = {{false, "data/14.htm#pg50_200pg-te0190"}, {true, "data/12.htm#pg50_200pg-te0147"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        programtest::HelpRecorder help({"data/12.htm", "data/14.htm"});
+        tftest::RecordingBoxes boxes;
+        CTimeFrameDlg logic;
+        logic.SetMessageBoxes(&boxes);
+        int32_t days[7] = {};
+        if (c.scheduleMode) {
+            logic.m_pDayChecks = days;
+            logic.SetScheduleMode(1);
+            logic.SetOptionE(0);
+        } else {
+            logic.SetOptionB(0);
+            logic.SetOptionC(1);
+        }
+        TimeFrameDialog dialog(&logic);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const int height = dialog.height();
+        dialog.resize(dialog.width() + 120, height + 200);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.height(), height);
+        EXPECT_GT(dialog.width(), dialog.minimumSizeHint().width());
+        QPushButton* button = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (text::ControlIdOf(b) == 57670) button = b;
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{c.page});
+        EXPECT_TRUE(boxes.shown.empty());
+        dialog.reject();
+    }
 }
 
 TEST_F(TimeFrameWindows, DateTimeDialogRoundTrips2400) {
