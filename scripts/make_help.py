@@ -172,6 +172,13 @@ TOPICS = [
      ["DIALOGS.IDD_MAILBOX_PASSWORD"], OKCANCEL),
     (12, "0112", "Edit parameters", "Change one parameter for the mailboxes chosen.",
      ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
+    (12, "0106", "Incomplete call handling for no answer", "What the unit does with a call to the mailbox's "
+     "extension that is not answered: the choices of the mailboxes chosen, changed together.",
+     ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
+    (12, "0107", "Incomplete call handling for busy", "What the unit does with a call to the mailbox's extension "
+     "when it is busy: the choices of the mailboxes chosen, changed together.", ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
+    (12, "0108", "Call transfer status", "How calls are transferred to the mailbox's extension: the choices of the "
+     "mailboxes chosen, changed together.", ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
     (12, "0147", "Notification schedule", "When the notification of a mailbox is used: not at all, continuously, "
      "or in two time frames of the week.", ["DIALOGS.IDD_NOTIFICATIONSCHEDULE_DEVICE", "DIALOGS.IDD_TIME_DIAGRAM"], OKCANCEL),
     (13, "0010", "Classes of service", "The classes of service of the system; each mailbox belongs to one.",
@@ -196,6 +203,8 @@ TOPICS = [
      ["DIALOGS.IDD_CSPAGE_PASSWORD"], OKCANCEL),
     (15, "0262", "Alternate extensions", "The other extensions that reach the same mailbox.",
      ["DIALOGS.IDD_ALTERNATE_EXTENSIONS", "DIALOGS.IDD_EXTENSION", "TOOLBAR.IDR_TOOLBAR_ALT_EXTN"], OKCANCEL),
+    (16, "0304", "VPS port extensions", "The extension numbers of the unit's ports as the PBX knows them, "
+     "one per port.", ["DIALOGS.IDD_EDIT_PARAMETERS"], OKCANCEL),
     (16, "0015", "Service settings", "The unit's services and their parameters.", [], APPLY),
     (16, "0020", "System parameters", "The parameters that hold for the whole system.", [], APPLY),
     (16, "0021", "The system's parameters", "The system's parameters; Add adds a subscriber.", [], APPLY),

@@ -126,7 +126,7 @@ std::vector<ListCase> LayoutCases() {
         {"PIN", routing(2), true},
         {"HollidayList", holidays, true},
         {"BackupHistoryList", dialog(radurad::cmd::kBackupHistory, "HistoryTable"), false},
-        {"LineStatusDlg", dialog(radurad::cmd::kLineStatus, "portList"), false},
+        {"LineStatusDlg", dialog(radurad::cmd::kLineStatus, "portList"), true},
     };
 }
 
