@@ -465,7 +465,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         m_commands.Add(id, CommandScope::View, rule::NotOnLine, [this, k](CommandHost&, uint32_t) {
             auto* host = static_cast<WindowConnectHost*>(m_connectHost.get());
             host->SetWizardKind(k);
-            RunConnectCommand(*host);
+            RunConnectCommand(*host, true);
             host->SetWizardKind(-1);
         });
     }
