@@ -185,6 +185,17 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
     ClickBarButton(Window().utilityToolBar(), cmd::kRebootSystem);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 0u);
+    // The quick setup and the restore are refused as well while a page is open.
+    const size_t shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradView_cpp4"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kQuickSetup));
+    ASSERT_TRUE(WaitIdle());
+    AnswerBox(T("IDMsgRaduradView_cpp15"), "IDOK");
+    ClickBarButton(Window().utilityToolBar(), cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 2);
+    EXPECT_EQ(Boxes()[shown], T("IDMsgRaduradView_cpp4"));
+    EXPECT_EQ(Boxes()[shown + 1], T("IDMsgRaduradView_cpp15"));
 
     ASSERT_TRUE(ShowPage(1));
     EXPECT_TRUE(WaitFor([&] { return Window().pane(4)->text().isEmpty(); }, 5000)) << "only the mailbox page counts";
@@ -497,11 +508,34 @@ TEST_F(ShellReach, HelpButtonsAndF1OpenAPageOfTheShippedHelp) {
     for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
 }
 
-// Off line, the connection wizard: F1 names each page's topic; a double-click
-// on a mode goes on as Next; the LAN page refuses an empty address and takes
-// only a dotted address.
+// Off line, the connect commands refuse while a page is shown and, once a
+// page of the file was visited, ask to save it first: Cancel stays off line,
+// No goes on to the connection wizard. The wizard: F1 names each page's
+// topic; a double-click on a mode goes on as Next; the LAN page refuses an
+// empty address and takes only a dotted address.
 TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
     GoOffLine();
+    ASSERT_TRUE(ShowPage(0));
+    for (uint32_t id : {cmd::kConnect, cmd::kConnectLan, cmd::kConnectModem}) {
+        const size_t shown = Boxes().size();
+        AnswerBox(T("IDMsgRaduradView_cpp2"), "IDOK");
+        ASSERT_TRUE(PickMenuItem(id)) << id;
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), shown + 1) << id;
+        EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp2")) << id;
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitFor([this] { return View()->logic().TabCount() == 0; }, 10000));
+    {
+        const size_t shown = Boxes().size();
+        AnswerBox(T("IDMsgRaduradView_cpp3"), "IDCANCEL");
+        ASSERT_TRUE(PickMenuItem(cmd::kConnectUsb));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp3"));
+        EXPECT_EQ(Window().frame().GetConnectionState(), 1);
+    }
+    AnswerBox(T("IDMsgRaduradView_cpp3"), "IDNO");
     programtest::HelpRecorder help({"data/6.htm"});
     bool ran = false;
     std::vector<std::string> refusals;
@@ -530,9 +564,10 @@ TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
         EXPECT_TRUE(address->isVisible()) << "an empty address keeps the page";
         wizard->CancelButton()->click();
     });
-    Command(cmd::kConnect);
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(ran);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0], T("IDMsgLANSettingsDlg_cpp1"));
 }
