@@ -685,6 +685,38 @@ TEST_F(ShellSleep, GoingToSleepDropsTheLinkAndTellsTheUser) {
     }));
     ASSERT_TRUE(WaitIdle());
     QDBusConnection::disconnectFromBus("login1");
+
+    // The dropped link reads no table: the page does not open, and it counts
+    // as visited.
+    size_t shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradDoc_cpp2"), "IDOK");
+    Window().NavigateToPage(0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp2"));
+    EXPECT_EQ(View()->logic().TabCount(), 0);
+    // A connect command of one kind asks to save the visited document first;
+    // Cancel keeps the console as it is.
+    shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradView_cpp3"), "IDCANCEL");
+    ASSERT_TRUE(PickMenuItem(cmd::kConnectLan));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp3"));
+    EXPECT_EQ(Window().frame().GetConnectionState(), 2);
+    // The Connect command goes to its wizard at once.
+    bool wizardRan = false;
+    shown = Boxes().size();
+    OnNextModal([&](QWidget* w) {
+        auto* wizard = qobject_cast<radurad::WizardDialog*>(w);
+        ASSERT_NE(wizard, nullptr);
+        wizardRan = true;
+        wizard->CancelButton()->click();
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(wizardRan);
+    EXPECT_EQ(Boxes().size(), shown);
 }
 
 // ---------------------------------------------------------------- the language
