@@ -685,6 +685,7 @@ void MainWindow::ApplyLanguage() {
     ::controls::SetupEditCommandTexts();
     text::ApplyLanguageLocale();
     const QString title = q(TS("GENERIC", "APPNAME"));
+    m_title = title;
     setWindowTitle(title);
     if (ViewWidget* v = ActiveViewWidget()) v->SetTitle(title);
     OnRefreshStatusTexts();
@@ -1269,6 +1270,12 @@ void MainWindow::showEvent(QShowEvent* e) {
         SetPageTiles(kWarmTilesWaitMs);
     }
     QMainWindow::showEvent(e);
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange && !m_title.isEmpty() && windowTitle() != m_title)
+        setWindowTitle(m_title);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {

@@ -148,6 +148,9 @@ protected:
     // connection state accepts dropped files (off line).
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // The frame's title is the application's name alone: a maximised
+    // document window that appends its own title to it is undone.
+    void changeEvent(QEvent* e) override;
 
 private:
     void CreateActions();
@@ -194,6 +197,8 @@ private:
     QTimer* m_mainLoop = nullptr;
     void RunMainLoopJobs();
     bool m_acceptDrops = false;
+    // The translated application name, the frame's whole title.
+    QString m_title;
     bool m_quickSetupOpen = false;
     int m_documentCount = 0;
     std::unique_ptr<CRecentFileList> m_recent;

@@ -27,6 +27,7 @@
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/time_setting_page.h"
 #include "console/common/shell_text.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
@@ -744,6 +745,8 @@ protected:
         second.replace(at + 1, end - at - 1, saving + "Speichern");
         std::ofstream(m_folder / "English.txt", std::ios::binary) << english.str();
         std::ofstream(m_folder / "Deutsch.txt", std::ios::binary) << second;
+        // A language file that does not compile (no tab after its key).
+        std::ofstream(m_folder / "Kaputt.txt", std::ios::binary) << "LANGUAGE_CODE 7\n";
         ::setenv("VP_LANG_DIR", m_folder.string().c_str(), 1);
     }
     fs::path m_folder;
@@ -751,15 +754,35 @@ protected:
 
 TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
     const std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
-    OnNextModal([](QWidget* w) {
-        auto* dialog = qobject_cast<radurad::CLanguageDlg*>(w);
-        ASSERT_NE(dialog, nullptr);
-        const int i = dialog->list()->findText("Deutsch");
-        ASSERT_GE(i, 0);
-        dialog->list()->setCurrentIndex(i);
-        dialog->accept();
-    });
-    Command(cmd::kSetLanguage);
+    const std::string pathBefore = text::GetLanguageFilePath();
+    const QString localeBefore = QLocale().name();
+    auto choose = [this](const char* language) {
+        OnNextModal([language](QWidget* w) {
+            auto* dialog = qobject_cast<radurad::CLanguageDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            const int i = dialog->list()->findText(language);
+            ASSERT_GE(i, 0) << language;
+            dialog->list()->setCurrentIndex(i);
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isDefault()) ok = b;
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    };
+    // A language that does not compile: said, and the language in use stays.
+    choose("Kaputt");
+    AnswerBox(T("IDMsgMainFrm2"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), T("IDMsgMainFrm2"));
+    EXPECT_EQ(text::GetLanguageFilePath(), pathBefore);
+    EXPECT_EQ(QLocale().name(), localeBefore);
+    EXPECT_EQ(Window().windowTitle().toStdString(), radurad::TS("GENERIC", "APPNAME"));
+
+    choose("Deutsch");
+    ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(QLocale().name(), "de_DE");
     EXPECT_EQ(Document()->SavingText(), "Speichern");
