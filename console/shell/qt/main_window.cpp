@@ -674,6 +674,39 @@ QLabel* MainWindow::pane(int index) const {
     return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)] : nullptr;
 }
 
+namespace {
+
+// The document window's system menu in the language of the texts: the
+// labels of the string table's system-command texts ("prompt\nlabel").
+// Qt's "Stay on Top" is no command of a document window and goes.
+void TranslateChildSystemMenu(QMdiSubWindow* sub) {
+    QMenu* menu = sub ? sub->systemMenu() : nullptr;
+    if (!menu) return;
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"&Restore", "AFX_IDS_SCRESTORE"},   {"&Move", "AFX_IDS_SCMOVE"},         {"&Size", "AFX_IDS_SCSIZE"},
+        {"Mi&nimize", "AFX_IDS_SCMINIMIZE"}, {"Ma&ximize", "AFX_IDS_SCMAXIMIZE"}, {"&Close", "AFX_IDS_SCCLOSE"}};
+    constexpr const char* kKeyProperty = "raduradTextKey";
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->isCheckable()) {
+            menu->removeAction(a);
+            continue;
+        }
+        // The key is found by Qt's own text once, then kept with the item.
+        QString key = a->property(kKeyProperty).toString();
+        for (const auto& [source, k] : kKeys)
+            if (key.isEmpty() && a->text() == QLatin1String(source)) key = QLatin1String(k);
+        if (key.isEmpty()) continue;
+        a->setProperty(kKeyProperty, key);
+        const std::string text = TS("STRINGTABLE", key.toStdString());
+        const size_t lf = text.find('\n');
+        a->setText(q(lf == std::string::npos ? text : text.substr(lf + 1)));
+        a->setStatusTip(lf == std::string::npos ? QString() : q(text.substr(0, lf)));
+    }
+}
+
+}  // namespace
+
 void MainWindow::ApplyLanguage() {
     TranslateBars();
     TranslateMenus();
@@ -979,6 +1012,7 @@ bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
         if (CSystemParameters* system = doc->Sets().System()) system->SetRetryTimesRange(doc->GetSystemType());
     }
     if (v) v->RetranslateButtons();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) TranslateChildSystemMenu(sub);
     text::RetranslateOpenWindows();
     QApplication::restoreOverrideCursor();
     return true;
@@ -1056,6 +1090,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     sub->setWindowTitle(q(doc->title()));
     sub->setWindowIcon(LazyStandardIcon(QStyle::SP_FileIcon));
+    TranslateChildSystemMenu(sub);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     RefreshStatusPanes();

@@ -23,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -143,6 +144,19 @@ TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated) {
         EXPECT_FALSE(IsMarker(QString::fromStdString(window->navigationBar()->GetItemText(i)))) << i;
     EXPECT_EQ(window->navigationBar()->GetItemText(0), "Mailboxes");
     EXPECT_EQ(window->windowTitle(), "QM-ORV Tarnwick");
+
+    // The document window's system menu: the string table's system commands
+    // (with their prompts), and no "Stay on Top".
+    QMdiSubWindow* sub = window->findChild<QMdiArea*>()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::pair<QString, QString>> items;
+    for (QAction* a : sub->systemMenu()->actions())
+        if (!a->isSeparator()) items.emplace_back(a->text(), a->statusTip());
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"&Restore", "Restore the window to its normal size"}, {"&Move", "Change the window's position"},
+        {"&Size", "Change the window's size"},                {"Mi&nimize", "Reduce the window to an icon"},
+        {"Ma&ximize", "Enlarge the window to its full size"}, {"&Close", "Close the document window"}};
+    EXPECT_EQ(items, expected);
 }
 
 TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
