@@ -53,6 +53,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -743,6 +745,11 @@ protected:
         ASSERT_NE(at, std::string::npos);
         const size_t end = second.find('\n', at + 1);
         second.replace(at + 1, end - at - 1, saving + "Speichern");
+        const std::string close = "AFX_IDS_SCCLOSE\t";
+        const size_t closeAt = second.find("\n" + close);
+        ASSERT_NE(closeAt, std::string::npos);
+        const size_t closeEnd = second.find('\n', closeAt + 1);
+        second.replace(closeAt + 1, closeEnd - closeAt - 1, close + "Fenster schliessen\\n&Schliessen");
         std::ofstream(m_folder / "English.txt", std::ios::binary) << english.str();
         std::ofstream(m_folder / "Deutsch.txt", std::ios::binary) << second;
         // A language file that does not compile (no tab after its key).
@@ -786,6 +793,11 @@ TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(QLocale().name(), "de_DE");
     EXPECT_EQ(Document()->SavingText(), "Speichern");
+    // The open document window's system menu follows.
+    QStringList items;
+    for (QAction* a : Window().findChild<QMdiArea*>()->activeSubWindow()->systemMenu()->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains("&Schliessen")) << items.join(", ").toStdString();
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.5) << "numbers stay in the C locale";
 }
