@@ -269,8 +269,13 @@ public:
             }
         };
         s.defaultAdminPath = doc->Services().defaultImagePath;
+        const int32_t before = m_w.frame().GetConnectionState();
         ConnectWizardWindow wizard(std::move(s), m_kind, &m_w);
         wizard.Run();
+        // Not connected: the full wizard leaves the console off line, a
+        // single-kind one in the state it found (off line or dropped).
+        if (m_w.frame().GetConnectionState() != 0)
+            m_w.frame().SetConnectionState(m_kind < 0 || before == 1 ? 1 : 2);
     }
     // -1 the full wizard; 0, 1, 2 the single-kind wizard of a connect command.
     void SetWizardKind(int kind) { m_kind = kind; }

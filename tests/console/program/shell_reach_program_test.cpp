@@ -720,6 +720,8 @@ TEST_F(ShellSleep, GoingToSleepDropsTheLinkAndTellsTheUser) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(wizardRan);
     EXPECT_EQ(Boxes().size(), shown);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "a cancelled connection wizard leaves the console off line";
+    EXPECT_EQ(Window().pane(0)->text().toStdString(), T("IDMessageMainFrmCpp12"));
 }
 
 // ---------------------------------------------------------------- the language
