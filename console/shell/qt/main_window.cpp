@@ -1090,6 +1090,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     services.pageCaption = [this](int32_t id) { return m_nav->GetItemText(id); };
     services.setHighlight = [this](int32_t id) { m_nav->SetSelectedItem(id); };
     services.messages = &m_boxes;
+    services.saveDocument = [this] { return SaveDocument(false); };
     auto* view = new ViewWidget(doc, services);
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
