@@ -1313,6 +1313,14 @@ void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
 }
 
+QMenu* MainWindow::createPopupMenu() {
+    UpdateCommandStates();  // the check marks as the bars stand now
+    auto* menu = new QMenu(this);
+    for (uint32_t id : {cmd::kMenuBar, cmd::kToolBar, cmd::kUtilityBar, cmd::kSelectionBar, cmd::kStatusBar})
+        if (QAction* a = action(id)) menu->addAction(a);
+    return menu;
+}
+
 void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::WindowTitleChange && !m_title.isEmpty() && windowTitle() != m_title)

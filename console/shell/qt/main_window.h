@@ -152,6 +152,13 @@ protected:
     // document window that appends its own title to it is undone.
     void changeEvent(QEvent* e) override;
 
+public:
+    // The bars' menu (a right click on a bar): every bar of the frame, the
+    // menu bar among them, so that a hidden menu bar can be shown again.
+    QMenu* createPopupMenu() override;
+
+protected:
+
 private:
     void CreateActions();
     QMenu* BuildMenu(const std::vector<MenuItemDef>& items, QMenu* into);

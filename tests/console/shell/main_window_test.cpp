@@ -17,6 +17,8 @@
 #include "console/shell/qt/wizard_dialog.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <QDockWidget>
@@ -157,6 +159,31 @@ TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated) {
         {"&Size", "Change the window's size"},                {"Mi&nimize", "Reduce the window to an icon"},
         {"Ma&ximize", "Enlarge the window to its full size"}, {"&Close", "Close the document window"}};
     EXPECT_EQ(items, expected);
+}
+
+// The menu bar hidden from its View menu comes back from the bars' menu, a
+// right click on the tool bar.
+TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
+    QAction* menuBarItem = window->action(cmd::kMenuBar);
+    ASSERT_TRUE(menuBarItem->isChecked());
+    menuBarItem->trigger();  // View > Menu Bar
+    ASSERT_TRUE(window->menuBar()->isHidden());
+    QStringList items;
+    QToolBar* bar = window->mainToolBar();
+    const QPoint at(bar->width() - 4, bar->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &click);
+    ASSERT_TRUE(testsupport::PumpUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                                  5000))
+        << "no bars' menu";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* a : menu->actions()) items << a->text();
+    menu->setActiveAction(menu->actions().first());
+    QTest::keyClick(menu, Qt::Key_Return);
+    testsupport::PumpUntil([&] { return !window->menuBar()->isHidden(); }, 5000);
+    EXPECT_EQ(items, (QStringList{"&Menu Bar", "&Toolbar", "&Utility Bar", "&Selection Bar", "Status &Bar"}));
+    EXPECT_FALSE(window->menuBar()->isHidden());
+    EXPECT_TRUE(menuBarItem->isChecked());
 }
 
 TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
