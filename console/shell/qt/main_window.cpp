@@ -86,6 +86,9 @@ namespace {
 // much longer: past this the bar draws them itself.
 constexpr int kWarmTilesWaitMs = 250;
 
+// Whether the menu bar and the status bar are shown, one byte each.
+constexpr const char* kBarsShownValue = "Bars Shown";
+
 QString q(const std::string& s) {
     return QString::fromStdString(s);
 }
@@ -492,6 +495,12 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     if (AppProfile().GetProfileBinary("Settings", "Bar State", barState))
         restoreState(
             QByteArray(reinterpret_cast<const char*>(barState.data()), static_cast<qsizetype>(barState.size())));
+    // The menu bar and the status bar, which the tool bars' state leaves out.
+    std::vector<uint8_t> shown;
+    if (AppProfile().GetProfileBinary("Settings", kBarsShownValue, shown) && shown.size() == 2) {
+        menuBar()->setVisible(shown[0] != 0);
+        statusBar()->setVisible(shown[1] != 0);
+    }
 
     m_idle = new QTimer(this);
     m_idle->setInterval(300);
@@ -1344,6 +1353,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     const QByteArray bars = saveState();
     AppProfile().WriteProfileBinary("Settings", "Bar State", std::vector<uint8_t>(bars.begin(), bars.end()));
+    AppProfile().WriteProfileBinary("Settings", kBarsShownValue,
+                                    {uint8_t(menuBar()->isHidden() ? 0 : 1), uint8_t(statusBar()->isHidden() ? 0 : 1)});
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     SaveWindowPlacement(isMaximized(), isMinimized(), WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     e->accept();

@@ -184,6 +184,25 @@ TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
     EXPECT_EQ(items, (QStringList{"&Menu Bar", "&Toolbar", "&Utility Bar", "&Selection Bar", "Status &Bar"}));
     EXPECT_FALSE(window->menuBar()->isHidden());
     EXPECT_TRUE(menuBarItem->isChecked());
+
+    // Hidden bars stay hidden at the next start, the menu bar's as the tool bars'.
+    menuBarItem->trigger();
+    window->action(cmd::kStatusBar)->trigger();
+    window->action(cmd::kUtilityBar)->trigger();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    window = std::make_unique<MainWindow>(core, boxes);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    EXPECT_TRUE(window->statusBar()->isHidden());
+    EXPECT_TRUE(window->utilityToolBar()->isHidden());
+    EXPECT_FALSE(window->mainToolBar()->isHidden());
+    testsupport::PumpUntil([&] { return !window->action(cmd::kMenuBar)->isChecked(); }, 5000);
+    EXPECT_FALSE(window->action(cmd::kMenuBar)->isChecked());
+    // Shown again for the next cases.
+    for (uint32_t id : {cmd::kMenuBar, cmd::kStatusBar, cmd::kUtilityBar}) window->action(id)->trigger();
+    ASSERT_TRUE(window->close());
 }
 
 TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
