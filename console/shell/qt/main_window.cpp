@@ -63,6 +63,7 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPixmapCache>
 #include <QMenu>
 #include <QMenuBar>
@@ -850,19 +851,41 @@ intptr_t MainWindow::ActiveView() {
     return v ? reinterpret_cast<intptr_t>(&v->logic()) : 0;
 }
 
+void MainWindow::CloseDocumentWindow(QMdiSubWindow* sub) {
+    // The user agreed to close and disconnect: the link goes with the document.
+    auto* view = qobject_cast<ViewWidget*>(sub->widget());
+    auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+    if (doc && doc->ClosingWhileConnected() && m_core.IsConnected()) m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
+    m_mdi->removeSubWindow(sub);
+    delete sub;
+}
+
 void MainWindow::CloseAllDocuments() {
     const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
-    for (QMdiSubWindow* sub : subs) {
-        // The user agreed to close and disconnect: the link goes with the document.
-        auto* view = qobject_cast<ViewWidget*>(sub->widget());
-        auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
-        if (doc && doc->ClosingWhileConnected() && m_core.IsConnected())
-            m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
-        m_mdi->removeSubWindow(sub);
-        delete sub;
-    }
+    for (QMdiSubWindow* sub : subs) CloseDocumentWindow(sub);
     m_nav->SetSelectedItem(-1);
     RefreshStatusPanes();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    auto* sub = e->type() == QEvent::Close ? qobject_cast<QMdiSubWindow*>(watched) : nullptr;
+    if (!sub || !m_mdi->subWindowList().contains(sub)) return QMainWindow::eventFilter(watched, e);
+    // Qt would close the window and its document unasked; the console asks
+    // as File New does, then closes it once this event is over.
+    e->ignore();
+    auto* view = qobject_cast<ViewWidget*>(sub->widget());
+    auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+    if (doc) {
+        m_mdi->setActiveSubWindow(sub);
+        if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return true;
+    }
+    QTimer::singleShot(0, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
+        if (!window || !m_mdi->subWindowList().contains(window.data())) return;
+        CloseDocumentWindow(window.data());
+        if (m_mdi->subWindowList().isEmpty()) m_nav->SetSelectedItem(-1);
+        RefreshStatusPanes();
+    });
+    return true;
 }
 
 void MainWindow::EndRealtimeTracesForStop() {
@@ -1103,6 +1126,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     auto* view = new ViewWidget(doc, services);
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
+    sub->installEventFilter(this);
     sub->setWindowTitle(q(doc->title()));
     sub->setWindowIcon(LazyStandardIcon(QStyle::SP_FileIcon));
     TranslateChildSystemMenu(sub);

@@ -98,6 +98,9 @@ public:
     FrameDocumentLink* ActiveDocument() override;
     intptr_t ActiveView() override;
     void CloseAllDocuments() override;
+    // Closes one document window without questions (the link goes with a
+    // document the user agreed to close while connected).
+    void CloseDocumentWindow(QMdiSubWindow* sub);
     // The program ends by a stop signal: each document's real-time trace
     // ends as closing its window does, while the link still stands.
     void EndRealtimeTracesForStop();
@@ -151,6 +154,9 @@ protected:
     // The frame's title is the application's name alone: a maximised
     // document window that appends its own title to it is undone.
     void changeEvent(QEvent* e) override;
+    // A document window closed by its own close button, system menu or
+    // Ctrl+F4 asks what closing the document asks first.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 public:
     // The bars' menu (a right click on a bar): every bar of the frame, the

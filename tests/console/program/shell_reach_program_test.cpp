@@ -55,6 +55,8 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -913,3 +915,31 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
 }
 
 }  // namespace
+
+// The document window's own Close (its system menu, its button, Ctrl+F4)
+// asks while on line: No keeps the document and the link, Yes closes both.
+TEST_F(ShellReach, ClosingTheDocumentWindowOnLineAsksFirst) {
+    auto closeItem = [this]() -> QAction* {
+        QMdiSubWindow* sub = Window().findChild<QMdiArea*>()->activeSubWindow();
+        if (!sub) return nullptr;
+        for (QAction* a : sub->systemMenu()->actions())
+            if (a->property("raduradTextKey").toString() == "AFX_IDS_SCCLOSE") return a;
+        return nullptr;
+    };
+    ASSERT_NE(closeItem(), nullptr);
+    AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDNO");
+    closeItem()->trigger();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp65"));
+    ASSERT_NE(Document(), nullptr) << "No closed the document";
+    EXPECT_TRUE(Document()->IsConnected());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 0);
+
+    AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDYES");
+    closeItem()->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Document() == nullptr; }, 10000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "the link went with the document";
+    EXPECT_EQ(Window().pane(2)->text(), "");
+}
