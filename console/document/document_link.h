@@ -70,6 +70,9 @@ public:
     // True when a page's apply saves the whole document (off line, into its
     // parameter file): the other open pages' edits then go with it.
     virtual bool SavesOnApply() const { return false; }
+    // True off line while the document has no file yet: its save asks for a
+    // file name first.
+    virtual bool NeedsFileName() const { return false; }
 
     void SetPageVisited() { m_pageVisited = true; }
     bool pageVisited() const { return m_pageVisited; }

@@ -349,6 +349,7 @@ public:
         return CGroupOperations(*this).ApplyActivePage(group, pageApplied);
     }
     bool SavesOnApply() const override { return ConnectionState() == 1 && !m_pathName.empty(); }
+    bool NeedsFileName() const override { return ConnectionState() == 1 && m_pathName.empty(); }
     int WriteChangedGroup(int group) { return CGroupOperations(*this).WriteChangedGroup(group); }
     bool WriteSystemParameterRecords(int32_t kind, int32_t key) {
         return CGroupOperations(*this).WriteSystemParameterRecords(kind, key);

@@ -5,9 +5,9 @@
 
 namespace radurad {
 
-void RunConnectCommand(ConnectCommandHost& host) {
+void RunConnectCommand(ConnectCommandHost& host, bool singleKind) {
     const int32_t state = host.ConnectionState();
-    if (state == 0) {
+    if (state == 0 && !singleKind) {
         if (host.MessageBox(T("IDMsgRaduradView_cpp14"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) return;
         host.HidePageButtons();
         host.Disconnect();
@@ -16,7 +16,7 @@ void RunConnectCommand(ConnectCommandHost& host) {
         host.NewDocument();
         return;
     }
-    if (state == 1) {
+    if (state == 1 || singleKind) {
         if (host.PageShown()) {
             host.MessageBox(T("IDMsgRaduradView_cpp2"), mb::kOk);
             return;

@@ -33,6 +33,9 @@ public:
     virtual void ConnectDocument() = 0;
 };
 
-void RunConnectCommand(ConnectCommandHost& host);
+// `singleKind`: the connect command of one connection kind (LAN, USB,
+// modem), which never disconnects: it refuses while a page is shown and
+// offers to save a visited file in every state, the dropped link's too.
+void RunConnectCommand(ConnectCommandHost& host, bool singleKind = false);
 
 }  // namespace radurad

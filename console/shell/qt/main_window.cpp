@@ -63,6 +63,7 @@
 #include <QLinearGradient>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPixmapCache>
 #include <QMenu>
 #include <QMenuBar>
@@ -85,6 +86,9 @@ namespace {
 // The thread needs the font list first, which takes a stalled font folder
 // much longer: past this the bar draws them itself.
 constexpr int kWarmTilesWaitMs = 250;
+
+// Whether the menu bar and the status bar are shown, one byte each.
+constexpr const char* kBarsShownValue = "Bars Shown";
 
 QString q(const std::string& s) {
     return QString::fromStdString(s);
@@ -269,8 +273,13 @@ public:
             }
         };
         s.defaultAdminPath = doc->Services().defaultImagePath;
+        const int32_t before = m_w.frame().GetConnectionState();
         ConnectWizardWindow wizard(std::move(s), m_kind, &m_w);
         wizard.Run();
+        // Not connected: the full wizard leaves the console off line, a
+        // single-kind one in the state it found (off line or dropped).
+        if (m_w.frame().GetConnectionState() != 0)
+            m_w.frame().SetConnectionState(m_kind < 0 || before == 1 ? 1 : 2);
     }
     // -1 the full wizard; 0, 1, 2 the single-kind wizard of a connect command.
     void SetWizardKind(int kind) { m_kind = kind; }
@@ -465,7 +474,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
         m_commands.Add(id, CommandScope::View, rule::NotOnLine, [this, k](CommandHost&, uint32_t) {
             auto* host = static_cast<WindowConnectHost*>(m_connectHost.get());
             host->SetWizardKind(k);
-            RunConnectCommand(*host);
+            RunConnectCommand(*host, true);
             host->SetWizardKind(-1);
         });
     }
@@ -487,6 +496,12 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     if (AppProfile().GetProfileBinary("Settings", "Bar State", barState))
         restoreState(
             QByteArray(reinterpret_cast<const char*>(barState.data()), static_cast<qsizetype>(barState.size())));
+    // The menu bar and the status bar, which the tool bars' state leaves out.
+    std::vector<uint8_t> shown;
+    if (AppProfile().GetProfileBinary("Settings", kBarsShownValue, shown) && shown.size() == 2) {
+        menuBar()->setVisible(shown[0] != 0);
+        statusBar()->setVisible(shown[1] != 0);
+    }
 
     m_idle = new QTimer(this);
     m_idle->setInterval(300);
@@ -674,6 +689,39 @@ QLabel* MainWindow::pane(int index) const {
     return index >= 0 && index < static_cast<int>(m_panes.size()) ? m_panes[static_cast<size_t>(index)] : nullptr;
 }
 
+namespace {
+
+// The document window's system menu in the language of the texts: the
+// labels of the string table's system-command texts ("prompt\nlabel").
+// Qt's "Stay on Top" is no command of a document window and goes.
+void TranslateChildSystemMenu(QMdiSubWindow* sub) {
+    QMenu* menu = sub ? sub->systemMenu() : nullptr;
+    if (!menu) return;
+    static const std::pair<const char*, const char*> kKeys[] = {
+        {"&Restore", "AFX_IDS_SCRESTORE"},   {"&Move", "AFX_IDS_SCMOVE"},         {"&Size", "AFX_IDS_SCSIZE"},
+        {"Mi&nimize", "AFX_IDS_SCMINIMIZE"}, {"Ma&ximize", "AFX_IDS_SCMAXIMIZE"}, {"&Close", "AFX_IDS_SCCLOSE"}};
+    constexpr const char* kKeyProperty = "raduradTextKey";
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->isCheckable()) {
+            menu->removeAction(a);
+            continue;
+        }
+        // The key is found by Qt's own text once, then kept with the item.
+        QString key = a->property(kKeyProperty).toString();
+        for (const auto& [source, k] : kKeys)
+            if (key.isEmpty() && a->text() == QLatin1String(source)) key = QLatin1String(k);
+        if (key.isEmpty()) continue;
+        a->setProperty(kKeyProperty, key);
+        const std::string text = TS("STRINGTABLE", key.toStdString());
+        const size_t lf = text.find('\n');
+        a->setText(q(lf == std::string::npos ? text : text.substr(lf + 1)));
+        a->setStatusTip(lf == std::string::npos ? QString() : q(text.substr(0, lf)));
+    }
+}
+
+}  // namespace
+
 void MainWindow::ApplyLanguage() {
     TranslateBars();
     TranslateMenus();
@@ -685,6 +733,7 @@ void MainWindow::ApplyLanguage() {
     ::controls::SetupEditCommandTexts();
     text::ApplyLanguageLocale();
     const QString title = q(TS("GENERIC", "APPNAME"));
+    m_title = title;
     setWindowTitle(title);
     if (ViewWidget* v = ActiveViewWidget()) v->SetTitle(title);
     OnRefreshStatusTexts();
@@ -802,19 +851,41 @@ intptr_t MainWindow::ActiveView() {
     return v ? reinterpret_cast<intptr_t>(&v->logic()) : 0;
 }
 
+void MainWindow::CloseDocumentWindow(QMdiSubWindow* sub) {
+    // The user agreed to close and disconnect: the link goes with the document.
+    auto* view = qobject_cast<ViewWidget*>(sub->widget());
+    auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+    if (doc && doc->ClosingWhileConnected() && m_core.IsConnected()) m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
+    m_mdi->removeSubWindow(sub);
+    delete sub;
+}
+
 void MainWindow::CloseAllDocuments() {
     const QList<QMdiSubWindow*> subs = m_mdi->subWindowList();
-    for (QMdiSubWindow* sub : subs) {
-        // The user agreed to close and disconnect: the link goes with the document.
-        auto* view = qobject_cast<ViewWidget*>(sub->widget());
-        auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
-        if (doc && doc->ClosingWhileConnected() && m_core.IsConnected())
-            m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
-        m_mdi->removeSubWindow(sub);
-        delete sub;
-    }
+    for (QMdiSubWindow* sub : subs) CloseDocumentWindow(sub);
     m_nav->SetSelectedItem(-1);
     RefreshStatusPanes();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    auto* sub = e->type() == QEvent::Close ? qobject_cast<QMdiSubWindow*>(watched) : nullptr;
+    if (!sub || !m_mdi->subWindowList().contains(sub)) return QMainWindow::eventFilter(watched, e);
+    // Qt would close the window and its document unasked; the console asks
+    // as File New does, then closes it once this event is over.
+    e->ignore();
+    auto* view = qobject_cast<ViewWidget*>(sub->widget());
+    auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
+    if (doc) {
+        m_mdi->setActiveSubWindow(sub);
+        if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return true;
+    }
+    QTimer::singleShot(0, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
+        if (!window || !m_mdi->subWindowList().contains(window.data())) return;
+        CloseDocumentWindow(window.data());
+        if (m_mdi->subWindowList().isEmpty()) m_nav->SetSelectedItem(-1);
+        RefreshStatusPanes();
+    });
+    return true;
 }
 
 void MainWindow::EndRealtimeTracesForStop() {
@@ -978,6 +1049,7 @@ bool MainWindow::SwitchLanguage(const std::string& compiledPath) {
         if (CSystemParameters* system = doc->Sets().System()) system->SetRetryTimesRange(doc->GetSystemType());
     }
     if (v) v->RetranslateButtons();
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) TranslateChildSystemMenu(sub);
     text::RetranslateOpenWindows();
     QApplication::restoreOverrideCursor();
     return true;
@@ -1050,11 +1122,14 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     services.pageCaption = [this](int32_t id) { return m_nav->GetItemText(id); };
     services.setHighlight = [this](int32_t id) { m_nav->SetSelectedItem(id); };
     services.messages = &m_boxes;
+    services.saveDocument = [this] { return SaveDocument(false); };
     auto* view = new ViewWidget(doc, services);
     view->SetTitle(q(TS("GENERIC", "APPNAME")));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
+    sub->installEventFilter(this);
     sub->setWindowTitle(q(doc->title()));
     sub->setWindowIcon(LazyStandardIcon(QStyle::SP_FileIcon));
+    TranslateChildSystemMenu(sub);
     sub->showMaximized();
     m_mdi->setActiveSubWindow(sub);
     RefreshStatusPanes();
@@ -1271,6 +1346,20 @@ void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
 }
 
+QMenu* MainWindow::createPopupMenu() {
+    UpdateCommandStates();  // the check marks as the bars stand now
+    auto* menu = new QMenu(this);
+    for (uint32_t id : {cmd::kMenuBar, cmd::kToolBar, cmd::kUtilityBar, cmd::kSelectionBar, cmd::kStatusBar})
+        if (QAction* a = action(id)) menu->addAction(a);
+    return menu;
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::WindowTitleChange && !m_title.isEmpty() && windowTitle() != m_title)
+        setWindowTitle(m_title);
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
     // The classes-of-service page refuses while one of its editors is open;
     // its SavePageData says so.
@@ -1288,6 +1377,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     }
     const QByteArray bars = saveState();
     AppProfile().WriteProfileBinary("Settings", "Bar State", std::vector<uint8_t>(bars.begin(), bars.end()));
+    AppProfile().WriteProfileBinary("Settings", kBarsShownValue,
+                                    {uint8_t(menuBar()->isHidden() ? 0 : 1), uint8_t(statusBar()->isHidden() ? 0 : 1)});
     const QRect r = isMaximized() ? normalGeometry() : geometry();
     SaveWindowPlacement(isMaximized(), isMinimized(), WindowRect{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
     e->accept();

@@ -98,6 +98,9 @@ public:
     FrameDocumentLink* ActiveDocument() override;
     intptr_t ActiveView() override;
     void CloseAllDocuments() override;
+    // Closes one document window without questions (the link goes with a
+    // document the user agreed to close while connected).
+    void CloseDocumentWindow(QMdiSubWindow* sub);
     // The program ends by a stop signal: each document's real-time trace
     // ends as closing its window does, while the link still stands.
     void EndRealtimeTracesForStop();
@@ -148,6 +151,19 @@ protected:
     // connection state accepts dropped files (off line).
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    // The frame's title is the application's name alone: a maximised
+    // document window that appends its own title to it is undone.
+    void changeEvent(QEvent* e) override;
+    // A document window closed by its own close button, system menu or
+    // Ctrl+F4 asks what closing the document asks first.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+public:
+    // The bars' menu (a right click on a bar): every bar of the frame, the
+    // menu bar among them, so that a hidden menu bar can be shown again.
+    QMenu* createPopupMenu() override;
+
+protected:
 
 private:
     void CreateActions();
@@ -194,6 +210,8 @@ private:
     QTimer* m_mainLoop = nullptr;
     void RunMainLoopJobs();
     bool m_acceptDrops = false;
+    // The translated application name, the frame's whole title.
+    QString m_title;
     bool m_quickSetupOpen = false;
     int m_documentCount = 0;
     std::unique_ptr<CRecentFileList> m_recent;

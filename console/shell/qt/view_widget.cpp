@@ -144,6 +144,10 @@ bool ViewWidget::ApplyActivePage(int32_t id) {
     bool applied = page ? page->ApplyPageData() : false;
     // A save clears the document's mark: it takes what every open page holds.
     if (applied && m_doc->modified() && m_doc->SavesOnApply()) applied = m_logic.ApplyOpenPages(page);
+    // Off line a document without a file is saved as File Save saves it,
+    // under the name the user gives; without one the page stays as it is.
+    if (applied && m_doc->modified() && m_doc->NeedsFileName() && m_services.saveDocument)
+        return m_services.saveDocument();
     return m_doc->ApplyActivePage(id, applied);
 }
 

@@ -27,6 +27,9 @@ public:
         std::function<std::string(int32_t)> pageCaption;
         std::function<void(int32_t)> setHighlight;
         MessageBoxService* messages = nullptr;
+        // The frame's File Save of this document (its file name asked for
+        // when it has none); false when cancelled or failed.
+        std::function<bool()> saveDocument;
     };
 
     ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, QWidget* parent = nullptr);

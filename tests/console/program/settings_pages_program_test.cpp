@@ -761,6 +761,16 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
     EXPECT_NE(itemName.find('('), std::string::npos) << itemName;  // the name carries its range
     EXPECT_EQ(controls::FromDisplayText(details->text()), itemName);
     EXPECT_FALSE(details->isEnabled());
+    // File > Exit while the class's window is open: the page says why the
+    // console stays, and it stays.
+    const size_t shown = Boxes().size();
+    programtest::InProcessConsole::AnswerBox(radurad::T("IDMsgTabCOSPage_cpp1"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kAppExit));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), radurad::T("IDMsgTabCOSPage_cpp1"));
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(sheet->isVisible());
     sheet->close();
 }
 

@@ -27,6 +27,7 @@
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/time_setting_page.h"
 #include "console/common/shell_text.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
@@ -52,6 +53,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -185,6 +190,17 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
     ClickBarButton(Window().utilityToolBar(), cmd::kRebootSystem);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 0u);
+    // The quick setup and the restore are refused as well while a page is open.
+    const size_t shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradView_cpp4"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kQuickSetup));
+    ASSERT_TRUE(WaitIdle());
+    AnswerBox(T("IDMsgRaduradView_cpp15"), "IDOK");
+    ClickBarButton(Window().utilityToolBar(), cmd::kRestoreBackup);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 2);
+    EXPECT_EQ(Boxes()[shown], T("IDMsgRaduradView_cpp4"));
+    EXPECT_EQ(Boxes()[shown + 1], T("IDMsgRaduradView_cpp15"));
 
     ASSERT_TRUE(ShowPage(1));
     EXPECT_TRUE(WaitFor([&] { return Window().pane(4)->text().isEmpty(); }, 5000)) << "only the mailbox page counts";
@@ -497,11 +513,34 @@ TEST_F(ShellReach, HelpButtonsAndF1OpenAPageOfTheShippedHelp) {
     for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
 }
 
-// Off line, the connection wizard: F1 names each page's topic; a double-click
-// on a mode goes on as Next; the LAN page refuses an empty address and takes
-// only a dotted address.
+// Off line, the connect commands refuse while a page is shown and, once a
+// page of the file was visited, ask to save it first: Cancel stays off line,
+// No goes on to the connection wizard. The wizard: F1 names each page's
+// topic; a double-click on a mode goes on as Next; the LAN page refuses an
+// empty address and takes only a dotted address.
 TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
     GoOffLine();
+    ASSERT_TRUE(ShowPage(0));
+    for (uint32_t id : {cmd::kConnect, cmd::kConnectLan, cmd::kConnectModem}) {
+        const size_t shown = Boxes().size();
+        AnswerBox(T("IDMsgRaduradView_cpp2"), "IDOK");
+        ASSERT_TRUE(PickMenuItem(id)) << id;
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), shown + 1) << id;
+        EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp2")) << id;
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitFor([this] { return View()->logic().TabCount() == 0; }, 10000));
+    {
+        const size_t shown = Boxes().size();
+        AnswerBox(T("IDMsgRaduradView_cpp3"), "IDCANCEL");
+        ASSERT_TRUE(PickMenuItem(cmd::kConnectUsb));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp3"));
+        EXPECT_EQ(Window().frame().GetConnectionState(), 1);
+    }
+    AnswerBox(T("IDMsgRaduradView_cpp3"), "IDNO");
     programtest::HelpRecorder help({"data/6.htm"});
     bool ran = false;
     std::vector<std::string> refusals;
@@ -530,9 +569,10 @@ TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
         EXPECT_TRUE(address->isVisible()) << "an empty address keeps the page";
         wizard->CancelButton()->click();
     });
-    Command(cmd::kConnect);
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(ran);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_EQ(refusals[0], T("IDMsgLANSettingsDlg_cpp1"));
 }
@@ -650,6 +690,40 @@ TEST_F(ShellSleep, GoingToSleepDropsTheLinkAndTellsTheUser) {
     }));
     ASSERT_TRUE(WaitIdle());
     QDBusConnection::disconnectFromBus("login1");
+
+    // The dropped link reads no table: the page does not open, and it counts
+    // as visited.
+    size_t shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradDoc_cpp2"), "IDOK");
+    Window().NavigateToPage(0);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp2"));
+    EXPECT_EQ(View()->logic().TabCount(), 0);
+    // A connect command of one kind asks to save the visited document first;
+    // Cancel keeps the console as it is.
+    shown = Boxes().size();
+    AnswerBox(T("IDMsgRaduradView_cpp3"), "IDCANCEL");
+    ASSERT_TRUE(PickMenuItem(cmd::kConnectLan));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), shown + 1);
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp3"));
+    EXPECT_EQ(Window().frame().GetConnectionState(), 2);
+    // The Connect command goes to its wizard at once.
+    bool wizardRan = false;
+    shown = Boxes().size();
+    OnNextModal([&](QWidget* w) {
+        auto* wizard = qobject_cast<radurad::WizardDialog*>(w);
+        ASSERT_NE(wizard, nullptr);
+        wizardRan = true;
+        wizard->CancelButton()->click();
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(wizardRan);
+    EXPECT_EQ(Boxes().size(), shown);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "a cancelled connection wizard leaves the console off line";
+    EXPECT_EQ(Window().pane(0)->text().toStdString(), T("IDMessageMainFrmCpp12"));
 }
 
 // ---------------------------------------------------------------- the language
@@ -675,8 +749,15 @@ protected:
         ASSERT_NE(at, std::string::npos);
         const size_t end = second.find('\n', at + 1);
         second.replace(at + 1, end - at - 1, saving + "Speichern");
+        const std::string close = "AFX_IDS_SCCLOSE\t";
+        const size_t closeAt = second.find("\n" + close);
+        ASSERT_NE(closeAt, std::string::npos);
+        const size_t closeEnd = second.find('\n', closeAt + 1);
+        second.replace(closeAt + 1, closeEnd - closeAt - 1, close + "Fenster schliessen\\n&Schliessen");
         std::ofstream(m_folder / "English.txt", std::ios::binary) << english.str();
         std::ofstream(m_folder / "Deutsch.txt", std::ios::binary) << second;
+        // A language file that does not compile (no tab after its key).
+        std::ofstream(m_folder / "Kaputt.txt", std::ios::binary) << "LANGUAGE_CODE 7\n";
         ::setenv("VP_LANG_DIR", m_folder.string().c_str(), 1);
     }
     fs::path m_folder;
@@ -684,18 +765,43 @@ protected:
 
 TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
     const std::string numericBefore = std::setlocale(LC_NUMERIC, nullptr);
-    OnNextModal([](QWidget* w) {
-        auto* dialog = qobject_cast<radurad::CLanguageDlg*>(w);
-        ASSERT_NE(dialog, nullptr);
-        const int i = dialog->list()->findText("Deutsch");
-        ASSERT_GE(i, 0);
-        dialog->list()->setCurrentIndex(i);
-        dialog->accept();
-    });
-    Command(cmd::kSetLanguage);
+    const std::string pathBefore = text::GetLanguageFilePath();
+    const QString localeBefore = QLocale().name();
+    auto choose = [this](const char* language) {
+        OnNextModal([language](QWidget* w) {
+            auto* dialog = qobject_cast<radurad::CLanguageDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            const int i = dialog->list()->findText(language);
+            ASSERT_GE(i, 0) << language;
+            dialog->list()->setCurrentIndex(i);
+            QPushButton* ok = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isDefault()) ok = b;
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    };
+    // A language that does not compile: said, and the language in use stays.
+    choose("Kaputt");
+    AnswerBox(T("IDMsgMainFrm2"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), T("IDMsgMainFrm2"));
+    EXPECT_EQ(text::GetLanguageFilePath(), pathBefore);
+    EXPECT_EQ(QLocale().name(), localeBefore);
+    EXPECT_EQ(Window().windowTitle().toStdString(), radurad::TS("GENERIC", "APPNAME"));
+
+    choose("Deutsch");
+    ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(QLocale().name(), "de_DE");
     EXPECT_EQ(Document()->SavingText(), "Speichern");
+    // The open document window's system menu follows.
+    QStringList items;
+    for (QAction* a : Window().findChild<QMdiArea*>()->activeSubWindow()->systemMenu()->actions())
+        items << a->text();
+    EXPECT_TRUE(items.contains("&Schliessen")) << items.join(", ").toStdString();
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), numericBefore);
     EXPECT_EQ(std::strtod("1.5", nullptr), 1.5) << "numbers stay in the C locale";
 }
@@ -809,3 +915,31 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
 }
 
 }  // namespace
+
+// The document window's own Close (its system menu, its button, Ctrl+F4)
+// asks while on line: No keeps the document and the link, Yes closes both.
+TEST_F(ShellReach, ClosingTheDocumentWindowOnLineAsksFirst) {
+    auto closeItem = [this]() -> QAction* {
+        QMdiSubWindow* sub = Window().findChild<QMdiArea*>()->activeSubWindow();
+        if (!sub) return nullptr;
+        for (QAction* a : sub->systemMenu()->actions())
+            if (a->property("raduradTextKey").toString() == "AFX_IDS_SCCLOSE") return a;
+        return nullptr;
+    };
+    ASSERT_NE(closeItem(), nullptr);
+    AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDNO");
+    closeItem()->trigger();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp65"));
+    ASSERT_NE(Document(), nullptr) << "No closed the document";
+    EXPECT_TRUE(Document()->IsConnected());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 0);
+
+    AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDYES");
+    closeItem()->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Document() == nullptr; }, 10000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "the link went with the document";
+    EXPECT_EQ(Window().pane(2)->text(), "");
+}

@@ -275,6 +275,20 @@ TEST_F(TraceProgram, InternalTraceOptionsGoToTheUnit) {
     const std::vector<std::string> boxes = Boxes();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), T("IDMsgRaduradView_cpp13"));
+
+    // The real-time trace's settings are refused too: its own warning, and
+    // no trace window without a trace.
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), false);
+        PressOk(dialog);
+    });
+    OnNextBox(Accept);  // the document's failure
+    OnNextBox(Accept);  // the command's warning
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradView_cpp11"));
+    EXPECT_EQ(TraceWindow(), nullptr);
 }
 
 TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {

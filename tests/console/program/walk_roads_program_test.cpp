@@ -834,15 +834,23 @@ TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
     const std::set<std::string> fileNumbers = PageMailboxNumbers();
     for (const char* n : {"301", "302", "303", "304", "305"}) ASSERT_TRUE(fileNumbers.count(n)) << n;
     Shot("road13_off_line_mailboxes");
+    // OK saves the new document, under a name asked for: without one the
+    // page stays open.
+    OnModal<text::QtMLFileDialog>([](text::QtMLFileDialog* f) { f->reject(); });
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(View()->logic().TabCount(), 1) << "the page closed without its file";
+    EXPECT_TRUE(Document()->modified());
 
     // Saved under a name: Connect then has nothing to ask about the file.
     const fs::path path = work / "offline.bkp";
     ChooseFileNext(path);
-    Command(cmd::kFileSave);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(Document()->PathName(), path.string());
+    EXPECT_FALSE(Document()->modified());
+    EXPECT_EQ(View()->logic().TabCount(), 0);
     bool wizard = false;
     OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
         wizard = true;

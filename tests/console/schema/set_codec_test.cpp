@@ -288,3 +288,26 @@ TEST(schemaSetCodec, ABuiltOrResetMainTreeOffersTheActiveUnitsLanguages) {
     CSystemParameters alone;
     EXPECT_EQ(alone.GetMainTree().GetParameterDescriptorByID(primaryPath)->GetEnumCount(), placeholders);
 }
+
+// A number lengthened to the unit's new mailbox length: zeros appended, the
+// first manager's number becomes nines and an eight, the second's all nines.
+TEST(schemaSetCodec, NumbersLengthenToTheNewMailboxLength) {
+    struct Case {
+        const char* number;
+        int length;
+        const char* expected;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"123", 5, "12300", true}, {"98", 4, "9998", true},     {"99", 4, "9999", true},
+        {"12345", 4, "12345", false}, {"1234", 4, "1234", false}, {"", 4, "", false},
+    };
+    for (const Case& c : cases) {
+        std::string number = c.number;
+        EXPECT_EQ(schema::ExtendNumberDigits(number, c.length, "98", "99"), c.changed) << c.number;
+        EXPECT_EQ(number, c.expected) << c.number;
+    }
+    std::string plain = "98";
+    EXPECT_TRUE(schema::ExtendNumberDigits(plain, 4));
+    EXPECT_EQ(plain, "9800") << "without the manager numbers 98 is a number like any other";
+}

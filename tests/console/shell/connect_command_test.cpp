@@ -58,6 +58,7 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         int answer;
         bool saves;
         V calls;
+        bool singleKind = false;
     };
     const Case cases[] = {
         {"on line, Yes",
@@ -82,6 +83,11 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         {"visited, Cancel", 1, false, true, mb::kIdCancel, true, {"box IDMsgRaduradView_cpp3"}},
         // The link dropped: straight to connecting, whatever the page.
         {"dropped", 2, true, true, mb::kIdYes, true, {"connect"}},
+        // The connect commands of one kind ask as off line does in every state.
+        {"one kind, dropped, page shown", 2, true, false, mb::kIdYes, true, {"box IDMsgRaduradView_cpp2"}, true},
+        {"one kind, dropped, visited, Cancel", 2, false, true, mb::kIdCancel, true, {"box IDMsgRaduradView_cpp3"}, true},
+        {"one kind, dropped, visited, No", 2, false, true, mb::kIdNo, true, {"box IDMsgRaduradView_cpp3", "connect"}, true},
+        {"one kind, off line", 1, false, false, mb::kIdYes, true, {"connect"}, true},
     };
     for (const Case& c : cases) {
         FakeConnectHost host;
@@ -90,7 +96,7 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         host.visited = c.visited;
         host.answer = c.answer;
         host.saves = c.saves;
-        RunConnectCommand(host);
+        RunConnectCommand(host, c.singleKind);
         EXPECT_EQ(host.calls, c.calls) << c.name;
     }
 }

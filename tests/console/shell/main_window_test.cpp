@@ -17,12 +17,15 @@
 #include "console/shell/qt/wizard_dialog.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <QDockWidget>
 #include <QImage>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -143,6 +146,63 @@ TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated) {
         EXPECT_FALSE(IsMarker(QString::fromStdString(window->navigationBar()->GetItemText(i)))) << i;
     EXPECT_EQ(window->navigationBar()->GetItemText(0), "Mailboxes");
     EXPECT_EQ(window->windowTitle(), "QM-ORV Tarnwick");
+
+    // The document window's system menu: the string table's system commands
+    // (with their prompts), and no "Stay on Top".
+    QMdiSubWindow* sub = window->findChild<QMdiArea*>()->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::pair<QString, QString>> items;
+    for (QAction* a : sub->systemMenu()->actions())
+        if (!a->isSeparator()) items.emplace_back(a->text(), a->statusTip());
+    const std::vector<std::pair<QString, QString>> expected = {
+        {"&Restore", "Restore the window to its normal size"}, {"&Move", "Change the window's position"},
+        {"&Size", "Change the window's size"},                {"Mi&nimize", "Reduce the window to an icon"},
+        {"Ma&ximize", "Enlarge the window to its full size"}, {"&Close", "Close the document window"}};
+    EXPECT_EQ(items, expected);
+}
+
+// The menu bar hidden from its View menu comes back from the bars' menu, a
+// right click on the tool bar.
+TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
+    QAction* menuBarItem = window->action(cmd::kMenuBar);
+    ASSERT_TRUE(menuBarItem->isChecked());
+    menuBarItem->trigger();  // View > Menu Bar
+    ASSERT_TRUE(window->menuBar()->isHidden());
+    QStringList items;
+    QToolBar* bar = window->mainToolBar();
+    const QPoint at(bar->width() - 4, bar->height() / 2);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QApplication::sendEvent(bar, &click);
+    ASSERT_TRUE(testsupport::PumpUntil([] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; },
+                                  5000))
+        << "no bars' menu";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* a : menu->actions()) items << a->text();
+    menu->setActiveAction(menu->actions().first());
+    QTest::keyClick(menu, Qt::Key_Return);
+    testsupport::PumpUntil([&] { return !window->menuBar()->isHidden(); }, 5000);
+    EXPECT_EQ(items, (QStringList{"&Menu Bar", "&Toolbar", "&Utility Bar", "&Selection Bar", "Status &Bar"}));
+    EXPECT_FALSE(window->menuBar()->isHidden());
+    EXPECT_TRUE(menuBarItem->isChecked());
+
+    // Hidden bars stay hidden at the next start, the menu bar's as the tool bars'.
+    menuBarItem->trigger();
+    window->action(cmd::kStatusBar)->trigger();
+    window->action(cmd::kUtilityBar)->trigger();
+    ASSERT_TRUE(window->close());
+    window.reset();
+    window = std::make_unique<MainWindow>(core, boxes);
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->menuBar()->isHidden());
+    EXPECT_TRUE(window->statusBar()->isHidden());
+    EXPECT_TRUE(window->utilityToolBar()->isHidden());
+    EXPECT_FALSE(window->mainToolBar()->isHidden());
+    testsupport::PumpUntil([&] { return !window->action(cmd::kMenuBar)->isChecked(); }, 5000);
+    EXPECT_FALSE(window->action(cmd::kMenuBar)->isChecked());
+    // Shown again for the next cases.
+    for (uint32_t id : {cmd::kMenuBar, cmd::kStatusBar, cmd::kUtilityBar}) window->action(id)->trigger();
+    ASSERT_TRUE(window->close());
 }
 
 TEST_F(console_shellMainWindowTest, MenuSectionsHoldExactlyOneTextPerItem) {
