@@ -538,6 +538,35 @@ protected:
 
 }  // namespace
 
+namespace {
+
+// The kind of the given display text chosen as a user does: a click opens
+// the kind list, Home and Down walk it to the kind and Return takes it.
+void ChooseKindByKeys(reports::ReportPageWidget* page, const std::string& name) {
+    QComboBox* kinds = page->kindCombo();
+    const int index = kinds->findText(QString::fromStdString(name));
+    ASSERT_GE(index, 0) << name;
+    QTest::mouseClick(kinds, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000)) << "the list opens";
+    QTest::keyClick(kinds->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
+    QTest::keyClick(kinds->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kinds->currentIndex(), index);
+    ASSERT_NE(page->shownCriteria(), nullptr) << "the kind's criteria are shown";
+}
+
+// The texts of one column of a shown report's detail records, in order.
+std::vector<std::string> ShownColumn(const reng::DetailRecords& records, const std::string& column) {
+    std::vector<std::string> out;
+    const auto at = std::find(records.columns.begin(), records.columns.end(), column);
+    if (at == records.columns.end()) return {"no column " + column};
+    for (const auto& row : records.texts) out.push_back(row.at(static_cast<size_t>(at - records.columns.begin())));
+    return out;
+}
+
+}  // namespace
+
 // The mailbox information kind picked on a first visit shows its criteria
 // (all mailboxes chosen, range fields as wide as a mailbox number) and its
 // report is made from them; the custom service kind shows its description.
@@ -551,10 +580,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsRep
     for (const char* key : {"IDRepCustServ", "IDRepMbxInfo1"}) {
         SCOPED_TRACE(key);
         const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", key)));
-        ASSERT_GE(index, 0);
-        kinds->setCurrentIndex(index);
-        Q_EMIT kinds->activated(index);
-        QCoreApplication::processEvents();
+        ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", key));
+        ASSERT_FALSE(HasFatalFailure());
         reports::CriteriaDialogWidget* criteria = page->shownCriteria();
         ASSERT_NE(criteria, nullptr) << "the criteria area is empty";
         EXPECT_EQ(criteria, page->criteriaWidget(index));
@@ -610,12 +637,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
     auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    const int index =
-        page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
-    ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
-    QCoreApplication::processEvents();
+    ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", "IDRepMbxInfo1"));
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<reng::RenderedItem> items;  // the first page's texts
     bool shown = false;
     OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
@@ -657,34 +680,6 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
     EXPECT_GE(labels, 3u) << "the custom service fields are on the first page";
 }
 
-namespace {
-
-// The kind of the given display text chosen as a user does: a click opens
-// the kind list, Home and Down walk it to the kind and Return takes it.
-void ChooseKindByKeys(reports::ReportPageWidget* page, const std::string& name) {
-    QComboBox* kinds = page->kindCombo();
-    const int index = kinds->findText(QString::fromStdString(name));
-    ASSERT_GE(index, 0) << name;
-    QTest::mouseClick(kinds, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000)) << "the list opens";
-    QTest::keyClick(kinds->view(), Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
-    QTest::keyClick(kinds->view(), Qt::Key_Return);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(kinds->currentIndex(), index);
-    ASSERT_NE(page->shownCriteria(), nullptr) << "the kind's criteria are shown";
-}
-
-// The texts of one column of a shown report's detail records, in order.
-std::vector<std::string> ShownColumn(const reng::DetailRecords& records, const std::string& column) {
-    std::vector<std::string> out;
-    const auto at = std::find(records.columns.begin(), records.columns.end(), column);
-    if (at == records.columns.end()) return {"no column " + column};
-    for (const auto& row : records.texts) out.push_back(row.at(static_cast<size_t>(at - records.columns.begin())));
-    return out;
-}
-
-}  // namespace
 
 // The mailbox kinds whose rows the preview serves from the unit's data: each
 // chosen by keys in the kind list and shown with Show Report for all
