@@ -61,6 +61,9 @@ struct ScheduledFillRow {
     std::vector<std::string> tables;  // emptied in this order
     const char* emptyKey = "";        // the key of the emptying failure's text
     std::string boundTable;
+    // The document's table groups the writer looks mailboxes up in (their
+    // names, their class of service), read before the fill.
+    std::vector<int> documentGroups;
 };
 // The row of a report type; null above 14.
 const ScheduledFillRow* FillRowOfType(int type);
