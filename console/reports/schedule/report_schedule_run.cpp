@@ -158,12 +158,12 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
         // The writer's mailboxes come from the document: the groups it
         // looks them up in are read from the unit first (as for the Reports
         // tab), else every record would miss its mailbox.
-        const ScheduledFillRow* row = FillRowOfType(type);
-        if (fetched == 1 && row && !row->documentGroups.empty()) {
+        const std::vector<int> groups = ScheduledDocumentGroups(type);
+        if (fetched == 1 && !groups.empty()) {
             bool read = true;
             // From the main loop with no modal window open, as the fetch.
             const auto readGroups = [&] {
-                for (int group : row->documentGroups)
+                for (int group : groups)
                     if (read && !doc.EnsureGroupRead(group)) read = false;
             };
             if (radurad::HasMainLoopDriver())

@@ -28,8 +28,7 @@ const ScheduledFillRow kRows[] = {
       "TPersonalDistributionList", "TPersonalListMembers", "TPersonalCustomService", "TEmailScheduleTFrame",
       "TIncompleteHandlingFlag", "TIncompleteCallHandlingBusy", "TNotificationTimeSchedule", "TPersonalGreeting"},
      "IDMessageraduraddoc2Cpp43",
-     "TMbxInfoReport",
-     {0}},
+     "TMbxInfoReport"},
     {1, true, 64012, DB::kCallAccount, {"TCallAccountReport"}, "IDMessageraduraddoc2Cpp44", "TCallAccountReport"},
     {2, false, 396, DB::kPortUsage, {"TPortUsageReport"}, "IDMessageraduraddoc2Cpp44", "TPortUsageReport"},
     {3, false, 40, DB::kDiskUsage, {"THddUsageReport"}, "IDMessageraduraddoc2Cpp44", "THddUsageReport"},
@@ -39,8 +38,7 @@ const ScheduledFillRow kRows[] = {
      DB::kMailboxUsage,
      {"TMbxUsageReport", "TSubsAccessInfo"},
      "IDMessageraduraddoc2Cpp44",
-     "TMbxUsageReport",
-     {0, 1}},
+     "TMbxUsageReport"},
     {5, true, 832, DB::kFaxCalls, {"TFaxCallReport"}, "IDMessageraduraddoc2Cpp44", "TFaxCallReport"},
     {6,
      true,
@@ -119,6 +117,14 @@ std::string Joined(const std::string& a, const std::string& b, const std::string
 
 const ScheduledFillRow* FillRowOfType(int type) {
     return type >= 0 && type <= 14 ? &kRows[type] : nullptr;
+}
+
+std::vector<int> ScheduledDocumentGroups(int type) {
+    // The mailbox information's list members are named from the mailboxes;
+    // a usage record's capacity comes from its mailbox's class of service.
+    if (type == 0) return {0};
+    if (type == 4) return {0, 1};
+    return {};
 }
 
 void SetScheduledTableWriter(int type, ScheduledTableWriter writer) {

@@ -61,12 +61,12 @@ struct ScheduledFillRow {
     std::vector<std::string> tables;  // emptied in this order
     const char* emptyKey = "";        // the key of the emptying failure's text
     std::string boundTable;
-    // The document's table groups the writer looks mailboxes up in (their
-    // names, their class of service), read before the fill.
-    std::vector<int> documentGroups;
 };
 // The row of a report type; null above 14.
 const ScheduledFillRow* FillRowOfType(int type);
+// The document's table groups a type's writer looks mailboxes up in (their
+// names, their class of service): read from the unit before the fill.
+std::vector<int> ScheduledDocumentGroups(int type);
 
 // A kind's table writer: writes the rows of its tables from the data in the
 // database's slot; 1 written, 0 not (the run's changes are then dropped).
