@@ -637,11 +637,14 @@ TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
     COstrellConfig::WriteProfileInt("Settings", "EnableLog", 1);
     const bool logOpened = g_log.IsOpen() || g_log.Open() == 1;
     ASSERT_TRUE(logOpened);
-    AnswerBoxes({"IDYES", "IDOK", "IDYES", "IDOK"});
+    // The unit cannot give its mailboxes, which the usage report's rows need.
+    m_unit->eraseTable(1);
+    AnswerBoxes({"IDYES", "IDOK", "IDYES", "IDOK", "IDYES", "IDOK", "IDOK"});
     Document()->Schedules().SetReportSchedules({DueSchedule(2, "Missing", "no_such_report.rpt", "ports"),
-                                                DueSchedule(3, "Disks", "hdd_usage.rpt", "refusing")});
+                                                DueSchedule(3, "Disks", "hdd_usage.rpt", "refusing"),
+                                                DueSchedule(4, "Usage", "mbx_usage.rpt", "usage")});
     Document()->StartScheduler();
-    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 4; }, 90000)) << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 7; }, 90000)) << ::testing::PrintToString(BoxTexts());
     ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
     const std::vector<std::string> texts = BoxTexts();
     auto told = [&](const std::string& part) {
@@ -651,8 +654,10 @@ TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
     EXPECT_EQ(told("no_such_report"), 1) << ::testing::PrintToString(texts);
     EXPECT_EQ(told("The scheduled report Disks was not printed on the printer refusing."), 1)
         << ::testing::PrintToString(texts);
+    EXPECT_EQ(told(radurad::TS("REPORTS.Errors", "IDErrorReportRead")), 1) << ::testing::PrintToString(texts);
     EXPECT_FALSE(Printed("ports"));
     EXPECT_FALSE(Printed("refusing"));
+    EXPECT_FALSE(Printed("usage")) << "no report of mailboxes the console could not read";
     // The log holds both.
     const std::string logPath = g_log.GetFilePath();
     g_log.Close();
