@@ -9,6 +9,7 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/reports/report_fields.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/common/registry_profile.h"
@@ -523,6 +524,7 @@ protected:
         reportData = unitsim::installReportHandlers(unit, mailboxes);
         unitsim::installPortReportHandlers(unit, mailboxes);
         unitsim::installUsageReportHandlers(unit, mailboxes);
+        simulated = &unit;
     }
     void SetUp() override {
         // A first visit: no stored kind or criteria.
@@ -534,6 +536,7 @@ protected:
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::UnitOps> ops;
     std::shared_ptr<unitsim::Reports> reportData;
+    unitsim::Simulator* simulated = nullptr;
 };
 
 }  // namespace
@@ -778,5 +781,28 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_EQ(r.texts.size(), dialled.size()) << "the rows without a call show no line";
         // Every listed mailbox has its group, also one without calls.
         EXPECT_EQ(groups, numbers);
+
+        SCOPED_TRACE("call account by port");
+        const reng::DetailRecords byPort =
+            shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"));
+        std::multiset<std::string> portDialled;
+        for (const std::string& t : ShownColumn(byPort, "OutDialNo"))
+            if (!t.empty()) portDialled.insert(t);
+        EXPECT_EQ(portDialled, dialled);
+        std::vector<std::string> ports;
+        for (int p = 1; p <= 24; ++p) ports.push_back(std::to_string(p));
+        EXPECT_EQ(groups, ports) << "every port has its group";
+    }
+    {
+        SCOPED_TRACE("custom service");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepCustServ"));
+        // One record a service the unit defines, under its name.
+        const unitsim::Bytes services = simulated->table(5).value_or(unitsim::Bytes());
+        std::vector<std::string> names;
+        for (size_t n = 0; n < 100 && (n + 1) * 188 <= services.size(); ++n)
+            if (services[n * 188] != 0xFF)
+                names.push_back(reports::NameText(reports::Field(services.data() + n * 188 + 2, 32)));
+        EXPECT_FALSE(names.empty());
+        EXPECT_EQ(ShownColumn(r, "V_1_0"), names);
     }
 }
