@@ -2,6 +2,7 @@
 
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/document/main_loop.h"
 
 #include <sqlite3.h>
 
@@ -102,6 +103,10 @@ int RowConnectionOpenings() {
 
 void SetReportRowMessageBoxes(radurad::MessageBoxService* boxes) {
     g_boxes = boxes;
+}
+
+radurad::MessageBoxService* ReportRowMessageBoxes() {
+    return g_boxes;
 }
 
 // ---------------------------------------------------------------- row nodes
@@ -238,7 +243,10 @@ const CReportRowKey& CReportTableRow::Flush() {
 }
 
 void CReportTableRow::ShowFailure(const std::string& text) const {
-    if (g_boxes) g_boxes->Show(text.empty() ? "The report database cannot be written." : text, radurad::mb::kOk);
+    // A fill runs on the shared work's thread: its box is posted to the
+    // user-interface thread.
+    radurad::ShowOrPostBox(g_boxes, text.empty() ? "The report database cannot be written." : text,
+                           radurad::mb::kOk | radurad::mb::kIconError);
 }
 
 CReportTableRow::~CReportTableRow() {

@@ -41,6 +41,21 @@ void LendRowConnection(sqlite3* db);
 int RowConnectionOpenings();
 // Where the rows show the failures they catch (none: not shown).
 void SetReportRowMessageBoxes(radurad::MessageBoxService* boxes);
+radurad::MessageBoxService* ReportRowMessageBoxes();
+// While it lives the rows show their failures through boxes (a writer's
+// run gives them its database's); the service before comes back after.
+class ReportRowBoxesScope {
+public:
+    explicit ReportRowBoxesScope(radurad::MessageBoxService* boxes) : m_before(ReportRowMessageBoxes()) {
+        SetReportRowMessageBoxes(boxes);
+    }
+    ~ReportRowBoxesScope() { SetReportRowMessageBoxes(m_before); }
+    ReportRowBoxesScope(const ReportRowBoxesScope&) = delete;
+    ReportRowBoxesScope& operator=(const ReportRowBoxesScope&) = delete;
+
+private:
+    radurad::MessageBoxService* m_before;
+};
 
 // The key a row hands to its details: a column name (empty while not set)
 // and its value.

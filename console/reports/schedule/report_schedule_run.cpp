@@ -3,7 +3,9 @@
 #include "console/reports/page/report_page.h"
 #include "console/reports/report_base_engine.h"
 #include "console/reports/schedule/scheduled_failure.h"
+#include "console/reports/schedule/scheduled_print.h"
 #include "console/common/messages.h"
+#include "console/document/main_loop.h"
 #include "console/document/paths.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
@@ -153,6 +155,26 @@ int PrintScheduledReport(radurad::CRaduradDoc& doc, const CReportSchedule& job) 
     services.fetch = [&doc, &teller, &job](int32_t type, radurad::ReportOutput output, int32_t all, int32_t first,
                                            int32_t last) {
         const int fetched = doc.RequestReportIntoBuffer(type, output, all, first, last);
+        // The writer's mailboxes come from the document: the groups it
+        // looks them up in are read from the unit first (as for the Reports
+        // tab), else every record would miss its mailbox.
+        const std::vector<int> groups = ScheduledDocumentGroups(type);
+        if (fetched == 1 && !groups.empty()) {
+            bool read = true;
+            // From the main loop with no modal window open, as the fetch.
+            const auto readGroups = [&] {
+                for (int group : groups)
+                    if (read && !doc.EnsureGroupRead(group)) read = false;
+            };
+            if (radurad::HasMainLoopDriver())
+                read = radurad::RunOnMainThreadAndWait(readGroups, true, {}, [&doc] { return doc.Closing(); }) && read;
+            else
+                readGroups();
+            if (!read) {
+                teller.Tell(text::GetSectionText("REPORTS.Errors", "IDErrorReportRead"));
+                return 0;
+            }
+        }
         // The fetch has shown why it failed; the log gets it too.
         if (fetched != 1) {
             teller.MarkTold();

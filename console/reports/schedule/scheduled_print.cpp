@@ -119,6 +119,14 @@ const ScheduledFillRow* FillRowOfType(int type) {
     return type >= 0 && type <= 14 ? &kRows[type] : nullptr;
 }
 
+std::vector<int> ScheduledDocumentGroups(int type) {
+    // The mailbox information's list members are named from the mailboxes;
+    // a usage record's capacity comes from its mailbox's class of service.
+    if (type == 0) return {0};
+    if (type == 4) return {0, 1};
+    return {};
+}
+
 void SetScheduledTableWriter(int type, ScheduledTableWriter writer) {
     if (type < 0 || type > 14) return;
     std::lock_guard lock(g_writerLock);

@@ -64,6 +64,9 @@ struct ScheduledFillRow {
 };
 // The row of a report type; null above 14.
 const ScheduledFillRow* FillRowOfType(int type);
+// The document's table groups a type's writer looks mailboxes up in (their
+// names, their class of service): read from the unit before the fill.
+std::vector<int> ScheduledDocumentGroups(int type);
 
 // A kind's table writer: writes the rows of its tables from the data in the
 // database's slot; 1 written, 0 not (the run's changes are then dropped).

@@ -305,6 +305,9 @@ int WriteMailboxInfoRecord(CADODatabaseWrapper& db, Record r) {
 }
 
 int WriteMailboxInfoRecords(CADODatabaseWrapper& db, int& failures) {
+    // A row that fails when it ends (a detail written after the record's
+    // writer returned) tells it where the database tells its own failures.
+    ReportRowBoxesScope boxes(db.Boxes());
     RowConnectionGuard guard;
     failures = 0;
     const auto data = db.SlotData(CADODatabaseWrapper::kMailboxInformation);

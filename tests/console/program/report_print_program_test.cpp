@@ -136,6 +136,32 @@ std::vector<std::string> ClassNames(const unitsim::Bytes& table) {
     return names;
 }
 
+// The rows a query of the report database gives, each value as text
+// ("NULL" for none).
+using DbRows = std::vector<std::vector<std::string>>;
+DbRows QueryReportDatabase(const std::string& sql) {
+    DbRows rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(GetDatabasePath(kReportDatabaseFile).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {{"the report database does not open"}};
+    }
+    char* error = nullptr;
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* p, int n, char** v, char**) {
+            std::vector<std::string> row;
+            for (int i = 0; i < n; ++i) row.push_back(v[i] ? v[i] : "NULL");
+            static_cast<DbRows*>(p)->push_back(std::move(row));
+            return 0;
+        },
+        &rows, &error);
+    if (error) rows.push_back({error});
+    sqlite3_free(error);
+    sqlite3_close(db);
+    return rows;
+}
+
 class ReportPrintProgram : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
@@ -435,6 +461,49 @@ TEST_F(ReportPrintProgram, TheMailboxKindsPrintTheirRangeAndTheMessageCounts) {
                   std::to_string(sample.newMessages.size()) + "/" + std::to_string(sample.savedMessages.size()))
             << m;
     }
+
+    // The tables the runs filled hold the records the unit reported.
+    DbRows calls, subscribers, security;
+    for (uint32_t m : unitsim::mailboxNumbers(kMailboxes)) {
+        for (const unitsim::ReportCall& c : unitsim::sampleCalls(m))
+            calls.push_back({std::to_string(m), std::to_string(c.port + 1), std::to_string(c.kind),
+                             std::to_string(c.connectTime), c.dialled});
+        const unitsim::SubscriberStatus sub = unitsim::sampleSubscriber(m);
+        subscribers.push_back({std::to_string(m), sub.lastName, std::to_string(sub.greetings[0]),
+                               std::to_string(sub.greetings[7]), std::to_string(sub.passwordChanged),
+                               sub.lastAccess[1] ? "dated" : "NULL"});
+        const unitsim::SecurityInfo sec = unitsim::sampleSecurity(m);
+        security.push_back({std::to_string(m), std::to_string(sec.accessTotal), std::to_string(sec.noLogin),
+                            std::to_string(sec.passwordFailures), sec.lastAccess[1] ? "dated" : "NULL", "dated"});
+    }
+    // Mailbox usage: one row a mailbox with its capacity from the class of
+    // service the console holds for it, and its dated accesses.
+    DbRows usage;
+    size_t accesses = 0;
+    for (uint32_t m : unitsim::mailboxNumbers(kMailboxes)) {
+        const unitsim::UsageMailbox u = unitsim::sampleUsage(m);
+        usage.push_back({std::to_string(m), u.lastName, std::to_string(u.useSeconds), std::to_string(u.newCount),
+                         std::to_string(u.accessTotal)});
+        for (const unitsim::UsageAccess& a : u.accesses) accesses += a.time[0] && a.time[1] && a.time[2] ? 1 : 0;
+    }
+    EXPECT_EQ(QueryReportDatabase("SELECT MailboxNo, OwnerLastName, MbxUseSec, NewMsgCount, SubsAcsTotal"
+                                  " FROM TMbxUsageReport ORDER BY rowid"),
+              usage);
+    EXPECT_EQ(QueryReportDatabase("SELECT COUNT(*) FROM TSubsAccessInfo"), (DbRows{{std::to_string(accesses)}}));
+    std::sort(calls.begin(), calls.end());
+    DbRows printedCalls = QueryReportDatabase(
+        "SELECT Mailbox_No, Port, Kind, ConnectTime, OutDialNo FROM TCallAccountReport");
+    std::sort(printedCalls.begin(), printedCalls.end());
+    EXPECT_EQ(printedCalls, calls);
+    EXPECT_EQ(QueryReportDatabase("SELECT MailboxNo, OwnerLastName, PersNoAnswerGreeting, PersTemporaryGreeting,"
+                                  " PasswdChangeFlag, CASE WHEN LastSubscriberAccessDate IS NULL THEN 'NULL'"
+                                  " ELSE 'dated' END FROM TSubscriberStatusReport ORDER BY rowid"),
+              subscribers);
+    EXPECT_EQ(QueryReportDatabase("SELECT MailboxNo, SubscriberAccessTotal, NoLogin, NoPassFailNum,"
+                                  " CASE WHEN AccessLastDate IS NULL THEN 'NULL' ELSE 'dated' END,"
+                                  " CASE WHEN PassChangeLastDate IS NULL THEN 'NULL' ELSE 'dated' END"
+                                  " FROM TSecurityInfoReport ORDER BY rowid"),
+              security);
 }
 
 // The other kinds: each prints; the dated ones carry the date of the unit's
@@ -469,6 +538,47 @@ TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
     }
     PrintedReport ports = *Printed("kind2");
     EXPECT_EQ(ports.parameters["StrFrom"], radurad::TS("REPORTS", "IDFrom"));
+
+    // The tables the runs filled hold what the unit reported.
+    const unitsim::PortUsage usage = unitsim::samplePortUsage();
+    DbRows portRows;
+    for (size_t p = 0; p < usage.ports.size(); ++p)
+        portRows.push_back({std::to_string(p + 1), std::to_string(usage.ports[p].deliveries),
+                            std::to_string(usage.ports[p].notifications), std::to_string(usage.ports[p].recordings),
+                            std::to_string(usage.ports[p].connectTime)});
+    EXPECT_EQ(QueryReportDatabase("SELECT PortNo, ExtMsgDelCount, MsgDevNotifCount, RecCount, ConnectTime"
+                                  " FROM TPortUsageReport ORDER BY PortNo"),
+              portRows);
+    const unitsim::DiskUsage disk = unitsim::sampleDiskUsage();
+    DbRows diskRows;
+    for (size_t d = 0; d < 2; ++d) {
+        auto drive = [](uint32_t v) { return std::to_string(v == unitsim::kNoDriveValue ? 0 : static_cast<int32_t>(v)); };
+        diskRows.push_back({std::to_string(d + 1), drive(disk.available[d]), drive(disk.used[d]),
+                            std::to_string(disk.totalNew), std::to_string(disk.totalDeleted)});
+    }
+    EXPECT_EQ(QueryReportDatabase("SELECT DriveIndex, Availability, Used, TotalNewMsg, TotalDelMsg"
+                                  " FROM THddUsageReport ORDER BY DriveIndex"),
+              diskRows);
+    DbRows faxRows;
+    for (const unitsim::FaxCall& f : unitsim::sampleFaxCalls())
+        faxRows.push_back({std::to_string(f.port + 1), std::to_string(f.receiveStatus),
+                           std::to_string(f.notificationStatus)});
+    EXPECT_EQ(QueryReportDatabase("SELECT PortNo, RecvStatus, NotifStatus FROM TFaxCallReport ORDER BY rowid"),
+              faxRows);
+    // The counters at bytes 8 and 104 of the unit's block.
+    const std::array<uint32_t, 25> handling = unitsim::sampleCallHandling();
+    EXPECT_EQ(QueryReportDatabase("SELECT CallerDialedGreet, Discn FROM TCallHandlingStatisticsReport"),
+              (DbRows{{std::to_string(handling[0]), std::to_string(handling[24])}}));
+    EXPECT_EQ(QueryReportDatabase("SELECT COUNT(*) FROM TCustomServiceReport"), (DbRows{{"100"}}));
+    const size_t hourly = unitsim::sampleHourly().size();
+    EXPECT_EQ(QueryReportDatabase("SELECT (SELECT COUNT(*) FROM THourlyStatisticsReport),"
+                                  " (SELECT COUNT(*) FROM TPortHourlyStatistics)"),
+              (DbRows{{std::to_string(hourly), std::to_string(24 * hourly)}}));
+    DbRows emails;
+    for (const unitsim::EmailSent& e : unitsim::sampleEmails(unitsim::mailboxNumbers(kMailboxes)))
+        emails.push_back({std::to_string(e.mailbox), std::to_string(e.status), e.address});
+    EXPECT_EQ(QueryReportDatabase("SELECT MailboxNo, MsgStatus, EmailAddress FROM TEmailInfoReport ORDER BY rowid"),
+              emails);
 }
 
 // The mailbox assignment, class-of-service assignment and system service
@@ -527,11 +637,14 @@ TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
     COstrellConfig::WriteProfileInt("Settings", "EnableLog", 1);
     const bool logOpened = g_log.IsOpen() || g_log.Open() == 1;
     ASSERT_TRUE(logOpened);
-    AnswerBoxes({"IDYES", "IDOK", "IDYES", "IDOK"});
+    // The unit cannot give its mailboxes, which the usage report's rows need.
+    m_unit->eraseTable(1);
+    AnswerBoxes({"IDYES", "IDOK", "IDYES", "IDOK", "IDYES", "IDOK", "IDOK"});
     Document()->Schedules().SetReportSchedules({DueSchedule(2, "Missing", "no_such_report.rpt", "ports"),
-                                                DueSchedule(3, "Disks", "hdd_usage.rpt", "refusing")});
+                                                DueSchedule(3, "Disks", "hdd_usage.rpt", "refusing"),
+                                                DueSchedule(4, "Usage", "mbx_usage.rpt", "usage")});
     Document()->StartScheduler();
-    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 4; }, 90000)) << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([&] { return BoxTexts().size() >= 7; }, 90000)) << ::testing::PrintToString(BoxTexts());
     ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
     const std::vector<std::string> texts = BoxTexts();
     auto told = [&](const std::string& part) {
@@ -541,8 +654,10 @@ TEST_F(ReportPrintProgram, EveryFailedPrintIsToldAndLogged) {
     EXPECT_EQ(told("no_such_report"), 1) << ::testing::PrintToString(texts);
     EXPECT_EQ(told("The scheduled report Disks was not printed on the printer refusing."), 1)
         << ::testing::PrintToString(texts);
+    EXPECT_EQ(told(radurad::TS("REPORTS.Errors", "IDErrorReportRead")), 1) << ::testing::PrintToString(texts);
     EXPECT_FALSE(Printed("ports"));
     EXPECT_FALSE(Printed("refusing"));
+    EXPECT_FALSE(Printed("usage")) << "no report of mailboxes the console could not read";
     // The log holds both.
     const std::string logPath = g_log.GetFilePath();
     g_log.Close();

@@ -9,6 +9,7 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/reports/report_fields.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
 #include "console/common/registry_profile.h"
@@ -20,10 +21,13 @@
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_reports.h"
+#include "tools/unitsim/handlers_reports_port.h"
+#include "tools/unitsim/handlers_reports_usage.h"
 #include "tools/unitsim/handlers_unitops.h"
 #include "tools/unitsim/wire.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -40,7 +44,9 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -518,6 +524,9 @@ protected:
         for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
             mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
         reportData = unitsim::installReportHandlers(unit, mailboxes);
+        unitsim::installPortReportHandlers(unit, mailboxes);
+        unitsim::installUsageReportHandlers(unit, mailboxes);
+        simulated = &unit;
     }
     void SetUp() override {
         // A first visit: no stored kind or criteria.
@@ -529,7 +538,37 @@ protected:
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::UnitOps> ops;
     std::shared_ptr<unitsim::Reports> reportData;
+    unitsim::Simulator* simulated = nullptr;
 };
+
+}  // namespace
+
+namespace {
+
+// The kind of the given display text chosen as a user does: a click opens
+// the kind list, Home and Down walk it to the kind and Return takes it.
+void ChooseKindByKeys(reports::ReportPageWidget* page, const std::string& name) {
+    QComboBox* kinds = page->kindCombo();
+    const int index = kinds->findText(QString::fromStdString(name));
+    ASSERT_GE(index, 0) << name;
+    QTest::mouseClick(kinds, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000)) << "the list opens";
+    QTest::keyClick(kinds->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
+    QTest::keyClick(kinds->view(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kinds->currentIndex(), index);
+    ASSERT_NE(page->shownCriteria(), nullptr) << "the kind's criteria are shown";
+}
+
+// The texts of one column of a shown report's detail records, in order.
+std::vector<std::string> ShownColumn(const reng::DetailRecords& records, const std::string& column) {
+    std::vector<std::string> out;
+    const auto at = std::find(records.columns.begin(), records.columns.end(), column);
+    if (at == records.columns.end()) return {"no column " + column};
+    for (const auto& row : records.texts) out.push_back(row.at(static_cast<size_t>(at - records.columns.begin())));
+    return out;
+}
 
 }  // namespace
 
@@ -546,10 +585,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationKindShowsItsCriteriaAndMakesItsRep
     for (const char* key : {"IDRepCustServ", "IDRepMbxInfo1"}) {
         SCOPED_TRACE(key);
         const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", key)));
-        ASSERT_GE(index, 0);
-        kinds->setCurrentIndex(index);
-        Q_EMIT kinds->activated(index);
-        QCoreApplication::processEvents();
+        ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", key));
+        ASSERT_FALSE(HasFatalFailure());
         reports::CriteriaDialogWidget* criteria = page->shownCriteria();
         ASSERT_NE(criteria, nullptr) << "the criteria area is empty";
         EXPECT_EQ(criteria, page->criteriaWidget(index));
@@ -605,12 +642,8 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
     auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    const int index =
-        page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
-    ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
-    QCoreApplication::processEvents();
+    ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", "IDRepMbxInfo1"));
+    ASSERT_FALSE(HasFatalFailure());
     std::vector<reng::RenderedItem> items;  // the first page's texts
     bool shown = false;
     OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
@@ -650,4 +683,128 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
                     EXPECT_NE(value.text, "255") << label;
         }
     EXPECT_GE(labels, 3u) << "the custom service fields are on the first page";
+}
+
+
+// The mailbox kinds whose rows the preview serves from the unit's data: each
+// chosen by keys in the kind list and shown with Show Report for all
+// mailboxes; the report's rows are the records the unit holds for its
+// mailboxes (message status, subscriber setup, security information, and
+// the calls of the call account report by mailbox).
+TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    std::vector<uint32_t> mailboxes;
+    std::vector<std::string> numbers;
+    for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n) {
+        mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        numbers.push_back(std::to_string(mailboxes.back()));
+    }
+    // The records of the report the preview shows for the kind, and the
+    // titles of its first-level groups.
+    std::vector<std::string> groups;
+    auto shown = [&](const std::string& name) -> reng::DetailRecords {
+        ChooseKindByKeys(page, name);
+        if (HasFatalFailure()) return {};
+        reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        if (criteria->allMailboxes()) EXPECT_TRUE(criteria->allMailboxes()->isChecked()) << name;
+        reng::DetailRecords records;
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            groups.clear();
+            if (reng::View* made = view.PaintableView()) {
+                records = made->Records();
+                for (const reng::GroupNode& g : made->GroupTree()) groups.push_back(g.title);
+            }
+            preview->reject();
+        });
+        const size_t boxes = Boxes().size();
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return seen; }, 60000)) << name;
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(Boxes().size(), boxes) << name << ": " << (Boxes().empty() ? "" : Boxes().back());
+        return records;
+    };
+
+    {
+        SCOPED_TRACE("message status");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepMsgStat"));
+        EXPECT_EQ(ShownColumn(r, "MailboxNo"), numbers);
+        std::vector<std::string> last;
+        for (uint32_t m : mailboxes) last.push_back(unitsim::sampleStatus(m).lastName);
+        EXPECT_EQ(ShownColumn(r, "LastName"), last);
+    }
+    {
+        SCOPED_TRACE("subscriber setup");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSubSetup1"));
+        EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
+        std::vector<std::string> last, password, accessed;
+        for (uint32_t m : mailboxes) {
+            const unitsim::SubscriberStatus s = unitsim::sampleSubscriber(m);
+            last.push_back(s.lastName);
+            password.push_back(std::to_string(s.passwordChanged));
+            accessed.push_back(s.lastAccess[1] ? "accessed" : "");
+        }
+        EXPECT_EQ(ShownColumn(r, "Last"), last);
+        EXPECT_EQ(ShownColumn(r, "Password"), password);
+        std::vector<std::string> shownAccess = ShownColumn(r, "LastAccess");
+        for (std::string& t : shownAccess) t = t.empty() ? "" : "accessed";
+        EXPECT_EQ(shownAccess, accessed) << "a mailbox never accessed shows no date";
+    }
+    {
+        SCOPED_TRACE("security information");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSecInfo1"));
+        EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
+        std::vector<std::string> total, login, fail;
+        for (uint32_t m : mailboxes) {
+            const unitsim::SecurityInfo s = unitsim::sampleSecurity(m);
+            total.push_back(std::to_string(s.accessTotal));
+            login.push_back(std::to_string(s.noLogin));
+            fail.push_back(std::to_string(s.passwordFailures));
+        }
+        EXPECT_EQ(ShownColumn(r, "Total"), total);
+        EXPECT_EQ(ShownColumn(r, "Login"), login);
+        EXPECT_EQ(ShownColumn(r, "Fail"), fail);
+    }
+    {
+        SCOPED_TRACE("call account by mailbox");
+        const reng::DetailRecords r = shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportMbx"));
+        std::multiset<std::string> dialled, shownDialled;
+        for (uint32_t m : mailboxes)
+            for (const unitsim::ReportCall& call : unitsim::sampleCalls(m)) dialled.insert(call.dialled);
+        for (const std::string& t : ShownColumn(r, "OutDialNo"))
+            if (!t.empty()) shownDialled.insert(t);
+        EXPECT_EQ(shownDialled, dialled);
+        EXPECT_EQ(r.texts.size(), dialled.size()) << "the rows without a call show no line";
+        // Every listed mailbox has its group, also one without calls.
+        EXPECT_EQ(groups, numbers);
+
+        SCOPED_TRACE("call account by port");
+        const reng::DetailRecords byPort =
+            shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"));
+        std::multiset<std::string> portDialled;
+        for (const std::string& t : ShownColumn(byPort, "OutDialNo"))
+            if (!t.empty()) portDialled.insert(t);
+        EXPECT_EQ(portDialled, dialled);
+        std::vector<std::string> ports;
+        for (int p = 1; p <= 24; ++p) ports.push_back(std::to_string(p));
+        EXPECT_EQ(groups, ports) << "every port has its group";
+    }
+    {
+        SCOPED_TRACE("custom service");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepCustServ"));
+        // One record a service the unit defines, under its name.
+        const unitsim::Bytes services = simulated->table(5).value_or(unitsim::Bytes());
+        std::vector<std::string> names;
+        for (size_t n = 0; n < 100 && (n + 1) * 188 <= services.size(); ++n)
+            if (services[n * 188] != 0xFF)
+                names.push_back(reports::NameText(reports::Field(services.data() + n * 188 + 2, 32)));
+        EXPECT_FALSE(names.empty());
+        EXPECT_EQ(ShownColumn(r, "V_1_0"), names);
+    }
 }

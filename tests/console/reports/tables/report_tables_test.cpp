@@ -143,6 +143,31 @@ TEST_F(console_reports_ReportTables, ADatabaseFailureCountsTheRecordAndTheRunGoe
     EXPECT_FALSE(boxes.shown.empty()) << "the database's own text is shown";
 }
 
+// A detail written when its mailbox's row ends (the greetings, after the
+// record's writer has returned) that the database refuses is told where the
+// database tells its own failures, though no one set the rows a service, as
+// in the program.
+TEST_F(console_reports_ReportTables, ADetailRefusedWhenItsMailboxEndsIsToldByTheDatabasesBoxes) {
+    SetReportRowMessageBoxes(nullptr);
+    auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData({MbxInfoRecord(101)}));
+    {
+        sqlite3* raw = nullptr;
+        sqlite3_open(path.c_str(), &raw);
+        sqlite3_exec(raw,
+                     "CREATE TRIGGER RefuseGreeting BEFORE INSERT ON TPersonalGreeting "
+                     "BEGIN SELECT RAISE(ABORT, 'greeting refused'); END",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    int failures = -1;
+    EXPECT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
+    EXPECT_EQ(Rows("SELECT MailboxNo FROM TMbxInfoReport"), (Table{{"101"}}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalGreeting"), (Table{{"0"}}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_NE(boxes.shown[0].find("greeting refused"), std::string::npos) << boxes.shown[0];
+    EXPECT_EQ(ReportRowMessageBoxes(), nullptr) << "the run gives the rows back the service they had";
+}
+
 // ---------------------------------------------------------------- custom services
 
 TEST_F(console_reports_ReportTables, EachServiceGetsTheRowsOfItsKind) {
