@@ -3,12 +3,16 @@
 
 #include "schedbackup/engine/text_ids.h"
 
+#include "tests/outside/templates/fake_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tressavel {
 namespace {
@@ -82,6 +86,28 @@ TEST(TextIdsTest, NoKeyTwiceWhateverTheCase) {
     for (const TextIdRow& r : ParameterIds()) add(r);
     for (const TextIdRow& r : GlobalParameterIds()) add(r);
     EXPECT_EQ(keys.size(), count);
+}
+
+// An engine that refuses every registration still receives every row, in
+// table order: the parameter ids, then the global ones.
+TEST(TextIdsTest, EveryRowIsRegisteredInOrderWhateverTheEngineAnswers) {
+    class RefusingEngine : public FakeEngine {
+    public:
+        int32_t RegisterTextId(int32_t number, const std::string& key) override {
+            calls.emplace_back(number, key);
+            return -1;
+        }
+        std::vector<std::pair<int32_t, std::string>> calls;
+    } engine;
+    RegisterParameterIds(engine);
+    RegisterGlobalParameterIds(engine);
+    std::vector<std::pair<int32_t, std::string>> expected;
+    for (const TextIdRow& r : ParameterIds()) expected.emplace_back(r.number, r.key);
+    for (const TextIdRow& r : GlobalParameterIds()) expected.emplace_back(r.number, r.key);
+    ASSERT_EQ(engine.calls.size(), 2039u);
+    EXPECT_EQ(engine.calls, expected);
+    EXPECT_EQ(engine.calls.front(), std::make_pair(int32_t{1}, std::string("IDMailboxNo")));
+    EXPECT_EQ(engine.calls.back(), std::make_pair(int32_t{2041}, std::string("IDPromptNo1270")));
 }
 
 }  // namespace
