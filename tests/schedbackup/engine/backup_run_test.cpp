@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "schedbackup/engine/profiles.h"
 #include "tests/schedbackup/engine/engine_test_support.h"
+#include "tests/support/core_settings.h"
 #include "tests/support/simulator_fixture.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -41,7 +42,8 @@ std::string Trimmed(std::string s) {
 
 class ScheduledRunTest : public coretest::SimulatorCoreTest {
 protected:
-    ScheduledRunTest() : coretest::SimulatorCoreTest("/tmp/tressavel_run_registry") {
+    explicit ScheduledRunTest(unitsim::Config cfg = {})
+        : coretest::SimulatorCoreTest("/tmp/tressavel_run_registry", std::move(cfg)) {
         maintenance = unitsim::installMaintenanceHandlers(sim);
         unit = unitsim::installBackupHandlers(sim);
     }
@@ -262,6 +264,47 @@ TEST_F(ScheduledRunTest, ARefusedItemStopsTheWalkUnlessItHoldsNoData) {
         EXPECT_EQ(Results(), std::vector<int>{c.result});
         // The completed items' files stay; the refused one leaves none.
         EXPECT_EQ(Files().size(), c.requests == 2 ? 1u : 2u);
+    }
+}
+
+// A unit whose login code is not the built-in one: the program logs in
+// with the LAN code of the setting "DefaultLoginCodes".
+class ScheduledRunLoginTest : public ScheduledRunTest {
+protected:
+    static unitsim::Config OwnLogin() {
+        unitsim::Config cfg;
+        cfg.loginCode = "unit0001";
+        return cfg;
+    }
+    ScheduledRunLoginTest() : ScheduledRunTest(OwnLogin()) {}
+};
+
+TEST_F(ScheduledRunLoginTest, TheLoginCodeIsTheSettingsCodeOfTheProfilesKind) {
+    Put({1, 1, kNoKey}, unitsim::backupPattern(900, 1));
+    struct Case {
+        const char* name;
+        std::string codes;  // LAN, USB, modem
+        int result;
+        std::vector<std::string> history;
+    };
+    const Case cases[] = {
+        {"the built-in codes", "", -2, {"H1: Not Connected"}},
+        {"the unit's code for the LAN", "unit0001usb00002mdm00003", 2, {"H1: Completed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        fs::remove_all(out);
+        fs::remove_all(root + "/QMORV200/" + radurad::kHistoryFileName);
+        if (c.codes.empty())
+            coretest::deleteSetting(vmconnect::kDefaultLoginCodesValue);
+        else
+            coretest::setSetting(vmconnect::kDefaultLoginCodesValue, c.codes);
+        Schedule({1049});
+        StartLoop();
+        RunDue();
+        EXPECT_EQ(Results(), std::vector<int>{c.result});
+        EXPECT_EQ(History(), c.history);
     }
 }
 
