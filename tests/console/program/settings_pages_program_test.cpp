@@ -747,6 +747,39 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
         EXPECT_EQ(cells.OpenEditor(index, 1), nullptr);
         if (QWidget* open = cells.View()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     }
+    // Class 64's window: its name is blue and takes no typing; the settings
+    // the managers' class keeps fixed are greyed and take no choice.
+    {
+        const QPoint at = cells.Center(63, 1);
+        QTest::mouseClick(cells.View()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(cells.View()->viewport(), Qt::LeftButton, {}, at);
+        radurad::CVMPropertySheet* sheet = page->OpenSheet(63);
+        ASSERT_NE(sheet, nullptr);
+        auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+        ASSERT_NE(cosPage, nullptr);
+        controls::CParametersTreeModel* model = cosPage->model();
+        ASSERT_TRUE(WaitFor([&] { return model->ItemCount() > 0; }, 5000));
+        auto* tree = cosPage->findChild<controls::CParametersTreeCtrl*>();
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex name = model->index(0, 0, model->index(0, 0));
+        EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+        tree->scrollTo(name);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(name.siblingAtColumn(1)).center());
+        QTest::keyClick(tree, Qt::Key_F2);
+        if (auto* nameEditor = qobject_cast<QLineEdit*>(tree->OpenEditor())) {
+            nameEditor->selectAll();
+            QTest::keyClicks(nameEditor, "Renamed");
+            QTest::keyClick(nameEditor, Qt::Key_Return);
+        }
+        EXPECT_EQ(name.siblingAtColumn(1).data().toString().toStdString(),
+                  schema::GetTranslatedText("IDNewMessagecosparameters01"));
+        for (const char* path : {"IDCOSPersOptions|IDCOSRemCallFwdCO", "IDCOS|IDCOSIntercomPagingGroup"}) {
+            const QModelIndex fixed = model->FindItemByPath(path);
+            ASSERT_TRUE(fixed.isValid()) << path;
+            EXPECT_TRUE(model->IsItemCheckLocked(fixed)) << path;
+        }
+        sheet->close();
+    }
     page->ColumnGroups()->setCurrentIndex(1);
     Grab(page, "class_of_service");
 
