@@ -32,6 +32,13 @@ void DumpNode(const CParametersTree& tree, const CParametersNode* node, int dept
             if (d->GetMaxTextLen()) out << " max " << d->GetMaxTextLen();
             if (node->GetStyle()) out << " style " << node->GetStyle();
             if (d->GetState()) out << " state " << d->GetState();
+            if (node->GetColor()) out << " color 0x" << std::hex << node->GetColor() << std::dec;
+            if (!d->IsEditable()) out << " read-only";
+            if (d->IsDisabled()) out << " disabled";
+            if (d->GetEnumCount() > 0 && d->GetEnumIdAt(0) != 0) {
+                out << " enums";
+                for (int i = 0; i < d->GetEnumCount(); ++i) out << ' ' << d->GetEnumIdAt(i);
+            }
             out << '}';
         }
         if (options.choices && d && d->GetEnumCount() > 0 && !IsSecretNodeId(id)) {

@@ -101,11 +101,11 @@ ProfileUse BuildConnectRecord(const ConnectionProfileRecord& profile, const std:
                               CTransportEngine& transport, ProfileConnection& out) {
     out = ProfileConnection{};
     out.params.SetPassword((password ? *password : profile.password).c_str());
-    out.params.SetLoginCode(kDefaultLoginCode);
     out.params.userLevel = 1;
     switch (profile.kind) {
         case ConnectionProfileRecord::kLan: {
             out.params.kind = VM_CONNECT_TCPIP;
+            vmconnect::GetDefaultLoginCode(VM_CONNECT_TCPIP, out.params.loginCode);
             out.tcp = std::make_unique<_VMTCPIPConnectParams>();
             out.tcp->SetAddress(profile.address.c_str());
             out.tcp->port = PortOfText(profile.port);
@@ -115,6 +115,7 @@ ProfileUse BuildConnectRecord(const ConnectionProfileRecord& profile, const std:
         }
         case ConnectionProfileRecord::kUsb: {
             out.params.kind = VM_CONNECT_USB;
+            vmconnect::GetDefaultLoginCode(VM_CONNECT_USB, out.params.loginCode);
             VMUSBDevice* list = nullptr;
             int count = 0;
             if (transport.DetectUSBDevices(&list, &count) != 0 || !list || count < 1) return ProfileUse::kNoUsbDevice;
@@ -126,6 +127,7 @@ ProfileUse BuildConnectRecord(const ConnectionProfileRecord& profile, const std:
         }
         case ConnectionProfileRecord::kModem: {
             out.params.kind = VM_CONNECT_MODEM;
+            vmconnect::GetDefaultLoginCode(VM_CONNECT_MODEM, out.params.loginCode);
             VMRASDevice* list = nullptr;
             int count = 0;
             const long detected = transport.DetectRASDevices(&list, &count);

@@ -65,11 +65,10 @@ enum class ProfileUse {
     kUnknownKind,  // any other connection kind
 };
 
-// The default login code of every connection kind.
-inline constexpr const char* kDefaultLoginCode = "kbe_worn";
-
 // Builds the connect record of the profile; password, when given, replaces
-// the stored one. USB and modem kinds ask the transport for its devices.
+// the stored one; the login code is the connection kind's default login
+// code (the setting "DefaultLoginCodes"). USB and modem kinds ask the
+// transport for its devices.
 ProfileUse BuildConnectRecord(const ConnectionProfileRecord& profile, const std::optional<std::string>& password,
                               CTransportEngine& transport, ProfileConnection& out);
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <exception>
 
 namespace tressavel {
 
@@ -86,7 +88,14 @@ void BackupWorker::Body() {
             work = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        work();
+        // An item that throws is dropped; the worker goes on with the next.
+        try {
+            work();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tressavel: a backup work item failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "tressavel: a backup work item failed\n");
+        }
     }
 }
 
@@ -274,7 +283,13 @@ int ScheduleLoop::ConnectByProfile(const std::string& name) {
     transport->SaveConnectParams(&connection->params);
     m_worker.Post([this, transport, connection] {
         m_connectState.store(2);
-        const long rc = transport->Connect(&connection->params);
+        // A connection that throws has failed: the loop waits for a result.
+        long rc = -1;
+        try {
+            rc = transport->Connect(&connection->params);
+        } catch (...) {
+            rc = -1;
+        }
         m_connectState.store(rc == 0 ? 1 : 0);
         m_connectResult.store(m_connectState.load() == 1 ? 1 : -1);
     });
@@ -311,7 +326,13 @@ ScheduleLoop::NodeOutcome ScheduleLoop::RunHead() {
         platform::makeDirs(m_job.folder, 0700);
         m_backupResult.store(0);
         m_worker.Post([this] {
-            const int r = m_run.RunScheduledJob(m_job);
+            // A job that throws has failed: the loop waits for its result.
+            int r = job_result::kFailed;
+            try {
+                r = m_run.RunScheduledJob(m_job);
+            } catch (...) {
+                r = job_result::kFailed;
+            }
             m_connectResult.store(m_connectState.load() == 1 ? 1 : -1);
             m_backupResult.store(r);
         });

@@ -26,8 +26,14 @@ std::span<const TextIdRow> ParameterIds();
 // numbered 520 to 2041.
 std::vector<TextIdRow> GlobalParameterIds();
 
+// The prompts from 1271 on, numbered on from the global ids (2042 to 3147).
+std::vector<TextIdRow> PromptIds();
+
 // Registers every row in order; the engine's answers are not examined.
 void RegisterParameterIds(IQMORVMultilanguageEngine& engine);
 void RegisterGlobalParameterIds(IQMORVMultilanguageEngine& engine);
+void RegisterPromptIds(IQMORVMultilanguageEngine& engine);
+// The three registrations in order: parameter, global and prompt ids.
+void RegisterTextIds(IQMORVMultilanguageEngine& engine);
 
 }  // namespace tressavel

@@ -192,7 +192,10 @@ Qt::ItemFlags CParametersTreeModel::flags(const QModelIndex& index) const {
     if (item->locked) return f;
     if (index.column() == 0 && (attrs & (Attr::kCheckBox | Attr::kOption))) f |= Qt::ItemIsUserCheckable;
     const int kind = GetEditorKind(item->node.get());
-    if (index.column() == 1 && kind != kEditorNone && kind != kEditorCheck) f |= Qt::ItemIsEditable;
+    // A value its descriptor keeps read-only (a manager's fixed name) opens no editor.
+    const CParameterDescriptor* d = item->node ? item->node->GetParameterDescriptor() : nullptr;
+    if (index.column() == 1 && kind != kEditorNone && kind != kEditorCheck && (!d || d->IsEditable()))
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -614,6 +617,7 @@ bool CParametersTreeModel::setData(const QModelIndex& index, const QVariant& val
     }
     if (role != Qt::EditRole || index.column() != 1) return false;
     const CParameterDescriptor* d = item->node ? item->node->GetParameterDescriptor() : nullptr;
+    if (d && !d->IsEditable()) return false;
     const std::string shownBefore = item->value;
     const std::string storedBefore = d ? d->GetValueAsString(true).str() : std::string();
     if (!CommitValue(item, value)) return false;

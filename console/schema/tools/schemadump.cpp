@@ -3,7 +3,9 @@
 //   schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] TREE [NUMBER]
 //
 // TREE: system, email, translation, vps, language, trunk, security, hardware,
-// port (NUMBER 1..24, or -1 for the all-ports template). --layout chooses the
+// port (NUMBER 1..24, or -1 for the all-ports template); where the unit's
+// table models are built too: service (the service settings), holiday (a new
+// holiday) and cos (a new class of service). --layout chooses the
 // table layout whose e-mail subtree the system and email trees hold (default
 // 11: the flat list of layouts 1.0/1.1; 20: the SMTP and POP groups). The
 // language file defaults to English.lng in $VP_LANG_DIR. Password values are
@@ -21,12 +23,22 @@
 #include "console/schema/system_trees.h"
 #include "outside/mlengine/mlengine.h"
 
+#ifdef VP_SCHEMADUMP_TABLES
+#include "console/tables/cos_parameters.h"
+#include "console/tables/holidays.h"
+#include "console/tables/service_trees.h"
+#endif
+
 namespace {
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: schemadump [--choices] [--attributes] [--lang FILE.lng] [--layout 10|11|20] "
-                 "system|email|translation|vps|language|trunk|security|hardware|port [NUMBER]\n");
+                 "system|email|translation|vps|language|trunk|security|hardware"
+#ifdef VP_SCHEMADUMP_TABLES
+                 "|service|holiday|cos"
+#endif
+                 "|port [NUMBER]\n");
     return 2;
 }
 
@@ -41,6 +53,11 @@ std::unique_ptr<CParametersTree> MakeTree(const std::string& name, int number, s
     if (name == "hardware") return std::make_unique<CHardwareSettingsTree>();
     if (name == "port" && ((number >= 1 && number <= schema::kPortCount) || number == schema::kAllPortsTemplate))
         return std::make_unique<CHardwarePortTree>(number);
+#ifdef VP_SCHEMADUMP_TABLES
+    if (name == "service") return std::make_unique<CServiceSettingsTree>();
+    if (name == "holiday") return std::make_unique<CHolidayTree>();
+    if (name == "cos") return std::make_unique<CCOSTree>();
+#endif
     return nullptr;
 }
 

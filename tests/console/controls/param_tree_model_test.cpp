@@ -168,6 +168,21 @@ TEST_F(controlsParamTreeModel, EveryValueIsValidatedBeforeTheNodeChanges) {
     EXPECT_EQ(value.data(CParametersTreeModel::kValidationMessageRole).toString().toStdString(), expected->text);
 }
 
+// A value its descriptor keeps read-only offers no editor and takes no edit.
+TEST_F(controlsParamTreeModel, AReadOnlyValueTakesNoEdit) {
+    for (bool editable : {true, false}) {
+        SCOPED_TRACE(editable);
+        SmallTree small;
+        small.nodes[5]->GetParameterDescriptor()->MakeEditable(editable);
+        CParametersTreeModel shown;
+        shown.SetParametersTree(&small.tree);
+        const QModelIndex value = shown.index(0, 1, shown.index(4, 0));
+        EXPECT_EQ(static_cast<bool>(shown.flags(value) & Qt::ItemIsEditable), editable);
+        EXPECT_EQ(shown.setData(value, QStringLiteral("typed")), editable);
+        EXPECT_EQ(value.data().toString().toStdString(), editable ? "typed" : "F");
+    }
+}
+
 TEST_F(controlsParamTreeModel, ExportAndLookup) {
     model.SetParametersTree(&HardwareTree());
     ASSERT_TRUE(model.setData(model.FindItemByPath(kDisconnect).siblingAtColumn(1), QStringLiteral("7")));

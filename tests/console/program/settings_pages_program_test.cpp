@@ -55,6 +55,7 @@
 #include "console/controls/models/column_settings.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
+#include "console/document/validation_host.h"
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -73,6 +74,7 @@
 #include "console/common/sheet_placement.h"
 #include "console/common/registry_profile.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/foundation/bcd.h"
 #include "outside/templates/memstream.h"
 
 namespace {
@@ -137,6 +139,7 @@ protected:
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
             ASSERT_NE(dialog, nullptr);
+            ExpectNewHoliday(dialog);
             dialog->SetRootChildValue(0, name);
             if (!ports.empty()) EXPECT_TRUE(dialog->SetRootChildValue(8, ports));
             controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
@@ -145,6 +148,24 @@ protected:
             PressOk(dialog);
         });
         QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    }
+    // A new holiday as its dialog shows it: the automated attendant is its
+    // service, every port and trunk is affected, and the interview mailbox
+    // takes as many digits as the unit's mailbox numbers have.
+    void ExpectNewHoliday(settingspages::TreeEditDialog* dialog) {
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        const QModelIndex root = model->index(0, 0);
+        ASSERT_EQ(model->rowCount(root), 10);
+        const QModelIndex service = model->index(holidays::kServiceGroup, 0, root);
+        ASSERT_EQ(model->rowCount(service), 4);
+        for (int option = 0; option < 4; ++option)
+            EXPECT_EQ(model->GetItemCheck(model->index(option, 0, service)), option == 1 ? 1 : 0) << option;
+        EXPECT_EQ(model->index(8, 1, root).data().toString().toStdString(), "1-24");
+        EXPECT_EQ(model->index(9, 1, root).data().toString().toStdString(), "1-64");
+        CParametersNode* interview = model->GetItemNode(model->index(2, 0, service));
+        ASSERT_TRUE(interview && interview->GetParameterDescriptor());
+        radurad::CDocumentValidationHost host([this] { return Document(); });
+        EXPECT_EQ(interview->GetParameterDescriptor()->GetMaxTextLen(), host.GetMailboxNumberLength());
     }
     // The row of a service settings grid that shows a text in a column, -1 for none.
     static int GridRow(controls::CGridListCtrl* grid, int column, const std::string& text) {
@@ -251,10 +272,71 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
 
     // An automated-attendant setting: the wait for the first digit.
     page->SubTabs()->ActivateTab(2);
-    controls::CParametersTreeModel* model = page->ParameterTree()->TreeModel();
+    controls::CParametersTreeCtrl* tree = page->ParameterTree();
+    controls::CParametersTreeModel* model = tree->TreeModel();
     const QModelIndex attendant = model->index(0, 0);
     const QModelIndex wait = model->index(0, 1, attendant);
     ASSERT_TRUE(model->setData(wait, QString("9")));
+
+    // The service tree in the unit's record order: the attendant, the
+    // rotary telephone service, name entry and the toll saver; each rotary
+    // coverage group has its four options, one of them chosen.
+    ASSERT_EQ(model->rowCount(), 4);
+    const char* parts[] = {"IDAutAttendant", "IDRotTelService", "IDNameEntry", "IDTollSaver"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(model->index(i, 0).data().toString().toStdString(), schema::GetTranslatedText(parts[i])) << i;
+    const QModelIndex rotary = model->index(1, 0);
+    ASSERT_EQ(model->rowCount(rotary), 4);
+    for (int g = 0; g < 4; ++g) {
+        const QModelIndex group = model->index(g, 0, rotary);
+        ASSERT_EQ(model->rowCount(group), 4) << g;
+        int chosen = 0;
+        for (int option = 0; option < 4; ++option) chosen += model->GetItemCheck(model->index(option, 0, group)) == 1;
+        EXPECT_EQ(chosen, 1) << "group " << g << " has one option chosen";
+    }
+    // The day coverage's "Mbx" option chosen with the mouse and its mailbox
+    // typed: a number of one digit is refused with the rule, a mailbox of
+    // the unit is taken.
+    CMailboxList mailboxes;
+    ASSERT_TRUE(ReadUnitMailboxes(mailboxes));
+    ASSERT_GT(mailboxes.GetCount(), 0);
+    const std::string mailbox = mailboxes.GetFieldText(0, CMailboxList::kNumber);
+    const QModelIndex day = model->index(0, 0, rotary);
+    const QModelIndex mbx = model->index(2, 0, day);
+    tree->expand(rotary);
+    tree->expand(day);
+    tree->scrollTo(mbx);
+    QApplication::processEvents();
+    const QRect box = tree->visualRect(mbx);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, box.center());
+    QTest::keyClick(tree->OpenEditor() ? tree->OpenEditor() : static_cast<QWidget*>(tree), Qt::Key_Escape);
+    ASSERT_EQ(tree->OpenEditor(), nullptr);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(model->GetItemCheck(mbx), 1);
+    EXPECT_EQ(model->GetItemCheck(model->index(0, 0, day)), 0);
+    auto typeMailbox = [&](const std::string& text) {
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromStdString(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+    };
+    auto refusal = std::make_shared<std::string>();
+    OnModal<QMessageBox>([refusal](QMessageBox* b) {
+        *refusal = b->text().toStdString();
+        b->accept();
+    });
+    typeMailbox("7");
+    ASSERT_TRUE(WaitFor([&] { return !refusal->empty(); }, 10000));
+    radurad::CDocumentValidationHost host([this] { return Document(); });
+    const std::string rule =
+        schema::FormatTranslatedText("IDLastErrorValidateParamsCpp27", {host.GetMailboxNumberLength()});
+    EXPECT_NE(refusal->find(rule), std::string::npos) << *refusal;
+    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    EXPECT_NE(mbx.siblingAtColumn(1).data().toString().toStdString(), "7");
+    typeMailbox(mailbox);
+    EXPECT_EQ(mbx.siblingAtColumn(1).data().toString().toStdString(), mailbox);
     Grab(page, "service_settings_parameters");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
@@ -269,6 +351,19 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     CSTR::CString waitText;
     after.GetTree().GetValueAsStringByID("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit", waitText);
     EXPECT_EQ(waitText.str(), "9");
+    // The unit's rotary record (administration key 7) holds the day
+    // coverage's "Mbx" option and its mailbox.
+    std::optional<unitsim::Bytes> rotaryRecord = Unit().table(radurad::unit_table::kAdministration, 7);
+    if (!rotaryRecord) {
+        const std::optional<unitsim::Bytes> admin = Unit().table(radurad::unit_table::kAdministration);
+        ASSERT_TRUE(admin && admin->size() >= 1939 + 20);
+        rotaryRecord = unitsim::Bytes(admin->begin() + 1939, admin->begin() + 1939 + 20);
+    }
+    ASSERT_GE(rotaryRecord->size(), 8u);
+    EXPECT_EQ((*rotaryRecord)[0], 2) << "the day coverage's option";
+    unsigned char bcd[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    StringToBCD(bcd, mailbox.c_str(), 4);
+    EXPECT_TRUE(std::equal(bcd, bcd + 4, rotaryRecord->begin() + 4)) << "the day coverage's mailbox";
 }
 
 // The alternate extensions as a user edits them: added with the tool bar into
@@ -652,6 +747,48 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     EXPECT_TRUE(WaitFor([&] { return cells.Text(4, 1) == "Sales"; }, 5000));
     for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
     EXPECT_EQ(cells.Text(4, 1), "Sales");
+    // The managers' classes 63 and 64 keep their fixed names: Enter on
+    // their name cells opens no editor.
+    for (int index : {62, 63}) {
+        SCOPED_TRACE(index + 1);
+        EXPECT_EQ(cells.Text(index, 1), schema::GetTranslatedText(index == 62 ? "IDNewMessagecosparameters00"
+                                                                               : "IDNewMessagecosparameters01"));
+        EXPECT_EQ(cells.OpenEditor(index, 1), nullptr);
+        if (QWidget* open = cells.View()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    }
+    // Class 64's window: its name is blue and takes no typing; the settings
+    // the managers' class keeps fixed are greyed and take no choice.
+    {
+        const QPoint at = cells.Center(63, 1);
+        QTest::mouseClick(cells.View()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(cells.View()->viewport(), Qt::LeftButton, {}, at);
+        radurad::CVMPropertySheet* sheet = page->OpenSheet(63);
+        ASSERT_NE(sheet, nullptr);
+        auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+        ASSERT_NE(cosPage, nullptr);
+        controls::CParametersTreeModel* model = cosPage->model();
+        ASSERT_TRUE(WaitFor([&] { return model->ItemCount() > 0; }, 5000));
+        auto* tree = cosPage->findChild<controls::CParametersTreeCtrl*>();
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex name = model->index(0, 0, model->index(0, 0));
+        EXPECT_EQ(name.data(Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
+        tree->scrollTo(name);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(name.siblingAtColumn(1)).center());
+        QTest::keyClick(tree, Qt::Key_F2);
+        if (auto* nameEditor = qobject_cast<QLineEdit*>(tree->OpenEditor())) {
+            nameEditor->selectAll();
+            QTest::keyClicks(nameEditor, "Renamed");
+            QTest::keyClick(nameEditor, Qt::Key_Return);
+        }
+        EXPECT_EQ(name.siblingAtColumn(1).data().toString().toStdString(),
+                  schema::GetTranslatedText("IDNewMessagecosparameters01"));
+        for (const char* path : {"IDCOSPersOptions|IDCOSRemCallFwdCO", "IDCOS|IDCOSIntercomPagingGroup"}) {
+            const QModelIndex fixed = model->FindItemByPath(path);
+            ASSERT_TRUE(fixed.isValid()) << path;
+            EXPECT_TRUE(model->IsItemCheckLocked(fixed)) << path;
+        }
+        sheet->close();
+    }
     page->ColumnGroups()->setCurrentIndex(1);
     Grab(page, "class_of_service");
 
@@ -667,6 +804,11 @@ TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
     }
     const std::string record(table->begin() + 4 * kCosRecordSize, table->begin() + 5 * kCosRecordSize);
     EXPECT_NE(record.find("Sales"), std::string::npos);
+    // The unit keeps no name for the managers' classes.
+    for (size_t index : {62u, 63u})
+        EXPECT_TRUE(std::all_of(table->begin() + index * kCosRecordSize, table->begin() + index * kCosRecordSize + 32,
+                                [](uint8_t b) { return b == 0xFF; }))
+            << "class " << index + 1;
 }
 
 // Class 1's row copied onto class 10 with Ctrl+C and Ctrl+V: class 10 takes
@@ -1344,11 +1486,39 @@ TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
     const int harvest = GridRow(grid, 0, "Harvest");
     ASSERT_GE(harvest, 0);
     bool opened = false;
+    std::string refusal, fullName;
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         opened = true;
-        EXPECT_TRUE(dialog->SetRootChildValue(0, "Reaping"));
+        // The name typed into the holiday's tree: 32 characters are taken,
+        // a tilde is refused with the rule, then the new name.
+        controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+        controls::CParametersTreeModel* model = tree->TreeModel();
+        const QModelIndex name = model->index(0, 0, model->index(0, 0));
+        auto typeName = [&](const QString& text) {
+            tree->scrollTo(name);
+            if (tree->currentIndex().siblingAtColumn(0) != name)
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(name.siblingAtColumn(1)).center());
+            if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_F2);
+            auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        const QString thirtyTwo(32, QLatin1Char('h'));
+        typeName(thirtyTwo);
+        fullName = name.siblingAtColumn(1).data().toString().toStdString();
+        OnModal<QMessageBox>([&refusal](QMessageBox* b) {
+            refusal = b->text().toStdString();
+            b->accept();
+        });
+        typeName("Reap~ing");
+        WaitFor([&] { return !refusal.empty(); }, 10000);
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        typeName("Reaping");
+        EXPECT_EQ(name.siblingAtColumn(1).data().toString().toStdString(), "Reaping");
         PressOk(dialog);
     });
     const QModelIndex cell = grid->Grid()->index(harvest, 1);
@@ -1357,6 +1527,8 @@ TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
     ASSERT_TRUE(WaitFor([&] { return opened && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(fullName, std::string(32, 'h'));
+    EXPECT_NE(refusal.find(schema::GetTranslatedText("IDLastErrValidateParams_cpp34")), std::string::npos) << refusal;
     EXPECT_EQ(GridRow(grid, 0, "Harvest"), -1);
     const int reaping = GridRow(grid, 0, "Reaping");
     ASSERT_GE(reaping, 0);

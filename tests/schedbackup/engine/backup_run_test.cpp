@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "schedbackup/engine/profiles.h"
 #include "tests/schedbackup/engine/engine_test_support.h"
+#include "tests/support/core_settings.h"
 #include "tests/support/simulator_fixture.h"
 #include "tools/unitsim/handlers_backup.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace tressavel {
@@ -40,7 +42,8 @@ std::string Trimmed(std::string s) {
 
 class ScheduledRunTest : public coretest::SimulatorCoreTest {
 protected:
-    ScheduledRunTest() : coretest::SimulatorCoreTest("/tmp/tressavel_run_registry") {
+    explicit ScheduledRunTest(unitsim::Config cfg = {})
+        : coretest::SimulatorCoreTest("/tmp/tressavel_run_registry", std::move(cfg)) {
         maintenance = unitsim::installMaintenanceHandlers(sim);
         unit = unitsim::installBackupHandlers(sim);
     }
@@ -264,6 +267,71 @@ TEST_F(ScheduledRunTest, ARefusedItemStopsTheWalkUnlessItHoldsNoData) {
     }
 }
 
+// A unit whose login code is not the built-in one: the program logs in
+// with the LAN code of the setting "DefaultLoginCodes".
+class ScheduledRunLoginTest : public ScheduledRunTest {
+protected:
+    static unitsim::Config OwnLogin() {
+        unitsim::Config cfg;
+        cfg.loginCode = "unit0001";
+        return cfg;
+    }
+    ScheduledRunLoginTest() : ScheduledRunTest(OwnLogin()) {}
+};
+
+TEST_F(ScheduledRunLoginTest, TheLoginCodeIsTheSettingsCodeOfTheProfilesKind) {
+    Put({1, 1, kNoKey}, unitsim::backupPattern(900, 1));
+    struct Case {
+        const char* name;
+        std::string codes;  // LAN, USB, modem
+        int result;
+        std::vector<std::string> history;
+    };
+    const Case cases[] = {
+        {"the built-in codes", "", -2, {"H1: Not Connected"}},
+        {"the unit's code for the LAN", "unit0001usb00002mdm00003", 2, {"H1: Completed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        results.clear();
+        fs::remove_all(out);
+        fs::remove_all(root + "/QMORV200/" + radurad::kHistoryFileName);
+        if (c.codes.empty())
+            coretest::deleteSetting(vmconnect::kDefaultLoginCodesValue);
+        else
+            coretest::setSetting(vmconnect::kDefaultLoginCodesValue, c.codes);
+        Schedule({1049});
+        StartLoop();
+        RunDue();
+        EXPECT_EQ(Results(), std::vector<int>{c.result});
+        EXPECT_EQ(History(), c.history);
+    }
+}
+
+TEST_F(ScheduledRunTest, AScheduleWithNothingSelectedFailsAndLeavesNoRecord) {
+    Put({1, 1, kNoKey}, unitsim::backupPattern(900, 1));
+    Schedule({});
+    StartLoop();
+    RunDue();
+    EXPECT_EQ(Results(), std::vector<int>{-2});
+    EXPECT_EQ(BackupRequests(), 0u);
+    EXPECT_TRUE(History().empty());
+    EXPECT_TRUE(Files().empty());
+    EXPECT_FALSE(core->GetTransportEngine()->IsConnected());
+}
+
+// A work item that throws does not end the worker: the next item runs.
+TEST(BackupWorkerTest, AnItemThatThrowsLeavesTheWorkerRunning) {
+    BackupWorker worker;
+    std::atomic<int> ran{0};
+    worker.Post([] { throw std::runtime_error("refused"); });
+    worker.Post([] { throw 7; });
+    worker.Post([&ran] { ran.store(1); });
+    for (int i = 0; i < 10000 && ran.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(ran.load(), 1);
+    worker.Stop();
+}
+
 TEST_F(ScheduledRunTest, ALostLinkFailsTheItemAndLeavesNoFile) {
     Put({1, 1, kNoKey}, unitsim::backupPattern(900, 1));
     unitsim::Faults faults = sim.faults();
@@ -291,21 +359,46 @@ TEST_F(ScheduledRunTest, ConnectionFailuresAreRecordedForEverySelectedItem) {
         const char* historyFolder;
         std::string resultText;
         std::string runName;
+        std::vector<std::string> messages;
+        bool saved;  // the profile's connect record became the saved connection
     };
+    // Cases that save no connect record come first: the saved one stays.
     const Case cases[] = {
-        {"no such profile", "Nowhere", kNoProfileResult, "QMORV200", "Profile Error", "Nightly"},
-        {"the unit cannot be reached", "Closed", -2, "QMORV200", "Not Connected", "Nightly"},
+        {"no such profile", "Nowhere", kNoProfileResult, "QMORV200", "Profile Error", "Nightly", {}, false},
+        {"a USB profile without a unit on the USB port", "Usb", -2, "QMORV200", "Not Connected", "Nightly",
+         {"IDMsgDornleth1"}, false},
+        {"a modem profile that names no modem", "NoModem", -2, "QMORV200", "Not Connected", "Nightly",
+         {"IDMsgDornleth2"}, false},
+        {"a profile of no connection kind", "Odd", -2, "QMORV200", "Not Connected", "Nightly", {}, false},
+        {"the unit cannot be reached", "Closed", -2, "QMORV200", "Not Connected", "Nightly", {}, true},
     };
+    ConnectionProfileRecord usb = Profile("Usb", 0), modem = Profile("NoModem", 0), odd = Profile("Odd", 0);
+    usb.kind = ConnectionProfileRecord::kUsb;
+    modem.kind = ConnectionProfileRecord::kModem;
+    modem.modemIndex = ConnectionProfileRecord::kNoModem;
+    odd.kind = 9;
     // A profile whose port nothing listens on.
-    ASSERT_TRUE(WriteProfileFile(folder.Path(kProfile200File), {Profile("Closed", 1)}));
+    ASSERT_TRUE(WriteProfileFile(folder.Path(kProfile200File), {Profile("Closed", 1), usb, modem, odd}));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         results.clear();
+        messages.clear();
         fs::remove_all(root + "/QMORV200/" + radurad::kHistoryFileName);
         Schedule({1049, 1072}, {"101", "102"}, {}, c.profile);
         StartLoop();
         RunDue();
         EXPECT_EQ(Results(), std::vector<int>{c.result});
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            EXPECT_EQ(messages, c.messages);
+        }
+        _VMConnectParams saved;
+        const bool hasSaved = core->GetTransportEngine()->LoadConnectParams(&saved) != 0;
+        EXPECT_EQ(hasSaved, c.saved);
+        if (hasSaved) {
+            EXPECT_EQ(saved.kind, VM_CONNECT_TCPIP);
+            vmconnect::FreeConnectBlock(saved);
+        }
         std::vector<radurad::BackupHistoryRecord> records;
         EXPECT_EQ(
             History(c.historyFolder, &records),

@@ -3,12 +3,16 @@
 
 #include "schedbackup/engine/text_ids.h"
 
+#include "tests/outside/templates/fake_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tressavel {
 namespace {
@@ -79,9 +83,58 @@ TEST(TextIdsTest, NoKeyTwiceWhateverTheCase) {
         keys.insert(k);
         ++count;
     };
-    for (const TextIdRow& r : ParameterIds()) add(r);
-    for (const TextIdRow& r : GlobalParameterIds()) add(r);
+    std::set<int32_t> numbers;
+    auto addRow = [&](const TextIdRow& r) {
+        add(r);
+        numbers.insert(r.number);
+    };
+    for (const TextIdRow& r : ParameterIds()) addRow(r);
+    for (const TextIdRow& r : GlobalParameterIds()) addRow(r);
+    for (const TextIdRow& r : PromptIds()) addRow(r);
     EXPECT_EQ(keys.size(), count);
+    // Every number from 1 to 3147 but 115 and 208, each once.
+    EXPECT_EQ(numbers.size(), count);
+    EXPECT_EQ(count, 3147u - 2u);
+    EXPECT_EQ(*numbers.begin(), 1);
+    EXPECT_EQ(*numbers.rbegin(), 3147);
+    EXPECT_FALSE(numbers.count(115));
+    EXPECT_FALSE(numbers.count(208));
+}
+
+TEST(TextIdsTest, PromptIdsGoOnFromTheGlobalOnes) {
+    const std::vector<TextIdRow> rows = PromptIds();
+    ASSERT_EQ(rows.size(), 1106u);
+    EXPECT_EQ(rows.front().number, 2042);
+    EXPECT_STREQ(rows.front().key, "IDPromptNo1271");
+    EXPECT_EQ(rows.back().number, 3147);
+    EXPECT_STREQ(rows.back().key, "IDPromptNo2376");
+}
+
+// An engine that refuses every registration still receives every row, in
+// table order: the parameter ids, then the global ones.
+TEST(TextIdsTest, EveryRowIsRegisteredInOrderWhateverTheEngineAnswers) {
+    class RefusingEngine : public FakeEngine {
+    public:
+        int32_t RegisterTextId(int32_t number, const std::string& key) override {
+            calls.emplace_back(number, key);
+            return -1;
+        }
+        std::vector<std::pair<int32_t, std::string>> calls;
+    } engine;
+    RegisterParameterIds(engine);
+    RegisterGlobalParameterIds(engine);
+    std::vector<std::pair<int32_t, std::string>> expected;
+    for (const TextIdRow& r : ParameterIds()) expected.emplace_back(r.number, r.key);
+    for (const TextIdRow& r : GlobalParameterIds()) expected.emplace_back(r.number, r.key);
+    ASSERT_EQ(engine.calls.size(), 2039u);
+    EXPECT_EQ(engine.calls, expected);
+    EXPECT_EQ(engine.calls.front(), std::make_pair(int32_t{1}, std::string("IDMailboxNo")));
+    EXPECT_EQ(engine.calls.back(), std::make_pair(int32_t{2041}, std::string("IDPromptNo1270")));
+    // The driver runs the three registrations in order.
+    engine.calls.clear();
+    RegisterTextIds(engine);
+    for (const TextIdRow& r : PromptIds()) expected.emplace_back(r.number, r.key);
+    EXPECT_EQ(engine.calls, expected);
 }
 
 }  // namespace
