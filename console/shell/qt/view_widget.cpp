@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -118,6 +119,23 @@ ViewWidget::ViewWidget(std::shared_ptr<CRaduradDocLink> doc, Services services, 
 }
 
 ViewWidget::~ViewWidget() = default;
+
+void ViewWidget::keyPressEvent(QKeyEvent* event) {
+    // The page is a form: Enter that no control of it took (an edit field,
+    // a check box, a list without an editor) presses the default button,
+    // OK; on a focused push button it presses that button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QPushButton* press = focused && isAncestorOf(focused) ? focused : m_ok;
+        if (press->isVisible() && press->isEnabled()) {
+            press->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void ViewWidget::SetTitle(const QString& text) {
     static_cast<controls::CGradientStatic*>(m_title)->SetCaption(text);

@@ -84,6 +84,9 @@ public:
     // Creates the page widget of an id; the default makes placeholder pages.
     std::function<std::unique_ptr<ITabPage>(int32_t id, const QString& caption, QWidget* parent)> pageFactory;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void RunWithoutModalWindow(std::function<void()> fn);
     void onTabChanged(int index);

@@ -9,11 +9,14 @@
 
 #include <QAction>
 #include <QImage>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -350,6 +353,61 @@ TEST_F(console_programKeyboard, CtrlASelectsRowsOnlyWhereSelectAllIsEnabled) {
             EXPECT_EQ(grid->Grid()->GetSelectedRowCount(), before);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page is a form: Enter in a field of it presses its default button, OK,
+// which applies the page and closes it; Enter on a focused Apply presses
+// Apply, and the page stays.
+TEST_F(console_programKeyboard, EnterInAPageFieldPressesOkAndOnAFocusedButtonThatButton) {
+    ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    ASSERT_TRUE(WaitIdle());
+    Activate();
+    QWidget* field = nullptr;
+    for (QSpinBox* s : CurrentPageWidget()->findChildren<QSpinBox*>())
+        if (s->isVisible() && s->isEnabled()) field = s;
+    ASSERT_NE(field, nullptr) << "no field on the page";
+    auto* edit = field->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    QPushButton* apply = ViewButton("ID_PAGE_APPLY");
+    ASSERT_NE(apply, nullptr);
+
+    // A value typed enables Apply.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return Focus() == edit || Focus() == field; }, 5000))
+        << field->objectName().toStdString() << " focus "
+        << (Focus() ? Focus()->metaObject()->className() + std::string(" ") + Focus()->objectName().toStdString()
+                    : std::string("none"))
+        << " policy " << field->focusPolicy() << " edit visible " << edit->isVisible();
+    QTest::keyClick(Focus(), Qt::Key_A, Qt::ControlModifier);
+    auto* spin = qobject_cast<QSpinBox*>(field);
+    ASSERT_NE(spin, nullptr);
+    const int typed = spin->value() == spin->minimum() ? spin->minimum() + 1 : spin->minimum();
+    QTest::keyClicks(Focus(), QString::number(typed));
+    ASSERT_TRUE(WaitFor([&] { return apply->isEnabled(); }, 5000)) << "a typed value left Apply disabled";
+    apply->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(WaitFor([&] { return Focus() == apply; }, 5000));
+    QSignalSpy applied(apply, &QPushButton::clicked);
+    QSignalSpy okPressed(ViewButton("ID_PAGE_OK"), &QPushButton::clicked);
+    QTest::keyClick(apply, Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(applied.count(), 1) << "Enter on a focused Apply did not press it";
+    EXPECT_EQ(okPressed.count(), 0);
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kPortsTrunks) << "Enter on Apply closed the page";
+
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_TRUE(WaitFor([&] { return Focus() == edit || Focus() == field; }, 5000))
+        << field->objectName().toStdString() << " focus "
+        << (Focus() ? Focus()->metaObject()->className() + std::string(" ") + Focus()->objectName().toStdString()
+                    : std::string("none"))
+        << " policy " << field->focusPolicy() << " edit visible " << edit->isVisible();
+    QTest::keyClick(Focus(), Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(okPressed.count(), 1) << "Enter in a field did not press OK";
+    EXPECT_NE(View()->logic().GetCurrentPageId(), radurad::page::kPortsTrunks) << "Enter in a field left the page open";
 }
 
 }  // namespace
