@@ -20,6 +20,10 @@ namespace radurad {
 
 class MessageBoxService;
 
+// A page's field whose own Enter does something (a search) sets this
+// property true: Enter there does not press the page's OK.
+inline constexpr const char* kKeepsEnterProperty = "keepsEnter";
+
 class ViewWidget : public QWidget, public ViewHost {
     Q_OBJECT
 public:

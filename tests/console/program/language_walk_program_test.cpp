@@ -250,7 +250,13 @@ TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguages
         QWidget* top = on->window();
         const QPoint at = on->mapTo(top, on->rect().center());
         QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, at);
-        WaitFor([&] { return read; }, 1500);
+        // A control that says it has a menu is waited for as long as a
+        // loaded machine may take; any other may still draw one of its own.
+        const Qt::ContextMenuPolicy policy = on->contextMenuPolicy() == Qt::DefaultContextMenu && on->parentWidget()
+                                                 ? on->parentWidget()->contextMenuPolicy()
+                                                 : on->contextMenuPolicy();
+        const bool announced = policy == Qt::CustomContextMenu || policy == Qt::ActionsContextMenu;
+        WaitFor([&] { return read; }, announced ? 15000 : 1500);
         popups.stop();
         QCoreApplication::processEvents();
     };

@@ -33,6 +33,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/tab_page_container.h"
+#include "console/shell/qt/view_widget.h"
 #include "console/common/registry_profile.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/engines/trace.h"
@@ -182,6 +183,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     connect(m_services, &QTreeWidget::itemDoubleClicked, this, [this] { RowsSelected(true); });
     connect(quick, &::controls::QuickSearchEdit::keyReleased, this, [this] { QuickSearch(false); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { QuickSearch(true); });
+    m_search->setProperty(radurad::kKeepsEnterProperty, true);  // Enter centres the node found
     connect(m_edit, &QPushButton::clicked, this, &CTabCustomServicePage::EditSelected);
 }
 
