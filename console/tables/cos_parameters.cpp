@@ -220,6 +220,7 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
         std::memcpy(record, table + costable::kRecordSize * i, sizeof record);
         if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), tree) != 1) {
             m_trees.resize(static_cast<size_t>(i));  // the classes decoded before stay
+            if (m_decoded.size() > static_cast<size_t>(i)) m_decoded.resize(static_cast<size_t>(i));
             return false;
         }
         if (i == costable::kMessageManagerClass) SetUpManagerClass(*tree, false);
@@ -229,6 +230,18 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
             RenameRange(*tree, "IDCOS|IDCOSMessLen", 1, small ? 30 : 60);
             RenameRange(*tree, "IDCOS|IDCOSPersGreetLen", 1, small ? 120 : 360);
         }
+        // What the untouched class encodes to, to tell an edited class from one
+        // whose record holds values its tree cannot show.
+        DecodedClass decoded;
+        std::memcpy(decoded.read.data(), table + costable::kRecordSize * i, costable::kRecordSize);
+        decoded.encoded = decoded.read;
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(decoded.encoded.data()), tree,
+                                        i >= costable::kMessageManagerClass) != 1)
+            decoded.encoded.fill(0);  // never matches a class that encodes
+        if (static_cast<size_t>(i) < m_decoded.size())
+            m_decoded[static_cast<size_t>(i)] = decoded;
+        else
+            m_decoded.push_back(decoded);
     }
     return true;
 }
@@ -237,10 +250,19 @@ bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const 
     if (!codec || !table || GetCount() != costable::kClasses) return false;
     unsigned char staged[costable::kTableSize];
     std::memcpy(staged, table, sizeof staged);
-    for (int i = 0; i < costable::kClasses; ++i)
-        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(staged + costable::kRecordSize * i),
-                                        m_trees[static_cast<size_t>(i)].get(), i >= costable::kMessageManagerClass) != 1)
+    for (int i = 0; i < costable::kClasses; ++i) {
+        unsigned char* record = staged + costable::kRecordSize * i;
+        unsigned char encoded[costable::kRecordSize];
+        std::memcpy(encoded, record, sizeof encoded);
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(encoded), m_trees[static_cast<size_t>(i)].get(),
+                                        i >= costable::kMessageManagerClass) != 1)
             return false;
+        // The manager classes are always written with their names blanked.
+        const bool untouched = i < costable::kMessageManagerClass && static_cast<size_t>(i) < m_decoded.size() &&
+                               std::memcmp(record, m_decoded[static_cast<size_t>(i)].read.data(), sizeof encoded) == 0 &&
+                               std::memcmp(encoded, m_decoded[static_cast<size_t>(i)].encoded.data(), sizeof encoded) == 0;
+        if (!untouched) std::memcpy(record, encoded, sizeof encoded);
+    }
     std::memcpy(table, staged, sizeof staged);
     return true;
 }
@@ -277,4 +299,5 @@ void CCOSParameters::Assign(const CCOSParameters& other) {
     if (!const_cast<CCOSParameters&>(other).Serialize(s.GetStream(), 1)) throw VMUserException();
     s.SeekToBegin();
     if (!Serialize(s.GetStream(), 0)) throw VMUserException();
+    m_decoded = other.m_decoded;  // the copy's classes were read as the original's
 }
