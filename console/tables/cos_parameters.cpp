@@ -246,6 +246,40 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
     return true;
 }
 
+namespace {
+
+// Writes into a class record the fields whose bytes in `edited` differ from
+// those in `unedited` (the tree as it was decoded, encoded over the same
+// record); every other field keeps the record's bytes.
+void TakeEditedCosFields(unsigned char* record, const unsigned char* edited, const unsigned char* unedited) {
+    namespace cos = vpcodec::cos;
+    // Field starts in byte order; the personal options go byte by byte.
+    static constexpr int kStarts[] = {cos::kName,
+                                      cos::kGreetingLength,
+                                      cos::kMaxMessageTime,
+                                      cos::kMessageLength,
+                                      cos::kNewRetention,
+                                      cos::kSavedRetention,
+                                      cos::kRetrievalOrder,
+                                      cos::kPagingGroup,
+                                      cos::kPromptMode,
+                                      cos::kCidsForAnnouncement,
+                                      cos::kEnvelope,
+                                      cos::kNewAnnouncement,
+                                      cos::kTotalAnnouncement,
+                                      cos::kOptions,
+                                      cos::kOptions + 1,
+                                      cos::kOptions + 2,
+                                      cos::kCapacityWarning,
+                                      costable::kRecordSize};
+    for (size_t f = 0; f + 1 < std::size(kStarts); ++f) {
+        const size_t from = static_cast<size_t>(kStarts[f]), size = static_cast<size_t>(kStarts[f + 1] - kStarts[f]);
+        if (std::memcmp(edited + from, unedited + from, size) != 0) std::memcpy(record + from, edited + from, size);
+    }
+}
+
+}  // namespace
+
 bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const {
     if (!codec || !table || GetCount() != costable::kClasses) return false;
     unsigned char staged[costable::kTableSize];
@@ -257,11 +291,14 @@ bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const 
         if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(encoded), m_trees[static_cast<size_t>(i)].get(),
                                         i >= costable::kMessageManagerClass) != 1)
             return false;
-        // The manager classes are always written with their names blanked.
-        const bool untouched = i < costable::kMessageManagerClass && static_cast<size_t>(i) < m_decoded.size() &&
-                               std::memcmp(record, m_decoded[static_cast<size_t>(i)].read.data(), sizeof encoded) == 0 &&
-                               std::memcmp(encoded, m_decoded[static_cast<size_t>(i)].encoded.data(), sizeof encoded) == 0;
-        if (!untouched) std::memcpy(record, encoded, sizeof encoded);
+        // A class read from this table takes only the fields the user changed;
+        // the manager classes are always written with their names blanked.
+        const bool asRead = i < costable::kMessageManagerClass && static_cast<size_t>(i) < m_decoded.size() &&
+                            std::memcmp(record, m_decoded[static_cast<size_t>(i)].read.data(), sizeof encoded) == 0;
+        if (asRead)
+            TakeEditedCosFields(record, encoded, m_decoded[static_cast<size_t>(i)].encoded.data());
+        else
+            std::memcpy(record, encoded, sizeof encoded);
     }
     std::memcpy(table, staged, sizeof staged);
     return true;

@@ -57,9 +57,10 @@ public:
     bool Decode(CEncoderDecoder* codec, const unsigned char* table, const unsigned char* guidance,
                 const unsigned char* pbx, uint32_t productCode);
     // Encodes the trees into table 2 (costable::kTableSize bytes); the table changes
-    // only when every class encodes. FALSE without 64 trees. A class of 1 to 62
-    // whose tree still encodes as it did when it was decoded keeps the bytes it
-    // was read with, also those that its tree cannot show.
+    // only when every class encodes. FALSE without 64 trees. In a class of 1 to
+    // 62 read from this table, a setting whose tree node still encodes as it did
+    // when it was decoded keeps the bytes it was read with, also a code that the
+    // tree cannot show.
     bool Encode(CEncoderDecoder* codec, unsigned char* table) const;
 
     int Serialize(IStream* stream, int save) override;

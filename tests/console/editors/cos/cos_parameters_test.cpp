@@ -165,8 +165,8 @@ TEST_F(Cos, ReadingAgainShowsWhatAFirstReadShows) {
     EXPECT_EQ(Streamed(reread), Streamed(fresh));
 }
 
-// A class the user did not change goes back with the bytes it was read with,
-// also the codes its tree cannot show; an edited class is written from its tree.
+// What the user did not change goes back with the bytes it was read with, also
+// the codes a tree cannot show; an edited setting is written from its tree.
 TEST_F(Cos, UntouchedClassesKeepTheirBytes) {
     const unitsim::Bytes* table = host.unit().find(unitsim::table::kClassesOfService);
     std::vector<uint8_t> read(table->begin(), table->end());
@@ -194,7 +194,9 @@ TEST_F(Cos, UntouchedClassesKeepTheirBytes) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data()), 5), "Sales");
     const unsigned char* edited = written.data() + 19 * costable::kRecordSize;
     EXPECT_EQ(edited[vpcodec::cos::kEnvelope], 1);
-    EXPECT_NE(edited[vpcodec::cos::kNewAnnouncement], 7);  // the whole class comes from its tree
+    // The edited class takes only the edited setting.
+    EXPECT_EQ(edited[vpcodec::cos::kNewAnnouncement], 7);
+    EXPECT_EQ(edited[vpcodec::cos::kRetrievalOrder], 0xFF);
     for (int i : {1, 30, 61}) EXPECT_EQ(classBytes(written, i), classBytes(read, i)) << i;
 
     // A table that changed since it was read is written from the trees.
