@@ -859,7 +859,7 @@ TEST_F(console_document_Groups, CancelEndsATableReadTheUnitLeftHanging) {
 }  // namespace
 // Records holding values their trees cannot show (a time format of 2, a
 // paging announcement mode of 2, port 7 without a compression mode, a class of
-// service's envelope code 9) reach the unit as they were read when every group
+// service's envelope code 9, trunk group 6's EFA transfer byte 2) reach the unit as they were read when every group
 // is applied; an edited record next to them goes with the edit.
 TEST_F(console_document_Groups, WhatTheUserLeftAloneReachesTheUnitAsItWasRead) {
     constexpr size_t kTimeFormat = 3324, kPagingAnnouncement = 4628 + 35, kPort7Compression = 6896 + 6 * 28;
@@ -872,6 +872,10 @@ TEST_F(console_document_Groups, WhatTheUserLeftAloneReachesTheUnitAsItWasRead) {
     Bytes classes = *sim.table(2);
     classes[kClass10Envelope] = 9;
     sim.setTable(2, classes);
+    constexpr size_t kGroup6Efa = 5 * 20;
+    Bytes trunks = *sim.table(unit_table::kTrunkGroups);
+    trunks[kGroup6Efa] = 2;
+    sim.setTable(unit_table::kTrunkGroups, trunks);
     const std::map<uint32_t, Bytes> before = UnitTables();
 
     auto doc = Connected();
@@ -890,6 +894,7 @@ TEST_F(console_document_Groups, WhatTheUserLeftAloneReachesTheUnitAsItWasRead) {
     EXPECT_EQ(after.at(0)[kPagingAnnouncement], 2);
     EXPECT_EQ(after.at(0)[kPort7Compression], 0);
     EXPECT_EQ(after.at(2)[kClass10Envelope], 9);
+    EXPECT_EQ(after.at(unit_table::kTrunkGroups)[kGroup6Efa], 2);
 }
 
 }  // namespace doctest
