@@ -9,6 +9,7 @@
 #include "outside/templates/templates.h"
 
 #include <cstring>
+#include <vector>
 
 namespace radurad {
 
@@ -37,6 +38,8 @@ AdminSets::~AdminSets() = default;
 
 int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     m_decoded = false;
+    m_read.clear();
+    m_untouched.clear();
     if (!m_impl->Load(admin, size)) return 1;
     CEncoderDecoder& codec = *m_impl->codec;
     if (!m_impl->system.DecodeTrees(codec, m_impl->admi.get(), systemType)) return 1;
@@ -55,7 +58,25 @@ int AdminSets::Decode(const uint8_t* admin, uint32_t size, int systemType) {
     }
     if (!m_impl->security.Decode(codec, m_impl->admi.get())) return 5;
     m_decoded = true;
+    // The table as read and as the decoded sets encode it untouched: a record
+    // whose encoding is still the untouched one goes back as it was read.
+    m_read.assign(admin, admin + size);
+    m_untouched.clear();
+    auto untouched = std::make_unique<_ADMIEX>(*m_impl->admi);
+    if (m_impl->system.EncodeTrees(codec, untouched.get()) &&
+        codec.EncodeHardwareSettings(untouched.get(), m_impl->hardware.get()) &&
+        m_impl->security.Encode(codec, untouched.get()))
+        m_untouched.assign(untouched->image, untouched->image + size);
     return 0;
+}
+
+void AdminSets::KeepUntouched(uint8_t* admin, const uint8_t* unit, uint32_t offset, uint32_t size) const {
+    if (!admin || !unit || m_untouched.size() != m_read.size() || offset > m_read.size() ||
+        size > m_read.size() - offset)
+        return;
+    if (std::memcmp(unit + offset, m_read.data() + offset, size) == 0 &&
+        std::memcmp(admin + offset, m_untouched.data() + offset, size) == 0)
+        std::memcpy(admin + offset, unit + offset, size);
 }
 
 bool AdminSets::EncodeSystem(uint8_t* admin, uint32_t size) {

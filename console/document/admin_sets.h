@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CSystemParameters;
 class CSystemSecurity;
@@ -32,6 +33,13 @@ public:
     // is unchanged on false.
     bool EncodeSystem(uint8_t* admin, uint32_t size);
 
+    // When the unit still holds the record at [offset, offset + size) as it
+    // was when the sets were decoded, and the sets' encoding in `admin` is what
+    // they encoded to untouched, copies the unit's bytes back into `admin`: a
+    // record the user did not change keeps the bytes the unit sent, also
+    // values its tree cannot show.
+    void KeepUntouched(uint8_t* admin, const uint8_t* unit, uint32_t offset, uint32_t size) const;
+
     CSystemParameters* System();
     CSystemSecurity* Security();
     CParametersTree* Hardware();
@@ -40,6 +48,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     bool m_decoded = false;
+    std::vector<uint8_t> m_read;       // the table as decoded
+    std::vector<uint8_t> m_untouched;  // the decoded sets encoded over it; empty when that failed
 };
 
 }  // namespace radurad

@@ -56,6 +56,7 @@ constexpr uint32_t kRoutingSize = 13602;
 constexpr uint32_t kCustomServiceSize = 18800;
 constexpr uint32_t kOutsideNumbersSize = 2048;
 constexpr unsigned char kLayout = 10;
+constexpr uint32_t kPortRecordSize = 28;  // one port's line parameters
 
 SPtr<CTransportEngine> Link(CRaduradDoc& doc, const char* failureKey) {
     SPtr<CTransportEngine> t = doc.Transport();
@@ -942,6 +943,8 @@ void CGroupOperations::WriteSystemParameterKeys() {
     _ADMIEX* admi = Groups().RefreshAdmin();
     if (system->EncodeTrees(Groups().Codec(), admi) != 1) ThrowGroup("IDExceptRaduradDoc_cpp36");
     std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+    for (const AdminRecord& r : kSystemRecords)
+        m_doc.Sets().KeepUntouched(m_doc.AdminTable().data(), m_doc.UnitAdminTable().data(), r.offset, r.size);
     std::vector<uint8_t>& trunks = m_doc.Section(imagefile::kTrunkGroups);
     std::vector<int32_t> none;
     if (CodeGroupImage(imagefile::kTrunkGroups, *system, Groups().Codec(), trunks.data(), true, none) != 1)
@@ -1068,6 +1071,12 @@ void CGroupOperations::WriteHardwareSettings() {
         if (!m_doc.Sets().Decoded() || Groups().Codec().EncodeHardwareSettings(admi, m_doc.Sets().Hardware()) != 1)
             ThrowGroup("IDExceptRaduradDoc2_cpp22");
         std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+        // The global block and each port on its own.
+        const AdminRecord& global = kHardwareRecords[0];
+        const AdminRecord& ports = kHardwareRecords[1];
+        m_doc.Sets().KeepUntouched(m_doc.AdminTable().data(), m_doc.UnitAdminTable().data(), global.offset, global.size);
+        for (uint32_t at = ports.offset; at < ports.offset + ports.size; at += kPortRecordSize)
+            m_doc.Sets().KeepUntouched(m_doc.AdminTable().data(), m_doc.UnitAdminTable().data(), at, kPortRecordSize);
         g_FullProgressDlg.SetTotal(22 + 672);
         g_FullProgressDlg.SetCountBase(0);
         WriteAdminRecords(kHardwareRecords, 2, {"IDExceptRaduradDoc2_cpp22"}, false);
@@ -1082,6 +1091,8 @@ void CGroupOperations::WriteSystemSecurity() {
         if (!m_doc.Sets().Decoded() || m_doc.Sets().Security()->Encode(Groups().Codec(), admi) != 1)
             ThrowGroup("IDExceptRaduradDoc2_cpp26");
         std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
+        for (const AdminRecord& r : kSecurityRecords)
+            m_doc.Sets().KeepUntouched(m_doc.AdminTable().data(), m_doc.UnitAdminTable().data(), r.offset, r.size);
         g_FullProgressDlg.SetTotal(36 + 14);
         g_FullProgressDlg.SetCountBase(0);
         WriteAdminRecords(kSecurityRecords, 2, {"IDExceptRaduradDoc2_cpp26"}, false);

@@ -510,11 +510,33 @@ int CSystemParameters::EncodeTrees(CEncoderDecoder& codec, _ADMIEX* admi) {
 }
 
 int CSystemParameters::DecodeTrunkGroups(CEncoderDecoder& codec, tgo_grp_tbl* table) {
-    return table ? codec.DecodeTrunkGroups(table, m_trunkGroups->data()) : 0;
+    if (!table || !codec.DecodeTrunkGroups(table, m_trunkGroups->data())) return 0;
+    // The table as read and as the decoded groups encode it untouched.
+    m_trunksRead.assign(table->data, table->data + tgo_grp_tbl::kSize);
+    tgo_grp_tbl untouched;
+    std::memcpy(untouched.data, table->data, tgo_grp_tbl::kSize);
+    if (codec.EncodeTrunkGroups(&untouched, m_trunkGroups->data()))
+        m_trunksUntouched.assign(untouched.data, untouched.data + tgo_grp_tbl::kSize);
+    else
+        m_trunksUntouched.clear();
+    return 1;
 }
 
 int CSystemParameters::EncodeTrunkGroups(CEncoderDecoder& codec, tgo_grp_tbl* table) {
-    return table ? codec.EncodeTrunkGroups(table, m_trunkGroups->data()) : 0;
+    if (!table) return 0;
+    tgo_grp_tbl edited;
+    std::memcpy(edited.data, table->data, tgo_grp_tbl::kSize);
+    if (!codec.EncodeTrunkGroups(&edited, m_trunkGroups->data())) return 0;
+    // A group that still holds what was read, and whose tree encodes as it did
+    // untouched, keeps the bytes the unit sent, also values its tree cannot show.
+    const bool snapshot = m_trunksRead.size() == tgo_grp_tbl::kSize && m_trunksUntouched.size() == tgo_grp_tbl::kSize;
+    constexpr size_t kGroupSize = tgo_grp_tbl::kSize / schema::kTrunkGroupCount;
+    for (size_t at = 0; at < tgo_grp_tbl::kSize; at += kGroupSize) {
+        const bool untouched = snapshot && std::memcmp(table->data + at, m_trunksRead.data() + at, kGroupSize) == 0 &&
+                               std::memcmp(edited.data + at, m_trunksUntouched.data() + at, kGroupSize) == 0;
+        if (!untouched) std::memcpy(table->data + at, edited.data + at, kGroupSize);
+    }
+    return 1;
 }
 
 int CSystemParameters::DecodeMailboxGroups(CEncoderDecoder& codec, TMailboxGroupTable table) {

@@ -184,6 +184,9 @@ private:
     std::vector<std::unique_ptr<CSystemGroup>> m_extensionGroups;
     std::vector<std::unique_ptr<_SysCallerNameAnnouncement>> m_callerNames;
     std::unique_ptr<std::array<CParametersTree, schema::kTrunkGroupCount>> m_trunkGroups;
+    // The trunk group table as last decoded, and as its groups encoded then.
+    std::vector<uint8_t> m_trunksRead;
+    std::vector<uint8_t> m_trunksUntouched;
     std::vector<int32_t> m_deletedMailboxGroups;
     std::vector<int32_t> m_deletedExtensionGroups;
     std::array<std::vector<int32_t>, schema::kMaxSystemGroups> m_removedMailboxMembers;

@@ -220,6 +220,7 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
         std::memcpy(record, table + costable::kRecordSize * i, sizeof record);
         if (codec->DecodeClassOfService(reinterpret_cast<cls_srv_inf*>(record), tree) != 1) {
             m_trees.resize(static_cast<size_t>(i));  // the classes decoded before stay
+            if (m_decoded.size() > static_cast<size_t>(i)) m_decoded.resize(static_cast<size_t>(i));
             return false;
         }
         if (i == costable::kMessageManagerClass) SetUpManagerClass(*tree, false);
@@ -229,18 +230,76 @@ bool CCOSParameters::Decode(CEncoderDecoder* codec, const unsigned char* table, 
             RenameRange(*tree, "IDCOS|IDCOSMessLen", 1, small ? 30 : 60);
             RenameRange(*tree, "IDCOS|IDCOSPersGreetLen", 1, small ? 120 : 360);
         }
+        // What the untouched class encodes to, to tell an edited class from one
+        // whose record holds values its tree cannot show.
+        DecodedClass decoded;
+        std::memcpy(decoded.read.data(), table + costable::kRecordSize * i, costable::kRecordSize);
+        decoded.encoded = decoded.read;
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(decoded.encoded.data()), tree,
+                                        i >= costable::kMessageManagerClass) != 1)
+            decoded.encoded.fill(0);  // never matches a class that encodes
+        if (static_cast<size_t>(i) < m_decoded.size())
+            m_decoded[static_cast<size_t>(i)] = decoded;
+        else
+            m_decoded.push_back(decoded);
     }
     return true;
 }
+
+namespace {
+
+// Writes into a class record the fields whose bytes in `edited` differ from
+// those in `unedited` (the tree as it was decoded, encoded over the same
+// record); every other field keeps the record's bytes.
+void TakeEditedCosFields(unsigned char* record, const unsigned char* edited, const unsigned char* unedited) {
+    namespace cos = vpcodec::cos;
+    // Field starts in byte order; the personal options go byte by byte.
+    static constexpr int kStarts[] = {cos::kName,
+                                      cos::kGreetingLength,
+                                      cos::kMaxMessageTime,
+                                      cos::kMessageLength,
+                                      cos::kNewRetention,
+                                      cos::kSavedRetention,
+                                      cos::kRetrievalOrder,
+                                      cos::kPagingGroup,
+                                      cos::kPromptMode,
+                                      cos::kCidsForAnnouncement,
+                                      cos::kEnvelope,
+                                      cos::kNewAnnouncement,
+                                      cos::kTotalAnnouncement,
+                                      cos::kOptions,
+                                      cos::kOptions + 1,
+                                      cos::kOptions + 2,
+                                      cos::kCapacityWarning,
+                                      costable::kRecordSize};
+    for (size_t f = 0; f + 1 < std::size(kStarts); ++f) {
+        const size_t from = static_cast<size_t>(kStarts[f]), size = static_cast<size_t>(kStarts[f + 1] - kStarts[f]);
+        if (std::memcmp(edited + from, unedited + from, size) != 0) std::memcpy(record + from, edited + from, size);
+    }
+}
+
+}  // namespace
 
 bool CCOSParameters::Encode(CEncoderDecoder* codec, unsigned char* table) const {
     if (!codec || !table || GetCount() != costable::kClasses) return false;
     unsigned char staged[costable::kTableSize];
     std::memcpy(staged, table, sizeof staged);
-    for (int i = 0; i < costable::kClasses; ++i)
-        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(staged + costable::kRecordSize * i),
-                                        m_trees[static_cast<size_t>(i)].get(), i >= costable::kMessageManagerClass) != 1)
+    for (int i = 0; i < costable::kClasses; ++i) {
+        unsigned char* record = staged + costable::kRecordSize * i;
+        unsigned char encoded[costable::kRecordSize];
+        std::memcpy(encoded, record, sizeof encoded);
+        if (codec->EncodeClassOfService(reinterpret_cast<cls_srv_inf*>(encoded), m_trees[static_cast<size_t>(i)].get(),
+                                        i >= costable::kMessageManagerClass) != 1)
             return false;
+        // A class read from this table takes only the fields the user changed;
+        // the manager classes are always written with their names blanked.
+        const bool asRead = i < costable::kMessageManagerClass && static_cast<size_t>(i) < m_decoded.size() &&
+                            std::memcmp(record, m_decoded[static_cast<size_t>(i)].read.data(), sizeof encoded) == 0;
+        if (asRead)
+            TakeEditedCosFields(record, encoded, m_decoded[static_cast<size_t>(i)].encoded.data());
+        else
+            std::memcpy(record, encoded, sizeof encoded);
+    }
     std::memcpy(table, staged, sizeof staged);
     return true;
 }
@@ -277,4 +336,5 @@ void CCOSParameters::Assign(const CCOSParameters& other) {
     if (!const_cast<CCOSParameters&>(other).Serialize(s.GetStream(), 1)) throw VMUserException();
     s.SeekToBegin();
     if (!Serialize(s.GetStream(), 0)) throw VMUserException();
+    m_decoded = other.m_decoded;  // the copy's classes were read as the original's
 }

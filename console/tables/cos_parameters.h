@@ -6,6 +6,7 @@
 // in the parameter-tree library's serialised form.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,7 +40,10 @@ public:
     CCOSParameters(const CCOSParameters&) = delete;
     CCOSParameters& operator=(const CCOSParameters&) = delete;
 
-    void Clear() override { m_trees.clear(); }
+    void Clear() override {
+        m_trees.clear();
+        m_decoded.clear();
+    }
     void AddTree(CParametersTree* tree) { m_trees.emplace_back(tree); }
     CParametersTree* GetTree(int index) const {
         return index >= 0 && index < GetCount() ? m_trees[static_cast<size_t>(index)].get() : nullptr;
@@ -53,7 +57,10 @@ public:
     bool Decode(CEncoderDecoder* codec, const unsigned char* table, const unsigned char* guidance,
                 const unsigned char* pbx, uint32_t productCode);
     // Encodes the trees into table 2 (costable::kTableSize bytes); the table changes
-    // only when every class encodes. FALSE without 64 trees.
+    // only when every class encodes. FALSE without 64 trees. In a class of 1 to
+    // 62 read from this table, a setting whose tree node still encodes as it did
+    // when it was decoded keeps the bytes it was read with, also a code that the
+    // tree cannot show.
     bool Encode(CEncoderDecoder* codec, unsigned char* table) const;
 
     int Serialize(IStream* stream, int save) override;
@@ -61,7 +68,14 @@ public:
     void Assign(const CCOSParameters& other);
 
 private:
+    // A class as it was read: its record and what its decoded tree encodes to.
+    struct DecodedClass {
+        std::array<unsigned char, costable::kRecordSize> read{};
+        std::array<unsigned char, costable::kRecordSize> encoded{};
+    };
+
     std::vector<std::unique_ptr<CParametersTree>> m_trees;
+    std::vector<DecodedClass> m_decoded;  // per class decoded from the unit's table
 };
 
 // Replaces the first run of digits of `text` by `first` and the next one by

@@ -93,9 +93,9 @@ int EncodeClassOfService(cls_srv_inf* record, CParametersTree* tree, int blankNa
     CODEC_NEXT(walk, cids);
     EncodeSpecial(r, kCids, cids);
     CODEC_NEXT(walk, envelope);
+    // Only the three settings are stored; a node without one leaves the byte.
     const int envelopeIndex = SelectedOf(envelope, 3);
-    if (envelopeIndex < 0) return 0;
-    r[cos::kEnvelope] = static_cast<unsigned char>(envelopeIndex);
+    if (envelopeIndex >= 0) r[cos::kEnvelope] = static_cast<unsigned char>(envelopeIndex);
     CODEC_NEXT(walk, newAnnouncement);
     if (!EncodeMessageAnnouncement(r + cos::kNewAnnouncement, newAnnouncement)) return 0;
     CODEC_NEXT(walk, totalAnnouncement);

@@ -107,10 +107,11 @@ void CMemberRecordList::Sort(int key, bool ascending) {
                 return number(a->mailboxNumber) < number(b->mailboxNumber);
             case kByExtension:
                 return number(a->extension) < number(b->extension);
+            // Names sort as the user's locale orders texts, case-sensitively.
             case kByFirstName:
-                return a->firstName < b->firstName;
+                return std::strcoll(a->firstName.c_str(), b->firstName.c_str()) < 0;
             default:
-                return a->lastName < b->lastName;
+                return std::strcoll(a->lastName.c_str(), b->lastName.c_str()) < 0;
         }
     };
     if (key < kByPosition || key > kByLastName) return;

@@ -857,4 +857,44 @@ TEST_F(console_document_Groups, CancelEndsATableReadTheUnitLeftHanging) {
 }
 
 }  // namespace
+// Records holding values their trees cannot show (a time format of 2, a
+// paging announcement mode of 2, port 7 without a compression mode, a class of
+// service's envelope code 9, trunk group 6's EFA transfer byte 2) reach the unit as they were read when every group
+// is applied; an edited record next to them goes with the edit.
+TEST_F(console_document_Groups, WhatTheUserLeftAloneReachesTheUnitAsItWasRead) {
+    constexpr size_t kTimeFormat = 3324, kPagingAnnouncement = 4628 + 35, kPort7Compression = 6896 + 6 * 28;
+    constexpr size_t kClass10Envelope = 9 * 64 + 43;
+    Bytes admin = *sim.table(0);
+    admin[kTimeFormat] = 2;
+    admin[kPagingAnnouncement] = 2;
+    admin[kPort7Compression] = 0;
+    sim.setTable(0, admin);
+    Bytes classes = *sim.table(2);
+    classes[kClass10Envelope] = 9;
+    sim.setTable(2, classes);
+    constexpr size_t kGroup6Efa = 5 * 20;
+    Bytes trunks = *sim.table(unit_table::kTrunkGroups);
+    trunks[kGroup6Efa] = 2;
+    sim.setTable(unit_table::kTrunkGroups, trunks);
+    const std::map<uint32_t, Bytes> before = UnitTables();
+
+    auto doc = Connected();
+    ReadAll(*doc);
+    ASSERT_TRUE(doc->Sets().Hardware()->GetParameterDescriptorByID(kPortGain)->SetValue(2));
+    WriteEverything(*doc);
+
+    const std::map<uint32_t, Bytes> after = UnitTables();
+    for (uint32_t id : kTables)
+        if (id != 0) EXPECT_EQ(after.at(id), before.at(id)) << "table " << id;
+    // Port 24's line parameters alone changed in the administration table.
+    const std::vector<Range> changes = Differences(before.at(0), after.at(0));
+    EXPECT_FALSE(changes.empty());
+    for (const Range& r : changes) EXPECT_TRUE(Within(r, {{6896 + 23 * 28, 6896 + 24 * 28}})) << r.first;
+    EXPECT_EQ(after.at(0)[kTimeFormat], 2);
+    EXPECT_EQ(after.at(0)[kPagingAnnouncement], 2);
+    EXPECT_EQ(after.at(0)[kPort7Compression], 0);
+    EXPECT_EQ(after.at(2)[kClass10Envelope], 9);
+    EXPECT_EQ(after.at(unit_table::kTrunkGroups)[kGroup6Efa], 2);
+}
+
 }  // namespace doctest

@@ -54,6 +54,7 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/models/column_settings.h"
 #include "console/document/group_operations.h"
+#include "core/codec/cos.h"
 #include "console/document/table_groups.h"
 #include "console/document/validation_host.h"
 #include "console/editors/groups/qt/group_tabs.h"
@@ -729,6 +730,14 @@ private:
 };
 
 TEST_F(console_programSettingsPages, ClassOfServiceCellEdit) {
+    // Class 10 holds codes its tree cannot show: untouched, it goes back as the
+    // unit holds it.
+    std::optional<unitsim::Bytes> odd = Unit().table(radurad::unit_table::kClassesOfService);
+    ASSERT_TRUE(odd.has_value());
+    (*odd)[9 * kCosRecordSize + vpcodec::cos::kEnvelope] = 9;
+    (*odd)[9 * kCosRecordSize + vpcodec::cos::kNewAnnouncement] = 7;
+    (*odd)[9 * kCosRecordSize + vpcodec::cos::kRetrievalOrder] = 0xFF;
+    Unit().setTable(radurad::unit_table::kClassesOfService, *odd);
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);

@@ -165,6 +165,47 @@ TEST_F(Cos, ReadingAgainShowsWhatAFirstReadShows) {
     EXPECT_EQ(Streamed(reread), Streamed(fresh));
 }
 
+// What the user did not change goes back with the bytes it was read with, also
+// the codes a tree cannot show; an edited setting is written from its tree.
+TEST_F(Cos, UntouchedClassesKeepTheirBytes) {
+    const unitsim::Bytes* table = host.unit().find(unitsim::table::kClassesOfService);
+    std::vector<uint8_t> read(table->begin(), table->end());
+    for (int i : {9, 19}) {
+        unsigned char* r = read.data() + i * costable::kRecordSize;
+        r[vpcodec::cos::kEnvelope] = 9;
+        r[vpcodec::cos::kNewAnnouncement] = 7;
+        r[vpcodec::cos::kRetrievalOrder] = 0xFF;
+    }
+    auto classBytes = [](const std::vector<uint8_t>& t, int i) {
+        return std::vector<uint8_t>(t.begin() + i * costable::kRecordSize, t.begin() + (i + 1) * costable::kRecordSize);
+    };
+    CCOSParameters set;
+    ASSERT_TRUE(DecodeUnit(host, set, read.data()));
+    set.GetTree(0)->GetParameterDescriptorByID("IDCOS|IDCOSName")->SetValue("Sales");
+    set.GetTree(19)->GetParameterDescriptorByID("IDCOS|IDCOSMsgEnvSetting")->SetSelectedEnum(1, true);
+
+    // The page edits a copy and hands it back.
+    CCOSParameters copy;
+    copy.Assign(set);
+    set.Assign(copy);
+    std::vector<uint8_t> written = read;
+    ASSERT_TRUE(set.Encode(host.GetEncoderDecoder(), written.data()));
+    EXPECT_EQ(classBytes(written, 9), classBytes(read, 9));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(written.data()), 5), "Sales");
+    const unsigned char* edited = written.data() + 19 * costable::kRecordSize;
+    EXPECT_EQ(edited[vpcodec::cos::kEnvelope], 1);
+    // The edited class takes only the edited setting.
+    EXPECT_EQ(edited[vpcodec::cos::kNewAnnouncement], 7);
+    EXPECT_EQ(edited[vpcodec::cos::kRetrievalOrder], 0xFF);
+    for (int i : {1, 30, 61}) EXPECT_EQ(classBytes(written, i), classBytes(read, i)) << i;
+
+    // A table that changed since it was read is written from the trees.
+    std::vector<uint8_t> other = read;
+    other[9 * costable::kRecordSize + vpcodec::cos::kEnvelope] = 8;
+    ASSERT_TRUE(set.Encode(host.GetEncoderDecoder(), other.data()));
+    EXPECT_NE(other[9 * costable::kRecordSize + vpcodec::cos::kEnvelope], 8);
+}
+
 TEST_F(Cos, WithoutCodecOrAllClassesNothingIsCoded) {
     const unitsim::Bytes* table = host.unit().find(unitsim::table::kClassesOfService);
     std::vector<uint8_t> bytes(table->begin(), table->end());

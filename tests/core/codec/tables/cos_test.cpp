@@ -167,7 +167,6 @@ TEST(codec2_cos, UnstorableChoiceFailsAndLeavesTheRecord) {
         Field field;
     } cases[] = {{"retrieval order", kOrder},
                  {"prompt mode", kPrompt},
-                 {"envelope", kEnvelope},
                  {"new announcement", kNewAnn},
                  {"total announcement", kTotalAnn}};
     for (const Case& c : cases) {
@@ -188,6 +187,23 @@ TEST(codec2_cos, UnstorableChoiceFailsAndLeavesTheRecord) {
     const Bytes before = Raw(r);
     EXPECT_EQ(vpcodec::EncodeClassOfService(&r, &t.tree, 0), 0);
     EXPECT_EQ(Raw(r), before);
+}
+
+// The envelope byte takes only the three settings; a node that holds none of
+// them leaves the byte as the unit sent it.
+TEST(codec2_cos, EnvelopeWithoutSettingKeepsItsByte) {
+    for (uint8_t stored : {uint8_t{1}, uint8_t{0xFF}}) {
+        SCOPED_TRACE(static_cast<int>(stored));
+        CosTree t;
+        cls_srv_inf r = SampleRecord();
+        r.data[43] = stored;
+        ASSERT_EQ(vpcodec::DecodeClassOfService(&r, &t.tree), 1);
+        Set(t.fields[kEnvelope], "not a choice");
+        Set(t.fields[kName], "Changed");
+        ASSERT_EQ(vpcodec::EncodeClassOfService(&r, &t.tree, 0), 1);
+        EXPECT_EQ(r.data[43], stored);
+        EXPECT_EQ(r.data[0], 'C');
+    }
 }
 
 TEST(codec2_cos, MissingNodesFail) {
@@ -224,3 +240,4 @@ TEST(codec2_cos, FilledRecordsDecode) {
         EXPECT_EQ(vpcodec::DecodeClassOfService(&r, &t.tree), 1) << static_cast<int>(fill);
     }
 }
+
