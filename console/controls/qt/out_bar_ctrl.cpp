@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
@@ -38,6 +39,22 @@ CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index)
     : QLineEdit(bar), m_bar(bar), m_kind(kind), m_index(index) {
     setObjectName("OutBarEdit");
     setAlignment(Qt::AlignCenter);
+    // A folder's name keeps its header's width; an item's edit follows the text.
+    if (kind == 2) connect(this, &QLineEdit::textEdited, this, &CGfxOutBarEdit::Grow);
+}
+
+void CGfxOutBarEdit::Grow() {
+    // The text's width with the edit's frame and room for the cursor.
+    const int frame = width() - contentsRect().width() + 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int needed = fontMetrics().horizontalAdvance(text()) + frame;
+    // The small view's line stops one pixel short of the bar's edge.
+    const int maxRight = m_bar->width() - 1 - (growMode == 1 ? 1 : 0);
+    QRect r = geometry();
+    if (growMode == 1)
+        r.setRight(std::min(r.left() + needed - 1, maxRight));
+    else if (needed > r.width())
+        r.setRight(std::min(r.left() + needed - 1, std::max(maxRight, r.right())));
+    if (r != geometry()) setGeometry(r);
 }
 
 void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
@@ -93,6 +110,18 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     m_slideTimer = new QTimer(this);
     m_slideTimer->setSingleShot(true);
     connect(m_slideTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::NextSlideStep);
+    // Ctrl+Page Down and Ctrl+Page Up change folders also from inside a
+    // folder's own window.
+    for (const bool down : {true, false}) {
+        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (down ? Qt::Key_PageDown : Qt::Key_PageUp)), this);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, [this, down] {
+            if (Sliding()) return;
+            const int f = m_model.FindFolder(down ? 1 : -1, true);
+            if (f >= 0) OpenFolderByUser(f);
+            update();
+        });
+    }
 }
 
 CGfxOutBarCtrl::~CGfxOutBarCtrl() {
@@ -131,6 +160,56 @@ int CGfxOutBarCtrl::AppendFolder(const std::string& name, uint32_t value) {
     return i;
 }
 
+int CGfxOutBarCtrl::AppendFolderWithChild(const std::string& name, QWidget* child, uint32_t value) {
+    const int i = m_model.AppendFolder(name, value, child);
+    if (child) {
+        child->setParent(this);
+        m_children.emplace_back(child);
+    }
+    PlaceFolderChildren();
+    update();
+    return i;
+}
+
+void CGfxOutBarCtrl::RemoveFolder(int index) {
+    if (index < 0 || index >= m_model.GetFolderCount()) return;
+    m_model.RemoveFolder(index);
+    m_model.SetHot(-1, -1);
+    PlaceFolderChildren();
+    update();
+}
+
+QWidget* CGfxOutBarCtrl::GetFolderChild(int index) const {
+    const COutBarFolder* f = m_model.Folder(index < 0 ? m_model.GetSelectedFolder() : index);
+    return f ? static_cast<QWidget*>(f->child) : nullptr;
+}
+
+void CGfxOutBarCtrl::PlaceFolderChildren() {
+    m_model.SetClientRect(rect());
+    const QRect a = m_model.ItemsArea();
+    QWidget* open = GetFolderChild(-1);
+    for (const QPointer<QWidget>& w : m_children) {
+        if (!w || w == open) continue;
+        w->hide();
+    }
+    if (open) {
+        open->setGeometry(a);
+        open->show();
+    }
+    // The others stand ready over the area for when their folder opens.
+    for (int i = 0; i < m_model.GetFolderCount(); ++i)
+        if (QWidget* w = GetFolderChild(i); w && w != open) w->setGeometry(a);
+}
+
+void CGfxOutBarCtrl::OpenFolderByUser(int index) {
+    SelectFolder(index);
+    if (m_model.GetSelectedFolder() != index) return;
+    if (Sliding())
+        m_focusChildAfterSlide = true;
+    else if (QWidget* child = GetFolderChild(index))
+        child->setFocus(Qt::OtherFocusReason);
+}
+
 int CGfxOutBarCtrl::InsertFolderItem(int folder, int index, const std::string& text, int image, uint32_t value) {
     const int i = m_model.InsertFolderItem(folder, index, text, image, value);
     update();
@@ -152,6 +231,7 @@ void CGfxOutBarCtrl::SelectFolder(int index) {
             if (self) fn();
         });
     });
+    PlaceFolderChildren();
     if (slide && m_model.GetSelectedFolder() == index) {
         std::vector<OutBarSlideStep> steps = FolderSlideSteps(rect(), m_model.GetFolderCount(), m_model.headerHeight,
                                                               from, index, m_model.folderStepDelay);
@@ -163,6 +243,8 @@ void CGfxOutBarCtrl::SelectFolder(int index) {
             m_slideFrom = from;
             m_slideTo = index;
             m_slideTimer->start(m_slide[0].waitMs);
+            // The new folder's window shows once the slide is over.
+            if (QWidget* child = GetFolderChild(-1)) child->hide();
         }
     }
     update();
@@ -177,6 +259,9 @@ void CGfxOutBarCtrl::NextSlideStep() {
         m_slide.clear();
         m_slideStep = 0;
         m_slideBefore = m_slideAfter = QPixmap();
+        PlaceFolderChildren();
+        if (QWidget* child = GetFolderChild(-1); child && m_focusChildAfterSlide) child->setFocus(Qt::OtherFocusReason);
+        m_focusChildAfterSlide = false;
     }
     update();
 }
@@ -295,7 +380,7 @@ QMenu* CGfxOutBarCtrl::MakeContextMenu(const OutBarContextTarget& target, QWidge
 void CGfxOutBarCtrl::RunContextCommand(int command, const OutBarContextTarget& target) {
     if (command == kOutBarRemoveCommand) {
         if (target.kind == 0)
-            m_model.RemoveFolder(target.index);
+            RemoveFolder(target.index);
         else if (target.kind == 1)
             m_model.RemoveItem(target.index);
         m_model.SetHot(-1, -1);
@@ -355,6 +440,7 @@ void CGfxOutBarCtrl::StartItemRename(int index) {
     const QRect a = m_model.ItemsArea();
     if (m_model.IsSmallIconView()) {
         r.translate(m_model.IconRect(index).width() + 1, -6);
+        m_edit->growMode = 1;
     } else {
         r.setLeft(a.left() + 5);
         r.setRight(a.right() - 5);
@@ -506,6 +592,7 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*) {
 void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
     m_model.SetClientRect(rect());
     QWidget::resizeEvent(e);
+    PlaceFolderChildren();
 }
 
 // ---------------------------------------------------------------- mouse
@@ -523,7 +610,7 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
             m_track = Track::Header;
             break;
         case OBHT_NEXT_FOLDER:
-            if (!m_model.IsInert(index)) SelectFolder(index + 1);
+            if (!m_model.IsInert(index)) OpenFolderByUser(index + 1);
             return;
         case OBHT_ITEM:
             m_track = Track::Item;
@@ -617,7 +704,7 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<CGfxOutBarCtrl> self(this);
     switch (track) {
         case Track::Header:
-            if (hit == OBHT_FOLDER && index != m_model.GetSelectedFolder()) SelectFolder(index);
+            if (hit == OBHT_FOLDER && index != m_model.GetSelectedFolder()) OpenFolderByUser(index);
             break;
         case Track::Item:
             m_model.SetHot(m_model.HotFolder(), -1);
@@ -669,7 +756,10 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
             const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
             // Tab opens the next folder without wrapping, Shift+Tab the previous one with it.
             const int f = back ? m_model.FindFolder(-1, true) : m_model.FindFolder(1, false);
-            if (f >= 0) SelectFolder(f);
+            if (f >= 0 && back)
+                OpenFolderByUser(f);
+            else if (f >= 0)
+                SelectFolder(f);
             update();
             return true;
         }
@@ -689,7 +779,7 @@ void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
     else if (ctrl && (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp)) {
         // Wraps past the last (first) folder; the widget's open slides.
         const int f = m_model.FindFolder(e->key() == Qt::Key_PageDown ? 1 : -1, true);
-        if (f >= 0) SelectFolder(f);
+        if (f >= 0) OpenFolderByUser(f);
         handled = true;
     }
     if (handled) {

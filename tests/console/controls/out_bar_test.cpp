@@ -647,6 +647,119 @@ TEST_F(OutBarWidget, ContextMenuRemovesAndRenames) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+// Folders that show a window of their own: the open folder's window covers
+// the items area and follows the bar's size, the others are hidden; opening a
+// folder by its header or by Ctrl+Page Down (also pressed inside a folder's
+// window) focuses its window; a folder with a window posts no item click.
+TEST_F(OutBarWidget, FolderWindowsShowInPlaceOfItemsAndTakeTheFocus) {
+    QWidget top;
+    top.resize(200, 400);
+    auto* bar = new CGfxOutBarCtrl(&top);
+    Recorder r;
+    bar->SetNotify(r.notify());
+    bar->setGeometry(0, 0, 160, 300);
+    bar->AppendFolder("Items", 1);
+    bar->InsertFolderItem(0, -1, "Item", -1, 0);
+    auto* first = new QLineEdit;
+    first->setObjectName("firstChild");
+    auto* second = new QLineEdit;
+    second->setObjectName("secondChild");
+    EXPECT_EQ(bar->AppendFolderWithChild("First", first, 1), 1);
+    EXPECT_EQ(bar->AppendFolderWithChild("Second", second, 1), 2);
+    EXPECT_EQ(bar->GetFolderChild(1), first);
+    EXPECT_EQ(bar->GetFolderChild(-1), nullptr);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    COutBarModel& m = bar->Model();
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Sliding(); }, 5000)); };
+
+    // A click on the first folder's header (at the bottom while folder 0 is open).
+    r.codes.clear();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, m.FolderRect(1).center());
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetSelectedFolder(), 1);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(first->geometry(), m.ItemsArea());
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 1}}));
+
+    // The window follows the bar's size.
+    bar->resize(150, 360);
+    QCoreApplication::processEvents();
+    m.SetClientRect(bar->rect());
+    EXPECT_EQ(first->geometry(), m.ItemsArea());
+
+    // Ctrl+Page Down typed in the folder's window opens the next folder.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(bar->GetSelectedFolder(), 2);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->geometry(), m.ItemsArea());
+    EXPECT_TRUE(second->hasFocus());
+    // ... and from the last one wraps to the folder of items, which paints them.
+    r.codes.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetSelectedFolder(), 0);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 0}, {OBN_ITEM_CLICK, 0}}));
+
+    // Ctrl+Page Up from the bar goes back to the last folder; a removed
+    // folder's window is hidden and stays the caller's.
+    QTest::keyClick(bar, Qt::Key_PageUp, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(second->isVisible());
+    bar->RemoveFolder(2);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(bar->GetSelectedFolder(), 1);
+    EXPECT_TRUE(first->isVisible());
+}
+
+// An item's rename edit follows what is typed: in the small view it grows and
+// shrinks with the text, in the large view it only grows; neither passes the
+// bar's right edge.
+TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
+    for (const bool small : {true, false}) {
+        CGfxOutBarCtrl bar;
+        Recorder r;
+        bar.SetNotify(r.notify());
+        bar.resize(160, 300);
+        bar.AppendFolder("Folder", 1);
+        bar.InsertFolderItem(0, -1, "Ab", -1, 0);
+        if (small) bar.ModifyFlags(0, OutBarFlag::kSmallIcons);
+        bar.show();
+        bar.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+        bar.StartItemRename(0);
+        QLineEdit* edit = bar.RenameEdit();
+        ASSERT_NE(edit, nullptr);
+        const int start = edit->width();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "cdefghijkl");
+        const int longer = edit->width();
+        EXPECT_GT(longer, small ? 0 : start - 1) << small;
+        QTest::keyClicks(edit, std::string(60, 'w').c_str());
+        EXPECT_LE(edit->geometry().right(), bar.width() - (small ? 2 : 1)) << small;
+        EXPECT_GT(edit->width(), longer) << small;
+        const int widest = edit->width();
+        edit->selectAll();
+        QTest::keyClicks(edit, "x");
+        if (small)
+            EXPECT_LT(edit->width(), longer);
+        else
+            EXPECT_EQ(edit->width(), widest);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(bar.GetItemText(0), "x");
+    }
+}
+
 TEST_F(OutBarWidget, SelectionBarLeadsToTheEightPagesAndAsksFirst) {
     radurad::SetTextLookup([](const std::string&, const std::string& key) { return "<" + key + ">"; });
     CSelectionBar sel;
