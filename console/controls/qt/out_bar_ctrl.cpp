@@ -181,7 +181,11 @@ void CGfxOutBarCtrl::RemoveFolder(int index) {
 
 QWidget* CGfxOutBarCtrl::GetFolderChild(int index) const {
     const COutBarFolder* f = m_model.Folder(index < 0 ? m_model.GetSelectedFolder() : index);
-    return f ? static_cast<QWidget*>(f->child) : nullptr;
+    if (!f || !f->child) return nullptr;
+    // The caller may have deleted its window since.
+    for (const QPointer<QWidget>& w : m_children)
+        if (w && w.data() == f->child) return w.data();
+    return nullptr;
 }
 
 void CGfxOutBarCtrl::PlaceFolderChildren() {
