@@ -20,6 +20,10 @@ CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     connect(this, &QHeaderView::sectionResized, this, &CFlatHeaderCtrl::OnSectionResized);
 }
 
+void CFlatHeaderCtrl::SetOutsideCursor(const QCursor& cursor) {
+    m_outsideCursor = cursor;
+}
+
 bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
     switch (kind) {
         case kOptionMargin:
@@ -33,10 +37,11 @@ bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
             m_widenLayout = value;
             break;
         case kOptionOutsideCursor:
-            m_outsideCursor = value;
+            // The cursor itself is given with SetOutsideCursor.
+            if (value == 0) m_outsideCursor.reset();
             break;
         case kOptionTargetWindow:
-            m_targetWindow = value;
+            if (value == 0) m_target = nullptr;
             break;
         case kOptionTooltips:
             m_tooltips = value != 0;
@@ -283,19 +288,35 @@ void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
             return;
         }
         m_dragging = true;
+        // The drop target as it stands now: shown, or inside a shown window.
+        m_targetRect = QRect();
+        if (m_target && (m_target->isVisible() || (m_target->parentWidget() && m_target->parentWidget()->isVisible())))
+            m_targetRect = QRect(m_target->mapToGlobal(QPoint(0, 0)), m_target->size());
     }
     if (!m_dragging) return;
-    int divider = rect().contains(pos) ? DividerAt(pos) : -1;
+    const bool overColumn = rect().contains(pos) && logicalIndexAt(pos) >= 0;
+    int divider = overColumn ? DividerAt(pos) : -1;
     const int dragged = visualIndex(m_pressed);
     if (divider == dragged || divider == dragged + 1) divider = -1;
     if (divider != m_divider) {
         m_divider = divider;
         viewport()->update();
     }
-    if (divider < 0 && !rect().contains(pos))
-        setCursor(Qt::ForbiddenCursor);
-    else
+    const bool stayInHeader = m_pressed < static_cast<int>(m_info.size()) &&
+                              (m_info[static_cast<size_t>(m_pressed)].flags & FlatHeaderColumnInfo::kStayInHeader);
+    if (overColumn) {
+        m_dropStatus = 0;
         unsetCursor();
+    } else if (stayInHeader) {
+        m_dropStatus = 2;
+        setCursor(Qt::ForbiddenCursor);
+    } else if (m_targetRect.contains(viewport()->mapToGlobal(pos))) {
+        m_dropStatus = 1;
+        setCursor(Qt::ArrowCursor);
+    } else {
+        m_dropStatus = -1;
+        setCursor(m_outsideCursor ? *m_outsideCursor : QCursor(Qt::ForbiddenCursor));
+    }
 }
 
 void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {

@@ -6,9 +6,12 @@
 // start and the reordering at its end.
 #pragma once
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,17 @@ public:
     QString TooltipAt(const QPoint& pos) const;
     int GetHeaderHeight() const { return m_fixedHeight > 0 ? m_fixedHeight : height(); }
 
+    // Where a column dragged out of the header may land: a window over which
+    // it counts as dropped there (drop status 1), and the cursor it shows
+    // elsewhere (none: the no-entry cursor). SetOption kinds 5 and 4 with 0
+    // clear them.
+    void SetDropTarget(QWidget* target) { m_target = target; }
+    void SetOutsideCursor(const QCursor& cursor);
+    // Where the last move of a drag was: 0 over a column, 1 over the drop
+    // target, 2 outside where the column may not go (its record's flag 0x10),
+    // -1 elsewhere.
+    int GetDropResult() const { return m_dropStatus; }
+
     // Column drag and drop (off by default, as in every list of the console).
     void SetDragDrop(bool on) { m_dragDrop = on; }
     // The owner's answers; true refuses (the drag, the reordering).
@@ -113,8 +127,10 @@ private:
     int m_resizing = -1;
     bool m_tooltips = false;
     uint32_t m_widenLayout = 0;
-    uint32_t m_outsideCursor = 0;
-    uint32_t m_targetWindow = 0;
+    QPointer<QWidget> m_target;
+    QRect m_targetRect;  // the target's place on the screen when the drag began
+    std::optional<QCursor> m_outsideCursor;
+    int m_dropStatus = 0;
 };
 
 }  // namespace controls

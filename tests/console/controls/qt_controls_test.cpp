@@ -779,6 +779,73 @@ TEST(controlsQtHeader, TitleClicksSortAndDragsReorderWhenAllowed) {
     EXPECT_EQ(header->logicalIndex(2), 0);  // the first column went last
 }
 
+// A column dragged out of the header: over the drop target it counts as
+// dropped there, elsewhere it shows the outside cursor; a column that must
+// stay in the header shows the no-entry cursor even over the target. The
+// order changes only on a drop over the columns.
+TEST(controlsQtHeader, ColumnDraggedOutOfTheHeaderTellsWhereItIs) {
+    CAltExtListModel model;
+    for (const char* title : {"A", "B", "C"}) model.AddColumn(title, 80, 0, true, kSortText);
+    model.ApplyColumnSettings();
+    model.InsertItem("a");
+    QWidget window;
+    window.resize(400, 400);
+    auto* list = new CAltExtListCtrl(&window);
+    list->setModel(&model);
+    list->setGeometry(0, 0, 400, 150);
+    auto* target = new QWidget(&window);
+    target->setGeometry(0, 250, 400, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CFlatHeaderCtrl* header = list->FlatHeader();
+    header->SetDragDrop(true);
+    header->SetDropTarget(target);
+    header->SetOutsideCursor(QCursor(Qt::CrossCursor));
+    QWidget* port = header->viewport();
+    const int y = header->height() / 2;
+    const auto move = [&](const QPoint& at) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), port->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    const QPoint overTarget = port->mapFrom(&window, QPoint(200, 300));
+    const QPoint elsewhere = port->mapFrom(&window, QPoint(200, 200));
+    struct Case {
+        unsigned flags;
+        QPoint at;
+        int status;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {0, overTarget, 1, Qt::ArrowCursor},
+        {0, elsewhere, -1, Qt::CrossCursor},
+        {FlatHeaderColumnInfo::kStayInHeader, overTarget, 2, Qt::ForbiddenCursor},
+        {FlatHeaderColumnInfo::kStayInHeader, elsewhere, 2, Qt::ForbiddenCursor},
+    };
+    for (const Case& c : cases) {
+        FlatHeaderColumnInfo info;
+        info.flags = c.flags;
+        ASSERT_TRUE(header->SetColumnInfo(0, info));
+        QTest::mousePress(port, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, y));
+        move(QPoint(header->sectionViewportPosition(1) + 20, y));  // past the drag distance, over a column
+        EXPECT_TRUE(header->IsDragging());
+        EXPECT_EQ(header->GetDropResult(), 0);
+        move(c.at);
+        EXPECT_EQ(header->GetDropResult(), c.status) << c.flags;
+        EXPECT_EQ(header->cursor().shape(), c.cursor) << c.flags;
+        EXPECT_EQ(header->DropDivider(), -1);
+        QTest::mouseRelease(port, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(header->logicalIndex(0), 0);  // dropped outside: the order stays
+    }
+    // Without an outside cursor the no-entry cursor shows.
+    header->SetOption(CFlatHeaderCtrl::kOptionOutsideCursor, 0);
+    ASSERT_TRUE(header->SetColumnInfo(0, FlatHeaderColumnInfo{}));
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, y));
+    move(QPoint(header->sectionViewportPosition(1) + 20, y));
+    move(elsewhere);
+    EXPECT_EQ(header->cursor().shape(), Qt::ForbiddenCursor);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, elsewhere);
+}
+
 // A column's record limits a user's resize and a width it sets; tooltips show
 // the column's own text only when switched on.
 TEST(controlsQtHeader, ColumnLimitsAndTooltips) {
