@@ -140,5 +140,44 @@ TEST(PageTabCtrlTest, StripPaintsTabColours) {
     EXPECT_EQ(img.pixelColor(unselected.left() + 2, unselected.bottom() - 1), ToColor(expected));
 }
 
+// Tabs with images: a tab's image stands at the top left of its label, and
+// every label, also one of a tab without an image, starts 19 pixels further
+// right (it is centred in what is left).
+TEST(PageTabCtrlTest, TabImagesMoveEveryLabel) {
+    const auto leftmostInk = [](const QImage& img, const QRect& r, const QColor& ink) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (img.pixelColor(x, y) == ink) return x - r.left();
+        return -1;
+    };
+    int plain = -1;
+    for (const bool withImage : {false, true}) {
+        CPageTabCtrl ctrl;
+        ctrl.Strip()->colours.windowText = {0, 0, 0};
+        ctrl.SetDrawFlags(true, 0x11);
+        ctrl.AppendPage("First", nullptr);
+        ctrl.AppendPage("Second tab", nullptr);
+        ctrl.resize(400, 60);
+        ctrl.Strip()->setCurrentIndex(1);  // "First" unselected
+        QPixmap red(16, 16);
+        red.fill(QColor(255, 0, 0));
+        if (withImage) ctrl.Strip()->setTabIcon(1, QIcon(red));
+        const QImage img = ctrl.Strip()->grab().toImage();
+        const QRect first = ctrl.Strip()->tabRect(0);
+        const int at = leftmostInk(img, first, ToColor(ctrl.Colours().Label(false)));
+        ASSERT_GE(at, 0) << withImage;
+        if (!withImage) {
+            plain = at;
+            continue;
+        }
+        // The label of the tab without an image moved by about half the room
+        // (centred; the edge of its first letter is smoothed).
+        EXPECT_NEAR(at - plain, 19 / 2.0, 2.0);
+        // The image of the selected tab at its label's top left.
+        const QRect second = ctrl.Strip()->tabRect(1);
+        EXPECT_EQ(img.pixelColor(second.left() + 3 + 4, second.top() + 4 + 4), QColor(255, 0, 0));
+    }
+}
+
 }  // namespace
 }  // namespace radurad::controls
