@@ -146,8 +146,9 @@ bool CPageTabCtrl::ActivatePage(int index) {
     if (m_stack->indexOf(page) < 0) m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     m_current = page;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+    // The page's first control in its tab order that takes the focus by Tab.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
             break;
         }

@@ -100,6 +100,29 @@ TEST(PageTabCtrlTest, ClickSwitchesPages) {
     EXPECT_FALSE(t.ctrl.ActivatePage(7));
 }
 
+// A page shown by a click gives the focus to its first control in tab
+// order that takes it (not the first made, nor a disabled one).
+TEST(PageTabCtrlTest, ShownPageFocusesItsFirstControlInTabOrder) {
+    CPageTabCtrl ctrl;
+    ctrl.resize(300, 200);
+    auto* a = new Page;
+    auto* b = new Page;
+    auto* madeFirst = new QLineEdit(b);
+    auto* disabled = new QLineEdit(b);
+    auto* first = new QLineEdit(b);
+    disabled->setEnabled(false);
+    ctrl.AppendPage(QStringLiteral("General"), a);
+    ctrl.AppendPage(QStringLiteral("Greetings"), b);
+    QWidget::setTabOrder(first, madeFirst);
+    ctrl.ActivatePage(0);
+    ctrl.show();
+    ctrl.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+    QTest::mouseClick(ctrl.Strip(), Qt::LeftButton, {}, ctrl.Strip()->tabRect(1).center());
+    ASSERT_EQ(ctrl.CurrentPage(), b);
+    EXPECT_TRUE(first->hasFocus());
+}
+
 TEST(PageTabCtrlTest, RefusedChangeStaysOnThePage) {
     Tabs t;
     t.a->mayLeave = false;
