@@ -97,7 +97,7 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     m_model.arrowSide = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_model.SetMeasure(
         [this](const COutBarItem& item, bool small) {
-            const auto& list = small ? m_small : m_large;
+            const auto& list = ListOfView(small);
             if (item.image < 0 || item.image >= static_cast<int>(list.size())) return QSize();
             return list[static_cast<size_t>(item.image)].size();
         },
@@ -154,6 +154,37 @@ void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
     update();
 }
 
+namespace {
+
+std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
+    std::vector<QPixmap> list;
+    const int side = strip.height();
+    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
+        list.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
+    return list;
+}
+
+}  // namespace
+
+void CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
+    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return;
+    if (m_folderLists.size() < static_cast<size_t>(m_model.GetFolderCount()))
+        m_folderLists.resize(static_cast<size_t>(m_model.GetFolderCount()));
+    FolderImages& lists = m_folderLists[static_cast<size_t>(folder)];
+    (kind == 1 ? lists.small : lists.large) = CutOutBarStrip(strip);
+    update();
+}
+
+const std::vector<QPixmap>& CGfxOutBarCtrl::ListOfView(bool small) const {
+    const size_t open = static_cast<size_t>(std::max(0, m_model.GetSelectedFolder()));
+    if (open < m_folderLists.size()) {
+        const FolderImages& own = m_folderLists[open];
+        const auto& list = small ? own.small : own.large;
+        if (!list.empty()) return list;
+    }
+    return small ? m_small : m_large;
+}
+
 int CGfxOutBarCtrl::AppendFolder(const std::string& name, uint32_t value) {
     const int i = m_model.AppendFolder(name, value);
     update();
@@ -174,6 +205,7 @@ int CGfxOutBarCtrl::AppendFolderWithChild(const std::string& name, QWidget* chil
 void CGfxOutBarCtrl::RemoveFolder(int index) {
     if (index < 0 || index >= m_model.GetFolderCount()) return;
     m_model.RemoveFolder(index);
+    if (static_cast<size_t>(index) < m_folderLists.size()) m_folderLists.erase(m_folderLists.begin() + index);
     m_model.SetHot(-1, -1);
     PlaceFolderChildren();
     update();
@@ -310,7 +342,7 @@ void CGfxOutBarCtrl::AnimateSelectedItem() {
     update(Grow(m_model.IconRect(m_model.GetSelectedItem()), 2));
 }
 
-void CGfxOutBarCtrl::SetFolderImageList(const QImage& strip) {
+void CGfxOutBarCtrl::SetFolderIcons(const QImage& strip) {
     m_folderImages.clear();
     const int side = strip.height();
     for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
@@ -472,7 +504,7 @@ void CGfxOutBarCtrl::RenameDone(CGfxOutBarEdit* edit, bool commit) {
 // ---------------------------------------------------------------- painting
 
 QPixmap CGfxOutBarCtrl::Image(int image) const {
-    const auto& list = m_model.IsSmallIconView() ? m_small : m_large;
+    const auto& list = ListOfView(m_model.IsSmallIconView());
     return image >= 0 && image < static_cast<int>(list.size()) ? list[static_cast<size_t>(image)] : QPixmap();
 }
 
@@ -773,6 +805,11 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
 
 void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
     if (Sliding()) return;
+    // While the mouse holds a header, an item or an arrow, only Escape goes on.
+    if (m_track != Track::None) {
+        if (e->key() == Qt::Key_Escape) QWidget::keyPressEvent(e);
+        return;
+    }
     using Key = COutBarModel::Key;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     bool handled = false;

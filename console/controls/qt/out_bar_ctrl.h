@@ -63,6 +63,9 @@ public:
     // Images of the large (kind 2) and small (kind 1) view: a strip cut into
     // square images of the strip's height.
     void SetImageList(const QImage& strip, int kind);
+    // A folder's own images for a view (kind 1 small, 2 large), used instead
+    // of the bar's while that folder is open; a null strip gives the bar's back.
+    void SetFolderImageList(int folder, const QImage& strip, int kind);
 
     int AppendFolder(const std::string& name, uint32_t value);
     // A folder that shows a window of the caller's in place of items while it
@@ -93,7 +96,7 @@ public:
     void SetFolderStepDelay(int milliseconds) { m_model.folderStepDelay = milliseconds; }
     bool Sliding() const { return m_slideStep < m_slide.size(); }
     // Image i is drawn on the header of folder i; the next-folder button's image.
-    void SetFolderImageList(const QImage& strip);
+    void SetFolderIcons(const QImage& strip);
     void SetNextFolderImage(const QImage& image);
     // The cursor shown over the next-folder button.
     static QCursor NextFolderCursor();
@@ -144,6 +147,13 @@ private:
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
     std::vector<QPixmap> m_large, m_small;
+    // The folders' own images, folder by folder (empty: the bar's).
+    struct FolderImages {
+        std::vector<QPixmap> large, small;
+    };
+    std::vector<FolderImages> m_folderLists;
+    // The images of a view as the open folder shows them.
+    const std::vector<QPixmap>& ListOfView(bool small) const;
     std::map<std::tuple<std::string, bool, int>, QSize> m_labelSizes;
     Track m_track = Track::None;
     int m_trackIndex = -1;

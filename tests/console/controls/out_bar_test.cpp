@@ -552,7 +552,7 @@ TEST_F(OutBarWidget, NextFolderButtonOpensTheNextFolderWithItsCursor) {
     bar.SetNextFolderImage(next);
     QImage folders(16 * 2, 16, QImage::Format_ARGB32);
     folders.fill(Qt::darkBlue);
-    bar.SetFolderImageList(folders);
+    bar.SetFolderIcons(folders);
     bar.show();
     bar.SelectFolder(0);
     COutBarModel& m = bar.Model();
@@ -720,6 +720,55 @@ TEST_F(OutBarWidget, FolderWindowsShowInPlaceOfItemsAndTakeTheFocus) {
     EXPECT_FALSE(second->isVisible());
     EXPECT_EQ(bar->GetSelectedFolder(), 1);
     EXPECT_TRUE(first->isVisible());
+}
+
+// A folder with images of its own shows them while it is open; the other
+// folders show the bar's. Keys pressed while the mouse holds an item do
+// nothing (the selection stays), Escape goes on to the parent.
+TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
+    CGfxOutBarCtrl bar;
+    Recorder r;
+    bar.SetNotify(r.notify());
+    bar.resize(160, 300);
+    QImage blue(32, 32, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    bar.SetImageList(blue, 2);
+    for (const char* name : {"Bar's", "Own"}) {
+        const int f = bar.AppendFolder(name, 1);
+        bar.InsertFolderItem(f, -1, "First", 0, 0);
+        bar.InsertFolderItem(f, -1, "Second", 0, 0);
+    }
+    bar.SetFolderImageList(1, red, 2);
+    bar.SetFolderStepDelay(-1);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    COutBarModel& m = bar.Model();
+    m.SetClientRect(bar.rect());
+    const auto iconColour = [&] { return bar.grab().toImage().pixelColor(m.IconRect(0).center()); };
+    EXPECT_EQ(iconColour(), QColor(Qt::blue));
+    bar.SelectFolder(1);
+    m.SetClientRect(bar.rect());
+    EXPECT_EQ(iconColour(), QColor(Qt::red));
+    bar.SelectFolder(0);
+    m.SetClientRect(bar.rect());
+    EXPECT_EQ(iconColour(), QColor(Qt::blue));
+
+    bar.SetSelectedItem(0);
+    QCoreApplication::processEvents();
+    r.codes.clear();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, m.IconRect(1).center());
+    QTest::keyClick(&bar, Qt::Key_Down);
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_EQ(bar.GetSelectedItem(), 0);
+    EXPECT_TRUE(r.codes.empty());
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, m.IconRect(1).center());
+    EXPECT_EQ(bar.GetSelectedItem(), 1);
+    // Not held: the keys move the selection again.
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_EQ(bar.GetSelectedItem(), 0);
 }
 
 // An item's rename edit follows what is typed: in the small view it grows and
