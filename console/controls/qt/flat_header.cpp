@@ -96,7 +96,44 @@ void CFlatHeaderCtrl::OnSectionResized(int logical, int, int newSize) {
     if (clamped != newSize) resizeSection(logical, clamped);
 }
 
-void CFlatHeaderCtrl::OnSectionCountChanged(int, int newCount) {
+void CFlatHeaderCtrl::setModel(QAbstractItemModel* model) {
+    for (QMetaObject::Connection* c : {&m_aboutToInsert, &m_aboutToRemove, &m_inserted, &m_removed})
+        disconnect(*c);
+    m_pendingColumns = {};
+    QHeaderView::setModel(model);
+    if (!model) return;
+    m_aboutToInsert = connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                              [this](const QModelIndex& parent, int first, int last) {
+                                  if (!parent.isValid()) m_pendingColumns = {first, last - first + 1};
+                              });
+    m_aboutToRemove = connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+                              [this](const QModelIndex& parent, int first, int last) {
+                                  if (!parent.isValid()) m_pendingColumns = {first, -(last - first + 1)};
+                              });
+    // Whichever comes first, the header's count or the model's signal, applies it.
+    m_inserted = connect(model, &QAbstractItemModel::columnsInserted, this, &CFlatHeaderCtrl::ApplyPendingColumns);
+    m_removed = connect(model, &QAbstractItemModel::columnsRemoved, this, &CFlatHeaderCtrl::ApplyPendingColumns);
+}
+
+void CFlatHeaderCtrl::ApplyPendingColumns() {
+    const PendingColumns p = m_pendingColumns;
+    m_pendingColumns = {};
+    if (p.first < 0 || p.count == 0) return;
+    const size_t at = std::min(static_cast<size_t>(p.first), m_info.size());
+    if (p.count > 0) {
+        m_info.insert(m_info.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(p.count),
+                      FlatHeaderColumnInfo{});
+    } else {
+        const size_t end = std::min(at + static_cast<size_t>(-p.count), m_info.size());
+        m_info.erase(m_info.begin() + static_cast<std::ptrdiff_t>(at), m_info.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+}
+
+void CFlatHeaderCtrl::OnSectionCountChanged(int oldCount, int newCount) {
+    if (m_pendingColumns.first >= 0 && newCount - oldCount == m_pendingColumns.count &&
+        static_cast<int>(m_info.size()) == oldCount)
+        ApplyPendingColumns();
+    // Any other change (a new model, a reset) keeps the records of the columns that stay.
     m_info.resize(static_cast<size_t>(std::max(0, newCount)));
 }
 

@@ -100,6 +100,8 @@ protected:
     // A section sized to its contents shows its title as this header paints it.
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void OnSectionCountChanged(int oldCount, int newCount);
+    // Column records follow columns inserted or removed in the model's middle.
+    void setModel(QAbstractItemModel* model) override;
 
 private:
     void DrawArrow(QPainter* p, int x0, int y0, bool ascending) const;
@@ -110,6 +112,14 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
 
     std::vector<FlatHeaderColumnInfo> m_info;
+    // A change of the model's columns announced and not yet applied to the
+    // records: where, and how many (negative: removed).
+    struct PendingColumns {
+        int first = -1;
+        int count = 0;
+    } m_pendingColumns;
+    void ApplyPendingColumns();
+    QMetaObject::Connection m_aboutToInsert, m_aboutToRemove, m_inserted, m_removed;
     int m_sortColumn = -1;
     bool m_ascending = false;
     bool m_noSort = false;

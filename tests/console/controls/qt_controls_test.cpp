@@ -18,6 +18,7 @@
 #include <QDragMoveEvent>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -844,6 +845,52 @@ TEST(controlsQtHeader, ColumnDraggedOutOfTheHeaderTellsWhereItIs) {
     move(elsewhere);
     EXPECT_EQ(header->cursor().shape(), Qt::ForbiddenCursor);
     QTest::mouseRelease(port, Qt::LeftButton, {}, elsewhere);
+}
+
+// Column records stay with their columns when columns are inserted or
+// removed before them: a fixed-width column stays fixed for the user.
+TEST(controlsQtHeader, ColumnRecordsFollowTheirColumns) {
+    QStandardItemModel model(1, 3);
+    QTableView view;
+    auto* header = new CFlatHeaderCtrl(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    view.resize(500, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    FlatHeaderColumnInfo fixed;
+    fixed.flags = FlatHeaderColumnInfo::kFixedWidth;
+    fixed.tooltip = "fixed";
+    ASSERT_TRUE(header->SetColumnInfo(1, fixed));
+    const auto tooltipOf = [&](int column) {
+        FlatHeaderColumnInfo info;
+        return header->GetColumnInfo(column, info) ? info.tooltip : std::string("(none)");
+    };
+    model.insertColumns(0, 2);
+    EXPECT_EQ(tooltipOf(3), "fixed");
+    EXPECT_EQ(tooltipOf(1), "");
+    EXPECT_EQ(tooltipOf(5), "(none)");
+    model.removeColumns(1, 2);
+    EXPECT_EQ(tooltipOf(1), "fixed");
+    EXPECT_EQ(tooltipOf(0), "");
+    model.insertColumns(3, 1);  // at the end
+    EXPECT_EQ(tooltipOf(1), "fixed");
+    EXPECT_EQ(tooltipOf(3), "");
+
+    // The user cannot resize the fixed column by its divider.
+    QApplication::processEvents();
+    const int y = header->height() / 2;
+    const int before = header->sectionSize(1);
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF at(edge + 10 * step, y);
+        QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+    }
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    EXPECT_EQ(header->sectionSize(1), before);
 }
 
 // A column's record limits a user's resize and a width it sets; tooltips show
