@@ -453,6 +453,11 @@ void CGfxOutBarCtrl::SetItemText(int index, const std::string& text) {
     update();
 }
 
+void CGfxOutBarCtrl::SetSmallIconView(bool on) {
+    m_model.SetSmallIconView(on);
+    update();
+}
+
 void CGfxOutBarCtrl::ModifyFlags(uint32_t remove, uint32_t add) {
     m_model.ModifyFlags(remove, add);
     update();

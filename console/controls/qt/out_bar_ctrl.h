@@ -85,6 +85,9 @@ public:
     void SetItemText(int index, const std::string& text);
     std::string GetItemText(int index) const { return m_model.GetItemText(index); }
     void ModifyFlags(uint32_t remove, uint32_t add);
+    // The small or large view, shown from the first item.
+    void SetSmallIconView(bool on);
+    bool IsSmallIconView() const { return m_model.IsSmallIconView(); }
     void StartFolderRename(int index);
     void StartItemRename(int index);
     CGfxOutBarEdit* RenameEdit() const { return m_edit; }

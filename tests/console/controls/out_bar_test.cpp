@@ -410,6 +410,10 @@ TEST_F(OutBarWidget, HoldingTheDownArrowScrollsToTheEnd) {
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, m.DownArrowRect().center());
     EXPECT_TRUE(m.UpArrowShown());
     if (const char* dir = std::getenv("VP_TEST_OUTPUT")) bar.grab().save(QString(dir) + "/out_bar_scrolled.png");
+    // Another view starts again from the first item.
+    bar.SetSmallIconView(true);
+    EXPECT_EQ(m.FirstVisibleItem(), 0);
+    EXPECT_FALSE(m.UpArrowShown());
 }
 
 // A strip of solid 32×32 images in distinct colours.
@@ -782,7 +786,8 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         bar.resize(160, 300);
         bar.AppendFolder("Folder", 1);
         bar.InsertFolderItem(0, -1, "Ab", -1, 0);
-        if (small) bar.ModifyFlags(0, OutBarFlag::kSmallIcons);
+        bar.SetSmallIconView(small);
+        EXPECT_EQ(bar.IsSmallIconView(), small);
         bar.show();
         bar.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
