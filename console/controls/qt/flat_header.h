@@ -105,6 +105,9 @@ protected:
 
 private:
     void DrawArrow(QPainter* p, int x0, int y0, bool ascending) const;
+    // The width that shows the column's image and whole title, with or
+    // without the sort arrow beside a left title.
+    int TitleRoom(int logical, bool withArrow) const;
     int DividerAt(const QPoint& pos) const;
     bool OnFixedDivider(const QPoint& pos) const;
     // The column whose right divider is under the point, -1 when none.

@@ -847,6 +847,66 @@ TEST(controlsQtHeader, ColumnDraggedOutOfTheHeaderTellsWhereItIs) {
     QTest::mouseRelease(port, Qt::LeftButton, {}, elsewhere);
 }
 
+// The sort arrow's place by the title's justification: right after a left
+// title, at the right end of a right one; a centred title is centred in what
+// the arrow's room leaves, sorted or not.
+TEST(controlsQtHeader, SortArrowFollowsALeftTitleAndEndsARightOne) {
+    QStandardItemModel model(1, 3);
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Name"));
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Count"));
+    model.setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight), Qt::TextAlignmentRole);
+    model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Mid"));
+    model.setHeaderData(2, Qt::Horizontal, int(Qt::AlignHCenter), Qt::TextAlignmentRole);
+    QTableView view;
+    auto* header = new CFlatHeaderCtrl(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    for (int c = 0; c < 3; ++c) header->resizeSection(c, 160);
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int m = 6, aw = 8;
+    const QColor dark = header->palette().color(QPalette::Dark);
+    // The leftmost pixel of the arrow (its dark stroke) in a column, -1 when none.
+    const auto arrowLeft = [&](int column) {
+        const QImage img = header->viewport()->grab().toImage();
+        const int x0 = header->sectionViewportPosition(column), x1 = x0 + header->sectionSize(column) - 3;
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = 1; y < img.height() - 1; ++y)
+                if (img.pixel(x, y) == dark.rgb()) return x;
+        return -1;
+    };
+    const auto inkRange = [&](int column) {
+        const QImage img = header->viewport()->grab().toImage();
+        const QColor ink = header->palette().color(QPalette::ButtonText);
+        const int x0 = header->sectionViewportPosition(column), x1 = x0 + header->sectionSize(column) - 3;
+        int first = -1, last = -1;
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = 1; y < img.height() - 1; ++y)
+                if (img.pixel(x, y) == ink.rgb()) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        return std::make_pair(first, last);
+    };
+    EXPECT_EQ(arrowLeft(0), -1);  // not sorted: no arrow
+    header->SetSortColumn(0, true);
+    const int titleEnd = m + header->fontMetrics().horizontalAdvance(QStringLiteral("Name"));
+    EXPECT_NEAR(arrowLeft(0), titleEnd + m, 1);
+    header->SetSortColumn(1, false);
+    EXPECT_EQ(arrowLeft(0), -1);
+    EXPECT_EQ(arrowLeft(1), header->sectionViewportPosition(1) + 160 - m - aw);
+    // The right title ends before the arrow's room.
+    EXPECT_LT(inkRange(1).second, header->sectionViewportPosition(1) + 160 - m - aw - m + 1);
+    // The centred title, not sorted, is centred in the column less the
+    // arrow's room (its first dark pixel a side bearing from its start).
+    const int first = inkRange(2).first;
+    ASSERT_GE(first, 0);
+    const int room = 160 - m - aw - 2 * m - m;
+    const int start = m + (room - header->fontMetrics().horizontalAdvance(QStringLiteral("Mid"))) / 2;
+    EXPECT_NEAR(first - header->sectionViewportPosition(2), start, 3);
+}
+
 // Column records stay with their columns when columns are inserted or
 // removed before them: a fixed-width column stays fixed for the user.
 TEST(controlsQtHeader, ColumnRecordsFollowTheirColumns) {
