@@ -809,8 +809,22 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
             EXPECT_LT(edit->width(), longer);
         else
             EXPECT_EQ(edit->width(), widest);
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_EQ(bar.GetItemText(0), "x");
+        if (small) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            // A click elsewhere in the bar ends the rename as Enter does.
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, bar.height() - 5));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(bar.GetItemText(0), "x") << small;
+        EXPECT_EQ(bar.RenameEdit(), nullptr);
+        // An emptied text renames nothing.
+        bar.StartItemRename(0);
+        ASSERT_NE(bar.RenameEdit(), nullptr);
+        bar.RenameEdit()->selectAll();
+        QTest::keyClick(bar.RenameEdit(), Qt::Key_Delete);
+        QTest::keyClick(bar.RenameEdit(), Qt::Key_Return);
+        EXPECT_EQ(bar.GetItemText(0), "x") << small;
     }
 }
 
