@@ -684,6 +684,9 @@ void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
             if (((m_model.GetFlags() & OutBarFlag::kSelectedFrame) || m_model.itemAnimationPeriod > 0) &&
                 hotItem == m_model.GetSelectedItem())
                 hotItem = -1;
+            // While a window of the bar (the rename edit) has the focus the items' frames stay.
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != this && isAncestorOf(focus)) hotItem = m_model.HotItem();
             if (hotFolder != m_model.HotFolder() || hotItem != m_model.HotItem()) {
                 m_model.SetHot(hotFolder, hotItem);
                 update();

@@ -786,6 +786,7 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         bar.resize(160, 300);
         bar.AppendFolder("Folder", 1);
         bar.InsertFolderItem(0, -1, "Ab", -1, 0);
+        bar.InsertFolderItem(0, -1, "Cd", -1, 0);
         bar.SetSmallIconView(small);
         EXPECT_EQ(bar.IsSmallIconView(), small);
         bar.show();
@@ -794,6 +795,11 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         bar.StartItemRename(0);
         QLineEdit* edit = bar.RenameEdit();
         ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->hasFocus());
+        // While the edit has the focus, the items show no hover frame.
+        bar.Model().SetClientRect(bar.rect());
+        QTest::mouseMove(&bar, bar.Model().LabelRect(1).center());
+        EXPECT_EQ(bar.Model().HotItem(), -1) << small;
         const int start = edit->width();
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClicks(edit, "cdefghijkl");
