@@ -3,6 +3,7 @@
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/params_notify.h"
+#include "console/controls/models/text_ops.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/controls/qt/skin_button.h"
@@ -192,8 +193,8 @@ void InstallOnce() {
             group->tree.TranslateTree();
             for (const char* mode : ports::kTimeModeNames)
                 if (!SetupServiceGroupPromptNodes(*group, mode, guidance, true)) return false;
-            group->name = schema::FormatTranslatedText("IDTrukPortParams.cpp.ServiceGroup", {n + 1});
-            if (group->name.size() > ports::kNameChars) group->name.resize(ports::kNameChars);
+            group->name = ::controls::CutToBytes(
+                schema::FormatTranslatedText("IDTrukPortParams.cpp.ServiceGroup", {n + 1}), ports::kNameChars);
         }
         return true;
     });

@@ -72,10 +72,13 @@ TimeEntryModel::Typed TimeEntryModel::TypeChar(char c) {
 bool TimeEntryModel::Step(int delta) {
     m_typedCount = 0;
     if (m_field == kHour) {
-        const int top = m_allow24 ? 25 : 24;
-        const int shown = ShowsEndOfDay() ? 24 : m_hour;
-        const int next = ((shown + delta) % top + top) % top;
-        return ChangeField(kHour, next);
+        // On the full hour an end field runs 1 to 24, its 24:00 standing for
+        // 00:00 (which it cannot show); otherwise every field runs 0 to 23.
+        if (m_allow24 && m_minute == 0) {
+            const int shown = m_hour == 0 ? 24 : m_hour;
+            return ChangeField(kHour, ((shown - 1 + delta) % 24 + 24) % 24 + 1);
+        }
+        return ChangeField(kHour, ((m_hour + delta) % 24 + 24) % 24);
     }
     return ChangeField(kMinute, ((m_minute + delta) % 60 + 60) % 60);
 }

@@ -336,17 +336,39 @@ void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
         if (child->property(kBoldProperty).isValid()) MakeBoldStatics(child);
 }
 
+namespace {
+
+// Gives a dressed control its plain look back; false when it was not dressed.
+bool UndressControl(QWidget* child) {
+    const SkinKind kind = SkinKindOf(child);
+    if (kind == SkinKind::None) return false;
+    if (kind == SkinKind::BoldStatic)
+        child->setFont(child->property(kPlainFontProperty).value<QFont>());
+    else
+        child->setStyle(nullptr);
+    child->setProperty(kSkinProperty, QVariant());
+    return true;
+}
+
+}  // namespace
+
 void CDialogSkin::ReleaseControl(QWidget* dialog, int controlId) {
     if (!dialog) return;
     for (QWidget* child : dialog->findChildren<QWidget*>()) {
+        if (text::ControlIdOf(child) == controlId && UndressControl(child)) return;
+    }
+}
+
+void CDialogSkin::ReleaseAll(QWidget* dialog) {
+    if (!dialog) return;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) UndressControl(child);
+}
+
+void CDialogSkin::ShowControl(QWidget* dialog, int controlId, bool hide) {
+    if (!dialog) return;
+    for (QWidget* child : dialog->findChildren<QWidget*>()) {
         if (text::ControlIdOf(child) != controlId) continue;
-        const SkinKind kind = SkinKindOf(child);
-        if (kind == SkinKind::None) continue;
-        if (kind == SkinKind::BoldStatic)
-            child->setFont(child->property(kPlainFontProperty).value<QFont>());
-        else
-            child->setStyle(nullptr);
-        child->setProperty(kSkinProperty, QVariant());
+        child->setVisible(!hide);
         return;
     }
 }

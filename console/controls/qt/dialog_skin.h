@@ -73,6 +73,11 @@ public:
     void SkinControls(QWidget* dialog, const QString& classFilter = {});
     // Gives one control its plain look back; ids never dressed are ignored.
     void ReleaseControl(QWidget* dialog, int controlId);
+    // Every dressed control of the dialog gets its plain look back.
+    void ReleaseAll(QWidget* dialog);
+    // Shows (hide false) or hides the dialog's control of that id; nothing
+    // when there is none.
+    static void ShowControl(QWidget* dialog, int controlId, bool hide);
 
     // The statics of these control ids are made bold when the dialog is dressed.
     static void SetBoldStatics(QWidget* dialog, const std::vector<int>& controlIds);

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
@@ -20,6 +21,10 @@ CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     connect(this, &QHeaderView::sectionResized, this, &CFlatHeaderCtrl::OnSectionResized);
 }
 
+void CFlatHeaderCtrl::SetOutsideCursor(const QCursor& cursor) {
+    m_outsideCursor = cursor;
+}
+
 bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
     switch (kind) {
         case kOptionMargin:
@@ -33,10 +38,11 @@ bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
             m_widenLayout = value;
             break;
         case kOptionOutsideCursor:
-            m_outsideCursor = value;
+            // The cursor itself is given with SetOutsideCursor.
+            if (value == 0) m_outsideCursor.reset();
             break;
         case kOptionTargetWindow:
-            m_targetWindow = value;
+            if (value == 0) m_target = nullptr;
             break;
         case kOptionTooltips:
             m_tooltips = value != 0;
@@ -91,7 +97,44 @@ void CFlatHeaderCtrl::OnSectionResized(int logical, int, int newSize) {
     if (clamped != newSize) resizeSection(logical, clamped);
 }
 
-void CFlatHeaderCtrl::OnSectionCountChanged(int, int newCount) {
+void CFlatHeaderCtrl::setModel(QAbstractItemModel* model) {
+    for (QMetaObject::Connection* c : {&m_aboutToInsert, &m_aboutToRemove, &m_inserted, &m_removed})
+        disconnect(*c);
+    m_pendingColumns = {};
+    QHeaderView::setModel(model);
+    if (!model) return;
+    m_aboutToInsert = connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this,
+                              [this](const QModelIndex& parent, int first, int last) {
+                                  if (!parent.isValid()) m_pendingColumns = {first, last - first + 1};
+                              });
+    m_aboutToRemove = connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+                              [this](const QModelIndex& parent, int first, int last) {
+                                  if (!parent.isValid()) m_pendingColumns = {first, -(last - first + 1)};
+                              });
+    // Whichever comes first, the header's count or the model's signal, applies it.
+    m_inserted = connect(model, &QAbstractItemModel::columnsInserted, this, &CFlatHeaderCtrl::ApplyPendingColumns);
+    m_removed = connect(model, &QAbstractItemModel::columnsRemoved, this, &CFlatHeaderCtrl::ApplyPendingColumns);
+}
+
+void CFlatHeaderCtrl::ApplyPendingColumns() {
+    const PendingColumns p = m_pendingColumns;
+    m_pendingColumns = {};
+    if (p.first < 0 || p.count == 0) return;
+    const size_t at = std::min(static_cast<size_t>(p.first), m_info.size());
+    if (p.count > 0) {
+        m_info.insert(m_info.begin() + static_cast<std::ptrdiff_t>(at), static_cast<size_t>(p.count),
+                      FlatHeaderColumnInfo{});
+    } else {
+        const size_t end = std::min(at + static_cast<size_t>(-p.count), m_info.size());
+        m_info.erase(m_info.begin() + static_cast<std::ptrdiff_t>(at), m_info.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+}
+
+void CFlatHeaderCtrl::OnSectionCountChanged(int oldCount, int newCount) {
+    if (m_pendingColumns.first >= 0 && newCount - oldCount == m_pendingColumns.count &&
+        static_cast<int>(m_info.size()) == oldCount)
+        ApplyPendingColumns();
+    // Any other change (a new model, a reset) keeps the records of the columns that stay.
     m_info.resize(static_cast<size_t>(std::max(0, newCount)));
 }
 
@@ -133,16 +176,30 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
     return true;
 }
 
+int CFlatHeaderCtrl::TitleRoom(int logical, bool withArrow) const {
+    QString t;
+    int align = Qt::AlignLeft;
+    int image = 0;
+    if (model()) {
+        t = model()->headerData(logical, orientation()).toString();
+        const QVariant a = model()->headerData(logical, orientation(), Qt::TextAlignmentRole);
+        if (a.isValid()) align = a.toInt() & Qt::AlignHorizontal_Mask;
+        const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
+        if (!icon.isNull()) image = (iconSize().isValid() ? iconSize().height() : 16) + m_margin;
+    }
+    // A centred or right title keeps the arrow's room whether sorted or not.
+    const bool left = !(align & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing));
+    const int arrow = left ? (withArrow ? m_margin + m_arrowWidth : 0) : m_arrowWidth + 2 * m_margin;
+    // One pixel more: the text's width has fractions that the elision counts.
+    return m_margin + image + fontMetrics().horizontalAdvance(t) + 1 + m_margin + arrow;
+}
+
 int CFlatHeaderCtrl::TitleWidth(int logical) const {
-    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
-    return ShownTitleWidth(logical) + (logical == m_sortColumn ? 0 : m_margin + m_arrowWidth);
+    return TitleRoom(logical, true);
 }
 
 int CFlatHeaderCtrl::ShownTitleWidth(int logical) const {
-    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
-    const int arrow = logical == m_sortColumn ? m_margin + m_arrowWidth : 0;
-    // One pixel more: the text's width has fractions that the elision counts.
-    return m_margin + fontMetrics().horizontalAdvance(t) + 1 + m_margin + arrow;
+    return TitleRoom(logical, logical == m_sortColumn);
 }
 
 QSize CFlatHeaderCtrl::sectionSizeFromContents(int logicalIndex) const {
@@ -191,26 +248,70 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
     p->save();
     const QColor face = palette().color(QPalette::Button);
     p->fillRect(rect, face);
-    QRect r = rect.adjusted(m_margin, 0, -m_margin, 0);
+    // The column's parts in the order of its justification, each advancing an
+    // edge by the width it used and the margin: its image, the sort arrow and
+    // the title (the arrow follows a left title and stands right of a centred
+    // or right one, whose room it keeps whether sorted or not).
+    const int m = m_margin, aw = m_arrowWidth, ah = m_arrowHeight;
+    int left = rect.left() + m;
+    int right = rect.right() + 1 - m;  // one past the last pixel
     const bool sorted = logical == m_sortColumn;
     int align = Qt::AlignLeft;
+    QIcon icon;
+    QString text;
     if (model()) {
         const QVariant a = model()->headerData(logical, orientation(), Qt::TextAlignmentRole);
         if (a.isValid()) align = a.toInt() & Qt::AlignHorizontal_Mask;
+        icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
+        text = model()->headerData(logical, orientation(), Qt::DisplayRole).toString();
     }
-    if (sorted && r.width() >= m_arrowWidth) {
-        const int y0 = r.top() + (r.height() - m_arrowHeight - 1) / 2;
-        if (align & Qt::AlignLeft) {
-            r.setRight(r.right() - m_margin - m_arrowWidth);
-            DrawArrow(p, r.right() + m_margin + 1, y0, m_ascending);
+    const bool centred = align & Qt::AlignHCenter;
+    const bool onRight = !centred && (align & (Qt::AlignRight | Qt::AlignTrailing));
+    const auto advance = [m](int used) { return used > 0 ? used + m : 0; };
+    const auto drawImage = [&]() {
+        if (icon.isNull() || right - left <= 0) return 0;
+        const int side = iconSize().isValid() ? iconSize().height() : 16;
+        const QPixmap pix = icon.pixmap(side, side);
+        const int w = pix.width() / std::max<qreal>(1, pix.devicePixelRatio());
+        const int h = pix.height() / std::max<qreal>(1, pix.devicePixelRatio());
+        const int y = rect.top() + rect.height() / 2 - h / 2;
+        p->save();
+        p->setClipRect(QRect(left, rect.top(), std::min(right - left, w), rect.height()));
+        p->drawPixmap(left, y, pix);
+        p->restore();
+        return w;
+    };
+    const auto drawText = [&]() {
+        if (right - left <= 0 || text.isEmpty()) return 0;
+        const QRect r(left, rect.top(), right - left, rect.height());
+        const QString shown = fontMetrics().elidedText(text, Qt::ElideRight, r.width());
+        p->setPen(palette().color(QPalette::ButtonText));
+        p->drawText(r, (centred ? Qt::AlignHCenter : onRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                    shown);
+        return std::min(r.width(), fontMetrics().horizontalAdvance(shown));
+    };
+    const auto drawArrow = [&](bool atRight) {
+        if (!sorted || right - left <= 0 || right - left < aw) return 0;
+        const int gap = rect.height() - ah - 1;
+        const int y0 = rect.top() + (gap >= 0 ? gap / 2 : (gap - 1) / 2);
+        DrawArrow(p, atRight ? right - aw : left, y0, m_ascending);
+        return aw;
+    };
+    // An image that could not be drawn leaves the column without the rest.
+    const int image = drawImage();
+    left += advance(image);
+    if (!(icon.isNull() == false && image == 0)) {
+        if (!centred && !onRight) {
+            if (sorted) right -= m + aw;
+            left += advance(drawText());
+            if (sorted) right += m + aw;
+            drawArrow(false);
         } else {
-            DrawArrow(p, r.right() - m_arrowWidth + 1, y0, m_ascending);
-            r.setRight(r.right() - m_margin - m_arrowWidth);
+            drawArrow(true);
+            right -= aw + 2 * m;
+            drawText();
         }
     }
-    const QString text = model() ? model()->headerData(logical, orientation(), Qt::DisplayRole).toString() : QString();
-    p->setPen(palette().color(QPalette::ButtonText));
-    p->drawText(r, align | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, r.width())));
     // Divider: a shadow line and a highlight line.
     if (visualIndex(logical) < count() - 1) {
         p->setPen(palette().color(QPalette::Dark));
@@ -283,19 +384,35 @@ void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
             return;
         }
         m_dragging = true;
+        // The drop target as it stands now: shown, or inside a shown window.
+        m_targetRect = QRect();
+        if (m_target && (m_target->isVisible() || (m_target->parentWidget() && m_target->parentWidget()->isVisible())))
+            m_targetRect = QRect(m_target->mapToGlobal(QPoint(0, 0)), m_target->size());
     }
     if (!m_dragging) return;
-    int divider = rect().contains(pos) ? DividerAt(pos) : -1;
+    const bool overColumn = rect().contains(pos) && logicalIndexAt(pos) >= 0;
+    int divider = overColumn ? DividerAt(pos) : -1;
     const int dragged = visualIndex(m_pressed);
     if (divider == dragged || divider == dragged + 1) divider = -1;
     if (divider != m_divider) {
         m_divider = divider;
         viewport()->update();
     }
-    if (divider < 0 && !rect().contains(pos))
-        setCursor(Qt::ForbiddenCursor);
-    else
+    const bool stayInHeader = m_pressed < static_cast<int>(m_info.size()) &&
+                              (m_info[static_cast<size_t>(m_pressed)].flags & FlatHeaderColumnInfo::kStayInHeader);
+    if (overColumn) {
+        m_dropStatus = 0;
         unsetCursor();
+    } else if (stayInHeader) {
+        m_dropStatus = 2;
+        setCursor(Qt::ForbiddenCursor);
+    } else if (m_targetRect.contains(viewport()->mapToGlobal(pos))) {
+        m_dropStatus = 1;
+        setCursor(Qt::ArrowCursor);
+    } else {
+        m_dropStatus = -1;
+        setCursor(m_outsideCursor ? *m_outsideCursor : QCursor(Qt::ForbiddenCursor));
+    }
 }
 
 void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {

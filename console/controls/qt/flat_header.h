@@ -6,9 +6,12 @@
 // start and the reordering at its end.
 #pragma once
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +68,17 @@ public:
     QString TooltipAt(const QPoint& pos) const;
     int GetHeaderHeight() const { return m_fixedHeight > 0 ? m_fixedHeight : height(); }
 
+    // Where a column dragged out of the header may land: a window over which
+    // it counts as dropped there (drop status 1), and the cursor it shows
+    // elsewhere (none: the no-entry cursor). SetOption kinds 5 and 4 with 0
+    // clear them.
+    void SetDropTarget(QWidget* target) { m_target = target; }
+    void SetOutsideCursor(const QCursor& cursor);
+    // Where the last move of a drag was: 0 over a column, 1 over the drop
+    // target, 2 outside where the column may not go (its record's flag 0x10),
+    // -1 elsewhere.
+    int GetDropResult() const { return m_dropStatus; }
+
     // Column drag and drop (off by default, as in every list of the console).
     void SetDragDrop(bool on) { m_dragDrop = on; }
     // The owner's answers; true refuses (the drag, the reordering).
@@ -86,9 +100,14 @@ protected:
     // A section sized to its contents shows its title as this header paints it.
     QSize sectionSizeFromContents(int logicalIndex) const override;
     void OnSectionCountChanged(int oldCount, int newCount);
+    // Column records follow columns inserted or removed in the model's middle.
+    void setModel(QAbstractItemModel* model) override;
 
 private:
     void DrawArrow(QPainter* p, int x0, int y0, bool ascending) const;
+    // The width that shows the column's image and whole title, with or
+    // without the sort arrow beside a left title.
+    int TitleRoom(int logical, bool withArrow) const;
     int DividerAt(const QPoint& pos) const;
     bool OnFixedDivider(const QPoint& pos) const;
     // The column whose right divider is under the point, -1 when none.
@@ -96,6 +115,14 @@ private:
     void OnSectionResized(int logical, int oldSize, int newSize);
 
     std::vector<FlatHeaderColumnInfo> m_info;
+    // A change of the model's columns announced and not yet applied to the
+    // records: where, and how many (negative: removed).
+    struct PendingColumns {
+        int first = -1;
+        int count = 0;
+    } m_pendingColumns;
+    void ApplyPendingColumns();
+    QMetaObject::Connection m_aboutToInsert, m_aboutToRemove, m_inserted, m_removed;
     int m_sortColumn = -1;
     bool m_ascending = false;
     bool m_noSort = false;
@@ -113,8 +140,10 @@ private:
     int m_resizing = -1;
     bool m_tooltips = false;
     uint32_t m_widenLayout = 0;
-    uint32_t m_outsideCursor = 0;
-    uint32_t m_targetWindow = 0;
+    QPointer<QWidget> m_target;
+    QRect m_targetRect;  // the target's place on the screen when the drag began
+    std::optional<QCursor> m_outsideCursor;
+    int m_dropStatus = 0;
 };
 
 }  // namespace controls

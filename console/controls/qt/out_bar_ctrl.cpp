@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTimer>
@@ -38,6 +39,22 @@ CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index)
     : QLineEdit(bar), m_bar(bar), m_kind(kind), m_index(index) {
     setObjectName("OutBarEdit");
     setAlignment(Qt::AlignCenter);
+    // A folder's name keeps its header's width; an item's edit follows the text.
+    if (kind == 2) connect(this, &QLineEdit::textEdited, this, &CGfxOutBarEdit::Grow);
+}
+
+void CGfxOutBarEdit::Grow() {
+    // The text's width with the edit's frame and room for the cursor.
+    const int frame = width() - contentsRect().width() + 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const int needed = fontMetrics().horizontalAdvance(text()) + frame;
+    // The small view's line stops one pixel short of the bar's edge.
+    const int maxRight = m_bar->width() - 1 - (growMode == 1 ? 1 : 0);
+    QRect r = geometry();
+    if (growMode == 1)
+        r.setRight(std::min(r.left() + needed - 1, maxRight));
+    else if (needed > r.width())
+        r.setRight(std::min(r.left() + needed - 1, std::max(maxRight, r.right())));
+    if (r != geometry()) setGeometry(r);
 }
 
 void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
@@ -80,7 +97,7 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     m_model.arrowSide = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     m_model.SetMeasure(
         [this](const COutBarItem& item, bool small) {
-            const auto& list = small ? m_small : m_large;
+            const auto& list = ListOfView(small);
             if (item.image < 0 || item.image >= static_cast<int>(list.size())) return QSize();
             return list[static_cast<size_t>(item.image)].size();
         },
@@ -93,6 +110,18 @@ CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     m_slideTimer = new QTimer(this);
     m_slideTimer->setSingleShot(true);
     connect(m_slideTimer, &QTimer::timeout, this, &CGfxOutBarCtrl::NextSlideStep);
+    // Ctrl+Page Down and Ctrl+Page Up change folders also from inside a
+    // folder's own window.
+    for (const bool down : {true, false}) {
+        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | (down ? Qt::Key_PageDown : Qt::Key_PageUp)), this);
+        sc->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(sc, &QShortcut::activated, this, [this, down] {
+            if (Sliding()) return;
+            const int f = m_model.FindFolder(down ? 1 : -1, true);
+            if (f >= 0) OpenFolderByUser(f);
+            update();
+        });
+    }
 }
 
 CGfxOutBarCtrl::~CGfxOutBarCtrl() {
@@ -125,10 +154,96 @@ void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
     update();
 }
 
+namespace {
+
+std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
+    std::vector<QPixmap> list;
+    const int side = strip.height();
+    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
+        list.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
+    return list;
+}
+
+}  // namespace
+
+void CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
+    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return;
+    if (m_folderLists.size() < static_cast<size_t>(m_model.GetFolderCount()))
+        m_folderLists.resize(static_cast<size_t>(m_model.GetFolderCount()));
+    FolderImages& lists = m_folderLists[static_cast<size_t>(folder)];
+    (kind == 1 ? lists.small : lists.large) = CutOutBarStrip(strip);
+    update();
+}
+
+const std::vector<QPixmap>& CGfxOutBarCtrl::ListOfView(bool small) const {
+    const size_t open = static_cast<size_t>(std::max(0, m_model.GetSelectedFolder()));
+    if (open < m_folderLists.size()) {
+        const FolderImages& own = m_folderLists[open];
+        const auto& list = small ? own.small : own.large;
+        if (!list.empty()) return list;
+    }
+    return small ? m_small : m_large;
+}
+
 int CGfxOutBarCtrl::AppendFolder(const std::string& name, uint32_t value) {
     const int i = m_model.AppendFolder(name, value);
     update();
     return i;
+}
+
+int CGfxOutBarCtrl::AppendFolderWithChild(const std::string& name, QWidget* child, uint32_t value) {
+    const int i = m_model.AppendFolder(name, value, child);
+    if (child) {
+        child->setParent(this);
+        m_children.emplace_back(child);
+    }
+    PlaceFolderChildren();
+    update();
+    return i;
+}
+
+void CGfxOutBarCtrl::RemoveFolder(int index) {
+    if (index < 0 || index >= m_model.GetFolderCount()) return;
+    m_model.RemoveFolder(index);
+    if (static_cast<size_t>(index) < m_folderLists.size()) m_folderLists.erase(m_folderLists.begin() + index);
+    m_model.SetHot(-1, -1);
+    PlaceFolderChildren();
+    update();
+}
+
+QWidget* CGfxOutBarCtrl::GetFolderChild(int index) const {
+    const COutBarFolder* f = m_model.Folder(index < 0 ? m_model.GetSelectedFolder() : index);
+    if (!f || !f->child) return nullptr;
+    // The caller may have deleted its window since.
+    for (const QPointer<QWidget>& w : m_children)
+        if (w && w.data() == f->child) return w.data();
+    return nullptr;
+}
+
+void CGfxOutBarCtrl::PlaceFolderChildren() {
+    m_model.SetClientRect(rect());
+    const QRect a = m_model.ItemsArea();
+    QWidget* open = GetFolderChild(-1);
+    for (const QPointer<QWidget>& w : m_children) {
+        if (!w || w == open) continue;
+        w->hide();
+    }
+    if (open) {
+        open->setGeometry(a);
+        open->show();
+    }
+    // The others stand ready over the area for when their folder opens.
+    for (int i = 0; i < m_model.GetFolderCount(); ++i)
+        if (QWidget* w = GetFolderChild(i); w && w != open) w->setGeometry(a);
+}
+
+void CGfxOutBarCtrl::OpenFolderByUser(int index) {
+    SelectFolder(index);
+    if (m_model.GetSelectedFolder() != index) return;
+    if (Sliding())
+        m_focusChildAfterSlide = true;
+    else if (QWidget* child = GetFolderChild(index))
+        child->setFocus(Qt::OtherFocusReason);
 }
 
 int CGfxOutBarCtrl::InsertFolderItem(int folder, int index, const std::string& text, int image, uint32_t value) {
@@ -152,6 +267,7 @@ void CGfxOutBarCtrl::SelectFolder(int index) {
             if (self) fn();
         });
     });
+    PlaceFolderChildren();
     if (slide && m_model.GetSelectedFolder() == index) {
         std::vector<OutBarSlideStep> steps = FolderSlideSteps(rect(), m_model.GetFolderCount(), m_model.headerHeight,
                                                               from, index, m_model.folderStepDelay);
@@ -163,6 +279,8 @@ void CGfxOutBarCtrl::SelectFolder(int index) {
             m_slideFrom = from;
             m_slideTo = index;
             m_slideTimer->start(m_slide[0].waitMs);
+            // The new folder's window shows once the slide is over.
+            if (QWidget* child = GetFolderChild(-1)) child->hide();
         }
     }
     update();
@@ -177,6 +295,9 @@ void CGfxOutBarCtrl::NextSlideStep() {
         m_slide.clear();
         m_slideStep = 0;
         m_slideBefore = m_slideAfter = QPixmap();
+        PlaceFolderChildren();
+        if (QWidget* child = GetFolderChild(-1); child && m_focusChildAfterSlide) child->setFocus(Qt::OtherFocusReason);
+        m_focusChildAfterSlide = false;
     }
     update();
 }
@@ -221,7 +342,7 @@ void CGfxOutBarCtrl::AnimateSelectedItem() {
     update(Grow(m_model.IconRect(m_model.GetSelectedItem()), 2));
 }
 
-void CGfxOutBarCtrl::SetFolderImageList(const QImage& strip) {
+void CGfxOutBarCtrl::SetFolderIcons(const QImage& strip) {
     m_folderImages.clear();
     const int side = strip.height();
     for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
@@ -295,7 +416,7 @@ QMenu* CGfxOutBarCtrl::MakeContextMenu(const OutBarContextTarget& target, QWidge
 void CGfxOutBarCtrl::RunContextCommand(int command, const OutBarContextTarget& target) {
     if (command == kOutBarRemoveCommand) {
         if (target.kind == 0)
-            m_model.RemoveFolder(target.index);
+            RemoveFolder(target.index);
         else if (target.kind == 1)
             m_model.RemoveItem(target.index);
         m_model.SetHot(-1, -1);
@@ -332,6 +453,11 @@ void CGfxOutBarCtrl::SetItemText(int index, const std::string& text) {
     update();
 }
 
+void CGfxOutBarCtrl::SetSmallIconView(bool on) {
+    m_model.SetSmallIconView(on);
+    update();
+}
+
 void CGfxOutBarCtrl::ModifyFlags(uint32_t remove, uint32_t add) {
     m_model.ModifyFlags(remove, add);
     update();
@@ -355,6 +481,7 @@ void CGfxOutBarCtrl::StartItemRename(int index) {
     const QRect a = m_model.ItemsArea();
     if (m_model.IsSmallIconView()) {
         r.translate(m_model.IconRect(index).width() + 1, -6);
+        m_edit->growMode = 1;
     } else {
         r.setLeft(a.left() + 5);
         r.setRight(a.right() - 5);
@@ -382,7 +509,7 @@ void CGfxOutBarCtrl::RenameDone(CGfxOutBarEdit* edit, bool commit) {
 // ---------------------------------------------------------------- painting
 
 QPixmap CGfxOutBarCtrl::Image(int image) const {
-    const auto& list = m_model.IsSmallIconView() ? m_small : m_large;
+    const auto& list = ListOfView(m_model.IsSmallIconView());
     return image >= 0 && image < static_cast<int>(list.size()) ? list[static_cast<size_t>(image)] : QPixmap();
 }
 
@@ -506,6 +633,7 @@ void CGfxOutBarCtrl::paintEvent(QPaintEvent*) {
 void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
     m_model.SetClientRect(rect());
     QWidget::resizeEvent(e);
+    PlaceFolderChildren();
 }
 
 // ---------------------------------------------------------------- mouse
@@ -523,7 +651,7 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
             m_track = Track::Header;
             break;
         case OBHT_NEXT_FOLDER:
-            if (!m_model.IsInert(index)) SelectFolder(index + 1);
+            if (!m_model.IsInert(index)) OpenFolderByUser(index + 1);
             return;
         case OBHT_ITEM:
             m_track = Track::Item;
@@ -556,6 +684,9 @@ void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
             if (((m_model.GetFlags() & OutBarFlag::kSelectedFrame) || m_model.itemAnimationPeriod > 0) &&
                 hotItem == m_model.GetSelectedItem())
                 hotItem = -1;
+            // While a window of the bar (the rename edit) has the focus the items' frames stay.
+            const QWidget* focus = QApplication::focusWidget();
+            if (focus && focus != this && isAncestorOf(focus)) hotItem = m_model.HotItem();
             if (hotFolder != m_model.HotFolder() || hotItem != m_model.HotItem()) {
                 m_model.SetHot(hotFolder, hotItem);
                 update();
@@ -617,7 +748,7 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* e) {
     QPointer<CGfxOutBarCtrl> self(this);
     switch (track) {
         case Track::Header:
-            if (hit == OBHT_FOLDER && index != m_model.GetSelectedFolder()) SelectFolder(index);
+            if (hit == OBHT_FOLDER && index != m_model.GetSelectedFolder()) OpenFolderByUser(index);
             break;
         case Track::Item:
             m_model.SetHot(m_model.HotFolder(), -1);
@@ -669,7 +800,10 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
             const bool back = k->key() == Qt::Key_Backtab || (k->modifiers() & Qt::ShiftModifier);
             // Tab opens the next folder without wrapping, Shift+Tab the previous one with it.
             const int f = back ? m_model.FindFolder(-1, true) : m_model.FindFolder(1, false);
-            if (f >= 0) SelectFolder(f);
+            if (f >= 0 && back)
+                OpenFolderByUser(f);
+            else if (f >= 0)
+                SelectFolder(f);
             update();
             return true;
         }
@@ -679,6 +813,11 @@ bool CGfxOutBarCtrl::event(QEvent* e) {
 
 void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
     if (Sliding()) return;
+    // While the mouse holds a header, an item or an arrow, only Escape goes on.
+    if (m_track != Track::None) {
+        if (e->key() == Qt::Key_Escape) QWidget::keyPressEvent(e);
+        return;
+    }
     using Key = COutBarModel::Key;
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     bool handled = false;
@@ -689,7 +828,7 @@ void CGfxOutBarCtrl::keyPressEvent(QKeyEvent* e) {
     else if (ctrl && (e->key() == Qt::Key_PageDown || e->key() == Qt::Key_PageUp)) {
         // Wraps past the last (first) folder; the widget's open slides.
         const int f = m_model.FindFolder(e->key() == Qt::Key_PageDown ? 1 : -1, true);
-        if (f >= 0) SelectFolder(f);
+        if (f >= 0) OpenFolderByUser(f);
         handled = true;
     }
     if (handled) {

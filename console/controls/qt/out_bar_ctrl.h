@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -30,6 +31,9 @@ public:
     CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index);
     int kind() const { return m_kind; }
     int index() const { return m_index; }
+    // An item's edit follows its text: 1 (small view) to the text's width, 0
+    // (large view) wider only; both stop at the bar's right edge.
+    int growMode = 0;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -37,6 +41,8 @@ protected:
 
 private:
     void Finish();
+    // An item's edit widens with its text, up to the bar's right edge.
+    void Grow();
     CGfxOutBarCtrl* m_bar;
     int m_kind;  // 3 folder, 2 item
     int m_index;
@@ -57,8 +63,18 @@ public:
     // Images of the large (kind 2) and small (kind 1) view: a strip cut into
     // square images of the strip's height.
     void SetImageList(const QImage& strip, int kind);
+    // A folder's own images for a view (kind 1 small, 2 large), used instead
+    // of the bar's while that folder is open; a null strip gives the bar's back.
+    void SetFolderImageList(int folder, const QImage& strip, int kind);
 
     int AppendFolder(const std::string& name, uint32_t value);
+    // A folder that shows a window of the caller's in place of items while it
+    // is open: the bar places it over the items area, shows and hides it with
+    // the folder and gives it the focus when the user opens the folder. The
+    // window stays the caller's; the bar becomes its parent.
+    int AppendFolderWithChild(const std::string& name, QWidget* child, uint32_t value);
+    void RemoveFolder(int index);
+    QWidget* GetFolderChild(int index) const;  // -1: the open folder
     int InsertFolderItem(int folder, int index, const std::string& text, int image, uint32_t value);
     void SelectFolder(int index);
     void SetSelectedItem(int index);
@@ -69,6 +85,9 @@ public:
     void SetItemText(int index, const std::string& text);
     std::string GetItemText(int index) const { return m_model.GetItemText(index); }
     void ModifyFlags(uint32_t remove, uint32_t add);
+    // The small or large view, shown from the first item.
+    void SetSmallIconView(bool on);
+    bool IsSmallIconView() const { return m_model.IsSmallIconView(); }
     void StartFolderRename(int index);
     void StartItemRename(int index);
     CGfxOutBarEdit* RenameEdit() const { return m_edit; }
@@ -80,7 +99,7 @@ public:
     void SetFolderStepDelay(int milliseconds) { m_model.folderStepDelay = milliseconds; }
     bool Sliding() const { return m_slideStep < m_slide.size(); }
     // Image i is drawn on the header of folder i; the next-folder button's image.
-    void SetFolderImageList(const QImage& strip);
+    void SetFolderIcons(const QImage& strip);
     void SetNextFolderImage(const QImage& image);
     // The cursor shown over the next-folder button.
     static QCursor NextFolderCursor();
@@ -118,6 +137,10 @@ private:
     void NextSlideStep();
     void PaintSlide(QPainter& p);
     void AnimateSelectedItem();
+    // Every folder's window over the items area, only the open folder's shown.
+    void PlaceFolderChildren();
+    // Opens a folder at the user's request and focuses its window, if any.
+    void OpenFolderByUser(int index);
     void ShowCursorAt(const QPoint& point);
     // A label's size in the widget's font (the model asks for every item
     // above the one it places, on every paint): measured once per text,
@@ -127,6 +150,13 @@ private:
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
     std::vector<QPixmap> m_large, m_small;
+    // The folders' own images, folder by folder (empty: the bar's).
+    struct FolderImages {
+        std::vector<QPixmap> large, small;
+    };
+    std::vector<FolderImages> m_folderLists;
+    // The images of a view as the open folder shows them.
+    const std::vector<QPixmap>& ListOfView(bool small) const;
     std::map<std::tuple<std::string, bool, int>, QSize> m_labelSizes;
     Track m_track = Track::None;
     int m_trackIndex = -1;
@@ -145,6 +175,9 @@ private:
     QPixmap m_slideBefore, m_slideAfter;
     std::vector<QPixmap> m_folderImages;
     QPixmap m_nextImage;
+    // Every window a folder was given; one whose folder went is hidden.
+    std::vector<QPointer<QWidget>> m_children;
+    bool m_focusChildAfterSlide = false;
 };
 
 }  // namespace controls

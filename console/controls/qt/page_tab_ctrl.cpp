@@ -14,6 +14,9 @@ namespace radurad::controls {
 
 namespace {
 
+// The images of the tabs, and the room their label leaves for one.
+constexpr int kTabImageSize = 16;
+
 IPageTabPage* PageOf(QWidget* w) {
     return dynamic_cast<IPageTabPage*>(w);
 }
@@ -32,6 +35,9 @@ void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), ToColor(colours.B1()));
     const int current = currentIndex();
+    // Tabs with images: every label makes room for one, drawn or not.
+    bool images = false;
+    for (int i = 0; i < count() && !images; ++i) images = !tabIcon(i).isNull();
     auto drawTab = [&](int i) {
         const bool selected = i == current;
         QRect r = tabRect(i);
@@ -59,6 +65,11 @@ void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
             p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToColor(dark));
         }
         QRect textRect = r.adjusted(3, 3 + (selected ? 1 : 0), -3, 0);
+        if (images) {
+            const QIcon icon = tabIcon(i);
+            if (!icon.isNull()) p.drawPixmap(textRect.topLeft(), icon.pixmap(kTabImageSize, kTabImageSize));
+            textRect.setLeft(textRect.left() + kTabImageSize + 3);
+        }
         p.setPen(ToColor(colours.Label(selected)));
         const QString text = fontMetrics().elidedText(tabText(i).left(99), Qt::ElideRight, textRect.width());
         p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -135,8 +146,9 @@ bool CPageTabCtrl::ActivatePage(int index) {
     if (m_stack->indexOf(page) < 0) m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
     m_current = page;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled()) {
+    // The page's first control in its tab order that takes the focus by Tab.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
             break;
         }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/controls/models/text_ops.h"
 #include "console/schema/schema_text.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/admin.h"
@@ -27,9 +28,8 @@ constexpr int kTrunkInterviewOption = 2;
 constexpr int kAutoAttendantOption = 1;
 
 std::string GroupName(const char* key, int number) {
-    std::string name = schema::FormatTranslatedText(key, {number});
-    if (name.size() > kNameChars) name.resize(kNameChars);
-    return name;
+    // The unit's field holds 35 bytes: cut at a whole character.
+    return ::controls::CutToBytes(schema::FormatTranslatedText(key, {number}), kNameChars);
 }
 
 const unsigned char* GuidanceTable(const _ADMIEX& admi) {
@@ -196,7 +196,7 @@ int CTrunkPortParams::Serialize(IStream* stream, int save) {
             auto group = std::make_unique<_ServiceGroup>();
             if (!group->tree.Load(stream)) return 0;
             s.ReadString(group->name);
-            if (group->name.size() > kNameChars) group->name.resize(kNameChars);
+            group->name = ::controls::CutToBytes(group->name, kNameChars);
             m_groups.push_back(std::move(group));
         }
         unsigned char ports[kPorts], trunks[kTrunks];

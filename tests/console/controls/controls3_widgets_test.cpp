@@ -467,6 +467,81 @@ TEST_F(ControlsWindows, TimeFieldSignalsOnlyTheUsersChanges) {
     EXPECT_EQ(edits, 2);
 }
 
+// An end field (24:00 allowed) typed into: 24 is taken as the end of the day
+// only while the minute is 00; a minute typed at 24:00 is refused; a letter in
+// the middle of a number puts the field back; 24:00 steps like any hour.
+TEST_F(ControlsWindows, EndTimeFieldTakesTwentyFourOnlyOnTheFullHour) {
+    QWidget window;
+    auto* end = new TimeEntryEdit(&window);
+    end->setAllow24(true);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    std::vector<std::pair<int, int>> edits;
+    QObject::connect(end, &TimeEntryEdit::timeEdited, [&](int h, int m) { edits.emplace_back(h, m); });
+    end->setTime(0, 0);
+    end->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return end->hasFocus(); }, 5000));
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(end->editor()->text(), "24:00");  // midnight as an end is 24:00
+
+    // A minute typed at 24:00 is refused at its first digit.
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClicks(field, "3");
+    EXPECT_EQ(end->editor()->text(), "24:00");
+    EXPECT_TRUE(edits.empty());
+
+    // 17 into the hour, 30 into the minute; then 24 is refused (minute 30).
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClicks(field, "1730");
+    EXPECT_EQ(end->editor()->text(), "17:30");
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClicks(field, "24");
+    EXPECT_EQ(end->editor()->text(), "17:30");
+    EXPECT_EQ(end->minuteOfDay(), 17 * 60 + 30);
+
+    // A letter after one digit beeps and shows the field's value again.
+    QTest::keyClicks(field, "0x");
+    EXPECT_EQ(end->editor()->text(), "17:30");
+
+    // Minute back to 00, then 24 into the hour: the end of the day, stored as hour 0.
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClicks(field, "00");
+    QTest::keyClick(field, Qt::Key_Left);
+    edits.clear();
+    QTest::keyClicks(field, "24");
+    EXPECT_EQ(end->editor()->text(), "24:00");
+    EXPECT_EQ(end->hour(), 0);
+    EXPECT_EQ(end->minuteOfDay(), 24 * 60);
+    EXPECT_EQ(edits, (std::vector<std::pair<int, int>>{{0, 0}}));
+
+    // The arrows go round the hours: on the full hour 23, 24, 01 (00:00 is
+    // 24:00), otherwise 23, 00, 01; the minute of 24:00 does not step.
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(end->editor()->text().toStdString(), "24:00");
+    QTest::keyClick(field, Qt::Key_Left);
+    struct Step {
+        Qt::Key key;
+        const char* shown;
+    } steps[] = {{Qt::Key_Down, "23:00"}, {Qt::Key_Up, "24:00"}, {Qt::Key_Up, "01:00"},
+                 {Qt::Key_Down, "24:00"}, {Qt::Key_Down, "23:00"}};
+    for (const Step& step : steps) {
+        QTest::keyClick(field, step.key);
+        EXPECT_EQ(end->editor()->text().toStdString(), step.shown);
+    }
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClicks(field, "30");
+    EXPECT_EQ(end->editor()->text().toStdString(), "23:30");
+    QTest::keyClick(field, Qt::Key_Left);
+    const Step half[] = {{Qt::Key_Up, "00:30"}, {Qt::Key_Up, "01:30"}, {Qt::Key_Down, "00:30"},
+                         {Qt::Key_Down, "23:30"}};
+    for (const Step& step : half) {
+        QTest::keyClick(field, step.key);
+        EXPECT_EQ(end->editor()->text().toStdString(), step.shown);
+    }
+}
+
 // The composite date and time window: two fields and a spin button laid out
 // across its width, no context menu in the fields, the focus passed to the
 // first field, and a value kept apart from what the fields show.

@@ -105,6 +105,17 @@ TEST(DialogSkinTest, DressesADialogThatNeverAsked) {
     EXPECT_EQ(SkinKindOf(d.edit), SkinKind::None);
     skin->SkinControls(&d.dialog, QStringLiteral("EDIT"));
     EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+
+    // A control hidden and shown by its id; an unknown id changes nothing.
+    CDialogSkin::ShowControl(&d.dialog, 1003, true);
+    EXPECT_FALSE(d.edit->isVisible());
+    CDialogSkin::ShowControl(&d.dialog, 1003, false);
+    EXPECT_TRUE(d.edit->isVisible());
+    CDialogSkin::ShowControl(&d.dialog, 4242, true);
+    // Everything given back at once.
+    skin->ReleaseAll(&d.dialog);
+    for (QWidget* w : std::initializer_list<QWidget*>{d.push, d.check, d.edit, d.combo, d.pageOk})
+        EXPECT_EQ(SkinKindOf(w), SkinKind::None);
 }
 
 TEST(DialogSkinTest, PageIdsBecomePageButtonsWhateverTheFilter) {

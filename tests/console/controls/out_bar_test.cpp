@@ -410,6 +410,10 @@ TEST_F(OutBarWidget, HoldingTheDownArrowScrollsToTheEnd) {
     QTest::mouseRelease(&bar, Qt::LeftButton, {}, m.DownArrowRect().center());
     EXPECT_TRUE(m.UpArrowShown());
     if (const char* dir = std::getenv("VP_TEST_OUTPUT")) bar.grab().save(QString(dir) + "/out_bar_scrolled.png");
+    // Another view starts again from the first item.
+    bar.SetSmallIconView(true);
+    EXPECT_EQ(m.FirstVisibleItem(), 0);
+    EXPECT_FALSE(m.UpArrowShown());
 }
 
 // A strip of solid 32×32 images in distinct colours.
@@ -552,7 +556,7 @@ TEST_F(OutBarWidget, NextFolderButtonOpensTheNextFolderWithItsCursor) {
     bar.SetNextFolderImage(next);
     QImage folders(16 * 2, 16, QImage::Format_ARGB32);
     folders.fill(Qt::darkBlue);
-    bar.SetFolderImageList(folders);
+    bar.SetFolderIcons(folders);
     bar.show();
     bar.SelectFolder(0);
     COutBarModel& m = bar.Model();
@@ -645,6 +649,189 @@ TEST_F(OutBarWidget, ContextMenuRemovesAndRenames) {
     QApplication::sendEvent(&bar, &e);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// Folders that show a window of their own: the open folder's window covers
+// the items area and follows the bar's size, the others are hidden; opening a
+// folder by its header or by Ctrl+Page Down (also pressed inside a folder's
+// window) focuses its window; a folder with a window posts no item click.
+TEST_F(OutBarWidget, FolderWindowsShowInPlaceOfItemsAndTakeTheFocus) {
+    QWidget top;
+    top.resize(200, 400);
+    auto* bar = new CGfxOutBarCtrl(&top);
+    Recorder r;
+    bar->SetNotify(r.notify());
+    bar->setGeometry(0, 0, 160, 300);
+    bar->AppendFolder("Items", 1);
+    bar->InsertFolderItem(0, -1, "Item", -1, 0);
+    auto* first = new QLineEdit;
+    first->setObjectName("firstChild");
+    auto* second = new QLineEdit;
+    second->setObjectName("secondChild");
+    EXPECT_EQ(bar->AppendFolderWithChild("First", first, 1), 1);
+    EXPECT_EQ(bar->AppendFolderWithChild("Second", second, 1), 2);
+    EXPECT_EQ(bar->GetFolderChild(1), first);
+    EXPECT_EQ(bar->GetFolderChild(-1), nullptr);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    COutBarModel& m = bar->Model();
+    const auto settle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->Sliding(); }, 5000)); };
+
+    // A click on the first folder's header (at the bottom while folder 0 is open).
+    r.codes.clear();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, m.FolderRect(1).center());
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetSelectedFolder(), 1);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(first->geometry(), m.ItemsArea());
+    EXPECT_TRUE(first->hasFocus());
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 1}}));
+
+    // The window follows the bar's size.
+    bar->resize(150, 360);
+    QCoreApplication::processEvents();
+    m.SetClientRect(bar->rect());
+    EXPECT_EQ(first->geometry(), m.ItemsArea());
+
+    // Ctrl+Page Down typed in the folder's window opens the next folder.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(bar->GetSelectedFolder(), 2);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->geometry(), m.ItemsArea());
+    EXPECT_TRUE(second->hasFocus());
+    // ... and from the last one wraps to the folder of items, which paints them.
+    r.codes.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->GetSelectedFolder(), 0);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(r.codes, (std::vector<std::pair<int, intptr_t>>{{OBN_FOLDER_CHANGED, 0}, {OBN_ITEM_CLICK, 0}}));
+
+    // Ctrl+Page Up from the bar goes back to the last folder; a removed
+    // folder's window is hidden and stays the caller's.
+    QTest::keyClick(bar, Qt::Key_PageUp, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(second->isVisible());
+    bar->RemoveFolder(2);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(bar->GetSelectedFolder(), 1);
+    EXPECT_TRUE(first->isVisible());
+}
+
+// A folder with images of its own shows them while it is open; the other
+// folders show the bar's. Keys pressed while the mouse holds an item do
+// nothing (the selection stays), Escape goes on to the parent.
+TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
+    CGfxOutBarCtrl bar;
+    Recorder r;
+    bar.SetNotify(r.notify());
+    bar.resize(160, 300);
+    QImage blue(32, 32, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    bar.SetImageList(blue, 2);
+    for (const char* name : {"Bar's", "Own"}) {
+        const int f = bar.AppendFolder(name, 1);
+        bar.InsertFolderItem(f, -1, "First", 0, 0);
+        bar.InsertFolderItem(f, -1, "Second", 0, 0);
+    }
+    bar.SetFolderImageList(1, red, 2);
+    bar.SetFolderStepDelay(-1);
+    bar.show();
+    bar.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+    COutBarModel& m = bar.Model();
+    m.SetClientRect(bar.rect());
+    const auto iconColour = [&] { return bar.grab().toImage().pixelColor(m.IconRect(0).center()); };
+    EXPECT_EQ(iconColour(), QColor(Qt::blue));
+    bar.SelectFolder(1);
+    m.SetClientRect(bar.rect());
+    EXPECT_EQ(iconColour(), QColor(Qt::red));
+    bar.SelectFolder(0);
+    m.SetClientRect(bar.rect());
+    EXPECT_EQ(iconColour(), QColor(Qt::blue));
+
+    bar.SetSelectedItem(0);
+    QCoreApplication::processEvents();
+    r.codes.clear();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, m.IconRect(1).center());
+    QTest::keyClick(&bar, Qt::Key_Down);
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_EQ(bar.GetSelectedItem(), 0);
+    EXPECT_TRUE(r.codes.empty());
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, m.IconRect(1).center());
+    EXPECT_EQ(bar.GetSelectedItem(), 1);
+    // Not held: the keys move the selection again.
+    QTest::keyClick(&bar, Qt::Key_Up);
+    EXPECT_EQ(bar.GetSelectedItem(), 0);
+}
+
+// An item's rename edit follows what is typed: in the small view it grows and
+// shrinks with the text, in the large view it only grows; neither passes the
+// bar's right edge.
+TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
+    for (const bool small : {true, false}) {
+        CGfxOutBarCtrl bar;
+        Recorder r;
+        bar.SetNotify(r.notify());
+        bar.resize(160, 300);
+        bar.AppendFolder("Folder", 1);
+        bar.InsertFolderItem(0, -1, "Ab", -1, 0);
+        bar.InsertFolderItem(0, -1, "Cd", -1, 0);
+        bar.SetSmallIconView(small);
+        EXPECT_EQ(bar.IsSmallIconView(), small);
+        bar.show();
+        bar.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
+        bar.StartItemRename(0);
+        QLineEdit* edit = bar.RenameEdit();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->hasFocus());
+        // While the edit has the focus, the items show no hover frame.
+        bar.Model().SetClientRect(bar.rect());
+        QTest::mouseMove(&bar, bar.Model().LabelRect(1).center());
+        EXPECT_EQ(bar.Model().HotItem(), -1) << small;
+        const int start = edit->width();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClicks(edit, "cdefghijkl");
+        const int longer = edit->width();
+        EXPECT_GT(longer, small ? 0 : start - 1) << small;
+        QTest::keyClicks(edit, std::string(60, 'w').c_str());
+        EXPECT_LE(edit->geometry().right(), bar.width() - (small ? 2 : 1)) << small;
+        EXPECT_GT(edit->width(), longer) << small;
+        const int widest = edit->width();
+        edit->selectAll();
+        QTest::keyClicks(edit, "x");
+        if (small)
+            EXPECT_LT(edit->width(), longer);
+        else
+            EXPECT_EQ(edit->width(), widest);
+        if (small) {
+            QTest::keyClick(edit, Qt::Key_Return);
+        } else {
+            // A click elsewhere in the bar ends the rename as Enter does.
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(bar.width() / 2, bar.height() - 5));
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(bar.GetItemText(0), "x") << small;
+        EXPECT_EQ(bar.RenameEdit(), nullptr);
+        // An emptied text renames nothing.
+        bar.StartItemRename(0);
+        ASSERT_NE(bar.RenameEdit(), nullptr);
+        bar.RenameEdit()->selectAll();
+        QTest::keyClick(bar.RenameEdit(), Qt::Key_Delete);
+        QTest::keyClick(bar.RenameEdit(), Qt::Key_Return);
+        EXPECT_EQ(bar.GetItemText(0), "x") << small;
+    }
 }
 
 TEST_F(OutBarWidget, SelectionBarLeadsToTheEightPagesAndAsksFirst) {

@@ -100,6 +100,29 @@ TEST(PageTabCtrlTest, ClickSwitchesPages) {
     EXPECT_FALSE(t.ctrl.ActivatePage(7));
 }
 
+// A page shown by a click gives the focus to its first control in tab
+// order that takes it (not the first made, nor a disabled one).
+TEST(PageTabCtrlTest, ShownPageFocusesItsFirstControlInTabOrder) {
+    CPageTabCtrl ctrl;
+    ctrl.resize(300, 200);
+    auto* a = new Page;
+    auto* b = new Page;
+    auto* madeFirst = new QLineEdit(b);
+    auto* disabled = new QLineEdit(b);
+    auto* first = new QLineEdit(b);
+    disabled->setEnabled(false);
+    ctrl.AppendPage(QStringLiteral("General"), a);
+    ctrl.AppendPage(QStringLiteral("Greetings"), b);
+    QWidget::setTabOrder(first, madeFirst);
+    ctrl.ActivatePage(0);
+    ctrl.show();
+    ctrl.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ctrl));
+    QTest::mouseClick(ctrl.Strip(), Qt::LeftButton, {}, ctrl.Strip()->tabRect(1).center());
+    ASSERT_EQ(ctrl.CurrentPage(), b);
+    EXPECT_TRUE(first->hasFocus());
+}
+
 TEST(PageTabCtrlTest, RefusedChangeStaysOnThePage) {
     Tabs t;
     t.a->mayLeave = false;
@@ -138,6 +161,45 @@ TEST(PageTabCtrlTest, StripPaintsTabColours) {
     const QRect unselected = t.ctrl.Strip()->tabRect(1);
     const Rgb expected = t.ctrl.Colours().Fill(false);
     EXPECT_EQ(img.pixelColor(unselected.left() + 2, unselected.bottom() - 1), ToColor(expected));
+}
+
+// Tabs with images: a tab's image stands at the top left of its label, and
+// every label, also one of a tab without an image, starts 19 pixels further
+// right (it is centred in what is left).
+TEST(PageTabCtrlTest, TabImagesMoveEveryLabel) {
+    const auto leftmostInk = [](const QImage& img, const QRect& r, const QColor& ink) {
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                if (img.pixelColor(x, y) == ink) return x - r.left();
+        return -1;
+    };
+    int plain = -1;
+    for (const bool withImage : {false, true}) {
+        CPageTabCtrl ctrl;
+        ctrl.Strip()->colours.windowText = {0, 0, 0};
+        ctrl.SetDrawFlags(true, 0x11);
+        ctrl.AppendPage("First", nullptr);
+        ctrl.AppendPage("Second tab", nullptr);
+        ctrl.resize(400, 60);
+        ctrl.Strip()->setCurrentIndex(1);  // "First" unselected
+        QPixmap red(16, 16);
+        red.fill(QColor(255, 0, 0));
+        if (withImage) ctrl.Strip()->setTabIcon(1, QIcon(red));
+        const QImage img = ctrl.Strip()->grab().toImage();
+        const QRect first = ctrl.Strip()->tabRect(0);
+        const int at = leftmostInk(img, first, ToColor(ctrl.Colours().Label(false)));
+        ASSERT_GE(at, 0) << withImage;
+        if (!withImage) {
+            plain = at;
+            continue;
+        }
+        // The label of the tab without an image moved by about half the room
+        // (centred; the edge of its first letter is smoothed).
+        EXPECT_NEAR(at - plain, 19 / 2.0, 2.0);
+        // The image of the selected tab at its label's top left.
+        const QRect second = ctrl.Strip()->tabRect(1);
+        EXPECT_EQ(img.pixelColor(second.left() + 3 + 4, second.top() + 4 + 4), QColor(255, 0, 0));
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QDragMoveEvent>
 #include <QProgressBar>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTableWidget>
 #include <QScrollBar>
 #include <QStyle>
@@ -899,6 +900,179 @@ TEST(controlsQtHeader, TitleClicksSortAndDragsReorderWhenAllowed) {
     EXPECT_EQ(header->logicalIndex(0), 0);
     drag(0, endX);
     EXPECT_EQ(header->logicalIndex(2), 0);  // the first column went last
+}
+
+// A column dragged out of the header: over the drop target it counts as
+// dropped there, elsewhere it shows the outside cursor; a column that must
+// stay in the header shows the no-entry cursor even over the target. The
+// order changes only on a drop over the columns.
+TEST(controlsQtHeader, ColumnDraggedOutOfTheHeaderTellsWhereItIs) {
+    CAltExtListModel model;
+    for (const char* title : {"A", "B", "C"}) model.AddColumn(title, 80, 0, true, kSortText);
+    model.ApplyColumnSettings();
+    model.InsertItem("a");
+    QWidget window;
+    window.resize(400, 400);
+    auto* list = new CAltExtListCtrl(&window);
+    list->setModel(&model);
+    list->setGeometry(0, 0, 400, 150);
+    auto* target = new QWidget(&window);
+    target->setGeometry(0, 250, 400, 100);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    CFlatHeaderCtrl* header = list->FlatHeader();
+    header->SetDragDrop(true);
+    header->SetDropTarget(target);
+    header->SetOutsideCursor(QCursor(Qt::CrossCursor));
+    QWidget* port = header->viewport();
+    const int y = header->height() / 2;
+    const auto move = [&](const QPoint& at) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), port->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    const QPoint overTarget = port->mapFrom(&window, QPoint(200, 300));
+    const QPoint elsewhere = port->mapFrom(&window, QPoint(200, 200));
+    struct Case {
+        unsigned flags;
+        QPoint at;
+        int status;
+        Qt::CursorShape cursor;
+    } cases[] = {
+        {0, overTarget, 1, Qt::ArrowCursor},
+        {0, elsewhere, -1, Qt::CrossCursor},
+        {FlatHeaderColumnInfo::kStayInHeader, overTarget, 2, Qt::ForbiddenCursor},
+        {FlatHeaderColumnInfo::kStayInHeader, elsewhere, 2, Qt::ForbiddenCursor},
+    };
+    for (const Case& c : cases) {
+        FlatHeaderColumnInfo info;
+        info.flags = c.flags;
+        ASSERT_TRUE(header->SetColumnInfo(0, info));
+        QTest::mousePress(port, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, y));
+        move(QPoint(header->sectionViewportPosition(1) + 20, y));  // past the drag distance, over a column
+        EXPECT_TRUE(header->IsDragging());
+        EXPECT_EQ(header->GetDropResult(), 0);
+        move(c.at);
+        EXPECT_EQ(header->GetDropResult(), c.status) << c.flags;
+        EXPECT_EQ(header->cursor().shape(), c.cursor) << c.flags;
+        EXPECT_EQ(header->DropDivider(), -1);
+        QTest::mouseRelease(port, Qt::LeftButton, {}, c.at);
+        EXPECT_EQ(header->logicalIndex(0), 0);  // dropped outside: the order stays
+    }
+    // Without an outside cursor the no-entry cursor shows.
+    header->SetOption(CFlatHeaderCtrl::kOptionOutsideCursor, 0);
+    ASSERT_TRUE(header->SetColumnInfo(0, FlatHeaderColumnInfo{}));
+    QTest::mousePress(port, Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(0) + 20, y));
+    move(QPoint(header->sectionViewportPosition(1) + 20, y));
+    move(elsewhere);
+    EXPECT_EQ(header->cursor().shape(), Qt::ForbiddenCursor);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, elsewhere);
+}
+
+// The sort arrow's place by the title's justification: right after a left
+// title, at the right end of a right one; a centred title is centred in what
+// the arrow's room leaves, sorted or not.
+TEST(controlsQtHeader, SortArrowFollowsALeftTitleAndEndsARightOne) {
+    QStandardItemModel model(1, 3);
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Name"));
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Count"));
+    model.setHeaderData(1, Qt::Horizontal, int(Qt::AlignRight), Qt::TextAlignmentRole);
+    model.setHeaderData(2, Qt::Horizontal, QStringLiteral("Mid"));
+    model.setHeaderData(2, Qt::Horizontal, int(Qt::AlignHCenter), Qt::TextAlignmentRole);
+    QTableView view;
+    auto* header = new CFlatHeaderCtrl(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    for (int c = 0; c < 3; ++c) header->resizeSection(c, 160);
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int m = 6, aw = 8;
+    const QColor dark = header->palette().color(QPalette::Dark);
+    // The leftmost pixel of the arrow (its dark stroke) in a column, -1 when none.
+    const auto arrowLeft = [&](int column) {
+        const QImage img = header->viewport()->grab().toImage();
+        const int x0 = header->sectionViewportPosition(column), x1 = x0 + header->sectionSize(column) - 3;
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = 1; y < img.height() - 1; ++y)
+                if (img.pixel(x, y) == dark.rgb()) return x;
+        return -1;
+    };
+    const auto inkRange = [&](int column) {
+        const QImage img = header->viewport()->grab().toImage();
+        const QColor ink = header->palette().color(QPalette::ButtonText);
+        const int x0 = header->sectionViewportPosition(column), x1 = x0 + header->sectionSize(column) - 3;
+        int first = -1, last = -1;
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = 1; y < img.height() - 1; ++y)
+                if (img.pixel(x, y) == ink.rgb()) {
+                    if (first < 0) first = x;
+                    last = x;
+                }
+        return std::make_pair(first, last);
+    };
+    EXPECT_EQ(arrowLeft(0), -1);  // not sorted: no arrow
+    header->SetSortColumn(0, true);
+    const int titleEnd = m + header->fontMetrics().horizontalAdvance(QStringLiteral("Name"));
+    EXPECT_NEAR(arrowLeft(0), titleEnd + m, 1);
+    header->SetSortColumn(1, false);
+    EXPECT_EQ(arrowLeft(0), -1);
+    EXPECT_EQ(arrowLeft(1), header->sectionViewportPosition(1) + 160 - m - aw);
+    // The right title ends before the arrow's room.
+    EXPECT_LT(inkRange(1).second, header->sectionViewportPosition(1) + 160 - m - aw - m + 1);
+    // The centred title, not sorted, is centred in the column less the
+    // arrow's room (its first dark pixel a side bearing from its start).
+    const int first = inkRange(2).first;
+    ASSERT_GE(first, 0);
+    const int room = 160 - m - aw - 2 * m - m;
+    const int start = m + (room - header->fontMetrics().horizontalAdvance(QStringLiteral("Mid"))) / 2;
+    EXPECT_NEAR(first - header->sectionViewportPosition(2), start, 3);
+}
+
+// Column records stay with their columns when columns are inserted or
+// removed before them: a fixed-width column stays fixed for the user.
+TEST(controlsQtHeader, ColumnRecordsFollowTheirColumns) {
+    QStandardItemModel model(1, 3);
+    QTableView view;
+    auto* header = new CFlatHeaderCtrl(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    view.resize(500, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    FlatHeaderColumnInfo fixed;
+    fixed.flags = FlatHeaderColumnInfo::kFixedWidth;
+    fixed.tooltip = "fixed";
+    ASSERT_TRUE(header->SetColumnInfo(1, fixed));
+    const auto tooltipOf = [&](int column) {
+        FlatHeaderColumnInfo info;
+        return header->GetColumnInfo(column, info) ? info.tooltip : std::string("(none)");
+    };
+    model.insertColumns(0, 2);
+    EXPECT_EQ(tooltipOf(3), "fixed");
+    EXPECT_EQ(tooltipOf(1), "");
+    EXPECT_EQ(tooltipOf(5), "(none)");
+    model.removeColumns(1, 2);
+    EXPECT_EQ(tooltipOf(1), "fixed");
+    EXPECT_EQ(tooltipOf(0), "");
+    model.insertColumns(3, 1);  // at the end
+    EXPECT_EQ(tooltipOf(1), "fixed");
+    EXPECT_EQ(tooltipOf(3), "");
+
+    // The user cannot resize the fixed column by its divider.
+    QApplication::processEvents();
+    const int y = header->height() / 2;
+    const int before = header->sectionSize(1);
+    const int edge = header->sectionViewportPosition(1) + before - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    for (int step = 1; step <= 4; ++step) {
+        const QPointF at(edge + 10 * step, y);
+        QMouseEvent move(QEvent::MouseMove, at, header->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+    }
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    EXPECT_EQ(header->sectionSize(1), before);
 }
 
 // A column's record limits a user's resize and a width it sets; tooltips show

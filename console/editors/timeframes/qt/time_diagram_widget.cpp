@@ -58,6 +58,8 @@ TimeDiagramWidget::TimeDiagramWidget(CTimeDiagramCtrl* control, QWidget* parent)
     // diagram shows the selected day type's tracks itself.
     m_tabCtrl = new radurad::controls::CPageTabCtrl(this);
     m_tabCtrl->SetManagesPages(false);
+    // Every day-type tab raised, the unselected ones shaded.
+    m_tabCtrl->SetDrawFlags(true, radurad::controls::kTabPlainUnselected | radurad::controls::kTabRaisedAll);
     m_tabBar = m_tabCtrl->Strip();
     m_tabBar->setFocusPolicy(Qt::NoFocus);
     m_tabCtrl->setGeometry(-2, 0, width() + 2, kTabStripHeight);

@@ -254,6 +254,24 @@ TEST_P(PortsPerLayout, StreamFormAndMailboxUpkeep) {
     CTrunkPortParams copy;
     ASSERT_TRUE(copy.Assign(set));
     EXPECT_EQ(copy.GetPortGroup(5), 3);
+    {
+        // A stored name longer than the unit's 35 bytes is cut at a whole
+        // character: 20 two-byte letters keep 17 (34 bytes), never half of one.
+        CTrunkPortParams named;
+        ASSERT_TRUE(named.Assign(set));
+        std::string longName;
+        for (int i = 0; i < 20; ++i) longName += "\xC3\xA9";  // é
+        named.GetServiceGroup(1)->name = longName;
+        CMemoryStream out(true);
+        ASSERT_EQ(named.Serialize(out.GetStream(), 1), 1);
+        const std::vector<uint8_t> stored = out.GetContent();
+        CMemoryStream in(true);
+        in.Write(stored.data(), static_cast<uint32_t>(stored.size()));
+        in.SeekToBegin();
+        CTrunkPortParams loaded;
+        ASSERT_EQ(loaded.Serialize(in.GetStream(), 0), 1);
+        EXPECT_EQ(loaded.GetServiceGroup(1)->name, longName.substr(0, 34));
+    }
     EXPECT_EQ(copy.GetServiceGroup(2)->name, set.GetServiceGroup(2)->name);
     CMemoryStream again(true);
     ASSERT_EQ(copy.Serialize(again.GetStream(), 1), 1);

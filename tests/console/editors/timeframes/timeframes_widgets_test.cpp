@@ -70,8 +70,19 @@ TEST_F(TimeFrameWindows, DiagramPaintsSegmentsInLegendColours) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(w.tabBar()->count(), 2);
     EXPECT_EQ(w.tabBar()->tabText(0), "Monday");
-    // A click on a day type's tab shows that day type; the strip only draws.
+    // A click on a day type's tab shows that day type; the strip only draws,
+    // every tab raised and the unselected ones shaded, without a gradient.
     EXPECT_FALSE(w.tabCtrl()->ManagesPages());
+    const auto& colours = w.tabCtrl()->Colours();
+    EXPECT_EQ(colours.flags, 0x11u);
+    {
+        const QImage strip = w.tabBar()->grab().toImage();
+        const QRect unselected = w.tabBar()->tabRect(1);
+        const radurad::controls::Rgb shaded = colours.Fill(false);
+        const int low = std::min(unselected.bottom(), strip.height() - 1) - 2;
+        EXPECT_EQ(strip.pixelColor(unselected.left() + 2, low), QColor(shaded.r, shaded.g, shaded.b));
+        EXPECT_EQ(strip.pixelColor(unselected.left() + 2, unselected.top() + 4), QColor(shaded.r, shaded.g, shaded.b));
+    }
     QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(1).center());
     EXPECT_EQ(f.ctrl.TabSelection(), 1);
     QTest::mouseClick(w.tabBar(), Qt::LeftButton, {}, w.tabBar()->tabRect(0).center());
