@@ -126,13 +126,15 @@ void ViewWidget::keyPressEvent(QKeyEvent* event) {
     // OK; on a focused push button it presses that button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))) {
-        // A field with an Enter of its own (a search field) keeps it.
-        if (QWidget* f = QApplication::focusWidget(); f && f->property(kKeepsEnterProperty).toBool()) {
+        // Enter reaches the page through the field that has the focus; a
+        // field with an Enter of its own (a search field) keeps it.
+        if (QWidget* f = QApplication::focusWidget();
+            !f || !isAncestorOf(f) || f->property(kKeepsEnterProperty).toBool()) {
             QWidget::keyPressEvent(event);
             return;
         }
         auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
-        QPushButton* press = focused && isAncestorOf(focused) ? focused : m_ok;
+        QPushButton* press = focused ? focused : m_ok;
         if (press->isVisible() && press->isEnabled()) {
             press->click();
             event->accept();
