@@ -5,6 +5,7 @@
 // hardware) and the mailboxes decoded or added afterwards carry the new
 // language's node names and choice texts.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/marked_language.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,34 +64,8 @@ int ManagerClass(bool systemManager);
 
 namespace {
 
-constexpr const char* kMark = "[M]";
-
 bool Marked(const std::string& text) {
-    return text.rfind(kMark, 0) == 0;
-}
-
-// The English source with every text marked (the two code lines name
-// another language).
-std::string MarkedLanguage(const std::string& english) {
-    std::istringstream in(english);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("LANGUAGE_CODE", 0) == 0) line = "LANGUAGE_CODE\t7";
-        if (line.rfind("SUBLANGUAGE_CODE", 0) == 0) line = "SUBLANGUAGE_CODE\t1";
-        const size_t tab = line.find('\t');
-        if (!line.empty() && line[0] != ';' && line[0] != '[' && tab != std::string::npos) {
-            const std::string key = line.substr(0, tab);
-            const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
-            const size_t text = line.find_first_not_of('\t', tab);
-            if (mark && text != std::string::npos) line.insert(text, kMark);
-            // A command's text is "prompt\nlabel": its label is marked too.
-            const size_t label = line.find("\\n");
-            if (mark && key.rfind("ID_", 0) == 0 && label != std::string::npos) line.insert(label + 2, kMark);
-        }
-        out << line << '\n';
-    }
-    return out.str();
+    return text.rfind(programtest::kLanguageMark, 0) == 0;
 }
 
 // Every named node of a tree with a descriptor id is marked.
@@ -155,15 +130,7 @@ protected:
         if (HasFatalFailure()) return;
         // The installed languages of this test: English and the marked one.
         m_folder = CaseFolder() + "/lang";
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
-        ASSERT_TRUE(in) << text::LanguageSourceDir();
-        std::stringstream english;
-        english << in.rdbuf();
-        std::ofstream(m_folder + "/English.txt", std::ios::binary) << english.str();
-        std::ofstream(m_folder + "/Marked.txt", std::ios::binary) << MarkedLanguage(english.str());
-        ::setenv("VP_LANG_DIR", m_folder.c_str(), 1);
+        ASSERT_NO_THROW(programtest::InstallMarkedLanguage(m_folder));
     }
     void TearDown() override {
         // Back to English for the tests after this one.

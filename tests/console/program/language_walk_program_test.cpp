@@ -4,6 +4,7 @@
 // closed), show no text of their own that the language file did not give.
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/help_recorder.h"
+#include "tests/console/program/marked_language.h"
 
 #include "console/shell/commands.h"
 #include "console/shell/qt/main_window.h"
@@ -41,37 +42,14 @@
 
 namespace {
 
-constexpr const char* kWalkMark = "[M]";
-
-// The English source with every text marked, as the language switch test
-// makes it (the two code lines name another language).
-std::string WalkMarkedLanguage(const std::string& english) {
-    std::istringstream in(english);
-    std::ostringstream out;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("LANGUAGE_CODE", 0) == 0) line = "LANGUAGE_CODE\t7";
-        if (line.rfind("SUBLANGUAGE_CODE", 0) == 0) line = "SUBLANGUAGE_CODE\t1";
-        const size_t tab = line.find('\t');
-        if (!line.empty() && line[0] != ';' && line[0] != '[' && tab != std::string::npos) {
-            const std::string key = line.substr(0, tab);
-            const bool mark = key != "LANGUAGE_CODE" && key != "SUBLANGUAGE_CODE";
-            const size_t text = line.find_first_not_of('\t', tab);
-            if (mark && text != std::string::npos) line.insert(text, kWalkMark);
-            const size_t label = line.find("\\n");
-            if (mark && key.rfind("ID_", 0) == 0 && label != std::string::npos) line.insert(label + 2, kWalkMark);
-        }
-        out << line << '\n';
-    }
-    return out.str();
-}
+using programtest::kLanguageMark;
 
 // A text a window shows of its own: it has a letter and no mark. Texts made
 // of a marked text and data ("[M]Port 3", "12 [M]mailboxes") hold the mark.
 bool UnmarkedText(const QString& shown) {
     QString t = shown;
     t.remove('&');
-    if (t.contains(kWalkMark)) return false;
+    if (t.contains(kLanguageMark)) return false;
     for (QChar c : t)
         if (c.isLetter()) return true;
     return false;
@@ -112,15 +90,7 @@ protected:
         InProcessConsole::SetUp();
         if (HasFatalFailure()) return;
         m_folder = CaseFolder() + "/lang";
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
-        ASSERT_TRUE(in) << text::LanguageSourceDir();
-        std::stringstream english;
-        english << in.rdbuf();
-        std::ofstream(m_folder + "/English.txt", std::ios::binary) << english.str();
-        std::ofstream(m_folder + "/Marked.txt", std::ios::binary) << WalkMarkedLanguage(english.str());
-        ::setenv("VP_LANG_DIR", m_folder.c_str(), 1);
+        ASSERT_NO_THROW(programtest::InstallMarkedLanguage(m_folder));
     }
     // Each case runs in its own process and settings folder: the language
     // chosen stays with them.
