@@ -90,9 +90,11 @@ bool CSystemDataFile::Create(const std::string& path) {
 bool CSystemDataFile::Close() {
     m_name.clear();
     if (m_fd < 0) return true;
-    if (::close(m_fd) != 0 && errno != EINTR) return false;
+    // close() releases the descriptor even when it reports an error: keeping
+    // the number would close whatever file reuses it on the next Close.
+    const int fd = m_fd;
     m_fd = -1;
-    return true;
+    return ::close(fd) == 0 || errno == EINTR;
 }
 
 bool CSystemDataFile::Attach(int fd) {

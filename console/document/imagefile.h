@@ -78,7 +78,8 @@ public:
     // Creates the file (replacing one that exists) with mode 0600: it holds
     // passwords.
     bool Create(const std::string& path);
-    // False when closing the descriptor fails (it is then kept).
+    // False when closing the descriptor reports an error; the descriptor is
+    // given up either way.
     bool Close();
     // Closes the current file and adopts an open descriptor.
     bool Attach(int fd);

@@ -117,6 +117,28 @@ TEST(console_document_ImageFile, BorrowedDescriptorOutlivesTheObject) {
     ::close(fd);
 }
 
+TEST(console_document_ImageFile, AFailedCloseGivesUpTheDescriptor) {
+    const std::string path = TestFolder() + "/c.bkp";
+    WriteFile(path, MakeImage(0));
+    int reused = -1;
+    {
+        CSystemDataFile file;
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(file.Attach(fd));
+        // The descriptor goes behind the object's back, so its close fails.
+        ::close(fd);
+        EXPECT_FALSE(file.Close());
+        EXPECT_FALSE(file.IsOpen());
+        // Another file takes the freed number; the object must leave it alone.
+        reused = ::open(path.c_str(), O_RDONLY);
+        ASSERT_EQ(reused, fd);
+        EXPECT_TRUE(file.Close());
+    }
+    EXPECT_NE(::fcntl(reused, F_GETFD), -1) << "a descriptor the object gave up was closed again";
+    ::close(reused);
+}
+
 TEST(console_document_ImageFile, HeaderCheckRefusesEachFaultWithItsText) {
     ASSERT_TRUE(StartTextEngine());
     struct Case {
