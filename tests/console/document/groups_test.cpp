@@ -110,6 +110,7 @@ protected:
         DocumentServices s;
         s.mainWindow = &ui.Frame();
         s.messageBox = &boxes;
+        s.keepLinesOnline = keepLinesOnline;
         s.transport = [this] { return transport; };
         s.decodeAdministration = DecodeWithSystemSchema;
         s.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
@@ -158,6 +159,8 @@ protected:
             ASSERT_EQ(doc.WriteChangedGroup(g), 1) << "group " << g << ": " << (shown.empty() ? "" : shown.back());
     }
 
+    // The documents made next leave the lines on line for mailbox writes.
+    bool keepLinesOnline = false;
     UiQueue ui;
     RecordingBoxes boxes;
     std::shared_ptr<unitsim::Maintenance> maintenance;
@@ -442,6 +445,85 @@ TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChang
     EXPECT_EQ(doc->GroupDirty(group::kMailboxes), 0u);
     EXPECT_TRUE(AllLinesOnline());
     EXPECT_FALSE(sim.table(1, unitsim::MailboxKey("119")).has_value());
+}
+
+// Each deletion and each new or changed mailbox goes to the unit as a write
+// of its own, deletions first; the lines go off line around the write, even
+// when nothing is to be sent, unless the console was told to keep them on line.
+TEST_F(console_document_Groups, AMailboxWriteSendsEachRecordAloneBetweenTheLineChanges) {
+    struct Case {
+        const char* name;
+        bool keepOnLine;
+        std::vector<uint32_t> deletions;
+        int changed;  // the first mailboxes of the list
+    };
+    const Case cases[] = {
+        {"nothing to send", false, {}, 0},
+        {"lines kept on line", true, {118, 119, 120}, 10},
+        {"both kinds", false, {117}, 1},
+    };
+    using Sent = std::pair<uint32_t, uint32_t>;  // key word, size
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keepLinesOnline = c.keepOnLine;
+        auto doc = Connected();
+        ReadAll(*doc);
+        CTableGroups& groups = doc->Groups();
+        groups.DeletedMailboxes() = c.deletions;
+        for (int i = 0; i < c.changed; ++i) groups.Mailboxes().GetParamsAt(i)->changed = 1;
+        doc->MarkGroupDirty(group::kMailboxes);
+
+        sim.clearTranscript();
+        ASSERT_EQ(doc->WriteChangedGroup(group::kMailboxes), 1) << (shown.empty() ? "" : shown.back());
+        EXPECT_EQ(doc->GroupDirty(group::kMailboxes), 0u);
+        EXPECT_TRUE(doc->Groups().DeletedMailboxes().empty());
+
+        std::vector<Sent> sent;
+        int offLine = 0, onLine = 0;
+        for (const auto& e : sim.transcript()) {
+            if (e.code() == unitsim::pa::Write) {
+                EXPECT_EQ(e.word(1).value_or(99), 1u);
+                sent.push_back({e.word(2).value_or(0), e.word(3).value_or(0)});
+            }
+            offLine += e.code() == unitsim::pa::OffLine;
+            onLine += e.code() == unitsim::pa::OnLine;
+        }
+        std::vector<Sent> expected(c.deletions.size(), Sent{0xFFFE, 3});
+        expected.insert(expected.end(), static_cast<size_t>(c.changed),
+                        Sent{0xFFFFFFFF, imagefile::kMailboxRecordSize});
+        EXPECT_EQ(sent, expected);
+        EXPECT_EQ(offLine > 0, !c.keepOnLine);
+        EXPECT_EQ(onLine > 0, !c.keepOnLine);
+        EXPECT_TRUE(AllLinesOnline());
+        for (uint32_t number : c.deletions)
+            EXPECT_FALSE(sim.table(1, unitsim::MailboxKey(std::to_string(number))).has_value()) << number;
+        transport->Disconnect(1);
+    }
+}
+
+// The security and hardware groups go as their two records each, in order.
+TEST_F(console_document_Groups, SecurityAndHardwareGoAsTheirTwoRecords) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    using Sent = std::pair<uint32_t, uint32_t>;  // key, size
+    const std::pair<int, std::vector<Sent>> cases[] = {
+        {group::kSecurity, {{1, 36}, {2, 14}}},
+        {group::kHardware, {{24, 22}, {25, 672}}},
+    };
+    for (const auto& [g, expected] : cases) {
+        SCOPED_TRACE(g);
+        doc->MarkGroupDirty(g);
+        sim.clearTranscript();
+        ASSERT_EQ(doc->WriteChangedGroup(g), 1) << (shown.empty() ? "" : shown.back());
+        EXPECT_EQ(doc->GroupDirty(g), 0u);
+        std::vector<Sent> sent;
+        for (const auto& e : sim.transcript())
+            if (e.code() == unitsim::pa::Write) {
+                EXPECT_EQ(e.word(1).value_or(99), 0u);
+                sent.push_back({e.word(2).value_or(0), e.word(3).value_or(0)});
+            }
+        EXPECT_EQ(sent, expected);
+    }
 }
 
 TEST_F(console_document_Groups, ARefusedGroupWriteLeavesTheUnwrittenPartsDirty) {

@@ -214,9 +214,21 @@ TEST_F(console_document_UnitOps, QuickSetupStartsAndIsAbandonedWithTheDocumentRe
 TEST_F(console_document_UnitOps, QuickSetupFailuresLeaveNoSnapshot) {
     CRaduradDoc doc(Services());
     ASSERT_TRUE(doc.OnNewDocument());
-    // This unit serves no group tables: the groups the quick set-up needs count as read.
-    for (int group : {0, 1, 3, 4}) doc.SetGroupRead(group, true);
     const std::string snapshot = CRaduradDoc::QuickSetupSnapshotPath();
+
+    // This unit serves no group tables: a group the quick set-up needs cannot
+    // be read, and it stops before the user is asked about the lines.
+    EXPECT_FALSE(doc.StartQuickSetup());
+    const std::vector<std::string> asked = boxes.Texts();
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), T("IDNewMessageLineOFLNAndRestore00")) == asked.end());
+    EXPECT_TRUE(Received(pa::OffLine).empty());
+    EXPECT_TRUE(Received(pa::QuickSetup).empty());
+    EXPECT_FALSE(std::filesystem::exists(snapshot));
+    EXPECT_EQ(FrameTexts(1), std::vector<std::string>{T("IDExceptRaduradDoc2_cpp1")});
+    ClearRecords();
+
+    // From here the groups count as read.
+    for (int group : {0, 1, 3, 4}) doc.SetGroupRead(group, true);
 
     // The user keeps the lines on line: nothing is sent, no copy is written.
     boxes.answers = {mb::kIdCancel};
