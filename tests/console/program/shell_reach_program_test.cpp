@@ -912,6 +912,70 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
     const QString chosen = QDir(QString::fromStdString(folder)).absolutePath();
     EXPECT_EQ(prompt(radurad::cmd::kFileSaveAs, {}), chosen);
     EXPECT_EQ(prompt(radurad::cmd::kFileOpen, {}), chosen);
+
+    // File > Open refuses a file whose header is not a parameter file's in
+    // the dialog itself: its text is shown and the dialog stays for another
+    // choice. The file chosen then opens, and Save As writes it back
+    // unchanged, byte for byte.
+    const std::vector<uint8_t> good = testsupport::ReadFileBytes(saved);
+    ASSERT_GE(good.size(), 12u);
+    struct RefusedHeader {
+        const char* name;
+        int at;
+        uint8_t value;
+        const char* textKey;
+    };
+    const RefusedHeader refused[] = {
+        {"backup item.bkp", 8, 1, "IDExceptRadurad_cpp7"},    // kind 1: a backup item
+        {"newer console.bkp", 4, 103, "IDExceptRadurad_cpp4"},  // version 103
+    };
+    for (const RefusedHeader& r : refused) {
+        std::vector<uint8_t> bytes = good;
+        bytes[static_cast<size_t>(r.at)] = r.value;
+        std::ofstream(folder + "/" + r.name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    const std::string copy = folder + "/copy.bkp";
+    std::filesystem::remove(copy);
+    std::vector<bool> stayedOpen;
+    const size_t boxesBefore = Boxes().size();
+    OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        // Typed where the user types: in the field with the focus, the
+        // dialog active again once the box before has gone.
+        auto type = [&](const std::string& path) {
+            dialog->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+            name->setFocus();
+            EXPECT_TRUE(WaitFor([&] { return name->hasFocus(); }, 5000));
+            name->selectAll();
+            QTest::keyClicks(name, QString::fromStdString(path));
+            QTest::keyClick(name, Qt::Key_Return);
+        };
+        for (const RefusedHeader& r : refused) {
+            AnswerBox(T(r.textKey), "IDOK");
+            type(folder + "/" + r.name);
+            stayedOpen.push_back(dialog->isVisible());
+        }
+        type(saved);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the file dialog took no " << saved;
+            dialog->reject();
+        }
+    });
+    EXPECT_TRUE(PickMenuItem(radurad::cmd::kFileOpen));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(stayedOpen, (std::vector<bool>{true, true}));
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 2);
+    EXPECT_EQ(boxes[boxesBefore], T(refused[0].textKey));
+    EXPECT_EQ(boxes[boxesBefore + 1], T(refused[1].textKey));
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->PathName(), saved);
+    prompt(radurad::cmd::kFileSaveAs, copy);
+    ASSERT_TRUE(std::filesystem::exists(copy));
+    EXPECT_TRUE(testsupport::ReadFileBytes(copy) == good) << "an opened file saved again differs";
 }
 
 }  // namespace
