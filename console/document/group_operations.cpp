@@ -734,9 +734,7 @@ void CGroupOperations::WriteMailboxTable() {
             lines->DontRestoreOnDestroy();
             if (!back) {
                 pending.keep = true;
-                ThrowVMUserException(
-                    "The operation cannot be executed. \n System cannot be offine. \n \n <Cause> \n Some subscribers "
-                    "are in use. \n Retention process is working.");
+                ThrowGroup("IDExceptLinesNotBackOnLine");
             }
         }
         if (std::unique_ptr<CMailboxList> list = groups.TakePendingMailboxes()) groups.Mailboxes().CopyFrom(*list);
