@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +38,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -286,6 +288,37 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     ASSERT_TRUE(Document()->EnsureGroupRead(group::kMailboxes));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(firstName101(), unitName) << "on line: the unit's mailboxes";
+}
+
+
+// The commands follow the connection at once: at the first turn of the event
+// loop that finds the console on line again, the file commands are already
+// greyed and the unit's tools enabled, without waiting for the idle refresh.
+TEST_F(console_programInProcess, TheCommandsFollowTheConnectionAtOnce) {
+    namespace cmd = radurad::cmd;
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    Command(cmd::kConnect);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Window().frame().GetConnectionState(), 1);
+    struct Seen {
+        bool open, save, lineStatus;
+    };
+    std::optional<Seen> first;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (first || Window().frame().GetConnectionState() != 0) return;
+        first = Seen{Window().action(cmd::kFileOpen)->isEnabled(), Window().action(cmd::kFileSave)->isEnabled(),
+                     Window().action(cmd::kLineStatus)->isEnabled()};
+    });
+    poll.start();
+    Document()->AutoConnect();
+    ASSERT_TRUE(WaitFor([&] { return first.has_value(); }));
+    poll.stop();
+    EXPECT_FALSE(first->open) << "File Open still enabled on line";
+    EXPECT_FALSE(first->save) << "File Save still enabled on line";
+    EXPECT_TRUE(first->lineStatus) << "the unit's tools still greyed on line";
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace
