@@ -23,18 +23,19 @@ uint32_t SectionSize(int id) {
     return id >= 0 && id < kSectionCount ? kSizes[id] : 0;
 }
 
+bool AllZero(const uint8_t* data, size_t size) {
+    // The first byte zero and every byte equal to the one before it: one
+    // pass of the C library's compare, which runs a word at a time.
+    return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0);
+}
+
 void ReleaseZeroPages(uint8_t* data, size_t size) {
     const long pageSize = ::sysconf(_SC_PAGESIZE);
     if (!data || pageSize <= 0) return;
     const auto page = static_cast<uintptr_t>(pageSize);
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
-    auto zero = [page](uintptr_t at) {
-        const auto* p = reinterpret_cast<const uint8_t*>(at);
-        for (uintptr_t i = 0; i < page; ++i)
-            if (p[i] != 0) return false;
-        return true;
-    };
+    auto zero = [page](uintptr_t at) { return AllZero(reinterpret_cast<const uint8_t*>(at), page); };
     // Runs of zero pages are released with one call each.
     uintptr_t run = begin;
     for (uintptr_t at = begin; at < end; at += page) {

@@ -58,6 +58,8 @@ constexpr bool IsCarriedSection(int id) {
 // Gives the whole pages of a heap buffer that hold only zeros back to the
 // system; they read as zeros again and cost memory only once written. The
 // large sections of a file are mostly empty, and a document keeps them all.
+// Whether the size bytes at data are all zero (none: true).
+bool AllZero(const uint8_t* data, size_t size);
 void ReleaseZeroPages(uint8_t* data, size_t size);
 uint32_t SectionOffset(int id);
 

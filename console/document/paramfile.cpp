@@ -130,7 +130,7 @@ bool ReadCarriedSection(CSystemDataFile& file, int id, std::vector<uint8_t>& ima
     for (uint32_t done = 0; done < size;) {
         const uint32_t n = std::min(kPiece, size - done);
         if (!file.ReadSectionPart(id, done, piece.data(), n)) return false;
-        if (std::any_of(piece.begin(), piece.begin() + n, [](uint8_t b) { return b != 0; })) {
+        if (!imagefile::AllZero(piece.data(), n)) {
             image.assign(size, 0);
             std::memcpy(image.data() + done, piece.data(), n);
             done += n;

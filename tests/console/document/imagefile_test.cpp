@@ -212,4 +212,19 @@ TEST(console_document_ImageFile, ReleasedZeroPagesKeepTheContentAndLeaveMemory) 
     ::munmap(map, pages * page);
 }
 
+// A buffer is all zero only when no byte is set: the first, the last or one
+// between.
+TEST(console_document_ImageFile, AllZeroFindsASetByteAnywhere) {
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_TRUE(imagefile::AllZero(buffer.data(), 0));
+    EXPECT_TRUE(imagefile::AllZero(buffer.data(), 1));
+    EXPECT_TRUE(imagefile::AllZero(buffer.data(), buffer.size()));
+    for (size_t at : {size_t{0}, size_t{1}, size_t{2047}, buffer.size() - 1}) {
+        buffer[at] = 0x80;
+        EXPECT_FALSE(imagefile::AllZero(buffer.data(), buffer.size())) << at;
+        EXPECT_TRUE(at == 0 || imagefile::AllZero(buffer.data(), at)) << "before " << at;
+        buffer[at] = 0;
+    }
+}
+
 }  // namespace doctest
