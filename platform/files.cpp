@@ -181,20 +181,32 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
     size_t done = 0;
     for (;;) {
         if (done == out.size()) {
-            // The file may have grown since fstat: read on, within the limit.
-            if (out.size() >= maxBytes) {
-                uint8_t probe;
-                ssize_t n = ::read(fd, &probe, 1);
-                if (n > 0) {
-                    errno = EFBIG;
-                    setError(error, "file too large: " + path);
-                    ::close(fd);
-                    out.clear();
-                    return false;
-                }
-                break;
+            // At the size fstat gave, where nearly every file ends; one that
+            // grew since (or a file of the kernel's, which tells no size) is
+            // read on within the limit. A small read finds out first, so a
+            // large file is neither copied into a larger buffer nor zeroed
+            // again for an end that is already there.
+            uint8_t more[4096];
+            const ssize_t n = ::read(fd, more, sizeof more);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                setError(error, "cannot read " + path);
+                ::close(fd);
+                out.clear();
+                return false;
             }
-            out.resize(std::min(maxBytes, out.size() + 65536));
+            if (n == 0) break;
+            if (static_cast<size_t>(n) > maxBytes - out.size()) {
+                errno = EFBIG;
+                setError(error, "file too large: " + path);
+                ::close(fd);
+                out.clear();
+                return false;
+            }
+            out.insert(out.end(), more, more + n);
+            done = out.size();
+            if (out.size() < maxBytes) out.resize(std::min(maxBytes, out.size() + sizeof more));
+            continue;
         }
         ssize_t n = ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {

@@ -107,6 +107,10 @@ TEST(platformFiles, ReadRefusesFilesOverTheLimit) {
     EXPECT_FALSE(readFile("/proc/self/status", out, 10));
     EXPECT_TRUE(readFile("/proc/self/status", out, 1 << 20));
     EXPECT_GT(out.size(), 10u);
+    // One longer than a read's buffer comes whole.
+    EXPECT_TRUE(readFile("/proc/self/smaps", out, 1 << 24));
+    EXPECT_GT(out.size(), 8192u);
+    EXPECT_EQ(out.back(), '\n');
 }
 
 // What another program may put in a file's place: each is refused at once
