@@ -120,7 +120,8 @@ endfunction()
 # doubled its objects (the checks of every assertion macro's expansion) and
 # made a third of its compile time, and undefined behaviour is looked for in
 # the system's code, which keeps both sanitizers. So does a source of the
-# system that a test target compiles itself.
+# system that a test target compiles itself. Without VP_TEST_DEBUG_INFO the
+# tests' own code carries no debug information either.
 function(vp_test_code_without_ubsan)
   foreach(t IN LISTS ARGN)
     get_target_property(type ${t} TYPE)
@@ -128,6 +129,13 @@ function(vp_test_code_without_ubsan)
       continue()
     endif()
     target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
+    # The code under test that a test program compiles itself keeps its
+    # checks and its line tables.
+    set(own_options -fsanitize=undefined)
+    if(NOT VP_TEST_DEBUG_INFO)
+      target_compile_options(${t} PRIVATE -g0)
+      list(APPEND own_options -gline-tables-only)
+    endif()
     vp_cpp_sources(${t} sources)
     foreach(src IN LISTS sources)
       cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${src}" NORMALIZE in_tree)
@@ -135,7 +143,7 @@ function(vp_test_code_without_ubsan)
       file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${src})
       if(in_tree AND NOT generated AND NOT rel MATCHES "^(tests|cmake)/")
         set_source_files_properties(${src} TARGET_DIRECTORY ${t} PROPERTIES
-          COMPILE_OPTIONS -fsanitize=undefined SKIP_UNITY_BUILD_INCLUSION ON)
+          COMPILE_OPTIONS "${own_options}" SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
   endforeach()
