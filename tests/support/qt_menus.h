@@ -1,7 +1,8 @@
-// Menus picked as a user picks them: a click on a menu bar's title, on the
-// item of each submenu on the way and on the item itself; a menu that runs
-// its own loop inside the click that opens it (a tool button's, a system
-// menu) is answered from a timer.
+// Menus and tool bars used as a user uses them: a click on a menu bar's
+// title, on the item of each submenu on the way and on the item itself; a
+// menu that runs its own loop inside the click that opens it (a tool
+// button's, a system menu) is answered from a timer; a tool bar's item is
+// clicked on its button.
 #pragma once
 
 #include "tests/support/qt_wait.h"
@@ -13,6 +14,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 #include <functional>
 #include <vector>
@@ -125,6 +127,19 @@ inline bool ClickPopupItemDuring(QAction* item, const std::function<void()>& ope
     PumpUntil([&] { return ended; }, ms + 5000);
     poll.stop();
     return clicked;
+}
+
+// Clicks the button that shows `action` on a tool bar of `window`. False when
+// no shown tool bar shows it or the button is hidden or disabled.
+inline bool ClickToolBarItem(QWidget* window, QAction* action) {
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (!bar->isVisible() || !bar->actions().contains(action)) continue;
+        QWidget* button = bar->widgetForAction(action);
+        if (!button || !button->isVisible() || !button->isEnabled()) return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace testsupport
