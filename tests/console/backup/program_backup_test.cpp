@@ -208,7 +208,7 @@ protected:
             ASSERT_NE(buttons, nullptr);
             buttons->button(QDialogButtonBox::Cancel)->click();
         });
-        item->trigger();
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kRestoreBackup));
         EXPECT_TRUE(shown);
         ASSERT_TRUE(WaitIdle());
     }
@@ -549,7 +549,7 @@ TEST_F(console_backupProgram, RestoreDialogRestoresOneChosenItemAfterAnother) {
     QAction* item = Window().action(radurad::cmd::kRestoreBackup);
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(WaitFor([item] { return item->isEnabled(); }, 10000));
-    item->trigger();
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kRestoreBackup));
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), closePages);

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -610,8 +611,10 @@ TEST_F(OutBarWidget, ContextMenuRemovesAndRenames) {
         QAction* action = menu->findChild<QAction*>(name);
         ASSERT_NE(action, nullptr) << name;
         EXPECT_TRUE(action->isEnabled());
-        action->trigger();
-        menu->close();
+        // A click on the item picks it and closes the menu.
+        QPointer<QMenu> shown(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        EXPECT_TRUE(!shown || !shown->isVisible()) << name;
     };
     QMenu* menu = openMenu(m.LabelRect(1).center());
     ASSERT_NE(menu, nullptr);

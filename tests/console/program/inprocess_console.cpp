@@ -17,6 +17,7 @@
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tests/console/program/grid_keys.h"
+#include "tests/support/qt_menus.h"
 #include "tests/support/qt_wait.h"
 
 #include <sys/file.h>
@@ -174,15 +175,7 @@ void InProcessConsole::Command(uint32_t id) {
 
 bool InProcessConsole::PickMenuItem(uint32_t id) {
     QAction* item = Window().action(id);
-    if (!item) return false;
-    for (QMenu* menu : Window().menuBar()->findChildren<QMenu*>()) {
-        if (!menu->actions().contains(item)) continue;
-        Q_EMIT menu->aboutToShow();
-        if (!item->isEnabled() || !item->isVisible()) return false;
-        item->trigger();
-        return true;
-    }
-    return false;
+    return item && testsupport::PickMenuBarItem(Window().menuBar(), item);
 }
 
 bool InProcessConsole::ShowPage(int32_t id, int32_t subTab) {

@@ -82,9 +82,13 @@ protected:
 
     // A menu command, as the menu runs it.
     void Command(uint32_t id);
-    // Picks the item of a command in the main menu, as a user does: the menu
-    // that holds it is updated as it opens and the item runs only when that
-    // left it enabled. False when no menu holds it or it is disabled.
+    // Picks the item of a command in the main menu as a user does: a click on
+    // the menu bar's title of the menu that holds it (and on the items of the
+    // submenus on the way) opens the menus, which update their items as they
+    // open; a click on the item runs it when that left it enabled and shown
+    // (a modal window it opens has closed when this returns). False, with the
+    // menus closed again, when no menu holds it, it is disabled or hidden,
+    // the menu bar is hidden, or a title has no room on the bar.
     bool PickMenuItem(uint32_t id);
     // Shows a main page as the selection bar does, then its sub-tab (-1: none).
     bool ShowPage(int32_t id, int32_t subTab = -1);

@@ -11,6 +11,7 @@
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,6 +34,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
@@ -131,10 +133,14 @@ TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguages
     ASSERT_TRUE(WaitIdle());
 
     std::vector<std::string> unmarked;
-    // The menus: their titles and items.
+    // The menus: their titles and items, each menu read while it shows,
+    // opened as a user opens it (a click on its title on the menu bar, a
+    // submenu by a click on its item) and closed by Escape.
     std::vector<QAction*> commands;
-    for (QMenu* menu : Window().menuBar()->findChildren<QMenu*>()) {
-        Q_EMIT menu->aboutToShow();
+    QMenuBar* const bar = Window().menuBar();
+    int menusRead = 0;
+    std::function<void(QMenu*)> readShown = [&](QMenu* menu) {
+        ++menusRead;
         if (UnmarkedText(menu->title())) unmarked.push_back("menu \"" + menu->title().toStdString() + "\"");
         for (QAction* a : menu->actions()) {
             if (a->isSeparator()) continue;
@@ -144,7 +150,35 @@ TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguages
             if (!named && UnmarkedText(a->text())) unmarked.push_back("menu item \"" + a->text().toStdString() + "\"");
             if (!a->menu() && text::CommandIdOf(a) != 0) commands.push_back(a);
         }
+        for (QAction* a : menu->actions()) {
+            QMenu* sub = a->menu();
+            if (!sub || !a->isVisible()) continue;
+            ASSERT_TRUE(a->isEnabled()) << "submenu " << a->text().toStdString();
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            ASSERT_TRUE(WaitFor([sub] { return sub->isVisible(); }, 10000)) << a->text().toStdString();
+            readShown(sub);
+            QTest::keyClick(sub, Qt::Key_Escape);
+            ASSERT_TRUE(WaitFor([sub, menu] { return !sub->isVisible() && menu->isVisible(); }, 10000));
+        }
+    };
+    for (QAction* title : bar->actions()) {
+        QMenu* menu = title->menu();
+        if (!menu || !title->isVisible()) continue;
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        ASSERT_TRUE(WaitFor([menu] { return menu->isVisible(); }, 10000)) << title->text().toStdString();
+        readShown(menu);
+        testsupport::CloseOpenMenus(bar);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << title->text().toStdString();
     }
+    // Every menu the bar's titles and the menus' items hold was opened (the
+    // bar's own overflow menu is none of them).
+    int menusHeld = 0;
+    for (QMenu* m : bar->findChildren<QMenu*>()) {
+        auto* parentMenu = qobject_cast<QMenu*>(m->parentWidget());
+        if (bar->actions().contains(m->menuAction()) || (parentMenu && parentMenu->actions().contains(m->menuAction())))
+            ++menusHeld;
+    }
+    EXPECT_EQ(menusRead, menusHeld) << "a menu was not reached";
     ASSERT_GT(commands.size(), 20u);
 
     // Commands that change what the walk stands on: the connection, the

@@ -7,10 +7,13 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/schema/schema_text.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenuBar>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -178,7 +181,7 @@ TEST_F(console_programPageLinks, AlternateExtensionsAreEditedFromTheParametersTa
             EXPECT_EQ(edit->Edit()->text(), "48765");  // five characters at most
             PressOk(edit);
         });
-        dialog->findChild<QAction*>("Add")->trigger();
+        EXPECT_TRUE(testsupport::ClickToolBarItem(dialog, dialog->findChild<QAction*>("Add")));
         EXPECT_EQ(dialog->List()->topLevelItemCount(), static_cast<int>(before.size()) + 1);
         Grab(dialog, "alternate_extensions");
         added = true;
@@ -908,7 +911,10 @@ TEST_F(console_programPageLinks, TheCommandConsolesMenuKeepsTheRestOfShiftF10Awa
             menu->close();
         });
         poll.start();
-        Q_EMIT console->Pane()->customContextMenuRequested(QPoint(5, 5));
+        // Shift+F10 in the pane: the context-menu event the system sends for it.
+        QWidget* paneArea = console->Pane()->viewport();
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), paneArea->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(paneArea, &menuKey);
         EXPECT_TRUE(inMenu);
         EXPECT_FALSE(console->ShiftF10Filter().IsArmed());
         done = true;
@@ -934,7 +940,8 @@ TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialo
     OnModal<radurad::trace::CommandDialog>([&](radurad::trace::CommandDialog* console) {
         QAction* helpItem = console->findChild<QAction*>("cmd32970");
         ASSERT_NE(helpItem, nullptr);
-        helpItem->trigger();
+        // Help on the console's menu bar, then its item.
+        ASSERT_TRUE(testsupport::PickMenuBarItem(console->findChild<QMenuBar*>(), helpItem));
         ASSERT_FALSE(help.Opened().empty());
         EXPECT_EQ(help.Opened().back().rfind("data/10.htm", 0), 0u) << help.Opened().back();
 
@@ -951,7 +958,8 @@ TEST_F(console_programPageLinks, TheCommandConsoleOffersHelpAndItsLogFolderDialo
             Grab(dialog, "command_log_folder");
             PressOk(dialog);
         });
-        console->findChild<QAction*>("cmd32861")->trigger();
+        // File > Log Folder... on the console's menu bar.
+        ASSERT_TRUE(testsupport::PickMenuBarItem(console->findChild<QMenuBar*>(), console->findChild<QAction*>("cmd32861")));
         EXPECT_EQ(console->LogFolder(), chosen);
         done = true;
         console->reject();

@@ -6,6 +6,7 @@
 #include "console/reports/report_base_engine.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -113,7 +114,7 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
             EXPECT_EQ(notice->parentWidget(), preview);
             notice->close();
         }
-        preview->Action(viewer_cmd::kNextPage)->trigger();
+        EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(viewer_cmd::kNextPage)));
         EXPECT_EQ(preview->PageEdit()->text(), "2");
         Grab(preview, "report_preview");
         preview->reject();

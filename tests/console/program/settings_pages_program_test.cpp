@@ -4,6 +4,7 @@
 
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 #include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/help_recorder.h"
@@ -108,15 +109,20 @@ protected:
         Document()->Groups().ServiceSettings().Save(m.GetStream());
         return m.GetContent();
     }
-    // The Edit menu's command as the menu offers it.
+    // Whether the Edit menu offers a command: the menu opened by a click on
+    // its title, read while it shows, closed by Escape.
     bool MenuEnabled(uint32_t id) {
-        Window().UpdateCommandStates();
-        return Window().action(id)->isEnabled();
+        QAction* item = Window().action(id);
+        if (testsupport::OpenMenuBarPathTo(Window().menuBar(), item).empty()) {
+            ADD_FAILURE() << "the menu of " << id << " did not open";
+            return false;
+        }
+        const bool enabled = item->isEnabled();
+        testsupport::CloseOpenMenus(Window().menuBar());
+        return enabled;
     }
-    void Menu(uint32_t id) {
-        ASSERT_TRUE(MenuEnabled(id)) << id;
-        Window().action(id)->trigger();
-    }
+    // The Edit menu's command picked by clicks on the title and the item.
+    void Menu(uint32_t id) { ASSERT_TRUE(PickMenuItem(id)) << id; }
     // The unit's class-of-service record of a class (0-based), as text.
     std::string UnitClass(int index) {
         const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kClassesOfService);

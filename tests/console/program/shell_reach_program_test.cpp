@@ -32,6 +32,7 @@
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/url_catcher.h"
+#include "tests/support/qt_menus.h"
 #include "tests/support/read_file.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "platform/paths.h"
@@ -399,8 +400,8 @@ TEST_F(ShellReach, HelpOpensTheShippedPagesInTheDesktopsBrowser) {
         ASSERT_NE(action, nullptr) << m.command;
         EXPECT_TRUE(helpMenu->actions().contains(action)) << m.command;
         EXPECT_FALSE(action->text().isEmpty());
-        EXPECT_TRUE(action->isEnabled());
-        action->trigger();
+        // Picked as a user picks it: Help on the menu bar, then the manual.
+        ASSERT_TRUE(PickMenuItem(m.command)) << m.command;
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(opened(), m.manual) << m.command;
     }
@@ -990,9 +991,21 @@ TEST_F(ShellReach, ClosingTheDocumentWindowOnLineAsksFirst) {
             if (a->property("raduradTextKey").toString() == "AFX_IDS_SCCLOSE") return a;
         return nullptr;
     };
+    // Close picked from the document window's system menu as a user does:
+    // the window is maximised, so its icon stands in the menu bar's corner;
+    // a click there drops the menu down, a click on Close picks it.
+    auto pickClose = [&]() {
+        QMdiSubWindow* sub = Window().findChild<QMdiArea*>()->activeSubWindow();
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(sub->isMaximized());
+        QWidget* icon = Window().menuBar()->cornerWidget(Qt::TopLeftCorner);
+        ASSERT_NE(icon, nullptr) << "no system-menu icon on the menu bar";
+        ASSERT_TRUE(icon->isVisible());
+        ASSERT_TRUE(testsupport::ClickPopupItemDuring(closeItem(), [icon] { QTest::mouseClick(icon, Qt::LeftButton); }));
+    };
     ASSERT_NE(closeItem(), nullptr);
     AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDNO");
-    closeItem()->trigger();
+    pickClose();
     ASSERT_TRUE(WaitIdle());
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp65"));
@@ -1001,7 +1014,7 @@ TEST_F(ShellReach, ClosingTheDocumentWindowOnLineAsksFirst) {
     EXPECT_EQ(Window().frame().GetConnectionState(), 0);
 
     AnswerBox(T("IDMsgRaduradDoc_cpp65"), "IDYES");
-    closeItem()->trigger();
+    pickClose();
     ASSERT_TRUE(WaitFor([this] { return Document() == nullptr; }, 10000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "the link went with the document";

@@ -37,6 +37,7 @@
 #include "core/codec/orvtables.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/document/paths.h"
+#include "tests/support/qt_menus.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,6 +47,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QLineEdit>
@@ -595,6 +597,16 @@ protected:
         });
     }
     static void Ok(QDialog* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+    // Picks an item of the line status dialog's bar as a user does: a click
+    // on the tool button whose menu holds it, then on the item in the menu
+    // that drops down. False when no shown button holds it or it is disabled.
+    static bool PickLineStatusItem(ports::CLineStatusDlg* d, QAction* item) {
+        for (auto* button : d->findChildren<QToolButton*>())
+            if (button->menu() && button->menu()->actions().contains(item) && button->isVisible() &&
+                button->isEnabled())
+                return testsupport::ClickPopupItemDuring(item, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        return false;
+    }
 
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::UnitOps> ops;
@@ -1021,14 +1033,14 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
                           d->portList()->visualItemRect(d->portList()->item(2, 1)).center());
         ASSERT_EQ(d->SelectedPort(), 2);
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
-        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(PickLineStatusItem(d, d->closeSelectedAction()));
         ASSERT_TRUE(WaitFor([&] { return offline()[2]; }, 10000));
         EXPECT_EQ(d->logic().Status(2), 6);
         for (int p = 0; p < 24; ++p)
             if (p != 2) EXPECT_FALSE(offline()[p]) << p;
         Grab(d, "line_status_dialog");
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
-        d->openSelectedAction()->trigger();
+        ASSERT_TRUE(PickLineStatusItem(d, d->openSelectedAction()));
         ASSERT_TRUE(WaitFor([&] { return !offline()[2]; }, 10000));
         // Port 7 off line and the dialog closed: the administrator took it out
         // of service, and it stays so.
@@ -1036,7 +1048,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
                           d->portList()->visualItemRect(d->portList()->item(6, 1)).center());
         ASSERT_EQ(d->SelectedPort(), 6);
         ASSERT_TRUE(WaitFor([&] { return d->logic().GetState() == ports::CLineStatusLogic::kIdle; }, 10000));
-        d->closeSelectedAction()->trigger();
+        ASSERT_TRUE(PickLineStatusItem(d, d->closeSelectedAction()));
         ASSERT_TRUE(WaitFor([&] { return offline()[6]; }, 10000));
         // Port 11 is in a call: the unit refuses, and the question asks
         // whether to close it at once. Cancel leaves it on line; OK closes
@@ -1068,7 +1080,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
                                 QTest::mouseClick(box->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
                                                   Qt::LeftButton);
                             });
-            d->closeSelectedAction()->trigger();
+            ASSERT_TRUE(PickLineStatusItem(d, d->closeSelectedAction()));
             ASSERT_TRUE(WaitFor([&] { return asked && d->logic().GetState() == ports::CLineStatusLogic::kIdle; },
                                 10000));
             EXPECT_EQ(offline()[10], confirm);

@@ -20,6 +20,7 @@
 #include "schedbackup/engine/data_paths.h"
 #include "schedbackup/engine/schedule_file.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include "console/backup/qt/backup_dialogs.h"
 #include "console/backup/qt/backup_item_tree_widget.h"
@@ -613,7 +614,7 @@ TEST_F(WalkRoads, Road06MakeAndExportAReport) {
                 Shot("road06_export_dialog", w);
                 PressCancel(w);
             });
-            exportAction->trigger();
+            EXPECT_TRUE(testsupport::ClickToolBarItem(preview, exportAction));
         }
         preview->reject();
     });
@@ -1378,7 +1379,7 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
             });
             PressOk(dialog);
         });
-        preview->Action(reports::viewer_cmd::kExport)->trigger();
+        EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(reports::viewer_cmd::kExport)));
         exported = fs::exists(xls);
         if (exported && preview->Viewer().Report())
             xlstest::ExpectSheetShowsThePreview(
@@ -1422,7 +1423,7 @@ TEST_F(WalkRoads, Road22PrintToAPdfFile) {
             Shot("road22_print_dialog", dialog);
             QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         });
-        preview->Action(reports::viewer_cmd::kPrint)->trigger();
+        EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(reports::viewer_cmd::kPrint)));
         preview->reject();
     });
     QTest::mouseClick(page->showButton(), Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "console/shell/qt/main_window.h"
 
 #include "console/document/imagefile.h"
+#include "tests/support/qt_menus.h"
 #include "tests/support/qt_wait.h"
 #include "console/common/messages.h"
 #include "console/document/paths.h"
@@ -166,8 +167,10 @@ TEST_F(console_shellMainWindowTest, EveryMenuToolBarAndPaneTextIsTranslated) {
 TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
     QAction* menuBarItem = window->action(cmd::kMenuBar);
     ASSERT_TRUE(menuBarItem->isChecked());
-    menuBarItem->trigger();  // View > Menu Bar
-    ASSERT_TRUE(window->menuBar()->isHidden());
+    // View > Menu Bar, by clicks on the View title and on the item.
+    ASSERT_TRUE(testsupport::PickMenuBarItem(window->menuBar(), menuBarItem));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return window->menuBar()->isHidden(); }, 5000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     QStringList items;
     QToolBar* bar = window->mainToolBar();
     const QPoint at(bar->width() - 4, bar->height() / 2);
@@ -185,10 +188,16 @@ TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
     EXPECT_FALSE(window->menuBar()->isHidden());
     EXPECT_TRUE(menuBarItem->isChecked());
 
-    // Hidden bars stay hidden at the next start, the menu bar's as the tool bars'.
-    menuBarItem->trigger();
-    window->action(cmd::kStatusBar)->trigger();
-    window->action(cmd::kUtilityBar)->trigger();
+    // Hidden bars stay hidden at the next start, the menu bar's as the tool
+    // bars': each hidden from the View menu, the menu bar last.
+    for (uint32_t id : {cmd::kStatusBar, cmd::kUtilityBar, cmd::kMenuBar})
+        ASSERT_TRUE(testsupport::PickMenuBarItem(window->menuBar(), window->action(id))) << id;
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] {
+            return window->menuBar()->isHidden() && window->statusBar()->isHidden() &&
+                   window->utilityToolBar()->isHidden();
+        },
+        5000));
     ASSERT_TRUE(window->close());
     window.reset();
     window = std::make_unique<MainWindow>(core, boxes);
@@ -200,7 +209,7 @@ TEST_F(console_shellMainWindowTest, AHiddenMenuBarComesBackFromTheBarsMenu) {
     EXPECT_FALSE(window->mainToolBar()->isHidden());
     testsupport::PumpUntil([&] { return !window->action(cmd::kMenuBar)->isChecked(); }, 5000);
     EXPECT_FALSE(window->action(cmd::kMenuBar)->isChecked());
-    // Shown again for the next cases.
+    // Shown again for the next cases: the test's own tidying, no user's path.
     for (uint32_t id : {cmd::kMenuBar, cmd::kStatusBar, cmd::kUtilityBar}) window->action(id)->trigger();
     ASSERT_TRUE(window->close());
 }

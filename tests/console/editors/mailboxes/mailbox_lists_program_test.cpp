@@ -6,6 +6,7 @@
 // unit.
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -114,16 +115,20 @@ protected:
         view->scrollTo(i);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(i).center());
     }
-    // An Edit-menu command as the menu runs it, after the menu has asked
-    // whether it is enabled.
+    // Whether the Edit menu offers a command: the menu opened by a click on
+    // its title, read while it shows, closed by Escape.
     bool MenuEnabled(uint32_t id) {
-        Window().UpdateCommandStates();
-        return Window().action(id)->isEnabled();
+        QAction* item = Window().action(id);
+        if (testsupport::OpenMenuBarPathTo(Window().menuBar(), item).empty()) {
+            ADD_FAILURE() << "the menu of " << id << " did not open";
+            return false;
+        }
+        const bool enabled = item->isEnabled();
+        testsupport::CloseOpenMenus(Window().menuBar());
+        return enabled;
     }
-    void Menu(uint32_t id) {
-        ASSERT_TRUE(MenuEnabled(id)) << id;
-        Window().action(id)->trigger();
-    }
+    // An Edit-menu command picked by clicks on the title and the item.
+    void Menu(uint32_t id) { ASSERT_TRUE(PickMenuItem(id)) << id; }
 
     static QModelIndex ItemOfId(controls::CParametersTreeModel& model, int id) {
         QModelIndex found;
