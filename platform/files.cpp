@@ -179,36 +179,15 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
     }
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
+    uint8_t more[4096];
     for (;;) {
-        if (done == out.size()) {
-            // At the size fstat gave, where nearly every file ends; one that
-            // grew since (or a file of the kernel's, which tells no size) is
-            // read on within the limit. A small read finds out first, so a
-            // large file is neither copied into a larger buffer nor zeroed
-            // again for an end that is already there.
-            uint8_t more[4096];
-            const ssize_t n = ::read(fd, more, sizeof more);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                setError(error, "cannot read " + path);
-                ::close(fd);
-                out.clear();
-                return false;
-            }
-            if (n == 0) break;
-            if (static_cast<size_t>(n) > maxBytes - out.size()) {
-                errno = EFBIG;
-                setError(error, "file too large: " + path);
-                ::close(fd);
-                out.clear();
-                return false;
-            }
-            out.insert(out.end(), more, more + n);
-            done = out.size();
-            if (out.size() < maxBytes) out.resize(std::min(maxBytes, out.size() + sizeof more));
-            continue;
-        }
-        ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        // Past the size fstat gave, where nearly every file ends, a small
+        // read finds out whether there is more (a file that grew since, or
+        // one of the kernel's, which tell no size): a large file is neither
+        // copied into a larger buffer nor zeroed again for an end that is
+        // already there. What more there is is kept within the limit.
+        const bool past = done == out.size();
+        const ssize_t n = past ? ::read(fd, more, sizeof more) : ::read(fd, out.data() + done, out.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             setError(error, "cannot read " + path);
@@ -217,6 +196,16 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out, size_t maxByte
             return false;
         }
         if (n == 0) break;
+        if (past) {
+            if (static_cast<size_t>(n) > maxBytes - out.size()) {
+                errno = EFBIG;
+                setError(error, "file too large: " + path);
+                ::close(fd);
+                out.clear();
+                return false;
+            }
+            out.insert(out.end(), more, more + n);
+        }
         done += static_cast<size_t>(n);
     }
     out.resize(done);
