@@ -594,8 +594,7 @@ TEST_F(WalkRoads, Road06MakeAndExportAReport) {
     const int index =
         page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     ASSERT_NE(page->shownCriteria(), nullptr);
     Shot("road06_reports_page");
     bool shown = false, exportOffered = false;
@@ -1188,8 +1187,7 @@ TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
         ASSERT_NE(combo, nullptr);
         const int two = combo->findText("2", Qt::MatchStartsWith);
         ASSERT_GE(two, 0);
-        combo->setCurrentIndex(two);
-        Q_EMIT combo->activated(two);
+        ASSERT_TRUE(testsupport::ChooseComboItem(combo, two));
         Shot("road17_class_of_service", sheet);
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
         edited = !sheet->isVisible();
@@ -1221,8 +1219,7 @@ TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
 TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
     auto* page = ServicePage(0);
     ASSERT_NE(page, nullptr);
-    page->ModeCombo()->setCurrentIndex(0);
-    Q_EMIT page->ModeCombo()->activated(0);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 0));
     bool added = false;
     OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
         controls::CParametersTreeCtrl* tree = d->TreeControl();
@@ -1346,8 +1343,7 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
     reports::ReportPageWidget* page = parent->reportPage();
     const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     ASSERT_NE(page->shownCriteria(), nullptr);
     if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
     const std::string xls = (work / "calls.xls").string();
@@ -1403,8 +1399,7 @@ TEST_F(WalkRoads, Road22PrintToAPdfFile) {
     reports::ReportPageWidget* page = parent->reportPage();
     const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
     const std::string pdf = (work / "calls.pdf").string();
     bool shown = false, okEnabled = false;
