@@ -774,7 +774,7 @@ TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
             ASSERT_NE(dialog, nullptr);
             const int i = dialog->list()->findText(language);
             ASSERT_GE(i, 0) << language;
-            dialog->list()->setCurrentIndex(i);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->list(), i));
             QPushButton* ok = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->isDefault()) ok = b;

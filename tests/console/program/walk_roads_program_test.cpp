@@ -1357,10 +1357,10 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
             dialogSeen = true;
             const int xlsEntry = dialog->FormatList()->findData(reports::exporting::fmt::kXls80);
             ASSERT_GE(xlsEntry, 0);
-            dialog->FormatList()->setCurrentIndex(xlsEntry);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->FormatList(), xlsEntry));
             const int disk = dialog->DestinationList()->findData(reports::exporting::dest::kDiskFile);
             ASSERT_GE(disk, 0);
-            dialog->DestinationList()->setCurrentIndex(disk);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->DestinationList(), disk));
             Shot("road21_export_dialog", dialog);
             OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* files) {
                 fileDialogSeen = true;
@@ -1410,7 +1410,7 @@ TEST_F(WalkRoads, Road22PrintToAPdfFile) {
         preview->RefreshCommands();
         OnModal<reports::CReportPrintDlg>([&](reports::CReportPrintDlg* dialog) {
             QComboBox* printers = dialog->PrinterList();
-            printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+            ASSERT_TRUE(testsupport::ChooseComboItem(printers, printers->count() - 1));  // the PDF file
             dialog->PdfFileEdit()->clear();
             EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "no file named yet";
             QTest::keyClicks(dialog->PdfFileEdit(), QString::fromStdString(pdf));
