@@ -138,7 +138,7 @@ protected:
                     (rows->flags(rows->index(r, 1)) & Qt::ItemIsEditable))
                     m_viewValues = true;
             Grab(dialog, "pbx_dialog_at_first_start");
-            dialog->UnitModelList()->setCurrentIndex(0);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->UnitModelList(), 0));
             m_pbxCount = dialog->PbxList()->count();
             // Cancel stays off before a first choice: the test ends the dialog.
             dialog->done(QDialog::Rejected);
