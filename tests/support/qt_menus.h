@@ -2,16 +2,19 @@
 // title, on the item of each submenu on the way and on the item itself; a
 // menu that runs its own loop inside the click that opens it (a tool
 // button's, a system menu) is answered from a timer; a tool bar's item is
-// clicked on its button.
+// clicked on its button; a combo box's item is chosen in its popup.
 #pragma once
 
 #include "tests/support/qt_wait.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -140,6 +143,59 @@ inline bool ClickToolBarItem(QWidget* window, QAction* action) {
         return true;
     }
     return false;
+}
+
+// Chooses row `index` of `combo` as a user does: a click on the combo opens
+// its popup (on the press); in the popup's list, which has the focus, Up or
+// Down to the row, then Return, which closes the popup and emits activated
+// (keys, not a second click: the popup takes no release that comes soon
+// after it opened). Whether activated came for the row; false, with the
+// popup closed, when the combo is hidden or disabled, the row is out of
+// range or disabled, or the popup did not open or the row was not reached
+// within ms.
+inline bool ChooseComboItem(QComboBox* combo, int index, int ms = 10000) {
+    if (!combo || !combo->isVisible() || !combo->isEnabled() || index < 0 || index >= combo->count()) return false;
+    const QModelIndex row = combo->model()->index(index, combo->modelColumn(), combo->rootModelIndex());
+    if (!(combo->model()->flags(row) & Qt::ItemIsEnabled)) return false;
+    CloseOpenMenus();
+    // The combo may go with the choice (an item view's editor closed by it).
+    const QPointer<QAbstractItemView> view = combo->view();
+    const QPointer<QComboBox> held = combo;
+    int chosen = -1;
+    const QMetaObject::Connection seen =
+        QObject::connect(combo, &QComboBox::activated, combo, [&chosen](int i) { chosen = i; });
+    // An editable combo opens its popup from its arrow, at the right end.
+    const QPoint at = combo->isEditable() ? QPoint(combo->width() - 4, combo->height() / 2) : combo->rect().center();
+    QTest::mouseClick(combo, Qt::LeftButton, {}, at);
+    bool ok = PumpUntil(
+        [&view] { return view && view->isVisible() && QApplication::activePopupWidget() == view->window(); }, ms);
+    // The keys go to the widget with the focus, the popup's list.
+    for (int step = 0; ok && view && view->currentIndex().row() != index; ++step) {
+        const int was = view->currentIndex().row();
+        QWidget* focus = QApplication::focusWidget();
+        if (!held || focus != view || step > held->count()) {
+            ok = false;
+            break;
+        }
+        QTest::keyClick(focus, was < 0 ? Qt::Key_Home : was < index ? Qt::Key_Down : Qt::Key_Up);
+        ok = view && view->currentIndex().row() != was;
+    }
+    if (ok && view && QApplication::focusWidget() == view) {
+        QTest::keyClick(view, Qt::Key_Return);
+        ok = PumpUntil([&] { return chosen >= 0 && (!view || !view->isVisible()); }, ms);
+    } else {
+        ok = false;
+    }
+    QObject::disconnect(seen);
+    if (!ok) CloseOpenMenus();
+    return ok && chosen == index;
+}
+
+// The same, for the row that shows `text` (exactly, or its start with
+// Qt::MatchStartsWith).
+inline bool ChooseComboText(QComboBox* combo, const QString& text, Qt::MatchFlags how = Qt::MatchExactly,
+                            int ms = 10000) {
+    return combo && ChooseComboItem(combo, combo->findText(text, how), ms);
 }
 
 }  // namespace testsupport

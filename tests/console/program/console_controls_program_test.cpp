@@ -2,6 +2,7 @@
 // column layout the user gave them, and the pages show their bold statics.
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/list_model.h"
@@ -90,8 +91,7 @@ std::vector<ListCase> LayoutCases() {
             settingspages::ServiceSettingsPageWidget* page = ServiceSettings(t);
             ASSERT_NE(page, nullptr);
             page->SubTabs()->ActivateTab(0);
-            page->ModeCombo()->setCurrentIndex(mode);
-            Q_EMIT page->ModeCombo()->activated(mode);
+            ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), mode));
             QApplication::processEvents();
             use(page->RoutingGrid(mode)->horizontalHeader());
         };

@@ -136,8 +136,7 @@ protected:
         // Back to English for the tests after this one.
         if (m_switched) {
             OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
-                d->list()->setCurrentIndex(d->list()->findText("English"));
-                d->accept();
+                ASSERT_TRUE(programtest::ChooseLanguageAndClickOk(d, "English"));
             });
             Command(radurad::cmd::kSetLanguage);
         }
@@ -145,10 +144,7 @@ protected:
     }
     void SwitchToMarked() {
         OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
-            const int index = d->list()->findText("Marked");
-            ASSERT_GE(index, 0);
-            d->list()->setCurrentIndex(index);
-            d->accept();
+            ASSERT_TRUE(programtest::ChooseLanguageAndClickOk(d, "Marked"));
         });
         Command(radurad::cmd::kSetLanguage);
         ASSERT_TRUE(WaitIdle());

@@ -124,10 +124,7 @@ void CloseWalked(QWidget* w) {
 TEST_F(console_programLanguageWalk, EveryMenuCommandsWindowsShowOnlyTheLanguagesTexts) {
     programtest::HelpRecorder help({});
     OnModal<radurad::CLanguageDlg>([](radurad::CLanguageDlg* d) {
-        const int index = d->list()->findText("Marked");
-        ASSERT_GE(index, 0);
-        d->list()->setCurrentIndex(index);
-        d->accept();
+        ASSERT_TRUE(programtest::ChooseLanguageAndClickOk(d, "Marked"));
     });
     ASSERT_TRUE(PickMenuItem(radurad::cmd::kSetLanguage));
     ASSERT_TRUE(WaitIdle());

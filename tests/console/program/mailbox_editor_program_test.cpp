@@ -7,6 +7,7 @@
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/grid_keys.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -156,8 +157,7 @@ TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere
             auto* combo = qobject_cast<QComboBox*>(page->treeCtrl()->OpenEditor());
             ASSERT_NE(combo, nullptr);
             const int two = combo->findText("2", Qt::MatchStartsWith);
-            combo->setCurrentIndex(two);
-            Q_EMIT combo->activated(two);
+            ASSERT_TRUE(testsupport::ChooseComboItem(combo, two));
             if (refused) OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
             QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
             then(sheet, page);

@@ -2,7 +2,13 @@
 // language file gave shows by its missing mark.
 #pragma once
 
+#include "console/shell/qt/shell_dialogs.h"
 #include "console/text/multilanguage.h"
+#include "tests/support/qt_menus.h"
+
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QTest>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +56,21 @@ inline void InstallMarkedLanguage(const std::string& folder) {
     std::ofstream(folder + "/English.txt", std::ios::binary) << english.str();
     std::ofstream(folder + "/Marked.txt", std::ios::binary) << MarkedLanguage(english.str());
     ::setenv("VP_LANG_DIR", folder.c_str(), 1);
+}
+
+// The language dialog answered as a user answers it: the language chosen in
+// its list, then OK clicked. False when the list does not offer it or the
+// dialog has no OK button.
+inline bool ChooseLanguageAndClickOk(radurad::CLanguageDlg* dialog, const QString& language) {
+    if (!testsupport::ChooseComboText(dialog->list(), language)) return false;
+    auto* box = dialog->findChild<QDialogButtonBox*>();
+    if (!box) return false;
+    for (QAbstractButton* b : box->buttons())
+        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace programtest

@@ -9,6 +9,7 @@
 // the unit.
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -630,8 +631,7 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
     };
 
-    page->ModeCombo()->setCurrentIndex(1);
-    Q_EMIT page->ModeCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 1));
     const int routes = page->RoutingGrid(1)->Grid()->GetItemCount();
     bool refused = false;
     OnNextModal([&](QWidget* w) {

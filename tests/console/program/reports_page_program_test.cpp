@@ -3,6 +3,7 @@
 // does not read refused with its text), the windowless run of a scheduled
 // job, and clearing a report's data on the unit (answered no, done, refused).
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/status_indicator.h"
@@ -280,11 +281,10 @@ TEST_F(ReportsPageProgram, ShowsTheChosenKindsReportFromTheUnitAndRefusesARangeT
     EXPECT_GT(Commands(unitsim::pa::Read), readsBefore);
 
     // Another kind: its own criteria and its graph choice reach the report.
-    page->kindCombo()->setCurrentIndex(1);
-    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 1));
     ASSERT_EQ(page->shownCriteria(), page->criteriaWidget(1));
     EXPECT_TRUE(page->criteriaWidget(0)->isHidden());
-    page->shownCriteria()->viewCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->shownCriteria()->viewCombo(), 1));
     QTest::mouseClick(page->showButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return made.size() == 2 && made.back().shown; }));
     EXPECT_EQ(made[1].options.flags, reports::CReportOutputOptions::kKindOption);
@@ -341,8 +341,7 @@ TEST_F(ReportsPageProgram, CancellingWhileTheDataLoadsShowsNothingAndTheLoadEnds
     reports::CTabReportsParentPage* parent = ReportsPage();
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    page->kindCombo()->setCurrentIndex(1);
-    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 1));
     radurad::CRaduradDoc* doc = Document();
     std::atomic<bool> loaded{false};
     RecordingReport::duringLoad = [doc, &loaded] {
@@ -368,8 +367,7 @@ TEST_F(ReportsPageProgram, TheLoadingWindowsIndicatorBlinksWhileTheDataLoads) {
     reports::CTabReportsParentPage* parent = ReportsPage();
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    page->kindCombo()->setCurrentIndex(1);
-    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 1));
     std::atomic<bool> blinked{false};
     RecordingReport::duringLoad = [&blinked] {
         // The load lasts until the window has blinked (or a bound passes).
@@ -405,8 +403,7 @@ TEST_F(ReportsPageProgram, TheUserEndsAReportReadTheUnitNeverAnswers) {
     reports::CTabReportsParentPage* parent = ReportsPage();
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
-    page->kindCombo()->setCurrentIndex(1);
-    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 1));
     struct Case {
         const char* name;
         void (*end)(radurad::ProgressDialogWidget*);
@@ -451,8 +448,7 @@ TEST_F(ReportsPageProgram, AReportWhoseTablesCannotBeReadIsNotShown) {
     ASSERT_NE(parent, nullptr);
     reports::ReportPageWidget* page = parent->reportPage();
     ops->with([](unitsim::UnitOpsState& s) { s.refusedTables.insert({2, unitsim::kNoKey}); });
-    page->kindCombo()->setCurrentIndex(3);
-    Q_EMIT page->kindCombo()->activated(3);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 3));
     std::vector<std::string> texts;
     // The failed read says so, then the page says the report cannot be made.
     OnNextBox(texts, QMessageBox::AcceptRole);
@@ -475,8 +471,7 @@ TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndSho
     reports::ReportClearPageWidget* clear = parent->clearPage();
     ASSERT_TRUE(clear->clearButton()->isEnabled());
     ExpectShadedButtonCoveredWhole(clear, 1388);
-    clear->reportCombo()->setCurrentIndex(7);
-    Q_EMIT clear->reportCombo()->activated(7);
+    ASSERT_TRUE(testsupport::ChooseComboItem(clear->reportCombo(), 7));
     EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage19"));
     Grab(parent, "reports_clear_page");
 
@@ -497,8 +492,7 @@ TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndSho
 
     // A refusal of the unit is shown with its translated text.
     ops->with([](unitsim::UnitOpsState& s) { s.refused.insert(unitsim::pa::ReportClear); });
-    clear->reportCombo()->setCurrentIndex(8);
-    Q_EMIT clear->reportCombo()->activated(8);
+    ASSERT_TRUE(testsupport::ChooseComboItem(clear->reportCombo(), 8));
     texts.clear();
     OnNextBox(texts, QMessageBox::YesRole);
     OnNextBox(texts, QMessageBox::AcceptRole);

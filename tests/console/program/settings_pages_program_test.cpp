@@ -226,8 +226,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     const int holidaysBefore = before.GetHolidays().GetCount();
 
     // DID routing: add 7001, then a second 7001 is refused.
-    page->ModeCombo()->setCurrentIndex(1);
-    Q_EMIT page->ModeCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 1));
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -971,8 +970,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceCtrlTabShowsTheNextGroupWhose
     ASSERT_NE(list, nullptr);
     ASSERT_GE(list->count(), 2);
     const int other = list->currentIndex() == 0 ? 1 : 0;
-    list->setCurrentIndex(other);
-    Q_EMIT list->activated(other);
+    ASSERT_TRUE(testsupport::ChooseComboItem(list, other));
     EXPECT_EQ(cells.Text(2, 15), controls::FromDisplayText(list->itemText(other)));
     EXPECT_NE(cells.Text(2, 15), before);
     for (const std::string& b : Boxes()) ADD_FAILURE() << "box: " << b;
@@ -1571,8 +1569,7 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->ModeCombo()->setCurrentIndex(1);
-    Q_EMIT page->ModeCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 1));
     AddRoute(page, "7101", "Lobby");
     AddRoute(page, "7102", "Desk");
     controls::CGridListCtrl* grid = page->RoutingGrid(1);
@@ -1613,8 +1610,7 @@ TEST_F(console_programSettingsPages, RoutingCellsTakeTypedValuesAndRefuseADuplic
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     AddRoute(page, "7299", "Caller");  // caller ID
-    page->ModeCombo()->setCurrentIndex(1);
-    Q_EMIT page->ModeCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 1));
     AddRoute(page, "7201", "Alpha");
     AddRoute(page, "7202", "Beta");
     controls::CGridListCtrl* grid = page->RoutingGrid(1);
@@ -1649,8 +1645,7 @@ TEST_F(console_programSettingsPages, SwitchingTheRoutingKindKeepsEachKindsGrid) 
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
     auto pick = [&](int mode) {
-        page->ModeCombo()->setCurrentIndex(mode);
-        Q_EMIT page->ModeCombo()->activated(mode);
+        ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), mode));
     };
     pick(1);
     AddRoute(page, "7401", "First");
@@ -1690,8 +1685,7 @@ TEST_F(console_programSettingsPages, DeletingSelectedRowsOfASortedRoutingGridRem
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
-    page->ModeCombo()->setCurrentIndex(1);
-    Q_EMIT page->ModeCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 1));
     const std::vector<std::string> before = UnitRoutes(1);
     for (const char* number : {"7301", "7303", "7302", "7304"}) AddRoute(page, number, "Row");
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));

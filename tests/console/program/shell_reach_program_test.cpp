@@ -285,7 +285,7 @@ TEST_F(ShellReach, HelpKeyOpensTheTopicOfTheWindowInFront) {
     ASSERT_TRUE(ShowPage(6, 0));
     auto* kinds = CurrentPageWidget()->findChild<QComboBox*>("combo1088");
     ASSERT_NE(kinds, nullptr);
-    kinds->setCurrentIndex(3);
+    ASSERT_TRUE(testsupport::ChooseComboItem(kinds, 3));
     PressF1(&Window());
     EXPECT_EQ(LastOpened(help), "data/18.htm#pg50_200pg-te0060");
     kinds->setCurrentIndex(-1);
@@ -313,7 +313,7 @@ TEST_F(ShellReach, AShowRequestKeepsTheOpenDialogInFront) {
     bool answered = false;
     bool closed = false;
     OnNextModal([&](QWidget* dialog) {
-        QTest::qWaitForWindowExposed(dialog);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->activateWindow();
         ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000));
         std::atomic<bool> done{false};
@@ -774,7 +774,7 @@ TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
             ASSERT_NE(dialog, nullptr);
             const int i = dialog->list()->findText(language);
             ASSERT_GE(i, 0) << language;
-            dialog->list()->setCurrentIndex(i);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->list(), i));
             QPushButton* ok = nullptr;
             for (QPushButton* b : dialog->findChildren<QPushButton*>())
                 if (b->isDefault()) ok = b;

@@ -214,14 +214,14 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     typeNumber(page->rangeFirst(), "1");
     typeNumber(page->rangeLast(), "3");
     EXPECT_EQ(page->rangeLast()->value(), 3);
-    page->groupChoice()->setCurrentIndex(2);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->groupChoice(), 2));
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
     QTest::mouseClick(page->portButton(), Qt::LeftButton);
     EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));
     QTest::mouseClick(page->singleButton(), Qt::LeftButton);
     typeNumber(page->singleNumber(), "5");
     EXPECT_EQ(page->singleNumber()->value(), 5);
-    page->groupChoice()->setCurrentIndex(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->groupChoice(), 1));
     QTest::mouseClick(page->assignButton(), Qt::LeftButton);
 
     const QString group1 = page->groupList()->item(1)->text();
@@ -626,7 +626,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
             EXPECT_EQ(choice->itemText(0).toStdString(), ::text::GetEnumTextByNumber(105));
             EXPECT_EQ(choice->itemText(1).toStdString(), ::text::GetEnumTextByNumber(106));
         }
-        d->maintenanceMode()->setCurrentIndex(0);
+        ASSERT_TRUE(testsupport::ChooseComboItem(d->maintenanceMode(), 0));
         d->startTime()->setFocus();
         d->startTime()->setTime(QTime(3, 45));
         d->standbyDelay()->setText("30");

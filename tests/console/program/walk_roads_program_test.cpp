@@ -594,8 +594,7 @@ TEST_F(WalkRoads, Road06MakeAndExportAReport) {
     const int index =
         page->kindCombo()->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     ASSERT_NE(page->shownCriteria(), nullptr);
     Shot("road06_reports_page");
     bool shown = false, exportOffered = false;
@@ -1188,8 +1187,7 @@ TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
         ASSERT_NE(combo, nullptr);
         const int two = combo->findText("2", Qt::MatchStartsWith);
         ASSERT_GE(two, 0);
-        combo->setCurrentIndex(two);
-        Q_EMIT combo->activated(two);
+        ASSERT_TRUE(testsupport::ChooseComboItem(combo, two));
         Shot("road17_class_of_service", sheet);
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
         edited = !sheet->isVisible();
@@ -1221,8 +1219,7 @@ TEST_F(WalkRoads, Road17BulkEditOfTenMailboxes) {
 TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
     auto* page = ServicePage(0);
     ASSERT_NE(page, nullptr);
-    page->ModeCombo()->setCurrentIndex(0);
-    Q_EMIT page->ModeCombo()->activated(0);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->ModeCombo(), 0));
     bool added = false;
     OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
         controls::CParametersTreeCtrl* tree = d->TreeControl();
@@ -1346,8 +1343,7 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
     reports::ReportPageWidget* page = parent->reportPage();
     const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     ASSERT_NE(page->shownCriteria(), nullptr);
     if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
     const std::string xls = (work / "calls.xls").string();
@@ -1361,10 +1357,10 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
             dialogSeen = true;
             const int xlsEntry = dialog->FormatList()->findData(reports::exporting::fmt::kXls80);
             ASSERT_GE(xlsEntry, 0);
-            dialog->FormatList()->setCurrentIndex(xlsEntry);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->FormatList(), xlsEntry));
             const int disk = dialog->DestinationList()->findData(reports::exporting::dest::kDiskFile);
             ASSERT_GE(disk, 0);
-            dialog->DestinationList()->setCurrentIndex(disk);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->DestinationList(), disk));
             Shot("road21_export_dialog", dialog);
             OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* files) {
                 fileDialogSeen = true;
@@ -1403,8 +1399,7 @@ TEST_F(WalkRoads, Road22PrintToAPdfFile) {
     reports::ReportPageWidget* page = parent->reportPage();
     const int index = page->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
     ASSERT_GE(index, 0);
-    page->kindCombo()->setCurrentIndex(index);
-    Q_EMIT page->kindCombo()->activated(index);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), index));
     if (QRadioButton* all = page->shownCriteria()->allMailboxes()) all->click();
     const std::string pdf = (work / "calls.pdf").string();
     bool shown = false, okEnabled = false;
@@ -1415,7 +1410,7 @@ TEST_F(WalkRoads, Road22PrintToAPdfFile) {
         preview->RefreshCommands();
         OnModal<reports::CReportPrintDlg>([&](reports::CReportPrintDlg* dialog) {
             QComboBox* printers = dialog->PrinterList();
-            printers->setCurrentIndex(printers->count() - 1);  // the PDF file
+            ASSERT_TRUE(testsupport::ChooseComboItem(printers, printers->count() - 1));  // the PDF file
             dialog->PdfFileEdit()->clear();
             EXPECT_FALSE(dialog->OkButton()->isEnabled()) << "no file named yet";
             QTest::keyClicks(dialog->PdfFileEdit(), QString::fromStdString(pdf));

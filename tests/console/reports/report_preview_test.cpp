@@ -12,6 +12,7 @@
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "tests/console/reports/viewer_fixture.h"
+#include "tests/support/qt_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -127,13 +128,12 @@ TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
     EXPECT_EQ(view.CurrentPageNumber(), 2);
 
     // Whole page: the page fits the view; 200 %: it needs scrolling.
-    preview->ZoomBox()->setCurrentIndex(1);
-    Q_EMIT preview->ZoomBox()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(preview->ZoomBox(), 1));
     EXPECT_EQ(view.ZoomLevel(), 2);
     QScrollBar* vertical = preview->PageView()->verticalScrollBar();
     EXPECT_EQ(vertical->maximum(), 0);
     Grab(preview.get(), "preview_whole_page");
-    Q_EMIT preview->ZoomBox()->activated(4);
+    ASSERT_TRUE(testsupport::ChooseComboItem(preview->ZoomBox(), 4));
     EXPECT_EQ(view.ZoomLevel(), 200);
     EXPECT_GT(vertical->maximum(), 0);
     EXPECT_TRUE(boxes.texts.empty());

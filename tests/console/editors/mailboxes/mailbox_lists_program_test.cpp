@@ -505,12 +505,13 @@ TEST_F(mailboxListsProgram, EditOnCellsOfSeveralMailboxesEditsThoseMailboxes) {
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             const int index = combo->findText(QString::fromStdString(newClass));
             ASSERT_GE(index, 0);
-            combo->setCurrentIndex(index);
+            ASSERT_TRUE(testsupport::ChooseComboItem(combo, index));
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->selectAll();
             QTest::keyClicks(line, QString::fromStdString(newClass));
         }
-        QTest::keyClick(editor, Qt::Key_Return);
+        // Return ends the editing, unless the choice already closed the editor.
+        if (tree.OpenEditor() == editor) QTest::keyClick(editor, Qt::Key_Return);
         Grab(sheet, "mailbox_sheet_edits_ten");
         edited = true;
         QTest::mouseClick(SheetButton(sheet, radurad::sheet_button::kOk), Qt::LeftButton);

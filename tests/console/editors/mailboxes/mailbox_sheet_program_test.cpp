@@ -4,6 +4,7 @@
 // its password), the mailbox group is applied through the document, and the
 // unit read back holds exactly those changes. Cancel changes nothing.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -80,14 +81,15 @@ protected:
         if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             const int index = combo->findText(value);
             ASSERT_GE(index, 0);
-            combo->setCurrentIndex(index);
+            ASSERT_TRUE(testsupport::ChooseComboItem(combo, index));
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->selectAll();
             QTest::keyClicks(line, value);
         } else {
             FAIL() << "unexpected editor";
         }
-        QTest::keyClick(editor, Qt::Key_Return);
+        // Return ends the editing, unless the choice already closed the editor.
+        if (tree.OpenEditor() == editor) QTest::keyClick(editor, Qt::Key_Return);
         QApplication::processEvents();
     }
 

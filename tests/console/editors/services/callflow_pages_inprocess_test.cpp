@@ -6,6 +6,7 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/help_recorder.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -138,8 +139,7 @@ protected:
         ASSERT_NE(combo, nullptr);
         const int index = combo->findText(text);
         ASSERT_GE(index, 0) << text.toStdString();
-        combo->setCurrentIndex(index);
-        Q_EMIT combo->activated(index);
+        ASSERT_TRUE(testsupport::ChooseComboItem(combo, index));
     }
     // The voice-label button opens the prompts' recording dialog, closed here.
     void RecordVoiceLabel(CallFlowNodePage* nodePage, const std::string& helpPage) {

@@ -20,6 +20,7 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "tests/support/qt_language.h"
+#include "tests/support/qt_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,7 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
     Save(&parent, "reports_page_mailbox_information.png");
 
     // Another kind: its dialog replaces the first.
-    page->kindCombo()->setCurrentIndex(2);
-    Q_EMIT page->kindCombo()->activated(2);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 2));
     CriteriaDialogWidget* usage = page->shownCriteria();
     ASSERT_EQ(usage, page->criteriaWidget(2));
     EXPECT_TRUE(page->criteriaWidget(0)->isHidden());
@@ -138,12 +138,10 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
     Save(&parent, "reports_page_mailbox_usage.png");
 
     // The disk usage dialog shows its own description; the fax dialog has no criteria.
-    page->kindCombo()->setCurrentIndex(1);
-    Q_EMIT page->kindCombo()->activated(1);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 1));
     EXPECT_EQ(page->shownCriteria()->description()->text().toStdString(),
               radurad::TS("DIALOGS.IDD_USAGE_HDD_REPORT", "IDC_STATIC_DESCRIPTION"));
-    page->kindCombo()->setCurrentIndex(3);
-    Q_EMIT page->kindCombo()->activated(3);
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->kindCombo(), 3));
     EXPECT_EQ(page->shownCriteria()->viewCombo(), nullptr);
     EXPECT_EQ(page->shownCriteria()->allMailboxes(), nullptr);
 
@@ -152,8 +150,7 @@ TEST_F(console_reports_PageWidgets, TheChosenKindsCriteriaShowOverTheAreaAndTake
     ReportClearPageWidget* clear = parent.clearPage();
     EXPECT_EQ(clear->reportCombo()->count(), 9);
     EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage10"));
-    clear->reportCombo()->setCurrentIndex(8);
-    Q_EMIT clear->reportCombo()->activated(8);
+    ASSERT_TRUE(testsupport::ChooseComboItem(clear->reportCombo(), 8));
     EXPECT_EQ(clear->descriptionLabel()->text().toStdString(), radurad::T("IDNewMessageTabReportClearPage20"));
     Save(&parent, "reports_clear_page.png");
 

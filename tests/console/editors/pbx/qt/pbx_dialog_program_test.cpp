@@ -17,6 +17,7 @@
 #include "console/editors/pbx/qt/pbx_dialog.h"
 #include "console/document/paths.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
 #include "tests/support/read_file.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
         EXPECT_LT(dialog->UnitModelList()->currentIndex(), 0);
         EXPECT_TRUE(dialog->Logic().ShowsViewTree());
         EXPECT_FALSE(dialog->OkButton()->isEnabled());
-        dialog->UnitModelList()->setCurrentIndex(0);
+        ASSERT_TRUE(testsupport::ChooseComboItem(dialog->UnitModelList(), 0));
         EXPECT_FALSE(dialog->Logic().ShowsViewTree());
         EXPECT_TRUE(dialog->OkButton()->isEnabled());
         ::controls::CParametersTreeCtrl* tree = dialog->DefaultsView();

@@ -33,6 +33,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include <unistd.h>
+#include "tests/support/qt_menus.h"
 #include "tests/support/read_file.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
@@ -137,7 +138,7 @@ protected:
                     (rows->flags(rows->index(r, 1)) & Qt::ItemIsEditable))
                     m_viewValues = true;
             Grab(dialog, "pbx_dialog_at_first_start");
-            dialog->UnitModelList()->setCurrentIndex(0);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->UnitModelList(), 0));
             m_pbxCount = dialog->PbxList()->count();
             // Cancel stays off before a first choice: the test ends the dialog.
             dialog->done(QDialog::Rejected);
@@ -247,11 +248,11 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
         QComboBox* models = dialog->UnitModelList();
         const int row = models->findText(QString::fromLatin1(GetOrvName(static_cast<ORV_TYPE>(kModel))));
         ASSERT_GE(row, 0);
-        models->setCurrentIndex(row);
+        ASSERT_TRUE(testsupport::ChooseComboItem(models, row));
         ASSERT_TRUE(WaitFor([&] { return dialog->PbxList()->count() > 1; }, 5000));
         // The second PBX of the model shows the model's first template of
         // that PBX with the (only) integration mode.
-        dialog->PbxList()->setCurrentIndex(1);
+        ASSERT_TRUE(testsupport::ChooseComboItem(dialog->PbxList(), 1));
         const std::string name = dialog->PbxList()->currentText().toStdString();
         const int mode = static_cast<int>(g_IntegrationModeTable[0].id);
         for (const auto* r : model) {
