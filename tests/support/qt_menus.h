@@ -20,6 +20,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace testsupport {
@@ -82,6 +83,16 @@ inline std::vector<QMenu*> OpenMenuBarPathTo(QMenuBar* bar, const QAction* item,
         return {};
     }
     return path;
+}
+
+// Whether the menu bar's menus offer `item` enabled, as a user sees it: the
+// menus opened by clicks (OpenMenuBarPathTo), the item read while they show,
+// closed by Escape. None when they do not open.
+inline std::optional<bool> MenuBarItemEnabled(QMenuBar* bar, const QAction* item, int ms = 10000) {
+    if (OpenMenuBarPathTo(bar, item, ms).empty()) return std::nullopt;
+    const bool enabled = item->isEnabled();
+    CloseOpenMenus(bar);
+    return enabled;
 }
 
 // Picks `item` in the menu bar's menus as a user does (OpenMenuBarPathTo,

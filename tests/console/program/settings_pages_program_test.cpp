@@ -112,14 +112,9 @@ protected:
     // Whether the Edit menu offers a command: the menu opened by a click on
     // its title, read while it shows, closed by Escape.
     bool MenuEnabled(uint32_t id) {
-        QAction* item = Window().action(id);
-        if (testsupport::OpenMenuBarPathTo(Window().menuBar(), item).empty()) {
-            ADD_FAILURE() << "the menu of " << id << " did not open";
-            return false;
-        }
-        const bool enabled = item->isEnabled();
-        testsupport::CloseOpenMenus(Window().menuBar());
-        return enabled;
+        const std::optional<bool> enabled = testsupport::MenuBarItemEnabled(Window().menuBar(), Window().action(id));
+        if (!enabled) ADD_FAILURE() << "the menu of " << id << " did not open";
+        return enabled.value_or(false);
     }
     // The Edit menu's command picked by clicks on the title and the item.
     void Menu(uint32_t id) { ASSERT_TRUE(PickMenuItem(id)) << id; }
