@@ -215,14 +215,18 @@ protected:
         ASSERT_NE(buttons, nullptr);
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     }
+    // Clicks the dialog's Cancel: the button of its button box in the
+    // reject role (the dialogs name their buttons with the language's own
+    // texts, so it is found by its role).
     static void PressCancel(QWidget* dialog) {
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        if (buttons && buttons->button(QDialogButtonBox::Cancel))
-            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
-        else if (auto* d = qobject_cast<QDialog*>(dialog))
-            d->reject();
-        else
-            dialog->close();
+        for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == QDialogButtonBox::RejectRole && b->isVisible() && b->isEnabled()) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return;
+                }
+        ADD_FAILURE() << dialog->metaObject()->className() << " has no Cancel to click";
+        dialog->close();
     }
     // Types a value into a tree item's editor as the user does.
     static bool TypeValue(controls::CParametersTreeCtrl* tree, const QModelIndex& item, const QString& value) {
