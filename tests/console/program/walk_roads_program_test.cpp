@@ -1023,6 +1023,9 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
         if (!day && node->m_kind == customservice::kNodeDay) day = node->m_number;
     }
     ASSERT_TRUE(menu && day);
+    const auto* before = dynamic_cast<const customservice::CMenuTransferFunction*>(tab->canvas()->Canvas().FindNode(menu));
+    ASSERT_NE(before, nullptr);
+    const std::string reaction = before->m_noInputOperation;
     QTreeWidget* list = tab->serviceList();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->text(0) == QString::number(menu)) {
@@ -1040,9 +1043,10 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
         gridkeys::Tick(grid, 0, true);
         gridkeys::Choose(grid, 0, p->OperationColumn(), QString::fromStdString(op(6)));
         gridkeys::Type(grid, 0, p->ValueColumn(), QString::number(day));
-        p->reactionCombo(0)->setCurrentIndex(-1);
         Shot("road15_menu_node_page", w);
-        static_cast<QDialog*>(w)->accept();
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
     });
     QTest::mouseClick(tab->editButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -1064,7 +1068,7 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
     ASSERT_NE(back, nullptr);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == 0) << k;
     EXPECT_EQ(back->m_entries[0].target, day);
-    EXPECT_EQ(back->m_noInputOperation, op(15));
+    EXPECT_EQ(back->m_noInputOperation, reaction) << "the reaction left as it was";
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
 

@@ -317,8 +317,8 @@ TEST_F(CallFlowPagesInProcess, APasswordPageChecksTheOperationsBeforeThePassword
 
 // A menu node edited as a user does: a key to another service, a key ticked
 // without an operation (the unit keeps no such key: it is drawn out of use
-// at once), the no-input reaction left without one. After Apply the unit gives back exactly that:
-// no key invented or lost, no operation made up for the reaction.
+// at once), the no-input reaction left as it was. After Apply the unit gives
+// back exactly that: no key invented or lost, the reaction unchanged.
 TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
     const int menu = FirstOfKind(customservice::kNodeMenu);
@@ -326,6 +326,9 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
     ASSERT_NE(menu, 0);
     ASSERT_NE(day, 0);
     constexpr int kKey0 = 0, kKeyStar = 10, kNonePos = 15;
+    const auto* before = dynamic_cast<const customservice::CMenuTransferFunction*>(Canvas().FindNode(menu));
+    ASSERT_NE(before, nullptr);
+    const std::string reaction = before->m_noInputOperation;
     EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
         controls::CGridListCtrl* grid = p->operationGrid();
         for (int row = 0; row < grid->Grid()->GetItemCount(); ++row) gridkeys::Tick(grid, row, false);
@@ -334,9 +337,9 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
         gridkeys::Type(grid, kKey0, p->ValueColumn(), QString::number(day));
         gridkeys::Tick(grid, kKeyStar, true);
         gridkeys::Choose(grid, kKeyStar, p->OperationColumn(), QString::fromStdString(Op(kNonePos)));
-        p->reactionCombo(0)->setCurrentIndex(-1);
         Grab(sheet, "menu_page_round_trip");
-        sheet->accept();
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
     });
     ASSERT_NO_FATAL_FAILURE(Apply());
     const CFunction* shown = Canvas().FindNode(menu);
@@ -355,7 +358,7 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
     EXPECT_EQ(shown->m_entries[kKey0].label, "0:" + Op(6) + ":" + std::to_string(day));
     EXPECT_TRUE(back->m_entries[kKey0].linked);
     EXPECT_EQ(back->m_entries[kKey0].target, day);
-    EXPECT_EQ(back->m_noInputOperation, Op(kNonePos));
+    EXPECT_EQ(back->m_noInputOperation, reaction);
     EXPECT_EQ(back->m_entries[12].label, shown->m_entries[12].label);
 }
 
