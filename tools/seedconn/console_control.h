@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -65,6 +66,23 @@ public:
     }
     // The answer, or "error closed" when none came.
     std::string ask(const std::string& line) { return askWithin(line, m_answerMs).value_or("error closed"); }
+
+    // Waits until the console closes its end of the channel, which it does
+    // as its application ends (what it still writes is read past); false
+    // when the time ran out first.
+    bool waitClosed(int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0) return false;
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+            char bytes[256];
+            const ssize_t n = ::read(m_fd, bytes, sizeof bytes);
+            if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return true;
+        }
+    }
 
     // The "state" answer as keys and values.
     std::map<std::string, std::string> state() {

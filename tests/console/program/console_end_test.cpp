@@ -145,11 +145,19 @@ protected:
         return false;
     }
 
-    // SIGTERM: the console ends within the bound, with status 0.
+    // SIGTERM: the console ends its work within the bound and then exits
+    // with status 0. Its work has ended when it closes its control channel,
+    // as its application ends; what the process does after that (the
+    // sanitizers' leak scan at its exit, slow on a loaded machine) is not
+    // the console's and is not in the bound.
     void endsOnSigterm() {
+        ASSERT_TRUE(m_console->waitUntilCatches(SIGTERM, 15000)) << "the console takes no SIGTERM";
         const auto start = Clock::now();
-        const std::optional<int> exit = m_console->stop(SIGTERM, 15000);
+        ASSERT_EQ(::kill(m_console->pid(), SIGTERM), 0);
+        const bool ended = m_control->waitClosed(15000);
         const auto took = Clock::now() - start;
+        const std::optional<int> exit = m_console->wait(15000);
+        ASSERT_TRUE(ended) << "the console did not end its work on SIGTERM";
         ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
         EXPECT_EQ(*exit, 0);
         EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
