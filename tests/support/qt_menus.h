@@ -7,10 +7,12 @@
 
 #include "tests/support/qt_wait.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -207,6 +209,23 @@ inline bool ChooseComboItem(QComboBox* combo, int index, int ms = 10000) {
 inline bool ChooseComboText(QComboBox* combo, const QString& text, Qt::MatchFlags how = Qt::MatchExactly,
                             int ms = 10000) {
     return combo && ChooseComboItem(combo, combo->findText(text, how), ms);
+}
+
+// Clicks the button of `role` in the button box of `dialog` (a message box's
+// too) as a user does; the dialogs name their buttons in the language's own
+// words, so it is found by its role. False when the dialog shows no enabled
+// button of that role.
+inline bool ClickDialogButton(QWidget* dialog, QDialogButtonBox::ButtonRole role) {
+    if (!dialog) return false;
+    for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>()) {
+        if (!box->isVisible() || box->window() != dialog->window()) continue;
+        for (QAbstractButton* b : box->buttons()) {
+            if (box->buttonRole(b) != role || !b->isVisible() || !b->isEnabled()) continue;
+            QTest::mouseClick(b, Qt::LeftButton);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace testsupport

@@ -126,7 +126,7 @@ protected:
             }
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == text) {
-                    b->click();
+                    QTest::mouseClick(b, Qt::LeftButton);
                     return;
                 }
             ADD_FAILURE() << "no button " << text.toStdString() << " on " << box->text().toStdString();
@@ -158,7 +158,12 @@ TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere
             ASSERT_NE(combo, nullptr);
             const int two = combo->findText("2", Qt::MatchStartsWith);
             ASSERT_TRUE(testsupport::ChooseComboItem(combo, two));
-            if (refused) OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+            if (refused)
+                OnModal<QMessageBox>([](QMessageBox* box) {
+                    if (testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)) return;
+                    ADD_FAILURE() << "no OK on " << box->text().toStdString();
+                    box->reject();
+                });
             QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
             then(sheet, page);
             if (sheet->isVisible()) sheet->reject();
@@ -208,11 +213,15 @@ TEST_F(console_programMailboxEditor, RangeRefusesExtensionsOfExtensionGroups) {
         QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "3");
         dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
         OnNextModal([](QWidget* box) {
-            if (auto* b = qobject_cast<QMessageBox*>(box)) b->accept();
+            if (auto* b = qobject_cast<QMessageBox*>(box);
+                b && !testsupport::ClickDialogButton(b, QDialogButtonBox::AcceptRole)) {
+                ADD_FAILURE() << "no OK on " << b->text().toStdString();
+                b->reject();
+            }
         });
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
         kept = dialog->isVisible();
-        if (kept) dialog->reject();
+        if (kept) EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
     });
     QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -315,7 +324,7 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
         QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "3");
         EXPECT_EQ(dialog->findChild<QLineEdit*>("LastNumber")->text(), "302");
         dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        ASSERT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
     });
     QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -701,7 +710,7 @@ TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLast
         sheet->resize(given);
         QApplication::processEvents();
         given = sheet->size();
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     QTest::mouseClick(Page()->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -720,7 +729,7 @@ TEST_F(console_programMailboxEditor, ThePropertiesSheetOpensInTheSizeItsUserLast
     QSize reopened;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         reopened = sheet->size();
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     QTest::mouseClick(edit, Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
