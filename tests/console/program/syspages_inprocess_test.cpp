@@ -72,6 +72,14 @@
 
 namespace {
 
+// Answers a message box by a click on its OK; one without an OK fails the
+// case and is closed so that the case ends.
+void SyspagesClickBoxOk(QMessageBox* box) {
+    if (testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)) return;
+    ADD_FAILURE() << "no OK on " << box->text().toStdString();
+    box->reject();
+}
+
 // A dialog's OK and Cancel carry the language file's words.
 void ExpectOkCancelFromTheLanguageFile(QWidget* dialog) {
     auto* box = dialog->findChild<QDialogButtonBox*>();
@@ -289,7 +297,7 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
         EXPECT_EQ(dialog->passwordEdit()->echoMode(), QLineEdit::Password);
         QTest::keyClicks(dialog->passwordEdit(), "24680");
         QTest::keyClicks(dialog->confirmationEdit(), "24680");
-        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
     });
     const QModelIndex item = page->treeModel()->FindItemByPath("IDAdmin|IDSystemManagerPassword");
     ASSERT_TRUE(item.isValid());
@@ -357,7 +365,7 @@ TEST_F(console_programSystemPages, OneClickOnAPasswordLinkOpensItsDialog) {
             title = dialog->windowTitle().toStdString();
             QTest::keyClicks(dialog->passwordEdit(), c.password);
             QTest::keyClicks(dialog->confirmationEdit(), c.password);
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
         });
         ClickAsHeld(link, QPoint(8, link->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return !title.empty(); }, 5000)) << "one click opens the dialog";
@@ -408,7 +416,7 @@ TEST_F(console_programSystemPages, OneClickOnTheTimeFrameLinkOpensItsDialog) {
         std::string shown;
         OnNextModal([&](QWidget* w) {
             shown = w->metaObject()->className();
-            qobject_cast<QDialog*>(w)->reject();
+            EXPECT_TRUE(testsupport::ClickDialogButton(w, QDialogButtonBox::RejectRole));
         });
         ClickAsHeld(link, QPoint(8, link->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000)) << "one click opens the dialog";
@@ -457,13 +465,13 @@ TEST_F(console_programSystemPages, ManagerPasswordRefusalsNameTheFieldAndTheRule
             OnNextModal([&](QWidget* b) {
                 if (auto* m = qobject_cast<QMessageBox*>(b)) {
                     box = m->text().toStdString();
-                    m->accept();
+                    SyspagesClickBoxOk(m);
                 }
             });
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            ASSERT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
             kept = dialog->isVisible();
             Grab(dialog, "manager_password_refused");
-            dialog->reject();
+            if (kept) EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
         });
         page->ChangePassword(item);
         ASSERT_TRUE(WaitIdle());
@@ -532,7 +540,7 @@ TEST_F(console_programSystemPages, PasswordRefusalsNameTheFieldAndTheRule) {
             OnNextModal([&](QWidget* b) {
                 if (auto* m = qobject_cast<QMessageBox*>(b)) {
                     box = m->text().toStdString();
-                    m->accept();
+                    SyspagesClickBoxOk(m);
                 }
             });
             QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -596,7 +604,9 @@ protected:
                 st.refusedTables.erase({table, key});
         });
     }
-    static void Ok(QDialog* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
+    static void Ok(QDialog* dialog) {
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole)) ADD_FAILURE() << "no OK";
+    }
     // Picks an item of the line status dialog's bar as a user does: a click
     // on the tool button whose menu holds it, then on the item in the menu
     // that drops down. False when no shown button holds it or it is disabled.
@@ -634,7 +644,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceStartSurvivesARefusedSendAndT
         bool failure = false;
         On<QMessageBox>([&](QMessageBox* box) {
             failure = true;
-            box->accept();
+            SyspagesClickBoxOk(box);
         });
         Ok(d);
         ASSERT_TRUE(WaitFor([&] { return failure; }, 20000));
@@ -690,7 +700,7 @@ TEST_F(console_programSystemDialogs, TheMaintenanceDialogWritesOnlyWhatWasChange
              bool refused = false;
              On<QMessageBox>([&](QMessageBox* box) {
                  refused = box->text().toStdString() == ::text::GetTranslatedText("IDMsgSystemMaintenanceDlg_cpp1");
-                 box->accept();
+                 SyspagesClickBoxOk(box);
              });
              Ok(d);
              ASSERT_TRUE(WaitFor([&] { return refused; }, 10000));
@@ -764,7 +774,7 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
             std::string shown;
             On<QMessageBox>([&](QMessageBox* box) {
                 shown = box->text().toStdString();
-                box->accept();
+                SyspagesClickBoxOk(box);
             });
             Ok(d);
             ASSERT_TRUE(WaitFor([&] { return !shown.empty(); }, 5000));
@@ -777,7 +787,7 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
         bool refused = false;
         On<QMessageBox>([&](QMessageBox* box) {
             refused = true;
-            box->accept();
+            SyspagesClickBoxOk(box);
         });
         Ok(d);
         ASSERT_TRUE(WaitFor([&] { return refused; }, 5000));
@@ -797,10 +807,10 @@ TEST_F(console_programSystemDialogs, TheUnitIsInitialisedWithTheManagersAsTyped)
                 box->reject();
                 return;
             }
-            yes->click();
+            QTest::mouseClick(yes, Qt::LeftButton);
         });
         On<QMessageBox>([&](QMessageBox* box) {
-            box->accept();
+            SyspagesClickBoxOk(box);
             done = true;
         });
         Ok(d);
@@ -927,7 +937,7 @@ TEST_F(console_programSystemDialogs, TheUserEndsAClockReadTheUnitNeverAnswers) {
     bool shown = false;
     On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
         shown = true;
-        d->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::RejectRole));
     });
     QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
     ASSERT_TRUE(WaitFor([&] { return shown; }, 20000));
@@ -1014,7 +1024,7 @@ TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwa
         // Help opens the line status's page.
         QTest::mouseClick(d->findChild<QPushButton*>("Help"), Qt::LeftButton);
         EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0079"});
-        d->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::RejectRole));
         done = true;
     });
     Command(radurad::cmd::kLineStatus);
@@ -1086,7 +1096,7 @@ TEST_F(console_programSystemDialogs, ALineGoesOffLineAndBackAndOneTakenOffStaysO
             EXPECT_EQ(offline()[10], confirm);
             EXPECT_EQ(offLineModes(), confirm ? (std::vector<uint32_t>{0, 0, 1}) : (std::vector<uint32_t>{0}));
         }
-        d->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::RejectRole));
         done = true;
     });
     Command(radurad::cmd::kLineStatus);
@@ -1126,7 +1136,7 @@ TEST_F(console_programSystemDialogs, StatusReadsThatKeepFailingShowOneBoxAtATime
             st.lineStatus[4] = 7;
         });
         ASSERT_TRUE(WaitFor([&] { return boxHandled && d->logic().Status(4) == 7; }, 120000));
-        d->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::RejectRole));
         done = true;
     });
     OnNextModalThat(
@@ -1147,7 +1157,7 @@ TEST_F(console_programSystemDialogs, StatusReadsThatKeepFailingShowOneBoxAtATime
             boxHandled = true;
             auto* box = qobject_cast<QMessageBox*>(w);
             ASSERT_FALSE(box->buttons().isEmpty());
-            box->buttons().front()->click();
+            QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
         });
     ASSERT_TRUE(PickMenuItem(radurad::cmd::kLineStatus));
     ASSERT_TRUE(WaitFor([&] { return done; }, 120000));
@@ -1164,7 +1174,7 @@ TEST_F(console_programSystemDialogs, AStatusReadEndingAfterTheDialogHasGoneReach
     bool ended = false;
     On<ports::CLineStatusDlg>([&](ports::CLineStatusDlg* d) {
         EXPECT_EQ(d->logic().Status(0), ports::CLineStatusLogic::kUnknown) << "the first read is under way";
-        d->done(QDialog::Rejected);
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::RejectRole));
         ended = true;
     });
     Command(radurad::cmd::kLineStatus);
@@ -1248,7 +1258,7 @@ TEST_F(console_programSystemDialogs, TrunkGroupAccessSequencesAreCheckedAndCance
                       ::text::FormatTranslatedText("IDMessageEditTrunkGroupDlgCpp00", {g + 1}));
         EXPECT_EQ(groups->currentIndex(), 0);
         const size_t boxes = Boxes().size();
-        On<QMessageBox>([](QMessageBox* box) { box->accept(); });
+        On<QMessageBox>([](QMessageBox* box) { SyspagesClickBoxOk(box); });
         EXPECT_FALSE(TypeValue(d->tree(), kSequence, "9A"));
         if (Boxes().size() > boxes) shown.push_back(Boxes().back());
         if (QWidget* editor = d->tree()->OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
