@@ -116,7 +116,9 @@ protected:
                 return;
             }
             if (texts) texts->push_back(box->text().toStdString());
-            box->accept();
+            if (testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)) return;
+            ADD_FAILURE() << "no OK on " << box->text().toStdString();
+            box->reject();
         });
     }
     // Disconnects with the connect command and its Yes.
@@ -161,7 +163,9 @@ protected:
             auto* device = sheet->findChild<mailboxes::NotificationDevicePage*>("IDD_NOTIFICATIONSCHEDULE_DEVICE_1");
             EXPECT_NE(device, nullptr);
             sfcc = device && device->Sfcc();
-            qobject_cast<QDialog*>(sheet)->reject();
+            auto* cancel = qobject_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kCancel);
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
         });
         // The cell's link, as the grid reports a click on it.
         grid.SetCurrentCell(0, grid.DisplayColumnOfModel(column), true);
@@ -233,7 +237,7 @@ TEST_F(ShellReach, TraceButtonDropsItsMenu) {
     bool optionsShown = false;
     OnNextModal([&](QWidget* w) {
         optionsShown = w->objectName() == "IDD_SYSTEM_TRACE";
-        qobject_cast<QDialog*>(w)->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(w, QDialogButtonBox::RejectRole));
     });
     QTimer::singleShot(200, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -299,7 +303,7 @@ TEST_F(ShellReach, HelpKeyOpensTheTopicOfTheWindowInFront) {
     // Any window of the quick set-up.
     RunQuickSetup([&](radurad::WizardDialog& wizard) {
         PressF1(&wizard);
-        wizard.CancelButton()->click();
+        QTest::mouseClick(wizard.CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_EQ(LastOpened(help), "data/10.htm#pg50_200pg-te0076");
@@ -565,10 +569,10 @@ TEST_F(ShellReach, ConnectionWizardModeDoubleClickAddressCheckAndHelp) {
         EXPECT_EQ(address->text(), "300.1.x2.3.4.5");
         address->clear();
         AcceptNextBox(&refusals);
-        wizard->NextButton()->click();
+        QTest::mouseClick(wizard->NextButton(), Qt::LeftButton);
         WaitFor([&] { return !refusals.empty(); }, 5000);
         EXPECT_TRUE(address->isVisible()) << "an empty address keeps the page";
-        wizard->CancelButton()->click();
+        QTest::mouseClick(wizard->CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
@@ -630,9 +634,9 @@ TEST_F(ShellReach, TimeSettingPageReadsAndSetsTheUnitsClock) {
         EXPECT_EQ(widget->DateEdit()->maximumDate(), QDate(2036, 12, 31));
         widget->TimeEdit()->setTime(QTime(11, 45));
         EXPECT_TRUE(page->Changed());
-        widget->ApplyButton()->click();
+        QTest::mouseClick(widget->ApplyButton(), Qt::LeftButton);
         EXPECT_FALSE(page->Changed()) << "applied";
-        d->CancelButton()->click();
+        QTest::mouseClick(d->CancelButton(), Qt::LeftButton);
     });
     dialog.Run();
     ASSERT_TRUE(WaitIdle());
@@ -717,7 +721,7 @@ TEST_F(ShellSleep, GoingToSleepDropsTheLinkAndTellsTheUser) {
         auto* wizard = qobject_cast<radurad::WizardDialog*>(w);
         ASSERT_NE(wizard, nullptr);
         wizardRan = true;
-        wizard->CancelButton()->click();
+        QTest::mouseClick(wizard->CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
@@ -892,7 +896,10 @@ TEST_F(ShellReach, TheParameterFilePromptsStartInTheDocumentsOrTheFolderLastUsed
         QString shown;
         OnModal<QFileDialog>([&](QFileDialog* dialog) {
             shown = QDir(dialog->directory()).absolutePath();
-            if (save.empty()) return dialog->reject();
+            if (save.empty()) {
+                EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
+                return;
+            }
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
             name->setText(QString::fromStdString(save));
