@@ -204,7 +204,7 @@ protected:
             if (!shot.empty()) Shot(shot, box);
             for (QAbstractButton* b : box->buttons())
                 if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
-                    b->click();
+                    QTest::mouseClick(b, Qt::LeftButton);
                     return;
                 }
             box->accept();
@@ -273,7 +273,7 @@ protected:
             QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), QString::number(count));
             dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
             Shot(shot, dialog);
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
         });
         QTest::mouseClick(MailboxPage()->AddRangeButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
@@ -290,7 +290,7 @@ protected:
     static void AcceptBox(QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
-                b->click();
+                QTest::mouseClick(b, Qt::LeftButton);
                 return;
             }
         box->accept();
@@ -301,7 +301,7 @@ protected:
         auto* name = f->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(name, nullptr);
         name->setText(QString::fromStdString(path.filename().string()));
-        f->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(f, QDialogButtonBox::AcceptRole));
         if (f->isVisible()) f->reject();
     }
     // The numbers of the unit's mailboxes, read back from the simulator.
@@ -385,12 +385,14 @@ TEST_F(WalkRoads, Road01Connect) {
     OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
         wizard = true;
         Shot("road01_connection_wizard", w);
-        w->CancelButton()->click();
+        QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(wizard);
-    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) { d->accept(); });
+    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) {
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
+    });
     Document()->AutoConnect();
     ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
     ASSERT_TRUE(WaitIdle());
@@ -550,7 +552,7 @@ TEST_F(WalkRoads, Road05BackUpAndRestore) {
         OnNextModal([&](QWidget* monitor) { Shot("road05_backup_monitor", monitor); });
         AcceptNextBox(nullptr, "road05_backup_done");
         backedUp = true;
-        d->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
     });
     Command(cmd::kMakeBackup);
     ASSERT_TRUE(WaitIdle());
@@ -696,7 +698,7 @@ TEST_F(WalkRoads, Road09OffLineFiles) {
     OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
         asked = true;
         Shot("road09_offline_to_connected", d);
-        d->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
     });
     Document()->AutoConnect();
     ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
@@ -718,7 +720,7 @@ TEST_F(WalkRoads, Road10LosingTheUnit) {
         paneDuringBox = Window().pane(0)->text().toStdString();
         commandDuringBox = Window().action(cmd::kConnect)->text().remove('&').toStdString();
         Shot("road10_unit_lost", box);
-        box->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
     });
     for (int i = 0; i < 2; ++i) AcceptNextBox(&texts);
     Unit().dropConnections();
@@ -840,7 +842,9 @@ TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
     Shot("road13_off_line_mailboxes");
     // OK saves the new document, under a name asked for: without one the
     // page stays open.
-    OnModal<text::QtMLFileDialog>([](text::QtMLFileDialog* f) { f->reject(); });
+    OnModal<text::QtMLFileDialog>([](text::QtMLFileDialog* f) {
+        EXPECT_TRUE(testsupport::ClickDialogButton(f, QDialogButtonBox::RejectRole));
+    });
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(View()->logic().TabCount(), 1) << "the page closed without its file";
@@ -858,7 +862,7 @@ TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
     bool wizard = false;
     OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
         wizard = true;
-        w->CancelButton()->click();
+        QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
     });
     const size_t boxesBefore = Boxes().size();
     ASSERT_TRUE(PickMenuItem(cmd::kConnect));
@@ -871,7 +875,7 @@ TEST_F(WalkRoads, Road13OffLineDataLoadedIntoTheUnit) {
     OnModal<radurad::OfflineToConnectedDialog>([&](radurad::OfflineToConnectedDialog* d) {
         d->Option(1)->setChecked(true);
         Shot("road13_load_into_the_unit", d);
-        d->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
     });
     std::vector<std::string> asked;
     OnModal<QMessageBox>([&](QMessageBox* box) {
@@ -1074,7 +1078,9 @@ TEST_F(WalkRoads, Road15CallFlowAppliedAndReadBack) {
 
     // A new connection: the canvas draws the unit's flow.
     GoOffLine();
-    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) { d->accept(); });
+    OnModal<radurad::OfflineToConnectedDialog>([](radurad::OfflineToConnectedDialog* d) {
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
+    });
     Document()->AutoConnect();
     ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 0; }));
     ASSERT_TRUE(WaitIdle());
@@ -1314,7 +1320,7 @@ TEST_F(WalkRoads, Road20ABadAddress) {
         auto* lan = w->findChild<QRadioButton*>("kind0");
         ASSERT_NE(lan, nullptr);
         lan->setChecked(true);
-        w->NextButton()->click();
+        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
         auto* address = w->findChild<QLineEdit*>("address");
         ASSERT_NE(address, nullptr);
         ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000));
@@ -1322,12 +1328,12 @@ TEST_F(WalkRoads, Road20ABadAddress) {
         QTest::keyClicks(address, "300.1.1.1");
         Shot("road20_address_typed", w);
         AcceptNextBox(&texts, "road20_bad_address_refused");
-        w->NextButton()->click();
+        QTest::mouseClick(w->NextButton(), Qt::LeftButton);
         WaitFor([&] { return !texts.empty(); }, 5000);
         EXPECT_TRUE(address->isVisible()) << "Next went on";
         EXPECT_EQ(address->text().toStdString(), "300.1.1.1");
         Shot("road20_address_kept", w);
-        w->CancelButton()->click();
+        QTest::mouseClick(w->CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(PickMenuItem(cmd::kConnect));
     ASSERT_TRUE(WaitIdle());
@@ -1379,7 +1385,7 @@ TEST_F(WalkRoads, Road21XlsExportHoldsWhatThePreviewShows) {
                 } else {
                     files->selectFile(QString::fromStdString(xls));
                 }
-                files->accept();
+                EXPECT_TRUE(testsupport::ClickDialogButton(files, QDialogButtonBox::AcceptRole));
             });
             PressOk(dialog);
         });
@@ -1483,15 +1489,15 @@ TEST_F(WalkRoads, Road23PcmPromptRefusedWithTheFormatNamed) {
             OnModal<QMessageBox>([&](QMessageBox* box) {
                 refusedShown = box->text().toStdString() == refusal;
                 Shot("road23_refused", box);
-                box->accept();
+                EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
             });
             QTest::mouseClick(d->findChild<QPushButton*>("ok"), Qt::LeftButton);
             ASSERT_TRUE(WaitFor([&] { return refusedShown; }, 5000));
             Shot("road23_import_dialog", d);
-            qobject_cast<QDialog*>(d)->reject();
+            QTest::mouseClick(d->findChild<QPushButton*>("cancel"), Qt::LeftButton);
         });
         QTest::mouseClick(guidance->RecordButton(), Qt::LeftButton);
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     Command(radurad::cmd::kPromptCustomization);
     ASSERT_TRUE(WaitIdle());
@@ -1531,7 +1537,7 @@ TEST_F(WalkRoads, Road24RestoreBringsBackDeletedMailboxesAndASetting) {
         AcceptNextBox();  // the lines go off line
         OnNextModal([](QWidget*) {});
         AcceptNextBox(nullptr, "road24_backed_up");
-        d->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
     });
     Command(cmd::kMakeBackup);
     ASSERT_TRUE(WaitIdle());
