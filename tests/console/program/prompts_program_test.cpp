@@ -13,6 +13,9 @@
 #include "console/text/text_format.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/help_recorder.h"
+#include "tests/support/qt_menus.h"
+#include "console/common/sheet_placement.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/editors/prompts/wave_check.h"
 
 #include "console/controls/models/check_cells.h"
@@ -64,7 +67,7 @@ protected:
     static void Accept(QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
-                b->click();
+                QTest::mouseClick(b, Qt::LeftButton);
                 return;
             }
         box->accept();
@@ -171,7 +174,7 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
         lengthShown = prompt.siblingAtColumn(3).data().toString().toStdString();
         EXPECT_TRUE(page->DeleteButton()->isEnabled());
         Grab(sheet, "prompt_sheet_after");
-        sheet->accept();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
     });
     Command(radurad::cmd::kPromptCustomization);
     ASSERT_TRUE(WaitIdle());
@@ -216,7 +219,7 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
         import(page, stereo, true);
         import(page, good, false);
         Grab(sheet, "company_greetings");
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     Command(radurad::cmd::kPromptCustomization);
     ASSERT_TRUE(WaitIdle());
@@ -351,7 +354,7 @@ TEST_F(PromptsProgram, TheDialogsDisconnectAndTheConsolesDisconnectHangUpTheCall
         // Disconnect: the recording not kept is not kept, and the unit hangs up.
         OnModal<QMessageBox>([](QMessageBox* box) {
             for (QAbstractButton* b : box->buttons())
-                if (box->buttonRole(b) == QMessageBox::NoRole) b->click();
+                if (box->buttonRole(b) == QMessageBox::NoRole) QTest::mouseClick(b, Qt::LeftButton);
         });
         QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);
         EXPECT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == CallState::NoCall; }, 10000));
@@ -400,7 +403,7 @@ TEST_F(PromptsProgram, ACallEndsWithTheLinkInTheStatusBar) {
     std::string paneDuringBox;
     OnModal<QMessageBox>([&](QMessageBox* box) {
         paneDuringBox = CallPaneShown(Window());
-        box->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
     });
     Unit().dropConnections();
     ASSERT_TRUE(WaitFor([&] { return !paneDuringBox.empty(); }, 30000));
@@ -429,7 +432,7 @@ TEST_F(PromptsProgram, TheUnitHangingUpACallWithoutItsDialogEndsItInTheStatusBar
     int shown = 0;
     OnModal<QMessageBox>([&](QMessageBox* box) {
         shown += box->text().toStdString() == said;
-        box->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
     });
     // With no dialog open the unit tells of the hang-up as a notification.
     ASSERT_EQ(Unit().sendPacket(unitsim::kNotification, unitsim::callerHangUpPayload()), 1u);
@@ -525,7 +528,7 @@ TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) 
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, ::controls::CheckCellBox(tree->visualRect(check)).center());
         EXPECT_EQ(check.data().toString(), QStringLiteral("%%2"));
         Grab(sheet, "guidance_switch_off");
-        sheet->accept();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
     });
     Command(radurad::cmd::kPromptCustomization);
     ASSERT_TRUE(WaitIdle());
