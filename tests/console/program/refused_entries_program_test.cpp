@@ -6,6 +6,7 @@
 // accepted one reads back from the unit as it was typed.
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/grid_keys.h"
+#include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,7 @@
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/common/sheet_placement.h"
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/shell/commands.h"
 #include "console/shell/connect_wizard.h"
@@ -98,7 +100,7 @@ protected:
         OnModal<QMessageBox>([this, text](QMessageBox* box) {
             *text = box->text().toStdString();
             Grab(box, "box");
-            box->accept();
+            EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
         });
         action();
         WaitFor([&] { return text->has_value(); }, 5000);
@@ -253,10 +255,10 @@ TEST_F(RefusedEntries, AddRangeNamesTheLimitItPassesAndCutsNothing) {
             QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), c.count);
             shownCount = dialog->findChild<QLineEdit*>("Count")->text().toStdString();
             shownLast = dialog->findChild<QLineEdit*>("LastNumber")->text().toStdString();
-            box = BoxOf([&] { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
+            box = BoxOf([&] { EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole)); });
             kept = dialog->isVisible();
             Grab(dialog, "add_range_refused");
-            dialog->reject();
+            if (kept) EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
         });
         QTest::mouseClick(MailboxPage()->AddRangeButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
@@ -331,7 +333,7 @@ TEST_F(RefusedEntries, NewMailboxNumberWithADigitTooManyIsRefusedNamingTheFieldA
         QTest::keyClicks(e, "401");
         QTest::keyClick(e, Qt::Key_Return);
         taken = model.GetItemNode(number)->GetParameterDescriptor()->GetValueAsString().str();
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     QTest::mouseClick(MailboxPage()->AddButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -361,7 +363,7 @@ TEST_F(RefusedEntries, ConnectionWizardRefusesAnAddressItCannotReach) {
         auto* lan = wizard->findChild<QRadioButton*>("kind0");
         ASSERT_NE(lan, nullptr);
         lan->setChecked(true);
-        wizard->NextButton()->click();
+        QTest::mouseClick(wizard->NextButton(), Qt::LeftButton);
         auto* address = wizard->findChild<QLineEdit*>("address");
         ASSERT_NE(address, nullptr);
         ASSERT_TRUE(WaitFor([&] { return address->isVisible(); }, 5000));
@@ -376,13 +378,13 @@ TEST_F(RefusedEntries, ConnectionWizardRefusesAnAddressItCannotReach) {
                 QTest::keyClicks(address, c.typed);
             }
             EXPECT_EQ(address->text(), c.typed) << "the address was changed as it was entered";
-            const std::string box = BoxOf([&] { wizard->NextButton()->click(); });
+            const std::string box = BoxOf([&] { QTest::mouseClick(wizard->NextButton(), Qt::LeftButton); });
             EXPECT_NE(box.find(field), std::string::npos) << box;
             if (c.typed != "10.0.0") EXPECT_NE(box.find("0 to 255"), std::string::npos) << box;
             EXPECT_TRUE(address->isVisible()) << "Next went on with an address that is not valid";
             EXPECT_EQ(address->text(), c.typed);
         }
-        wizard->CancelButton()->click();
+        QTest::mouseClick(wizard->CancelButton(), Qt::LeftButton);
     });
     Command(cmd::kConnect);
     ASSERT_TRUE(WaitIdle());
