@@ -166,7 +166,7 @@ TEST_F(console_programPageLinks, AlternateExtensionsAreEditedFromTheParametersTa
     bool cancelled = false;
     OnModal<mailboxes::CAlternateExtensionsDialog>([&](mailboxes::CAlternateExtensionsDialog* dialog) {
         cancelled = true;
-        dialog->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
     });
     DoubleClick(tree, item);
     ASSERT_TRUE(WaitFor([&] { return cancelled; }, 10000));
@@ -322,10 +322,8 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
         }
         Grab(dialog, "service_group_time_frame");
         edited = changed;
-        if (changed)
-            dialog->accept();
-        else
-            dialog->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(
+            dialog, changed ? QDialogButtonBox::AcceptRole : QDialogButtonBox::RejectRole));
     });
     DoubleClick(tree, frame);
     ASSERT_TRUE(WaitFor([&] { return edited; }, 10000));
@@ -859,7 +857,7 @@ TEST_F(console_programPageLinks, TheGroupTabsPlayTheLabelOfTheSelectedEntry) {
             EXPECT_EQ(dialog->Child()->Logic().m_promptNumber, row);
             if (c.kind == 5) Grab(dialog, "play_group_label");
             shown = true;
-            dialog->reject();
+            EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
         });
         QTest::mouseClick(c.play, Qt::LeftButton);
         ASSERT_TRUE(WaitFor([&] { return shown; }, 10000)) << c.kind;
