@@ -243,7 +243,10 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
         OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
         PressOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        dialog->reject();
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     ASSERT_FALSE(Boxes().empty());
@@ -326,7 +329,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     auto refusal = std::make_shared<std::string>();
     OnModal<QMessageBox>([refusal](QMessageBox* b) {
         *refusal = b->text().toStdString();
-        b->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(b, QDialogButtonBox::AcceptRole));
     });
     typeMailbox("7");
     ASSERT_TRUE(WaitFor([&] { return !refusal->empty(); }, 10000));
@@ -447,7 +450,10 @@ TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitI
             refused = edit->isVisible() && Boxes().size() == before + 1 &&
                       Boxes().back().find(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")) !=
                           std::string::npos;
-            edit->reject();
+            if (!testsupport::ClickDialogButton(edit, QDialogButtonBox::RejectRole)) {
+                ADD_FAILURE() << "no Cancel";
+                edit->reject();
+            }
         });
         click(dialog, "Add");
         EXPECT_TRUE(refused) << (Boxes().empty() ? std::string() : Boxes().back());
@@ -1299,11 +1305,12 @@ TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(page->OpenSheet(8), nullptr);
     EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
-    sheet->reject();
+    QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(6) == nullptr; }, 5000));
     QTest::mouseClick(page->EditButton(), Qt::LeftButton);
     EXPECT_NE(page->OpenSheet(8), nullptr) << "with the first closed, the second opens";
-    if (auto* second = page->OpenSheet(8)) second->reject();
+    if (auto* second = page->OpenSheet(8))
+        QTest::mouseClick(second->button(radurad::sheet_button::kCancel), Qt::LeftButton);
 }
 
 TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {
@@ -1520,7 +1527,7 @@ TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
         fullName = name.siblingAtColumn(1).data().toString().toStdString();
         OnModal<QMessageBox>([&refusal](QMessageBox* b) {
             refusal = b->text().toStdString();
-            b->accept();
+            EXPECT_TRUE(testsupport::ClickDialogButton(b, QDialogButtonBox::AcceptRole));
         });
         typeName("Reap~ing");
         WaitFor([&] { return !refusal.empty(); }, 10000);
