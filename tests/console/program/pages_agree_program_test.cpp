@@ -613,7 +613,7 @@ TEST_F(console_programPagesAgree, TheMailboxSheetShowsItsNamesAndValuesWhole) {
         EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
         Grab(sheet, "mailbox_sheet_whole_texts");
         looked = true;
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     EXPECT_TRUE(looked);
 }
@@ -651,7 +651,10 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
         AnswerBox(text::GetTranslatedText("IDMessageEditParametersDlgCpp06"), "IDOK");
         pressOk(dialog);
         refused = dialog->isVisible();
-        dialog->reject();
+        if (refused) if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     QTest::mouseClick(page->RoutingButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -668,7 +671,10 @@ TEST_F(console_programPagesAgree, EntryDialogsRefuseAHolidayWithoutDatesAndARout
         AnswerBox(text::GetTranslatedText("IDMsgEditParametersDlg_cpp3"), "IDOK");
         pressOk(dialog);
         refused = dialog->isVisible();
-        dialog->reject();
+        if (refused) if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -714,7 +720,10 @@ TEST_F(console_programPagesAgree, TheAdministratorPasswordFollowsTheMailboxPassw
         AnswerBox(text::GetTranslatedText("IDMsgMailboxPasswordDlg_cpp2"), "IDNO");
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(dialog->isVisible());
-        dialog->reject();
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     EXPECT_FALSE(page->ChangePassword(item));
     ASSERT_TRUE(WaitIdle());
