@@ -3,6 +3,7 @@
 // options sheet from its menu command, the trace and the error log fetched,
 // filtered, sorted by port and summarised, shown in the listing sheet and
 // saved to their files; a unit that refuses the fetches.
+#include "tests/support/qt_menus.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
@@ -179,7 +180,9 @@ TEST_F(TraceListProgram, ListingIsFetchedShownAndSaved) {
 
 TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
     AnswerOptions(false);
-    OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) { sheet->reject(); });
+    OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
+        EXPECT_TRUE(testsupport::ClickDialogButton(sheet, QDialogButtonBox::RejectRole));
+    });
     Command(cmd::kInternalTraceDisplay);
     ASSERT_TRUE(WaitIdle());
     const std::vector<std::string> lines = Lines(ReadFile(folder / "trace.log"));
@@ -218,12 +221,13 @@ TEST_F(TraceListProgram, CancelledOptionsFetchNothing) {
 TEST_F(TraceListProgram, AnErrorLogWithoutRoomIsAWarningAndAnEmptyLog) {
     traces->with([](unitsim::TraceState& st) { st.errorLogAnnounced = 0x7FFFFFFF; });
     AnswerOptions(false);
-    OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    OnModal<QMessageBox>(
+        [](QMessageBox* box) { EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)); });
     QString traceView, errorView;
     OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
         traceView = sheet->TracePage()->toPlainText();
         errorView = sheet->ErrorLogPage()->toPlainText();
-        sheet->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(sheet, QDialogButtonBox::RejectRole));
     });
     Command(cmd::kInternalTraceDisplay);
     ASSERT_TRUE(WaitIdle());
@@ -235,11 +239,13 @@ TEST_F(TraceListProgram, AnErrorLogWithoutRoomIsAWarningAndAnEmptyLog) {
 TEST_F(TraceListProgram, RefusedFetchesShowTheirFailures) {
     traces->with([](unitsim::TraceState& st) { st.refusal = 5; });
     AnswerOptions(false);
-    for (int i = 0; i < 4; ++i) OnModal<QMessageBox>([](QMessageBox* box) { box->accept(); });
+    for (int i = 0; i < 4; ++i)
+        OnModal<QMessageBox>(
+            [](QMessageBox* box) { EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)); });
     bool empty = false;
     OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
         empty = sheet->TracePage()->toPlainText().isEmpty() && sheet->ErrorLogPage()->toPlainText().isEmpty();
-        sheet->reject();
+        EXPECT_TRUE(testsupport::ClickDialogButton(sheet, QDialogButtonBox::RejectRole));
     });
     Command(cmd::kInternalTraceDisplay);
     ASSERT_TRUE(WaitIdle());
