@@ -4,6 +4,7 @@
 // alone changes no byte of the file; Apply after a save still saves what the
 // page holds. A refused value says the rule it broke, steps included, and
 // leaves the document as unchanged as it was.
+#include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ protected:
             auto* name = f->findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
             name->setText(QString::fromStdString(path.filename().string()));
-            f->accept();
+            EXPECT_TRUE(testsupport::ClickDialogButton(f, QDialogButtonBox::AcceptRole));
             if (f->isVisible()) f->reject();
         });
         ASSERT_TRUE(PickMenuItem(cmd::kFileSaveAs));
@@ -318,7 +319,7 @@ TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     std::string refusal;
     OnModal<QMessageBox>([&](QMessageBox* box) {
         refusal = box->text().toStdString();
-        box->accept();
+        EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
     });
     editor->selectAll();
     QTest::keyClicks(editor, "650");
@@ -340,7 +341,7 @@ TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
             box->reject();
         } else if (auto* f = qobject_cast<text::QtMLFileDialog*>(w)) {
             fileDialog = true;
-            f->reject();
+            EXPECT_TRUE(testsupport::ClickDialogButton(f, QDialogButtonBox::RejectRole));
         }
     });
     ASSERT_TRUE(PickMenuItem(cmd::kFileOpen));
