@@ -3,6 +3,8 @@
 // worker's failure box, the mailbox sheet) waits and starts once the last
 // modal window has closed; none hangs the console, and one that still waits
 // when the console closes is dropped.
+#include "tests/support/qt_menus.h"
+#include "console/common/sheet_placement.h"
 #include "console/backup/backup_operations.h"
 #include "console/document/main_loop.h"
 #include "console/document/shared_work.h"
@@ -47,7 +49,7 @@ void AcceptBox(QMessageBox* box) {
     for (QAbstractButton* b : box->buttons()) {
         const auto role = box->buttonRole(b);
         if (role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
-            b->click();
+            QTest::mouseClick(b, Qt::LeftButton);
             return;
         }
     }
@@ -132,13 +134,13 @@ protected:
             QAbstractButton* accept = nullptr;
             for (QAbstractButton* b : box->buttons()) {
                 if (b->text() == yes) {
-                    b->click();
+                    QTest::mouseClick(b, Qt::LeftButton);
                     return;
                 }
                 if (!accept && box->buttonRole(b) == QMessageBox::AcceptRole) accept = b;
             }
             if (accept)
-                accept->click();
+                QTest::mouseClick(accept, Qt::LeftButton);
             else
                 box->reject();
         });
@@ -232,7 +234,7 @@ TEST_F(MainLoopProgram, ABackupDueWhileTheMailboxSheetIsOpenRunsOnceItCloses) {
         queuedUnderTheSheet = WaitFor([] { return radurad::MainLoopJobsWaiting() > 0; }, 90000);
         WaitFor([] { return false; }, 500);
         ranUnderTheSheet = HistoryCount() > 0;
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     OnModal<QMessageBox>([&](QMessageBox* box) {
         question = box->text().toStdString();
