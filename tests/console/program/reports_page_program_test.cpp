@@ -145,7 +145,7 @@ protected:
             texts.push_back(box->text().toStdString());
             for (QAbstractButton* b : box->buttons())
                 if (box->buttonRole(b) == role) {
-                    b->click();
+                    QTest::mouseClick(b, Qt::LeftButton);
                     return;
                 }
             box->reject();
