@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QPrinter>
 
 #include <algorithm>
@@ -83,13 +84,13 @@ protected:
                 QAbstractButton* accept = nullptr;
                 for (QAbstractButton* b : box->buttons()) {
                     if (b->text() == yes) {
-                        b->click();
+                        QTest::mouseClick(b, Qt::LeftButton);
                         return;
                     }
                     if (!accept && box->buttonRole(b) == QMessageBox::AcceptRole) accept = b;
                 }
                 if (accept)
-                    accept->click();
+                    QTest::mouseClick(accept, Qt::LeftButton);
                 else
                     box->reject();
             });
