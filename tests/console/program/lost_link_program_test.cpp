@@ -2,6 +2,7 @@
 // a simulated unit: killed during each table read of every page. Every time
 // the console says the link is lost (once, after any failure of the read),
 // goes off line and replaces the document.
+#include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 #include "console/common/shell_text.h"
 #include "console/shell/view_logic.h"
@@ -53,7 +54,7 @@ protected:
         for (QAbstractButton* b : box->buttons()) {
             const QMessageBox::ButtonRole role = box->buttonRole(b);
             if (unsent ? role == QMessageBox::NoRole : role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
-                QTimer::singleShot(0, b, [b] { b->click(); });
+                QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
                 return;
             }
         }
@@ -152,7 +153,7 @@ TEST_F(LostLinkProgram, UnitLostDuringAnApplySaysSoAndOffersTheUnsentEdits) {
             QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), firstNumber);
             QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), QString::number(kAdded));
             dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
-            dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
         });
         QTest::mouseClick(page->AddRangeButton(), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
