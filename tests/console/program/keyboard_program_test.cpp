@@ -5,6 +5,8 @@
 // out of the grid lands where the focus shows, Enter on a link row opens its
 // dialog as a click does, and Ctrl+A selects no rows where Select All is
 // disabled.
+#include "tests/support/qt_menus.h"
+#include "console/common/sheet_placement.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAction>
@@ -123,7 +125,7 @@ TEST_F(console_programKeyboard, PageButtonsShowTheirAccessKeys) {
     bool sheetSeen = false;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         sheetSeen = true;
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     const QString addLetter = Letter(page->findChild<QPushButton*>("AddMailbox")->text());
     ASSERT_FALSE(addLetter.isEmpty());
@@ -302,7 +304,7 @@ TEST_F(console_programKeyboard, EnterOnThePasswordRowOpensItsDialog) {
             Grab(sheet, std::string("password_row_") + (c.treeFocused ? "tree" : "link"));
             OnModal<mailboxes::CMailboxPasswordDlg>([&](mailboxes::CMailboxPasswordDlg* dialog) {
                 dialogSeen = true;
-                dialog->reject();
+                EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
             });
             QTest::keyClick(target, Qt::Key_Return);
             EXPECT_TRUE(WaitFor([&] { return dialogSeen; }, 5000)) << "Enter opened no dialog";
