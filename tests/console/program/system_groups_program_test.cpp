@@ -3,6 +3,7 @@
 // against the simulated unit: groups and a caller name added through their
 // dialogs reach the unit on Apply; a PBX change that is cancelled leaves the
 // document as it was and no snapshot behind. Screenshots are kept.
+#include "tests/support/qt_menus.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
@@ -565,7 +566,10 @@ TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOn
             auto* searchHelp = search->findChild<QPushButton*>("Help");
             ASSERT_NE(searchHelp, nullptr);
             QTest::mouseClick(searchHelp, Qt::LeftButton);
-            search->reject();
+            if (!testsupport::ClickDialogButton(search, QDialogButtonBox::RejectRole)) {
+                ADD_FAILURE() << "no Cancel";
+                search->reject();
+            }
         });
         QTest::mouseClick(dialog->findChild<QPushButton*>("SearchMembers"), Qt::LeftButton);
         Grab(dialog, "group_member_directory");
@@ -587,7 +591,10 @@ TEST_F(console_programSystemGroups, AMemberRemovedInTheDirectoryLeavesTheGroupOn
         ASSERT_NE(helpButton, nullptr);
         QTest::mouseClick(helpButton, Qt::LeftButton);
         QTest::keyClick(dialog, Qt::Key_F1);
-        dialog->reject();
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
     EXPECT_EQ(help.Opened(),
@@ -679,7 +686,10 @@ TEST_F(console_programSystemGroups, DeletingAGroupNamesWhatSendsCallersToItAndAN
         ASSERT_NE(record, nullptr);
         EXPECT_FALSE(record->isEnabled());
         Grab(dialog, "system_group_new_group_label");
-        dialog->reject();
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     QTest::mouseClick(tab->Button(2), Qt::LeftButton);
     EXPECT_TRUE(noted);
