@@ -4,6 +4,7 @@
 // with their routing entries and holidays, system parameters, security,
 // hardware) and the mailboxes decoded or added afterwards carry the new
 // language's node names and choice texts.
+#include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/marked_language.h"
 
@@ -371,7 +372,10 @@ TEST_F(console_programLanguageSwitch, DayNamesAndResultTextsFollowTheLanguage) {
         for (int i = 0; i < ctrl.GetDayTypeCount(); ++i) names.push_back(ctrl.GetDayTypeName(i).str());
         for (int t = 0; CTimeTrack* track = ctrl.GetTrack(t); ++t) names.push_back(track->Name().str());
         opened = true;
-        dialog->reject();
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            dialog->reject();
+        }
     });
     tree.scrollTo(frame);
     QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(frame).center());
@@ -555,10 +559,16 @@ TEST_F(console_programLanguageSwitch, QtsOwnTextsAndTheFileDialogsFollowTheLangu
             QTest::keyClicks(name, QString::fromStdString(existing));
             QTest::keyClick(name, Qt::Key_Return);
             EXPECT_TRUE(files->isVisible()) << "No keeps the dialog open";
-            files->reject();
+            if (!testsupport::ClickDialogButton(files, QDialogButtonBox::RejectRole)) {
+                ADD_FAILURE() << "no Cancel";
+                files->reject();
+            }
         });
         QTest::mouseClick(browse, Qt::LeftButton);
-        qobject_cast<QDialog*>(options)->reject();
+        if (!testsupport::ClickDialogButton(options, QDialogButtonBox::RejectRole)) {
+            ADD_FAILURE() << "no Cancel";
+            qobject_cast<QDialog*>(options)->reject();
+        }
     });
     Command(radurad::cmd::kRealtimeTrace);
     ASSERT_TRUE(WaitIdle());
