@@ -5,6 +5,7 @@
 // picked in a drop-down row's open list, by keyboard or by mouse, changes
 // that one value and reaches the unit. And a refused value shows its message
 // whatever pages were opened and closed before.
+#include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <QAbstractItemView>
@@ -410,7 +411,7 @@ protected:
         auto text = std::make_shared<std::optional<std::string>>();
         OnModal<QMessageBox>([text](QMessageBox* box) {
             *text = box->text().toStdString();
-            box->accept();
+            EXPECT_TRUE(testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole));
         });
         action();
         WaitFor([&] { return text->has_value(); }, 5000);
