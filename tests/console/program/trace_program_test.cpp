@@ -87,7 +87,7 @@ protected:
     static void Accept(QMessageBox* box) {
         for (QAbstractButton* b : box->buttons())
             if (box->buttonRole(b) == QMessageBox::AcceptRole || box->buttonRole(b) == QMessageBox::YesRole) {
-                b->click();
+                QTest::mouseClick(b, Qt::LeftButton);
                 return;
             }
         box->accept();
