@@ -5,6 +5,7 @@
 // classes of service, mailbox editor and ports pages use it as a plain
 // strip; the view's title band and the pages' title lines are gradient
 // statics.
+#include "console/common/sheet_placement.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/controls/qt/gradient_static.h"
@@ -71,7 +72,7 @@ TEST_F(console_programTabStrips, TheMailboxSheetDrawsItsTabsWithAPageTabControlA
             EXPECT_EQ(tabs->CurrentIndex(), i);
         }
         EXPECT_EQ(tabs->CurrentPage(), nullptr);
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     QTest::mouseClick(editor->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
@@ -149,7 +150,7 @@ TEST_F(console_programTabStrips, TheSheetsPagesChangeByKeysAndTheFocusedTreeStan
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         seen = true;
         walk(sheet);
-        sheet->reject();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     QTest::mouseClick(editor->findChild<QPushButton*>("AddMailbox"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
