@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QPrinter>
 
 #include <sqlite3.h>
@@ -141,7 +142,7 @@ protected:
             *question = box->text().toStdString();
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == text) {
-                    b->click();
+                    QTest::mouseClick(b, Qt::LeftButton);
                     return;
                 }
             ADD_FAILURE() << "no button " << text.toStdString();
