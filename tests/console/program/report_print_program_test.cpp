@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QMessageBox>
+#include <QTest>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
@@ -237,7 +238,7 @@ protected:
                                 const auto buttons = box->buttons();
                                 for (QAbstractButton* b : buttons)
                                     if (b->text() == text) {
-                                        b->click();
+                                        QTest::mouseClick(b, Qt::LeftButton);
                                         return;
                                     }
                                 if (!buttons.isEmpty()) buttons.front()->click();
