@@ -7,6 +7,7 @@
 // lengthened, the finish also sends the data of a system initialisation;
 // each of its refusals keeps the finish page. Screenshots of each page are
 // kept.
+#include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/quicksetup_classes.h"
 
@@ -260,7 +261,9 @@ TEST_F(console_programQuickSetup, AnEnvironmentValueOutOfItsRangeIsRefusedOnTheP
         lengthBefore = value.str();
         boxes = Boxes().size();
         OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
-                        [](QWidget* w) { qobject_cast<QMessageBox*>(w)->accept(); });
+                        [](QWidget* w) {
+                            EXPECT_TRUE(testsupport::ClickDialogButton(w, QDialogButtonBox::AcceptRole));
+                        });
         TypeEnvironmentValue(d, "IDPbxMaxExtNoLen", "9");
         CSTR::CString shown;
         Document()->Sets().System()->GetMainTree().GetValueAsStringByID("IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", shown);
