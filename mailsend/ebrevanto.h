@@ -7,6 +7,7 @@
 //   CreateInstance(kCLSID_EBrevanto, nullptr, kIID_IEBrevanto, mail.put());
 //   mail->put_From("reports@example.com"); ... mail->AddAttachment(path);
 //   if (Failed(mail->Send())) { std::string why; mail->get_LastError(&why); ... }
+//   bool encrypted; mail->get_Encrypted(&encrypted);  // false: it went in the clear
 //
 // Strings are UTF-8. Send shows nothing: it may run on a worker thread, and
 // every failure comes back as a negative result with its text in LastError.
@@ -83,6 +84,20 @@ public:
     // before the login and says why. On port 465 TLS starts at once either way.
     virtual HRESULT get_ClearLogin(bool* allowed) = 0;
     virtual HRESULT put_ClearLogin(bool allowed) = 0;
+
+    // The result of Send beside its code: true when the last Send delivered
+    // the mail inside TLS (STARTTLS, or "smtps" from the first byte). False
+    // before any Send, after a failed one, and after one that a server
+    // without STARTTLS took in the clear: with no account set (or a clear
+    // login allowed) Send still succeeds there, so a caller that must not
+    // send in the clear asks this, or sets RequireEncryption first.
+    virtual HRESULT get_Encrypted(bool* encrypted) = 0;
+    // On: Send delivers only inside TLS, with or without an account; a
+    // server that offers no STARTTLS is refused with E_ACCESSDENIED before
+    // the mail goes out, and LastError says why. Off (the default): as
+    // described above.
+    virtual HRESULT get_RequireEncryption(bool* required) = 0;
+    virtual HRESULT put_RequireEncryption(bool required) = 0;
 };
 
 }  // namespace brevanto

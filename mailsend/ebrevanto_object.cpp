@@ -119,8 +119,23 @@ public:
         m_clearLogin = v;
         return S_OK;
     }
+    HRESULT get_Encrypted(bool* v) override {
+        if (!v) return E_POINTER;
+        *v = m_encrypted;
+        return S_OK;
+    }
+    HRESULT get_RequireEncryption(bool* v) override {
+        if (!v) return E_POINTER;
+        *v = m_requireEncryption;
+        return S_OK;
+    }
+    HRESULT put_RequireEncryption(bool v) override {
+        m_requireEncryption = v;
+        return S_OK;
+    }
 
     HRESULT Send() override {
+        m_encrypted = false;
         SmtpServer server = serverSettings();
         // "smtps://" before the name asks for TLS from the first byte.
         std::string_view name = m_serverName;
@@ -137,9 +152,11 @@ public:
         server.account = m_account;
         server.password = m_password;
         server.allowClearLogin = m_clearLogin;
+        server.requireEncryption = m_requireEncryption;
         const SendOutcome outcome = SendMail(m_mail, server);
         platform::WipeSecret(server.password);
         m_lastError = outcome.error;
+        m_encrypted = com::Succeeded(outcome.result) && outcome.encrypted;
         return outcome.result;
     }
 
@@ -200,6 +217,8 @@ private:
     std::string m_password;
     std::string m_lastError;
     bool m_clearLogin = false;
+    bool m_requireEncryption = false;
+    bool m_encrypted = false;
 };
 
 }  // namespace

@@ -38,6 +38,25 @@ bool readableFile(const std::string& path) {
 constexpr char kNoEncryptionText[] =
     "Error: sending e-mail/Access denied: the server offers no encryption (STARTTLS), so the password was not "
     "sent; allow a clear login in the mail server settings only for a server that cannot encrypt";
+// The same for a mail that was to go only inside TLS.
+constexpr char kNoEncryptionMailText[] =
+    "Error: sending e-mail/Access denied: the server offers no encryption (STARTTLS), so the mail was not sent";
+
+// Notes, while the transfer runs, whether its connection speaks TLS: a
+// STARTTLS that was taken puts TLS under the connection before the login and
+// the mail, and nothing after that leaves it. libcurl shows the TLS session
+// only while the connection belongs to the transfer, so it is looked at from
+// the progress callback.
+int noteTls(void* seen, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* state = static_cast<std::pair<CURL*, bool>*>(seen);
+    if (!state->second) {
+        curl_tlssessioninfo* info = nullptr;
+        if (curl_easy_getinfo(state->first, CURLINFO_TLS_SSL_PTR, &info) == CURLE_OK && info &&
+            info->backend != CURLSSLBACKEND_NONE && info->internals)
+            state->second = true;
+    }
+    return 0;
+}
 
 std::string messageId(const std::string& from) {
     static std::atomic<uint64_t> counter{0};
@@ -179,8 +198,8 @@ SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USE_SSL,
-                     static_cast<long>(login && !server.allowClearLogin ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+    const bool tlsRequired = server.requireEncryption || (login && !server.allowClearLogin);
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(tlsRequired ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!server.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server.caFile.c_str());
@@ -195,9 +214,21 @@ SendOutcome SendMail(const OutgoingMail& mail, const SmtpServer& server) {
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
 
+    std::pair<CURL*, bool> tlsSeen{c, false};
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &noteTls);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &tlsSeen);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+
     const CURLcode code = curl_easy_perform(c);
-    if (code == CURLE_OK) return {};
-    if (code == CURLE_USE_SSL_FAILED && login && !implicitTls) return failure(com::E_ACCESSDENIED, kNoEncryptionText);
+    if (code == CURLE_OK) {
+        SendOutcome sent;
+        // With TLS demanded libcurl ends the send rather than go on in the clear.
+        sent.encrypted = implicitTls || tlsRequired || tlsSeen.second;
+        return sent;
+    }
+    if (code == CURLE_USE_SSL_FAILED && !implicitTls)
+        return failure(com::E_ACCESSDENIED,
+                       login && !server.allowClearLogin ? kNoEncryptionText : kNoEncryptionMailText);
     const com::HRESULT hr = resultOf(code);
     std::string reason = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();

@@ -2,6 +2,7 @@
 // it, TLS from the start on port 465 (the certificate and host name checked
 // always), login when an account is given and only inside TLS unless a clear
 // login is allowed, the HTML body and the attachments as one MIME multipart.
+// The outcome tells whether the mail went inside TLS.
 #pragma once
 
 #include "platform/com/com.h"
@@ -37,12 +38,21 @@ struct SmtpServer {
     bool allowClearLogin = false;
     // TLS from the first byte ("smtps"), as on port 465, instead of STARTTLS.
     bool implicitTls = false;
+    // The mail goes out only inside TLS, with or without a login: a server
+    // that offers no STARTTLS is refused before the mail is sent. Off: such
+    // a server takes the mail in the clear when no login is given, and the
+    // outcome says so (SendOutcome::encrypted).
+    bool requireEncryption = false;
     uint32_t timeoutSeconds = 120;
 };
 
 struct SendOutcome {
     platform::com::HRESULT result = platform::com::S_OK;
     std::string error;  // the fixed English text and the reason; never the password
+    // Sent, and inside TLS (STARTTLS or "smtps") from before the login and
+    // the mail. False for a mail a server without STARTTLS took in the
+    // clear (no login given, or a clear login allowed) and for a failure.
+    bool encrypted = false;
 };
 
 // Checks the header values (no CR, LF or NUL), the addresses (each a plain

@@ -185,6 +185,74 @@ TEST_F(SmtpSendTest, APasswordGoesToAServerWithoutEncryptionOnlyWhenAClearLoginI
     EXPECT_EQ(server.logins(), "clear\n");
 }
 
+// Whether the mail went inside TLS is part of the result: a server without
+// STARTTLS takes a mail without a login in the clear, and says so; a caller
+// that asks for encryption has such a server refused before the mail goes.
+TEST_F(SmtpSendTest, TheResultSaysWhetherTheMailTravelledEncrypted) {
+    SKIP_WITHOUT_AIOSMTPD();
+    std::string cert, key;
+    ASSERT_TRUE(mail_test::MakeCertificate(m_dir, cert, key));
+    trustCertificate(cert);
+    enum class Tls { None, StartTls, Implicit };
+    struct Case {
+        const char* name;
+        Tls server;
+        bool login;
+        bool clearLogin;
+        bool requireEncryption;
+        com::HRESULT result;
+        bool encrypted;  // the component's word and what the server saw
+    };
+    const Case cases[] = {
+        {"no STARTTLS, no login", Tls::None, false, false, false, com::S_OK, false},
+        {"STARTTLS, no login", Tls::StartTls, false, false, false, com::S_OK, true},
+        {"STARTTLS, login", Tls::StartTls, true, false, false, com::S_OK, true},
+        {"smtps, no login", Tls::Implicit, false, false, false, com::S_OK, true},
+        {"no STARTTLS, login", Tls::None, true, false, false, com::E_ACCESSDENIED, false},
+        {"no STARTTLS, clear login allowed", Tls::None, true, true, false, com::S_OK, false},
+        {"no STARTTLS, no login, encryption required", Tls::None, false, false, true, com::E_ACCESSDENIED, false},
+        {"STARTTLS, no login, encryption required", Tls::StartTls, false, false, true, com::S_OK, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mail_test::ServerOptions options;
+        if (c.server != Tls::None) options = {cert, key, "", ""};
+        if (c.login) options.user = "reporter", options.password = "pa55 word";
+        options.implicitTls = c.server == Tls::Implicit;
+        LocalSmtpServer server;
+        ASSERT_TRUE(server.start(options));
+        com::ComPtr<IEBrevanto> mail =
+            reportMail((c.server == Tls::Implicit ? "smtps://" : "") + server.address());
+        if (c.login) {
+            mail->put_Account("reporter");
+            mail->put_Password("pa55 word");
+        }
+        mail->put_ClearLogin(c.clearLogin);
+        ASSERT_EQ(mail->put_RequireEncryption(c.requireEncryption), com::S_OK);
+        bool encrypted = true;
+        ASSERT_EQ(mail->get_Encrypted(&encrypted), com::S_OK);
+        EXPECT_FALSE(encrypted) << "nothing was sent yet";
+
+        EXPECT_EQ(mail->Send(), c.result);
+        encrypted = !c.encrypted;
+        ASSERT_EQ(mail->get_Encrypted(&encrypted), com::S_OK);
+        EXPECT_EQ(encrypted, c.encrypted);
+        std::string error;
+        mail->get_LastError(&error);
+        const auto received = server.mail(1, c.result == com::S_OK ? 10000 : 300);
+        if (c.result == com::S_OK) {
+            EXPECT_EQ(error, "");
+            ASSERT_TRUE(received.has_value());
+            EXPECT_EQ(received->one("tls"), c.encrypted ? "1" : "0");
+        } else {
+            EXPECT_FALSE(received.has_value()) << "a refused send leaves no mail";
+            EXPECT_NE(error.find("no encryption"), std::string::npos) << error;
+            EXPECT_EQ(error.find("pa55"), std::string::npos);
+            EXPECT_EQ(server.logins(), "");
+        }
+    }
+}
+
 TEST_F(SmtpSendTest, AnSmtpsServerNameSpeaksTlsFromTheFirstByte) {
     SKIP_WITHOUT_AIOSMTPD();
     std::string cert, key;
