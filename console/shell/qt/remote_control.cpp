@@ -30,7 +30,6 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QWindow>
 #include <QFile>
 #include <QAbstractItemView>
@@ -58,12 +57,13 @@ namespace radurad {
 namespace {
 
 // A picture as a PNG file, put in place whole: a reader never sees half a
-// picture, and an older picture of the name is replaced in one step.
+// picture, and an older picture of the name is replaced in one step. The
+// console's windows show the unit's settings: the file is the user's alone.
 bool SavePicture(const QImage& image, const std::string& path) {
     QByteArray png;
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return false;
-    return platform::writeFileAtomic(path, std::string_view(png.constData(), static_cast<size_t>(png.size())), 0644,
+    return platform::writeFileAtomic(path, std::string_view(png.constData(), static_cast<size_t>(png.size())), 0600,
                                      nullptr, platform::FlushToDisk::No);
 }
 
@@ -508,34 +508,31 @@ private:
                (popup ? popup->metaObject()->className() : "-");
     }
 
-    // The screen as the window system shows it; on a platform without one
-    // (offscreen) the windows painted over each other in their order: the
-    // main window, the other windows, the active window, the popups.
+    // The console's windows as the user sees them, painted over each other
+    // in their order (the main window, the other windows, the active window,
+    // the popups) on a picture that just holds them: the main window's size
+    // while nothing stands beside it. Never a grab of the screen: that would
+    // show what other programs have open.
     static std::string Shot(const std::string& path) {
         if (path.empty()) return "error no path";
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return "error no screen";
-        QPixmap picture;
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) picture = screen->grabWindow(0);
-        if (picture.isNull()) {
-            QImage canvas(screen->geometry().size(), QImage::Format_RGB32);
-            canvas.fill(QColor(64, 64, 64));
-            std::vector<QWidget*> windows;
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (w->isVisible() && w->windowType() != Qt::Desktop) windows.push_back(w);
-            auto layer = [](QWidget* w) {
-                if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return 3;
-                if (w == QApplication::activeModalWidget() || w->isActiveWindow()) return 2;
-                return qobject_cast<QDialog*>(w) || w->parentWidget() ? 1 : 0;
-            };
-            std::stable_sort(windows.begin(), windows.end(),
-                             [&](QWidget* a, QWidget* b) { return layer(a) < layer(b); });
-            QPainter painter(&canvas);
-            for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft(), w->grab());
-            painter.end();
-            picture = QPixmap::fromImage(canvas);
-        }
-        if (!SavePicture(picture.toImage(), path)) return "error cannot write " + path;
+        std::vector<QWidget*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowType() != Qt::Desktop) windows.push_back(w);
+        QRect area;
+        for (QWidget* w : windows) area = area.united(w->geometry());
+        if (area.isEmpty()) return "error no window";
+        auto layer = [](QWidget* w) {
+            if (w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip) return 3;
+            if (w == QApplication::activeModalWidget() || w->isActiveWindow()) return 2;
+            return qobject_cast<QDialog*>(w) || w->parentWidget() ? 1 : 0;
+        };
+        std::stable_sort(windows.begin(), windows.end(), [&](QWidget* a, QWidget* b) { return layer(a) < layer(b); });
+        QImage canvas(area.size(), QImage::Format_RGB32);
+        canvas.fill(QColor(64, 64, 64));
+        QPainter painter(&canvas);
+        for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+        painter.end();
+        if (!SavePicture(canvas, path)) return "error cannot write " + path;
         return "ok";
     }
 

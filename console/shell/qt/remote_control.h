@@ -31,7 +31,9 @@
 //   front                 gives the keyboard to the window in front (the modal
 //                         window, else the main window) when no window has it, as
 //                         a window manager does when the window that had it closes
-//   shot PATH             saves a PNG picture of the screen as the user sees it
+//   shot PATH             saves a PNG picture of the console's windows as the user
+//                         sees them (the main window's size while no other window
+//                         stands beside it), never of the rest of the screen
 //   page                  the id of the page the document window shows, or "-1"
 //   page ID               shows page ID of the open document, as the selection bar
 //                         does, queued like a command (a read runs under a progress window)
@@ -46,6 +48,7 @@
 //   tab I N               picks tab N of the I-th of those strips, as a click does
 //   cuts                  the texts the window in front shows cut where it has room, "|"-separated, or "-"
 //   grab PATH             saves a picture (PNG) of the window in front to PATH
+// Pictures are made mode 0600: the windows show the unit's settings.
 // Answers to commands that cannot be carried out start with "error".
 #pragma once
 

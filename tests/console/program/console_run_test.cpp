@@ -3,7 +3,9 @@
 // of its own (Qt's offscreen platform when Xvfb is missing). The console's
 // ready file says when it is on line with the administration table read;
 // its screenshot must show a window, and both programs end cleanly.
+#include "console/shell/app_logic.h"
 #include "tests/console/program/default_image.h"
+#include "tools/seedconn/console_control.h"
 #include "tools/seedconn/console_launch.h"
 
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -150,6 +153,69 @@ TEST_F(console_runProgram, StartsConnectedToTheSimulatorAndShowsIt) {
     if (m_onXServer) {
         EXPECT_TRUE(m_display.stop());
     }
+}
+
+// The control channel's pictures hold the console's own window, not the
+// screen around it, and are the user's alone: on a screen larger than the
+// window, "shot" and "grab" give a picture of the window's size (the size of
+// the ready shot, which is the main window's), mode 0600 whatever the umask.
+TEST_F(console_runProgram, TheControlChannelsPicturesHoldOnlyTheWindowAndAreTheUsersAlone) {
+    cl::Process sim;
+    const std::optional<uint16_t> port = cl::StartSimulator(sim, kBinDir, m_env);
+    ASSERT_TRUE(port) << "the simulator did not start";
+    ASSERT_TRUE(cl::SeedConnection(kBinDir, m_env, *port));
+    m_env["QT_QPA_PLATFORM"] =
+        std::string("offscreen:configfile=") + CONSOLE_RUN_SOURCE_DIR + "/tests/console/program/screen_1280x1024.json";
+    // The window as the user left it: smaller than the screen, not maximised.
+    {
+        const char* saved = std::getenv("VP_REGISTRY_DIR");
+        const std::string keep = saved ? saved : "";
+        ::setenv("VP_REGISTRY_DIR", m_env.at("VP_REGISTRY_DIR").c_str(), 1);
+        radurad::SaveWindowPlacement(false, false, radurad::WindowRect{60, 40, 60 + 900, 40 + 660});
+        if (saved)
+            ::setenv("VP_REGISTRY_DIR", keep.c_str(), 1);
+        else
+            ::unsetenv("VP_REGISTRY_DIR");
+    }
+
+    consolelaunch::ConsoleControl control;
+    const int fd = control.open();
+    ASSERT_GE(fd, 0);
+    cl::Env env = m_env;
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    cl::Process console;
+    // A umask that would let others read what is made with the default mode.
+    const mode_t umaskBefore = ::umask(022);
+    const bool started = console.start(kBinDir + "/radurad", {"/CONNECT"}, env, false, fd);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(started);
+    control.handedOver();
+    const std::map<std::string, std::string> ready = waitUntilReady(console);
+    ASSERT_FALSE(ready.empty());
+    ASSERT_EQ(ready.at("state"), "0") << "not on line";
+    QImage window;
+    ASSERT_TRUE(window.load(QString::fromStdString(m_shotFile), "PNG")) << m_shotFile;
+    ASSERT_LT(window.width(), 1280) << "the window must be smaller than the screen for this case";
+    ASSERT_LT(window.height(), 1024);
+
+    for (const std::string verb : {"shot", "grab"}) {
+        SCOPED_TRACE(verb);
+        const std::string path = m_root + "/" + verb + ".png";
+        ASSERT_EQ(control.ask(verb + " " + path), "ok");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(path), "PNG"));
+        EXPECT_EQ(picture.size(), window.size()) << "the picture holds the window and nothing around it";
+        const ColourSpread spread = spreadOf(picture);
+        EXPECT_GT(spread.colours, 16u) << "the picture is blank";
+    }
+
+    const std::optional<int> consoleExit = console.stop(SIGTERM, kStopTimeoutMs);
+    ASSERT_TRUE(consoleExit) << "the console did not end on SIGTERM";
+    EXPECT_EQ(*consoleExit, 0);
+    ASSERT_TRUE(sim.stop(SIGTERM, kStopTimeoutMs));
 }
 
 TEST_F(console_runProgram, OfflineFormOpensANewParameterFile) {
