@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/codec/cos_fields.h"
+#include "core/codec/secret_fields.h"
 #include "core/foundation/coretext.h"
 
 using namespace codec_detail;
@@ -19,6 +20,17 @@ AdmiLayout AdmiLayoutFor(unsigned char version) {
                   4628, 4928, 4948, 4956, 5632, 0,    6124, 6782, 6784, 6896};
     at.email = version == 10 ? 5634 : version == 11 ? 6146 : 0;
     return at;
+}
+
+std::size_t EmailRecordOffset(unsigned char version) {
+    return version == 10 || version == 11 || version == 20 ? AdmiLayoutFor(version).email : 0;
+}
+
+std::vector<ByteRange> AdmiPasswordFields(unsigned char version) {
+    std::vector<ByteRange> fields = SecurityPasswordFields();
+    if (const std::size_t email = EmailRecordOffset(version))
+        for (const ByteRange& f : EmailPasswordFields(version)) fields.push_back({email + f.offset, f.size});
+    return fields;
 }
 
 }  // namespace vpcodec

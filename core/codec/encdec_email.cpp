@@ -3,6 +3,7 @@
 
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/nodeutil.h"
+#include "core/codec/secret_fields.h"
 
 #include <cstring>
 #include <string>
@@ -29,6 +30,7 @@ constexpr EmailLayout kEmail11{false, 321, 322, 324, 326, 327, 391, 455, 456, 52
 constexpr EmailLayout kEmail10{false, 225, 226, 228, 230, 231, 295, 359, 360, 424, 488, 489, 0};
 
 constexpr std::size_t kAddress = 1, kFullName = 129, kSmtpServer = 193;
+constexpr std::size_t kEmailPasswordSize = 64;
 
 int EncodePort(unsigned char* dst, CParametersNode* node) {
     PutLE16(dst, static_cast<uint16_t>(NodeNumber(node) & 0xFFFF));
@@ -36,6 +38,16 @@ int EncodePort(unsigned char* dst, CParametersNode* node) {
 }
 
 }  // namespace
+
+std::vector<vpcodec::ByteRange> vpcodec::EmailPasswordFields(unsigned char version) {
+    const EmailLayout* L = version == 20 ? &kEmail20 : version == 11 ? &kEmail11 : version == 10 ? &kEmail10 : nullptr;
+    if (!L) return {};
+    return {{L->popPassword, kEmailPasswordSize}, {L->smtpPassword, kEmailPasswordSize}};
+}
+
+std::size_t vpcodec::EmailRecordSize(unsigned char version) {
+    return version == 20 ? emailinf::kSize : version == 11 ? emailinf_v1_1::kSize : version == 10 ? emailinf_v1::kSize : 0;
+}
 
 namespace {
 // Shared by the three layouts; `codec` runs the field primitives.
@@ -68,7 +80,7 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(s, smtpUser);
         codec.EncodeString(r + L.smtpUser, smtpUser, 64);
         CODEC_NEXT(s, smtpPassword);
-        codec.EncodeString(r + L.smtpPassword, smtpPassword, 64);
+        codec.EncodeString(r + L.smtpPassword, smtpPassword, kEmailPasswordSize);
         CODEC_NEXT(s, smtpSsl);
         r[L.smtpSsl] = OnByte(smtpSsl);
         CODEC_NEXT(groups, pop);
@@ -82,7 +94,7 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(p, popUser);
         codec.EncodeString(r + L.popUser, popUser, 64);
         CODEC_NEXT(p, popPassword);
-        codec.EncodeString(r + L.popPassword, popPassword, 64);
+        codec.EncodeString(r + L.popPassword, popPassword, kEmailPasswordSize);
         CODEC_NEXT(p, popSsl);
         r[L.popSsl] = OnByte(popSsl);
         return 1;
@@ -97,13 +109,13 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
     CODEC_NEXT(a, popUser);
     codec.EncodeString(r + L.popUser, popUser, 64);
     CODEC_NEXT(a, popPassword);
-    codec.EncodeString(r + L.popPassword, popPassword, 64);
+    codec.EncodeString(r + L.popPassword, popPassword, kEmailPasswordSize);
     CODEC_NEXT(a, smtpAuth);
     r[L.smtpAuth] = OnByte(smtpAuth);
     CODEC_NEXT(a, smtpUser);
     codec.EncodeString(r + L.smtpUser, smtpUser, 64);
     CODEC_NEXT(a, smtpPassword);
-    codec.EncodeString(r + L.smtpPassword, smtpPassword, 64);
+    codec.EncodeString(r + L.smtpPassword, smtpPassword, kEmailPasswordSize);
     CODEC_NEXT(a, smtpSsl);
     r[L.smtpSsl] = OnByte(smtpSsl);
     CODEC_NEXT(a, popSsl);
@@ -140,7 +152,7 @@ int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(s, smtpUser);
         codec.DecodeString(r + L.smtpUser, 64, smtpUser);
         CODEC_NEXT(s, smtpPassword);
-        codec.DecodeString(r + L.smtpPassword, 64, smtpPassword);
+        codec.DecodeString(r + L.smtpPassword, kEmailPasswordSize, smtpPassword);
         CODEC_NEXT(s, smtpSsl);
         DecodeOn(smtpSsl, r[L.smtpSsl]);
         CODEC_NEXT(groups, pop);
@@ -156,7 +168,7 @@ int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(p, popUser);
         codec.DecodeString(r + L.popUser, 64, popUser);
         CODEC_NEXT(p, popPassword);
-        codec.DecodeString(r + L.popPassword, 64, popPassword);
+        codec.DecodeString(r + L.popPassword, kEmailPasswordSize, popPassword);
         CODEC_NEXT(p, popSsl);
         DecodeOn(popSsl, r[L.popSsl]);
         return 1;
@@ -171,13 +183,13 @@ int DecodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
     CODEC_NEXT(a, popUser);
     codec.DecodeString(r + L.popUser, 64, popUser);
     CODEC_NEXT(a, popPassword);
-    codec.DecodeString(r + L.popPassword, 64, popPassword);
+    codec.DecodeString(r + L.popPassword, kEmailPasswordSize, popPassword);
     CODEC_NEXT(a, smtpAuth);
     DecodeOn(smtpAuth, r[L.smtpAuth]);
     CODEC_NEXT(a, smtpUser);
     codec.DecodeString(r + L.smtpUser, 64, smtpUser);
     CODEC_NEXT(a, smtpPassword);
-    codec.DecodeString(r + L.smtpPassword, 64, smtpPassword);
+    codec.DecodeString(r + L.smtpPassword, kEmailPasswordSize, smtpPassword);
     CODEC_NEXT(a, smtpSsl);
     DecodeOn(smtpSsl, r[L.smtpSsl]);
     CODEC_NEXT(a, popSsl);

@@ -2,6 +2,7 @@
 
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/nodeutil.h"
+#include "core/codec/secret_fields.h"
 #include "core/foundation/bcd.h"
 
 #include <string>
@@ -12,24 +13,37 @@ namespace {
 constexpr std::size_t kAdministratorOffset = 2;
 constexpr std::size_t kSubscriberOffset = 38;
 constexpr unsigned char kPrefixOtherLength = 0xFF;
+// Password fields: in the administrator record the password text (16 bytes)
+// and the two managers' digits (8 BCD bytes each); in the subscriber record
+// the default password's digits.
+constexpr std::size_t kSecPassword = 0, kSecPasswordSize = 16;
+constexpr std::size_t kSecManagerPassword = 18, kSecMessagePassword = 27, kSecDigitsSize = 8;
+constexpr std::size_t kSecDefaultPassword = 5;
 }  // namespace
+
+std::vector<vpcodec::ByteRange> vpcodec::SecurityPasswordFields() {
+    return {{kAdministratorOffset + kSecPassword, kSecPasswordSize},
+            {kAdministratorOffset + kSecManagerPassword, kSecDigitsSize},
+            {kAdministratorOffset + kSecMessagePassword, kSecDigitsSize},
+            {kSubscriberOffset + kSecDefaultPassword, kSecDigitsSize}};
+}
 
 int CEncoderDecoder::EncodeAdministratorSecurity(syssec* record, CParametersTree*, CParametersNode* node) {
     if (!record || !node) return 0;
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, password);
-    if (!EncodePassword(r, password, 16)) return 0;
+    if (!EncodePassword(r + kSecPassword, password, kSecPasswordSize)) return 0;
     CODEC_NEXT(w, failures);
     EncodeByte(r + 16, failures);
     CODEC_NEXT(w, managerAccess);
     r[17] = Selected(managerAccess) == 0 ? 1 : 0;
     CODEC_NEXT(w, managerPassword);
-    if (!EncodePasswordToBCD(r + 18, managerPassword, 8)) return 0;
+    if (!EncodePasswordToBCD(r + kSecManagerPassword, managerPassword, kSecDigitsSize)) return 0;
     CODEC_NEXT(w, messageAccess);
     r[26] = Selected(messageAccess) == 0 ? 1 : 0;
     CODEC_NEXT(w, messagePassword);
-    if (!EncodePasswordToBCD(r + 27, messagePassword, 8)) return 0;
+    if (!EncodePasswordToBCD(r + kSecMessagePassword, messagePassword, kSecDigitsSize)) return 0;
     return 1;
 }
 
@@ -38,17 +52,17 @@ int CEncoderDecoder::DecodeAdministratorSecurity(syssec* record, CParametersTree
     unsigned char* r = record->data;
     ChildWalk w(node);
     CODEC_NEXT(w, password);
-    if (!DecodePassword(r, password, 16)) return 0;
+    if (!DecodePassword(r + kSecPassword, password, kSecPasswordSize)) return 0;
     CODEC_NEXT(w, failures);
     DecodeByte(r + 16, failures);
     CODEC_NEXT(w, managerAccess);
     Select(managerAccess, r[17] == 0 ? 1 : 0);
     CODEC_NEXT(w, managerPassword);
-    if (!DecodePasswordFromBCD(r + 18, managerPassword, 8)) return 0;
+    if (!DecodePasswordFromBCD(r + kSecManagerPassword, managerPassword, kSecDigitsSize)) return 0;
     CODEC_NEXT(w, messageAccess);
     Select(messageAccess, r[26] == 0 ? 1 : 0);
     CODEC_NEXT(w, messagePassword);
-    if (!DecodePasswordFromBCD(r + 27, messagePassword, 8)) return 0;
+    if (!DecodePasswordFromBCD(r + kSecMessagePassword, messagePassword, kSecDigitsSize)) return 0;
     return 1;
 }
 
@@ -72,10 +86,10 @@ int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTre
     if (!Desc(chosen)) return 0;
     if (index == 0) {
         r[4] = 0;
-        StringToBCD(r + 5, Text(chosen).c_str(), 8);
+        StringToBCD(r + kSecDefaultPassword, Text(chosen).c_str(), kSecDigitsSize);
     } else if (index == 1) {
         const std::string prefix = Text(chosen);
-        StringToBCD(r + 5, prefix.c_str(), 8);
+        StringToBCD(r + kSecDefaultPassword, prefix.c_str(), kSecDigitsSize);
         r[4] = prefix.size() == 1 ? 1 : prefix.size() == 2 ? 2 : kPrefixOtherLength;
     }
     return 1;
@@ -105,7 +119,7 @@ int CEncoderDecoder::DecodeSubscriberSecurity(syssec_sub* record, CParametersTre
     const int index = mode == 0 ? 0 : 1;
     CParametersNode* option = index == 0 ? first : first->GetNextSibling();
     if (!Desc(option)) return 0;
-    if (!DecodeBCD(r + 5, option, 8)) return 0;
+    if (!DecodeBCD(r + kSecDefaultPassword, option, kSecDigitsSize)) return 0;
     tree->SetRadioCheck(first, index);
     return 1;
 }

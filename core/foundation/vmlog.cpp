@@ -1,5 +1,7 @@
 #include "core/foundation/vmlog.h"
 
+#include "core/codec/records.h"
+#include "core/codec/secret_fields.h"
 #include "core/foundation/ostrellconfig.h"
 #include "core/protocol/packet.h"
 #include "core/protocol/vmcmd.h"
@@ -27,6 +29,62 @@ CVMLog g_log;
 namespace {
 
 constexpr uint32_t kConnectCommand = 0x05;  // PA_CNCT: the connect record follows as data
+
+// The administration table and the keys of its records, as a write names them.
+constexpr uint32_t kAdminTable = 0;
+constexpr uint32_t kWholeTableKey = 0xFFFFFFFFu;
+constexpr uint32_t kAdministratorSecurityKey = 1, kSubscriberSecurityKey = 2, kEmailKey = 23;
+constexpr size_t kAdministratorSecurityOffset = 2, kSubscriberSecurityOffset = 38;
+
+using FieldList = std::vector<std::pair<size_t, size_t>>;
+
+void addFields(FieldList& out, unsigned char version) {
+    for (const vpcodec::ByteRange& f : vpcodec::AdmiPasswordFields(version)) out.emplace_back(f.offset, f.size);
+}
+
+// The password fields of a table image of `size` bytes: the 1.0 layout's
+// for its size; a table of the 1.1 and 2.0 size does not say which of the
+// two it follows, so the e-mail passwords of both are masked.
+FieldList tableFields(size_t size) {
+    FieldList fields;
+    if (size == kAdmiImageSize10) {
+        addFields(fields, 10);
+    } else if (size == kAdmiImageSize) {
+        addFields(fields, 11);
+        addFields(fields, 20);
+    } else {
+        for (const vpcodec::ByteRange& f : vpcodec::SecurityPasswordFields()) fields.emplace_back(f.offset, f.size);
+    }
+    return fields;
+}
+
+// Where the keyed record a write of table 0 sends lies in the table image,
+// and its password fields; false for a record that holds none.
+bool keyedRecord(uint32_t key, size_t size, size_t& base, FieldList& fields) {
+    switch (key) {
+        case kWholeTableKey:
+            base = 0;
+            fields = tableFields(size);
+            return true;
+        case kAdministratorSecurityKey:
+        case kSubscriberSecurityKey:
+            base = key == kAdministratorSecurityKey ? kAdministratorSecurityOffset : kSubscriberSecurityOffset;
+            for (const vpcodec::ByteRange& f : vpcodec::SecurityPasswordFields())
+                fields.emplace_back(f.offset, f.size);
+            return true;
+        case kEmailKey:
+            // The record's size names its layout.
+            for (unsigned char version : {10, 11, 20}) {
+                if (vpcodec::EmailRecordSize(version) != size) continue;
+                base = vpcodec::EmailRecordOffset(version);
+                addFields(fields, version);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
 
 uint32_t readWord(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -115,6 +173,11 @@ int CVMLog::OpenIn(const std::string& folder) {
     if (old) std::fclose(old);
     SetMaxSize(0);
     m_maskNextSentData = false;
+    {
+        std::lock_guard<std::mutex> lock(m_tableLock);
+        m_tableRead = m_tableWrite = TableTransfer{};
+        m_lastAnnouncedSize = 0;
+    }
 
     Log("*** QUORVELLA VPS Communication Log\n*** Built on: %s\n*** Tarnwick Built on: %s\n\n",
         usDateTime(local).c_str(), __DATE__);
@@ -209,6 +272,62 @@ void CVMLog::LogPacket(const unsigned char* bytes, size_t size, int direction) {
     WritePacket(type, length, bytes + VM_PACKET_HEADER_SIZE, direction);
 }
 
+void CVMLog::MarkFields(TableTransfer& transfer, int length, std::vector<bool>& flags) {
+    const size_t from = transfer.base + transfer.done;
+    const size_t n = static_cast<size_t>(length);
+    for (const auto& [offset, size] : transfer.fields) {
+        // The field's part inside this packet's bytes [from, from + n).
+        const size_t begin = std::max(offset, from), end = std::min(offset + size, from + n);
+        for (size_t at = begin; at < end; ++at) {
+            if (flags.empty()) flags.assign(n, false);
+            flags[at - from] = true;
+        }
+    }
+    transfer.done += n;
+    // A read whose size was not seen goes on until the next exchange.
+    if (transfer.size && transfer.done >= transfer.size) transfer = TableTransfer{};
+}
+
+std::vector<bool> CVMLog::TableMask(int type, int length, const unsigned char* payload, int direction) {
+    std::vector<bool> flags;
+    const bool command = type == VM_PACKET_COMMAND || type == VM_PACKET_TRACE_COMMAND;
+    if (!(command && length >= 4) && type != VM_PACKET_DATA) return flags;
+    auto word = [&](int i) { return 4 * (i + 1) <= length ? readWord(payload + 4 * i) : 0u; };
+    std::lock_guard<std::mutex> lock(m_tableLock);
+    if (direction != 0 && command) {
+        const uint32_t code = word(0);
+        if (code == PA_READY || code == PA_RETURN_OK || code == PA_RETURN_NG) return flags;  // within an exchange
+        // Any other command begins a new exchange.
+        m_tableRead = m_tableWrite = TableTransfer{};
+        if (code == PA_READ && length >= 8 && word(1) == kAdminTable) {
+            m_tableRead.active = true;
+        } else if (code == PA_WRITE && length >= 16 && word(1) == kAdminTable && word(3) > 0) {
+            TableTransfer t;
+            t.size = word(3);
+            if (keyedRecord(word(2), t.size, t.base, t.fields)) {
+                t.active = true;
+                t.sized = true;
+                m_tableWrite = std::move(t);
+            }
+        }
+        return flags;
+    }
+    if (direction == 0 && command) {
+        if (word(0) == AP_RETURN_OK && length >= 8) m_lastAnnouncedSize = word(1);
+        return flags;
+    }
+    if (length <= 0) return flags;
+    TableTransfer& transfer = direction != 0 ? m_tableWrite : m_tableRead;
+    if (!transfer.active) return flags;
+    if (!transfer.sized) {
+        transfer.sized = true;
+        transfer.size = m_lastAnnouncedSize;
+        transfer.fields = tableFields(transfer.size);
+    }
+    MarkFields(transfer, length, flags);
+    return flags;
+}
+
 void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int direction) {
     if (length < 0 || !payload) length = 0;
     bool masked = false;
@@ -218,6 +337,8 @@ void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int
         else if (type == VM_PACKET_DATA)
             masked = m_maskNextSentData.exchange(false);
     }
+    std::vector<bool> maskedBytes = TableMask(type, length, payload, direction);
+    if (masked) maskedBytes.assign(static_cast<size_t>(length), true);
 
     long long elapsed;
     {
@@ -232,7 +353,7 @@ void CVMLog::WritePacket(int type, int length, const unsigned char* payload, int
         direction ? "PC->ESQ" : "ESQ->PC", static_cast<unsigned>(elapsed), static_cast<unsigned>(type & 0xFFFF),
         FormatPacketType(type).c_str(), length);
     block += "Payload data:\t";
-    block += FormatPayload(type, length, payload, masked);
+    block += FormatPayload(type, length, payload, maskedBytes);
     block += FormatCommand(type, length, payload);
     block += "\n";
     // One write per block, so blocks from two threads never interleave.
@@ -257,13 +378,20 @@ _VM::CString CVMLog::FormatPacketType(int type) {
 }
 
 _VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* payload, bool masked) {
+    std::vector<bool> flags;
+    if (masked && length > 0) flags.assign(static_cast<size_t>(length), true);
+    return FormatPayload(type, length, payload, flags);
+}
+
+_VM::CString CVMLog::FormatPayload(int type, int length, const unsigned char* payload,
+                                   const std::vector<bool>& maskedBytes) {
     _VM::CString text;
     if (length <= 0 || !payload) {
         text = "None\n\n";
     } else {
         auto byteText = [&](int i) {
             char hex[8];
-            if (masked)
+            if (static_cast<size_t>(i) < maskedBytes.size() && maskedBytes[static_cast<size_t>(i)])
                 std::snprintf(hex, sizeof hex, "** ");
             else
                 std::snprintf(hex, sizeof hex, "%02X ", payload[i]);

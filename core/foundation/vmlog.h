@@ -5,7 +5,11 @@
 // The file lies in the per-user data folder, is created with mode 0600 and
 // never shows the login code and password: the data packet that carries the
 // connect record (the first data packet the PC sends after the connect
-// command) is written with its bytes masked.
+// command) is written with its bytes masked. Nor does it show the passwords
+// of the administration table (table 0): in the data of a read of the table,
+// and of a write of the table or of its keyed records that hold passwords,
+// the bytes of the password fields are written masked; every other byte is
+// written as it went. What goes on the wire is never changed.
 //
 // The file never grows past its cap (the setting "MaxLogSize" in bytes,
 // 64 MB when it says nothing): when a write would pass it, the file is
@@ -21,6 +25,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CDataPacket;
 
@@ -63,10 +68,28 @@ public:
     // The parts of a packet block, for a packet given as type, length field and payload.
     static _VM::CString FormatPacketType(int type);
     static _VM::CString FormatPayload(int type, int length, const unsigned char* payload, bool masked);
+    // The same with the bytes whose flag is set masked (flags shorter than
+    // the payload leave the rest shown).
+    static _VM::CString FormatPayload(int type, int length, const unsigned char* payload,
+                                      const std::vector<bool>& maskedBytes);
     static _VM::CString FormatCommand(int type, int length, const unsigned char* payload);
     static _VM::CString SystemInformation();
 
 private:
+    // A transfer of the administration table's data: where its bytes lie in
+    // the table image and which of them are password fields.
+    struct TableTransfer {
+        bool active = false;
+        bool sized = false;  // a read takes its size from the unit's answer at its first data packet
+        size_t base = 0;     // offset in the table image of the transfer's first byte
+        size_t size = 0;
+        size_t done = 0;  // bytes logged so far
+        std::vector<std::pair<size_t, size_t>> fields;  // offset and size in the table image
+    };
+    // Follows the commands and data of the table's transfers; the flags of
+    // the data packet's bytes that are masked (empty: none).
+    std::vector<bool> TableMask(int type, int length, const unsigned char* payload, int direction);
+    static void MarkFields(TableTransfer& transfer, int length, std::vector<bool>& flags);
     void WritePacket(int type, int length, const unsigned char* payload, int direction);
     void WriteLocked(const char* text, size_t size);
 
@@ -81,6 +104,14 @@ private:
     // Set when a connect command was sent: the next sent data packet carries
     // the login code and password.
     std::atomic<bool> m_maskNextSentData{false};
+    // Sent packets are logged on the thread that sends, received ones on the
+    // receiver's: the transfers' state has a lock of its own.
+    std::mutex m_tableLock;
+    TableTransfer m_tableRead, m_tableWrite;
+    // The size word of the unit's last RETURN_OK: the size of a table read.
+    // The answer may be logged before the read command itself (the command
+    // is logged once sent), never after the read's first data packet.
+    uint32_t m_lastAnnouncedSize = 0;
 };
 
 // The process's log. Its symbol has a name of its own: a variable at the

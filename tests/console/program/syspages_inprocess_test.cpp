@@ -33,6 +33,9 @@
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/foundation/bcd.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmlog.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "core/codec/orvtables.h"
 #include "console/editors/pbx/pbx_defaults.h"
@@ -66,6 +69,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -329,6 +335,180 @@ TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
                     Within(r, radurad::kSecurityRecords[1].offset,
                            radurad::kSecurityRecords[1].offset + radurad::kSecurityRecords[1].size))
             << "administration table changed at " << r.first;
+}
+
+// The communication log (EnableLog) of a console on line with a unit whose
+// administration table holds known passwords: the log's dump of the table
+// read at the connection, and of the security records the security page's
+// Apply writes, shows every byte as it went except the password fields,
+// which are masked; no password shows in the log, in hex or as text.
+class console_programCommLog : public console_programSystemPages {
+protected:
+    struct Secret {
+        size_t offset, size;
+        std::string text;  // as planted: text, or digits stored in BCD
+        bool digits;
+    };
+    // The administrator's password, the two managers' digits, the default
+    // password of new mailboxes, and the e-mail integration's POP and SMTP
+    // passwords (the 1.0 layout's e-mail record at 5634).
+    const std::vector<Secret> m_secrets = {
+        {2, 16, "Qz7Adm1nPwd", false},        {20, 8, "7391548", true},
+        {29, 8, "8642013579", true},          {43, 8, "5517", true},
+        {5634 + 295, 64, "P0pBeforeSmtpPw", false}, {5634 + 424, 64, "SmtpAuthPw#42", false},
+    };
+
+    void PrepareUnit(unitsim::Simulator& sim) override {
+        Bytes admin = sim.table(kAdminTable).value_or(Bytes{});
+        ASSERT_EQ(admin.size(), 8192u);
+        for (const Secret& s : m_secrets) {
+            std::fill(admin.begin() + static_cast<long>(s.offset), admin.begin() + static_cast<long>(s.offset + s.size),
+                      0xFF);
+            if (s.digits)
+                StringToBCD(admin.data() + s.offset, s.text.c_str(), static_cast<int>(s.size));
+            else
+                std::memcpy(admin.data() + s.offset, s.text.data(), s.text.size());
+        }
+        sim.setTable(kAdminTable, admin);
+        COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 1);
+    }
+    void TearDown() override {
+        console_programSystemPages::TearDown();
+        COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 0);
+    }
+
+    bool Secret_(size_t tableOffset) const {
+        for (const Secret& s : m_secrets)
+            if (tableOffset >= s.offset && tableOffset < s.offset + s.size) return true;
+        return false;
+    }
+
+    // One packet block of the log.
+    struct Block {
+        bool sent = false;
+        unsigned type = 0;
+        std::vector<std::string> bytes;  // "XX" or "**"
+        std::vector<uint32_t> words;     // a command's code and parameters
+    };
+    static std::vector<Block> Blocks(const std::string& log) {
+        std::vector<Block> blocks;
+        size_t at = 0;
+        while ((at = log.find("--- PACKET (", at)) != std::string::npos) {
+            const size_t end = std::min(log.find("--- PACKET (", at + 1), log.size());
+            const std::string text = log.substr(at, end - at);
+            at = end;
+            Block b;
+            b.sent = text.compare(12, 7, "PC->ESQ") == 0;
+            const size_t type = text.find("Packet type:\t0x");
+            if (type != std::string::npos) b.type = static_cast<unsigned>(std::stoul(text.substr(type + 15, 4), nullptr, 16));
+            size_t data = text.find("Payload data:\t");
+            if (data != std::string::npos) {
+                data += 14;
+                if (text.compare(data, 9, "See below") == 0) data += 11;
+                const size_t stop = text.find("\n\n", data);
+                std::istringstream in(text.substr(data, stop == std::string::npos ? std::string::npos : stop - data));
+                for (std::string token; in >> token;)
+                    if (token.size() == 2) b.bytes.push_back(token);
+            }
+            for (size_t w = text.find("Command:\t0x"); w != std::string::npos; w = text.find("]:\t0x", w + 1)) {
+                const size_t hex = text.find("0x", w);
+                b.words.push_back(static_cast<uint32_t>(std::stoul(text.substr(hex + 2, 8), nullptr, 16)));
+            }
+            blocks.push_back(std::move(b));
+        }
+        return blocks;
+    }
+
+    // The data bytes of the transfer that follows the first command block
+    // of `code` for table 0 (and `key` for a write) in the given direction,
+    // up to `size` bytes.
+    static std::vector<std::string> Transfer(const std::vector<Block>& blocks, uint32_t code,
+                                             std::optional<uint32_t> key, bool sentData, size_t size) {
+        std::vector<std::string> out;
+        bool inside = false;
+        for (const Block& b : blocks) {
+            if (!inside) {
+                inside = b.sent && b.type == 0 && b.words.size() >= 2 && b.words[0] == code && b.words[1] == 0 &&
+                         (!key || (b.words.size() >= 3 && b.words[2] == *key));
+                continue;
+            }
+            if (b.type == 1 && b.sent == sentData) out.insert(out.end(), b.bytes.begin(), b.bytes.end());
+            if (out.size() >= size) break;
+        }
+        return out;
+    }
+
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static std::string Hex(uint8_t byte) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", byte);
+        return text;
+    }
+
+    // The dump of table bytes [base, base + count) masks exactly the secrets.
+    void ExpectDumpMasksTheSecrets(const std::vector<std::string>& dump, const Bytes& table, size_t base,
+                                   size_t count) {
+        ASSERT_EQ(dump.size(), count);
+        size_t wrong = 0;
+        for (size_t i = 0; i < count && wrong < 10; ++i) {
+            const std::string expected = Secret_(base + i) ? "**" : Hex(table[base + i]);
+            if (dump[i] == expected) continue;
+            ++wrong;
+            ADD_FAILURE() << "table byte " << base + i << " is logged as " << dump[i] << ", not " << expected;
+        }
+    }
+};
+
+TEST_F(console_programCommLog, TheAdministrationTablesPasswordsAreMaskedInTheLog) {
+    ASSERT_TRUE(g_log.IsOpen()) << "EnableLog opens the communication log";
+    const Bytes unitTable = AdminOfUnit();
+
+    // The security page's Apply writes the two security records.
+    auto* page = Page<syspages::SecurityPageWidget>(7);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(TypeValue(page->tree(), "IDAdmin|IDAdministratorLoginFailure", "7"));
+    ASSERT_TRUE(Apply());
+    const Bytes written = AdminOfUnit();
+    ASSERT_EQ(written[2 + 16], 7) << "the record reached the unit";
+
+    const std::string log = ReadAll(g_log.GetFilePath());
+    const std::vector<Block> blocks = Blocks(log);
+    SCOPED_TRACE(g_log.GetFilePath());
+    {
+        SCOPED_TRACE("the table read at the connection");
+        ExpectDumpMasksTheSecrets(Transfer(blocks, 0x03, std::nullopt, false, 8192), unitTable, 0, 8192);
+    }
+    {
+        SCOPED_TRACE("the administrator record written");
+        ExpectDumpMasksTheSecrets(Transfer(blocks, 0x04, 1u, true, 36), written, 2, 36);
+    }
+    {
+        SCOPED_TRACE("the subscriber record written");
+        ExpectDumpMasksTheSecrets(Transfer(blocks, 0x04, 2u, true, 14), written, 38, 14);
+    }
+    // Nowhere in the log: neither a password's bytes in hex (across the
+    // dump's line breaks) nor its text.
+    std::string flat;
+    for (char c : log)
+        if (c != '\n') flat += c;
+    for (const Secret& s : m_secrets) {
+        uint8_t bytes[64];
+        std::memset(bytes, 0xFF, sizeof bytes);
+        if (s.digits)
+            StringToBCD(bytes, s.text.c_str(), static_cast<int>(s.size));
+        else
+            std::memcpy(bytes, s.text.data(), s.text.size());
+        std::string hex;
+        for (size_t i = 0; i < 4; ++i) hex += Hex(bytes[i]) + " ";
+        EXPECT_EQ(flat.find(hex), std::string::npos) << s.text << " as " << hex;
+        EXPECT_EQ(log.find(s.text), std::string::npos) << s.text;
+    }
 }
 
 // A click on a link's row shows its link, and one click on the link opens

@@ -12,9 +12,11 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,112 @@ TEST_F(CoreFoundationLog, ConnectRecordIsMasked) {
     for (int i = 0; i < 20; ++i) masked += "** ";
     EXPECT_NE(std::string::npos, text.find("See below\n\n" + masked + "\n** ** ** ** \n")) << text;
     EXPECT_NE(std::string::npos, text.find("Payload data:\t31 32 \n")) << text;
+}
+
+// The hex tokens ("XX" or "**") of every data packet logged in a direction.
+std::vector<std::string> dataTokens(const std::string& log, bool sent) {
+    std::vector<std::string> out;
+    const std::string head = sent ? "--- PACKET (PC->ESQ) ---" : "--- PACKET (ESQ->PC) ---";
+    for (size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1)) {
+        const size_t end = std::min(log.find("--- PACKET (", at + 1), log.size());
+        const std::string block = log.substr(at, end - at);
+        if (block.find("Packet type:\t0x0001") == std::string::npos) continue;
+        size_t data = block.find("Payload data:\t") + 14;
+        if (block.compare(data, 9, "See below") == 0) data += 11;
+        std::istringstream in(block.substr(data, block.find("\n\n", data) - data));
+        for (std::string token; in >> token;) out.push_back(token);
+    }
+    return out;
+}
+
+// The administration table, or a keyed record of it, read or written in
+// 508-byte packets with their acknowledgements: the log masks the password
+// fields and shows every other byte. The fields: the administrator's
+// password (16 bytes at 2), the managers' digits (8 at 20 and 29), the
+// default mailbox password (8 at 43), and the e-mail integration's POP and
+// SMTP passwords (64 bytes each at 295 and 424 of the 1.0 record, at 391
+// and 520 of the 1.1 and 2.0 records, which lie at 5634, 6146 and 4124).
+TEST_F(CoreFoundationLog, TheAdministrationTablesPasswordFieldsAreMasked) {
+    using Ranges = std::vector<std::pair<size_t, size_t>>;
+    const Ranges security = {{2, 16}, {20, 8}, {29, 8}, {43, 8}};
+    auto email = [](size_t base, size_t pop, size_t smtp) { return Ranges{{base + pop, 64}, {base + smtp, 64}}; };
+    auto join = [](std::initializer_list<Ranges> parts) {
+        Ranges all;
+        for (const Ranges& r : parts) all.insert(all.end(), r.begin(), r.end());
+        return all;
+    };
+    enum class Kind { Read, ReadAnsweredFirst, Write };
+    struct Case {
+        const char* name;
+        Kind kind;
+        uint32_t table, key;
+        size_t size;
+        Ranges masked;  // in the bytes transferred
+    };
+    const Case cases[] = {
+        {"1.0 table read", Kind::Read, 0, 0, 8192, join({security, email(5634, 295, 424)})},
+        {"1.0 table read, its size logged before the read", Kind::ReadAnsweredFirst, 0, 0, 8192,
+         join({security, email(5634, 295, 424)})},
+        {"1.1 or 2.0 table read", Kind::Read, 0, 0, 16784,
+         join({security, email(6146, 391, 520), email(4124, 391, 520)})},
+        {"whole 1.0 table written", Kind::Write, 0, 0xFFFFFFFF, 8192, join({security, email(5634, 295, 424)})},
+        {"administrator record written", Kind::Write, 0, 1, 36, {{0, 16}, {18, 8}, {27, 8}}},
+        {"subscriber record written", Kind::Write, 0, 2, 14, {{5, 8}}},
+        {"1.0 e-mail record written", Kind::Write, 0, 23, 490, email(0, 295, 424)},
+        {"1.1 e-mail record written", Kind::Write, 0, 23, 586, email(0, 391, 520)},
+        {"2.0 e-mail record written", Kind::Write, 0, 23, 714, email(0, 391, 520)},
+        {"PBX environment record written", Kind::Write, 0, 12, 296, {}},
+        {"mailbox table read", Kind::Read, 1, 0, 8192, {}},
+        {"mailbox record written", Kind::Write, 1, 0xFFFFFFFF, 1200, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = cftest::makeTempDir("logcase");
+        CVMLog log;
+        ASSERT_EQ(1, log.OpenIn(dir));
+        const size_t header = cftest::readAll(log.GetFilePath()).size();
+        const std::vector<uint8_t> bytes = countingBytes(static_cast<int>(c.size), 7);
+        const bool write = c.kind == Kind::Write;
+        auto send = [&](const std::vector<uint8_t>& p, int direction) { log.LogPacket(p.data(), p.size(), direction); };
+        if (write) {
+            send(packet(0, words({0x04, c.table, c.key, static_cast<uint32_t>(c.size)})), 1);
+            send(packet(0, words({0x80000002})), 0);
+        } else {
+            const std::vector<uint8_t> read = packet(0, words({0x03, c.table}));
+            const std::vector<uint8_t> size = packet(0, words({0x80000000, static_cast<uint32_t>(c.size)}));
+            send(c.kind == Kind::ReadAnsweredFirst ? size : read, c.kind == Kind::ReadAnsweredFirst ? 0 : 1);
+            send(c.kind == Kind::ReadAnsweredFirst ? read : size, c.kind == Kind::ReadAnsweredFirst ? 1 : 0);
+            send(packet(0, words({0x02})), 1);
+        }
+        for (size_t at = 0; at < c.size; at += 508) {
+            const size_t n = std::min<size_t>(508, c.size - at);
+            send(packet(1, std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                                bytes.begin() + static_cast<long>(at + n))),
+                 write ? 1 : 0);
+            send(packet(0, words({write ? 0x80000000u : 0x00u})), write ? 0 : 1);
+        }
+        // What follows the transfer is shown again.
+        send(packet(0, words({0x03, 53})), 1);
+        send(packet(1, {0x31, 0x32}), write ? 1 : 0);
+
+        const std::string text = withoutTimes(cftest::readAll(log.GetFilePath()).substr(header));
+        const std::vector<std::string> tokens = dataTokens(text, write);
+        ASSERT_EQ(tokens.size(), c.size + 2);
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.size && wrong < 5; ++i) {
+            bool secret = false;
+            for (const auto& [offset, size] : c.masked) secret = secret || (i >= offset && i < offset + size);
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+            const std::string expected = secret ? "**" : hex;
+            if (tokens[i] != expected) {
+                ++wrong;
+                ADD_FAILURE() << "byte " << i << " logged as " << tokens[i] << ", not " << expected;
+            }
+        }
+        EXPECT_EQ(tokens[c.size], "31");
+        EXPECT_EQ(tokens[c.size + 1], "32");
+    }
 }
 
 TEST_F(CoreFoundationLog, DataWithoutConnectCommandIsShown) {
