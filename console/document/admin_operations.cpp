@@ -95,7 +95,8 @@ void CAdminOperations::SendDefaultParameters() {
         box(AdminText("IDMsgRaduradDoc_cpp59"), mb::kOk);
         return;
     }
-    if (box(AdminText("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
+    if (box(AdminText("IDMsgRaduradDoc_cpp60"), mb::kOkCancel | mb::kIconInformation | mb::kDefButton2) != mb::kIdOk)
+        return;
     if (!m_doc.PostWork([path](CRaduradDoc& doc) { doc.SendDefaultDataWorker(path); })) return;
     if (m_doc.RunFullProgress("") == kIdOk) box(AdminText("IDMsgRaduradDoc_cpp61"), mb::kOk | mb::kIconInformation);
 }

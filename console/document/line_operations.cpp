@@ -39,8 +39,8 @@ SPtr<CUtilityEngine> CLineOperations::Utility() {
 
 bool CLineOperations::Confirm() {
     MessageBoxService* box = m_doc.Services().messageBox;
-    return box &&
-           box->Show(LineText("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+    return box && box->Show(LineText("IDNewMessageLineOFLNAndRestore00"),
+                            mb::kOkCancel | mb::kIconWarning | mb::kDefButton2) == mb::kIdOk;
 }
 
 // ---------------------------------------------------------------- line status

@@ -246,7 +246,9 @@ long CPromptOperations::CancelImport() {
 void CPromptOperations::DeletePrompt(PromptDeleteRequest& request) {
     MessageBoxService* boxes = m_doc.Services().messageBox;
     if (!boxes) return;
-    if (boxes->Show(workitem::T("IDMsgRaduradDoc_cpp62"), mb::kOkCancel | mb::kIconInformation) != mb::kIdOk) return;
+    if (boxes->Show(workitem::T("IDMsgRaduradDoc_cpp62"), mb::kOkCancel | mb::kIconInformation | mb::kDefButton2) !=
+        mb::kIdOk)
+        return;
     auto held = std::make_shared<PromptDeleteRequest>(request);
     if (!m_doc.PostWorkUnderWindow(true, [held](CRaduradDoc& doc) { CPromptOperations(doc).DeletePromptWorker(held); }))
         return;

@@ -86,7 +86,9 @@ SPtr<CUtilityEngine> RequireUtility(CRaduradDoc& doc) {
 bool ConfirmLinesOffline(CRaduradDoc& doc) {
     MessageBoxService* boxes = doc.Services().messageBox;
     if (!boxes) return false;
-    if (boxes->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) != mb::kIdOk) return false;
+    if (boxes->Show(T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning | mb::kDefButton2) !=
+        mb::kIdOk)
+        return false;
     // The console's own prompt call is cut off with the others: it is hung
     // up first, so that neither the unit nor the status bar keeps it.
     if (!doc.UnitData().calledExtension.empty()) {

@@ -2,6 +2,7 @@
 // replaced through unitsim::Config or the program's command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace unitsim {
@@ -19,6 +20,11 @@ inline constexpr uint8_t kDefaultCountryCode = 1;
 // The country value that stands for "the country word of table 0": the unit
 // then reports the country its own administration table holds.
 inline constexpr uint8_t kCountryOfTable = 0xFF;
+// The same value in the three further places stands for "the table's own
+// bytes 3760 to 3762" (its PBX environment): a unit whose table is the one a
+// new document starts from then reports the version the shipped defaults hold.
+inline constexpr uint8_t kVersionOfTable = 0xFF;
+inline constexpr std::size_t kVersionBytesAt = 3760;
 // Largest table the unit accepts in one write.
 inline constexpr uint32_t kDefaultMaxTableSize = 1u << 20;
 

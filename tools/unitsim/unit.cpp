@@ -101,6 +101,18 @@ uint8_t Unit::reportedCountryCode() const {
     return admin && !admin->empty() ? (*admin)[0] : kDefaultCountryCode;
 }
 
+std::array<uint8_t, 4> Unit::reportedCountryValues() const {
+    std::array<uint8_t, 4> values = config().countryValues;
+    values[0] = reportedCountryCode();
+    const std::optional<Bytes> admin = table(0);
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if (values[i] != kVersionOfTable) continue;
+        const std::size_t at = kVersionBytesAt + i - 1;
+        values[i] = admin && admin->size() > at ? (*admin)[at] : 0;
+    }
+    return values;
+}
+
 void Unit::setConfig(Config config) {
     std::lock_guard lk(m_mu);
     m_config = std::move(config);
@@ -371,8 +383,8 @@ void Unit::installDefaultHandlers() {
         // The PC reads the version characters from byte 7 down to byte 4, and the
         // country code from byte 11, the further values from bytes 10, 9 and 8.
         for (int i = 3; i >= 0; --i) payload.push_back(static_cast<uint8_t>(v[static_cast<size_t>(i)]));
-        cfg.countryValues[0] = s.unit().reportedCountryCode();
-        for (int i = 3; i >= 0; --i) payload.push_back(cfg.countryValues[static_cast<size_t>(i)]);
+        const std::array<uint8_t, 4> values = s.unit().reportedCountryValues();
+        for (int i = 3; i >= 0; --i) payload.push_back(values[static_cast<size_t>(i)]);
         s.replyPayload(std::move(payload));
     };
 

@@ -50,8 +50,10 @@ struct Config {
     uint32_t countryError = 1;                  // error word of a country NG
     std::string mainVersion;                    // 4 characters; empty: from the layout
     // The first is the country code (kCountryOfTable: the low byte of table
-    // 0's country word, kDefaultCountryCode without such a table).
-    std::array<uint8_t, 4> countryValues{kCountryOfTable, 0, 0, 0};
+    // 0's country word, kDefaultCountryCode without such a table); the other
+    // three the version (kVersionOfTable: table 0's bytes 3760 to 3762, 0
+    // without them).
+    std::array<uint8_t, 4> countryValues{kCountryOfTable, kVersionOfTable, kVersionOfTable, kVersionOfTable};
     bool requireLogin = true;  // commands other than the connection start need a login
     uint32_t maxTableSize = kDefaultMaxTableSize;
 };
@@ -156,6 +158,8 @@ public:
     Config config() const;
     // The country code the country answer carries now.
     uint8_t reportedCountryCode() const;
+    // The four values of the country answer, those taken from table 0 filled in.
+    std::array<uint8_t, 4> reportedCountryValues() const;
     // Replaces the settings (the tables stay as they are).
     void setConfig(Config config);
 

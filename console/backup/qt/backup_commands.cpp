@@ -39,7 +39,8 @@ std::string T(const char* key) {
 }
 
 bool ConfirmLinesOffline(QWidget* parent) {
-    return Box(parent, T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning) == mb::kIdOk;
+    return Box(parent, T("IDNewMessageLineOFLNAndRestore00"), mb::kOkCancel | mb::kIconWarning | mb::kDefButton2) ==
+           mb::kIdOk;
 }
 
 // Runs fn on the user-interface thread and waits for it (any thread).

@@ -53,8 +53,9 @@ void CTabReportClearPage::OnSelchangeReport() {
 
 void CTabReportClearPage::OnClearReportData() {
     if (!m_clearEnabled) return;
-    const int answer =
-        m_boxes ? m_boxes->Show(radurad::T("IDMsgtabreportclearpage_cpp1"), mb::kYesNo | mb::kIconWarning) : mb::kIdNo;
+    const int answer = m_boxes ? m_boxes->Show(radurad::T("IDMsgtabreportclearpage_cpp1"),
+                                               mb::kYesNo | mb::kIconWarning | mb::kDefButton2)
+                               : mb::kIdNo;
     if (answer != mb::kIdYes) return;
     const auto& choices = ReportClearChoices();
     if (m_selection < 0 || m_selection >= static_cast<int>(choices.size())) return;

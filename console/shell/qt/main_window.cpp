@@ -192,7 +192,7 @@ void TakeOfflineDataOnConnect(MainWindow& w) {
         CGroupOperations(*doc).LoadOfflineDataIntoUnit([&w](size_t count) {
             return w.MessageBox(text::FormatTranslatedText("IDMsgRaduradView_cppLoadDeletes",
                                                            {static_cast<int>(count)}),
-                                mb::kYesNo | mb::kIconWarning) == mb::kIdYes;
+                                mb::kYesNo | mb::kIconWarning | mb::kDefButton2) == mb::kIdYes;
         });
     if (loaded == CGroupOperations::kLoaded) {
         doc->SetModifiedFlag(false);

@@ -141,7 +141,8 @@ TEST_F(console_programInProcessLan, LanSettingsFromTheMenuOfferHelpAndCancelWrit
         EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
         EXPECT_TRUE(d->isVisible());
         // The unit's settings field by field.
-        const char* const expected[3][4] = {{"192", "168", "1", "10"}, {"255", "255", "255", "0"}, {"192", "168", "1", "1"}};
+        const char* const expected[3][4] = {
+            {"192", "168", "1", "10"}, {"255", "255", "255", "0"}, {"192", "168", "1", "1"}};
         for (int c = 0; c < 3; ++c)
             for (int i = 0; i < 4; ++i) {
                 auto* field = d->findChild<QLineEdit*>(QString("field%1_%2").arg(c).arg(i));
@@ -290,7 +291,6 @@ TEST_F(console_programInProcess, ParameterFileOpenedOffLineGivesWayToTheUnitWhen
     EXPECT_EQ(firstName101(), unitName) << "on line: the unit's mailboxes";
 }
 
-
 // The commands follow the connection at once: at the first turn of the event
 // loop that finds the console on line again, the file commands are already
 // greyed and the unit's tools enabled, without waiting for the idle refresh.
@@ -392,9 +392,6 @@ TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMend
             QTest::mouseClick(w->BackButton(), Qt::LeftButton);
         }
         ASSERT_TRUE(w->FinishButton()->isEnabled());
-        // The unit's version differs from the default data's: not sent,
-        // should the console offer it.
-        AnswerBox(radurad::T("IDMsgRaduradDoc_cpp60"), "IDCANCEL");
         QTest::mouseClick(w->FinishButton(), Qt::LeftButton);
         finished = true;
     });
@@ -427,6 +424,85 @@ TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMend
         EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
     }
     EXPECT_GT(files, 0);
+}
+
+// A connect through the wizard to the demonstration unit, whose version is
+// the shipped default data's, offers nothing and writes nothing. A unit of
+// another version is offered the default data; the offer's default button is
+// Cancel, so Enter keeps what the unit holds.
+TEST_F(console_programInProcess, OnlyAUnitOfAnotherVersionIsOfferedTheDefaultDataAndEnterKeepsIt) {
+    struct Shared {
+        int fd = TakeShippedDefaultsLock(false);
+        ~Shared() { ::close(fd); }
+    } shared;
+    const std::string offer = radurad::T("IDMsgRaduradDoc_cpp60");
+    // Disconnects, then connects through the wizard; `during` sets the
+    // handlers of what its Finish shows.
+    auto connect = [this](const std::function<void()>& during) {
+        AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+        ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
+        ASSERT_TRUE(WaitIdle());
+        bool finished = false;
+        OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* w) {
+            auto* lan = VisibleChild<QRadioButton>(w, "kind0");
+            ASSERT_NE(lan, nullptr);
+            QTest::mouseClick(lan, Qt::LeftButton);
+            QTest::mouseClick(w->NextButton(), Qt::LeftButton);
+            QLineEdit* password = nullptr;
+            ASSERT_TRUE(WaitFor([&] { return (password = VisibleChild<QLineEdit>(w, "password")) != nullptr; }, 5000));
+            QTest::mouseClick(w->NextButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return w->FinishButton()->isEnabled(); }, 30000));
+            QTest::mouseClick(w->FinishButton(), Qt::LeftButton);
+            finished = true;
+        });
+        during();
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+        ASSERT_TRUE(WaitFor([&] { return finished; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        DropModalHandlers();
+        ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 0; }));
+    };
+    auto writesSince = [this](size_t from) {
+        const auto log = Unit().transcript();
+        int writes = 0;
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].code() == unitsim::pa::Write) ++writes;
+        return writes;
+    };
+    const std::optional<unitsim::Bytes> admin = Unit().table(0);
+    ASSERT_TRUE(admin && admin->size() > 3762);
+
+    size_t from = Unit().transcriptSize();
+    size_t boxes = Boxes().size();
+    connect([] {});
+    for (size_t i = boxes; i < Boxes().size(); ++i) EXPECT_NE(Boxes()[i], offer);
+    EXPECT_EQ(writesSince(from), 0);
+
+    unitsim::Config config = Unit().config();
+    config.countryValues[3] = static_cast<uint8_t>((*admin)[3762] + 1);
+    Unit().setConfig(config);
+    bool offered = false;
+    from = Unit().transcriptSize();
+    connect([&] {
+        OnNextModalThat(
+            [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().toStdString() == offer;
+            },
+            [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                offered = true;
+                auto* cancel = qobject_cast<QPushButton*>(box->buttons().value(1));
+                ASSERT_NE(cancel, nullptr);
+                EXPECT_EQ(box->defaultButton(), cancel);
+                EXPECT_EQ(cancel->text().toStdString(), radurad::TS("DIALOGS.MessageBox", "IDCANCEL"));
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box, Qt::Key_Return);
+            });
+    });
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(writesSince(from), 0) << "Enter on the offer wrote to the unit";
+    EXPECT_EQ(Unit().table(0), admin);
 }
 
 }  // namespace

@@ -427,6 +427,7 @@ TEST_F(console_wizards_Connect, FinishOffersTheDefaultsOnlyForTheUnitsCountryInA
     constexpr size_t kAdmin = 30;  // the administration table in an image file
     unitsim::Config config = sim.config();
     config.maxTableSize = 4 * 1024 * 1024;  // the whole default image fits
+    config.countryValues = {unitsim::kCountryOfTable, 0, 0, 0};  // a unit of version 0.0.0
     sim.setConfig(config);
     struct Case {
         const char* name;

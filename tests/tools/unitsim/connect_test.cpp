@@ -2,6 +2,7 @@
 // connect record, country code; keep-alive and the disconnect notice.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 
 #include "tests/tools/unitsim/fixture.h"
@@ -61,6 +62,45 @@ TEST_F(unitsimConnect, CountryCodeIsTheAdministrationTablesUnlessConfigured) {
         ASSERT_TRUE(r);
         ASSERT_EQ(r->payload.size(), 12u);
         EXPECT_EQ(r->payload[11], k.reported);
+    }
+}
+
+// The version values of the country answer are the administration table's
+// PBX environment (bytes 3760 to 3762) unless configured: a unit holding the
+// table a new document starts from reports the version of that data.
+TEST_F(unitsimConnect, VersionValuesAreTheAdministrationTablesUnlessConfigured) {
+    Bytes withVersion(4000, 0);
+    withVersion[3760] = 4;
+    withVersion[3761] = 5;
+    withVersion[3762] = 6;
+    struct Case {
+        const char* what;
+        std::optional<Bytes> admin;
+        std::array<uint8_t, 3> configured;
+        std::array<uint8_t, 3> reported;
+    } cases[] = {
+        {"from the table", withVersion, {0xFF, 0xFF, 0xFF}, {4, 5, 6}},
+        {"a table too short", Bytes(3761, 0), {0xFF, 0xFF, 0xFF}, {0, 0, 0}},
+        {"no table 0", std::nullopt, {0xFF, 0xFF, 0xFF}, {0, 0, 0}},
+        {"one configured over the table", withVersion, {0xFF, 9, 0xFF}, {4, 9, 6}},
+    };
+    ASSERT_EQ(unitsim::kVersionOfTable, 0xFF);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.admin)
+            sim.setTable(0, *k.admin);
+        else
+            sim.eraseTable(0);
+        auto cfg = sim.config();
+        for (size_t i = 0; i < 3; ++i) cfg.countryValues[i + 1] = k.configured[i];
+        sim.setConfig(cfg);
+        RawClient c;
+        connectAndLogin(c);
+        ASSERT_TRUE(c.sendCommand(0x36));
+        auto r = c.receiveCommand();
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->payload.size(), 12u);
+        EXPECT_EQ((std::array<uint8_t, 3>{r->payload[10], r->payload[9], r->payload[8]}), k.reported);
     }
 }
 
