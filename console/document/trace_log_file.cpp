@@ -1,5 +1,6 @@
 #include "console/document/trace_log_file.h"
 
+#include "console/text/text_format.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -72,17 +73,16 @@ void CTraceLogFile::Close() {
 }
 
 bool CTraceLogFile::MoveAside(std::string* why) {
-    ::close(m_fd);
-    m_fd = -1;
     const std::string old = m_path + ".old";
     // rename replaces a link at the old name, never its target.
     if (::rename(m_path.c_str(), old.c_str()) != 0) {
-        setWhy(why, errno);
-        // Cannot move aside: the file goes on from its start.
-        m_fd = OpenEmpty(m_path, why);
-        m_written = 0;
-        return m_fd >= 0;
+        // Cannot move aside: the file keeps what it holds (emptying it to go
+        // on would lose that part of the trace).
+        if (why)
+            *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, platform::readFailureText(errno)});
+        return false;
     }
+    ::close(m_fd);
     m_fd = OpenEmpty(m_path, why);
     if (m_fd < 0) return false;
     m_written = writeWhole(m_fd, kTraceLogContinued) ? kTraceLogContinued.size() : 0;
@@ -95,7 +95,7 @@ bool CTraceLogFile::Write(std::string_view text, std::string* why) {
         return false;
     }
     if (m_written > 0 && m_written + text.size() > m_maxSize && !MoveAside(why)) {
-        // No file to go on in: the next text makes one again.
+        // No file to go on in: the next Open makes one again.
         Close();
         return false;
     }
