@@ -1,6 +1,7 @@
 #include "console/document/trace_log_file.h"
 
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -44,6 +45,23 @@ int CTraceLogFile::OpenEmpty(const std::string& path, std::string* why) {
     const int fd = platform::openReplaceable(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0) {
         setWhy(why, errno);
+        return -1;
+    }
+    // A file someone else made first (in a shared folder) is theirs: written
+    // to it the trace would be theirs to read, and emptying it loses their
+    // data. One with other names may be a file of one's own linked there.
+    // Both are left as they are.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setWhy(why, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_uid != ::geteuid() || st.st_nlink > 1) {
+        if (why)
+            *why = text::GetTranslatedText(st.st_uid != ::geteuid() ? "IDMsgTraceLogOtherOwner"
+                                                                     : "IDMsgTraceLogOtherNames");
+        ::close(fd);
         return -1;
     }
     // Emptied only once it is known to be a file of its own; the owner's

@@ -4,8 +4,9 @@
 // with ".old" and a new one goes on; a full file that cannot move aside
 // keeps what it holds and takes no more. A link in its place is not
 // followed, a named pipe or a folder is refused without waiting for a
-// reader, and the file is the owner's alone: the trace shows what callers
-// dial (digits of passwords among them) and their numbers.
+// reader, a file of another user's (or one with other names) is refused
+// and left as it is, and the file is the owner's alone: the trace shows
+// what callers dial (digits of passwords among them) and their numbers.
 #pragma once
 
 #include <cstddef>

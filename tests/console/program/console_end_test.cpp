@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -248,7 +249,8 @@ TEST_F(console_endProgram, UnitGoneUnderAHangingPageReadClosesItsProgressWindow)
 
 // The real-time trace's log file, typed into the trace options as a user
 // types it, in the place of a link to a file of the user's, a link loop, a
-// named pipe, a folder: under a flood
+// named pipe, a folder, a file another user made there first (a neighbour's
+// in a shared folder), another name of a file of the user's: under a flood
 // the console answers, warns once, naming the file and why and that the log
 // is off, and the trace window's Close button then closes it at once; what
 // was there is left as it was. A plain file is written and is the owner's
@@ -260,6 +262,8 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOnceAndWritesNothingThere) 
     const std::string userFile = dir + "/notes.txt";
     const std::string notes = "the user's own notes\n";
     std::ofstream(userFile, std::ios::binary) << notes;
+    constexpr uid_t kNeighbour = 65534;
+    const std::string neighbours = "the neighbour's own notes\n";
     const std::string warning = "The trace log file cannot be written: ";
     const std::string off =
         "The trace goes on in the window but is no longer written to the file. A new start of the trace writes "
@@ -280,6 +284,15 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOnceAndWritesNothingThere) 
          std::strerror(ELOOP)},
         {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::strerror(ENXIO)},
         {"folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }, std::strerror(EISDIR)},
+        {"a neighbour's file",
+         [&](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << neighbours;
+             ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+             ASSERT_EQ(::chown(p.c_str(), kNeighbour, kNeighbour), 0);
+         },
+         "The file belongs to another user; it is left as it is."},
+        {"another name of a file of the user's", [&](const std::string& p) { fs::create_hard_link(userFile, p); },
+         "The file has other names (hard links); it is left as it is."},
         {"plain file", [](const std::string&) {}, ""},
     };
     const auto contentOf = [](const std::string& path) {
@@ -339,7 +352,9 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOnceAndWritesNothingThere) 
             EXPECT_EQ(after.st_mode, before.st_mode) << "what was there changed";
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_ino, before.st_ino);
-            if (S_ISREG(after.st_mode)) EXPECT_EQ(contentOf(path), contentBefore) << "what was there was written";
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(contentOf(path), contentBefore) << "what was there was written";
+            }
         }
         EXPECT_EQ(contentOf(userFile), notes) << "the user's file was written";
     }
