@@ -96,8 +96,8 @@ bool CTraceLogFile::MoveAside(std::string* why) {
     if (::rename(m_path.c_str(), old.c_str()) != 0) {
         // Cannot move aside: the file keeps what it holds (emptying it to go
         // on would lose that part of the trace).
-        if (why)
-            *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, platform::readFailureText(errno)});
+        const std::string reason = platform::readFailureText(errno);
+        if (why) *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, reason});
         return false;
     }
     ::close(m_fd);
