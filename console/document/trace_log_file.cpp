@@ -1,5 +1,7 @@
 #include "console/document/trace_log_file.h"
 
+#include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "platform/files.h"
 
 #include <fcntl.h>
@@ -45,6 +47,23 @@ int CTraceLogFile::OpenEmpty(const std::string& path, std::string* why) {
         setWhy(why, errno);
         return -1;
     }
+    // A file someone else made first (in a shared folder) is theirs: written
+    // to it the trace would be theirs to read, and emptying it loses their
+    // data. One with other names may be a file of one's own linked there.
+    // Both are left as they are.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        setWhy(why, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_uid != ::geteuid() || st.st_nlink > 1) {
+        if (why)
+            *why = text::GetTranslatedText(st.st_uid != ::geteuid() ? "IDMsgTraceLogOtherOwner"
+                                                                     : "IDMsgTraceLogOtherNames");
+        ::close(fd);
+        return -1;
+    }
     // Emptied only once it is known to be a file of its own; the owner's
     // alone even when it was there before.
     if (::ftruncate(fd, 0) != 0 || ::fchmod(fd, 0600) != 0) {
@@ -72,17 +91,16 @@ void CTraceLogFile::Close() {
 }
 
 bool CTraceLogFile::MoveAside(std::string* why) {
-    ::close(m_fd);
-    m_fd = -1;
     const std::string old = m_path + ".old";
     // rename replaces a link at the old name, never its target.
     if (::rename(m_path.c_str(), old.c_str()) != 0) {
-        setWhy(why, errno);
-        // Cannot move aside: the file goes on from its start.
-        m_fd = OpenEmpty(m_path, why);
-        m_written = 0;
-        return m_fd >= 0;
+        // Cannot move aside: the file keeps what it holds (emptying it to go
+        // on would lose that part of the trace).
+        const std::string reason = platform::readFailureText(errno);
+        if (why) *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, reason});
+        return false;
     }
+    ::close(m_fd);
     m_fd = OpenEmpty(m_path, why);
     if (m_fd < 0) return false;
     m_written = writeWhole(m_fd, kTraceLogContinued) ? kTraceLogContinued.size() : 0;
@@ -95,7 +113,7 @@ bool CTraceLogFile::Write(std::string_view text, std::string* why) {
         return false;
     }
     if (m_written > 0 && m_written + text.size() > m_maxSize && !MoveAside(why)) {
-        // No file to go on in: the next text makes one again.
+        // No file to go on in: the next Open makes one again.
         Close();
         return false;
     }

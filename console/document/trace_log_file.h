@@ -1,10 +1,12 @@
 // The real-time trace's log file. It is made (or emptied) when the first
 // text of a trace comes and written text by text; like the communication
 // log it is kept within a size: a full file moves aside to the same name
-// with ".old" and a new one goes on. A link in its place is not followed,
-// a named pipe or a folder is refused without waiting for a reader, and the
-// file is the owner's alone: the trace shows what callers dial (digits of
-// passwords among them) and their numbers.
+// with ".old" and a new one goes on; a full file that cannot move aside
+// keeps what it holds and takes no more. A link in its place is not
+// followed, a named pipe or a folder is refused without waiting for a
+// reader, a file of another user's (or one with other names) is refused
+// and left as it is, and the file is the owner's alone: the trace shows
+// what callers dial (digits of passwords among them) and their numbers.
 #pragma once
 
 #include <cstddef>
@@ -22,16 +24,19 @@ public:
     CTraceLogFile(const CTraceLogFile&) = delete;
     CTraceLogFile& operator=(const CTraceLogFile&) = delete;
 
-    // Creates or empties path for writing; false with the system's reason
-    // in *why (the file stays closed).
+    // Creates or empties path for writing; false with the reason in *why
+    // (the file stays closed and whatever is at path is left as it was).
     bool Open(const std::string& path, std::string* why);
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
     // Appends the text; false with the reason when it could not be written
-    // whole (the file stays open for the next text, unless it could not be
-    // made again after moving aside).
+    // whole (the file stays open for the next text, unless it is full and
+    // could not move aside or be made again after moving aside: then it is
+    // closed, keeping what was written).
     bool Write(std::string_view text, std::string* why);
     const std::string& Path() const { return m_path; }
+    // The size at which the file moves aside.
+    void SetMaxSize(size_t maxSize) { m_maxSize = maxSize; }
 
 private:
     int OpenEmpty(const std::string& path, std::string* why);

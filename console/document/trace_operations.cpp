@@ -118,19 +118,19 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
     data.realtimeWindow->AppendTraceText(text);
     const std::string path = data.trace[0].logPath;
     if (path.empty()) return;
-    // The box's own loop brings more texts: one warning at a time.
-    if (data.traceLogWarningUp) return;
+    // A log that failed is off for this window: one warning, not one after
+    // every OK while texts keep coming (the box's own loop brings them too).
+    if (data.traceLogOffFor == path) return;
     std::string why;
     if (data.traceLog.IsOpen() ? data.traceLog.Write(text, &why)
                                : data.traceLog.Open(path, &why) && data.traceLog.Write(text, &why))
         return;
-    // Each text that fails once the warning is gone warns again (the next
-    // text tries to open the file again).
+    data.traceLog.Close();
+    data.traceLogOffFor = path;
     MessageBoxService* boxes = m_doc.Services().messageBox;
     if (!boxes) return;
-    data.traceLogWarningUp = true;
-    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why, mb::kOk | mb::kIconWarning);
-    data.traceLogWarningUp = false;
+    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why + "\n" + workitem::T("IDMsgTraceLogOff"),
+                mb::kOk | mb::kIconWarning);
 }
 
 void CTraceOperations::TakeRealtimeTraceTexts() {

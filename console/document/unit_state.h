@@ -106,9 +106,10 @@ struct CUnitOperationData {
     // failed): nothing is written to the unit as it closes.
     bool realtimeReaderEnded = false;
     CTraceLogFile traceLog;
-    // A warning about the log file is on screen: the texts that come while
-    // it is up are shown, but neither logged nor warned about again.
-    bool traceLogWarningUp = false;
+    // The log path that failed in this trace window: it was warned about
+    // once, and the texts are shown but no longer logged, while the warning
+    // is up and after it, until a new start of the trace (or another path).
+    std::string traceLogOffFor;
 
     // The unit's boot, main and DSP program versions, and its product id.
     CSoftwareVersion versions[3];

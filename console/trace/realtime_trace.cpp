@@ -25,8 +25,10 @@ void SetDocumentFilter(CRaduradDoc& doc, int which, const SystemTraceSettings& f
 }
 
 namespace {
+// Also a log that failed in the last window is tried again.
 void CloseLog(CRaduradDoc& doc) {
     doc.UnitData().traceLog.Close();
+    doc.UnitData().traceLogOffFor.clear();
 }
 }  // namespace
 

@@ -136,9 +136,12 @@ TEST_F(console_document_TraceOps, TraceTextGoesToTheWindowAndTheLog) {
     doc.UnitData().traceLog.Close();
     doc.UnitData().trace[0].logPath = folder + "/no/such/folder/trace.log";
     doc.OnRealtimeTraceText("D");
+    doc.OnRealtimeTraceText("E");
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + folder +
-                                                      "/no/such/folder/trace.log\n" + std::strerror(ENOENT)});
-    EXPECT_EQ(window.shown, "ABCD");
+                                                      "/no/such/folder/trace.log\n" + std::strerror(ENOENT) +
+                                                      "\n" + T("IDMsgTraceLogOff")})
+        << "one warning: the log is off for the window";
+    EXPECT_EQ(window.shown, "ABCDE");
 
     EXPECT_TRUE(doc.HasRealtimeTraceWindow());
     doc.CloseRealtimeTraceWindow();
@@ -165,9 +168,9 @@ public:
 
 // A log path that cannot be a log: a link (its target is the user's and
 // stays as it was), a link loop, a named pipe (refused at once, never
-// waited on), a folder. Every text is shown; the failure warns once at a
-// time, never from inside its own warning, and naming the file and why.
-TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWritesNothing) {
+// waited on), a folder. Every text is shown; the failure warns once, naming
+// the file and why, and the log is then off for the window.
+TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOnceAndWritesNothing) {
     struct Case {
         const char* name;
         std::function<void(const std::string& path, const std::string& userFile)> make;
@@ -213,11 +216,11 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOneAtATimeAndWrit
         for (int i = 0; i < 4; ++i) flood.deliver();
 
         EXPECT_EQ(flood.deepest, 1) << "a warning opened inside another's loop";
-        // Four texts outside any box, each warned once; those its box brings are not.
-        EXPECT_EQ(flood.texts.size(), 4u);
-        EXPECT_EQ(sent, 16);
-        EXPECT_NE(window.shown.find("t16"), std::string::npos) << "every text is shown";
-        for (const std::string& t : flood.texts) EXPECT_EQ(t, T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason);
+        // The first text warns; neither those its box brings nor the later ones do.
+        EXPECT_EQ(sent, 7);
+        EXPECT_NE(window.shown.find("t7"), std::string::npos) << "every text is shown";
+        EXPECT_EQ(flood.texts, std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason + "\n" +
+                                                        T("IDMsgTraceLogOff")});
         EXPECT_EQ(ReadFile(userFile), (Bytes{'m', 'i', 'n', 'e'})) << "the user's file was written";
         EXPECT_FALSE(doc.UnitData().traceLog.IsOpen());
         doc.UnitData().realtimeWindow = nullptr;

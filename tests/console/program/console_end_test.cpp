@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -248,18 +249,25 @@ TEST_F(console_endProgram, UnitGoneUnderAHangingPageReadClosesItsProgressWindow)
 
 // The real-time trace's log file, typed into the trace options as a user
 // types it, in the place of a link to a file of the user's, a link loop, a
-// named pipe, a folder: under a flood the console answers, warns one box at
-// a time (one OK clears the warnings once the flood stops), names the file
-// and why, and leaves what was there as it was; a plain file is written and
-// is the owner's alone. SIGTERM then ends the console within five seconds.
-TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOneBoxAtATimeAndWritesNothingThere) {
+// named pipe, a folder, a file another user made there first (a neighbour's
+// in a shared folder), another name of a file of the user's: under a flood
+// the console answers, warns once, naming the file and why and that the log
+// is off, and the trace window's Close button then closes it at once; what
+// was there is left as it was. A plain file is written and is the owner's
+// alone. SIGTERM then ends the console within five seconds.
+TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOnceAndWritesNothingThere) {
     Control& c = *m_control;
     const std::string dir = m_root + "/logs";
     fs::create_directories(dir);
     const std::string userFile = dir + "/notes.txt";
     const std::string notes = "the user's own notes\n";
     std::ofstream(userFile, std::ios::binary) << notes;
+    constexpr uid_t kNeighbour = 65534;
+    const std::string neighbours = "the neighbour's own notes\n";
     const std::string warning = "The trace log file cannot be written: ";
+    const std::string off =
+        "The trace goes on in the window but is no longer written to the file. A new start of the trace writes "
+        "the file anew.";
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
@@ -276,7 +284,20 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOneBoxAtATimeAndWritesNothi
          std::strerror(ELOOP)},
         {"named pipe", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, std::strerror(ENXIO)},
         {"folder", [](const std::string& p) { fs::create_directories(p + "/inside"); }, std::strerror(EISDIR)},
+        {"a neighbour's file",
+         [&](const std::string& p) {
+             std::ofstream(p, std::ios::binary) << neighbours;
+             ASSERT_EQ(::chmod(p.c_str(), 0666), 0);
+             ASSERT_EQ(::chown(p.c_str(), kNeighbour, kNeighbour), 0);
+         },
+         "The file belongs to another user; it is left as it is."},
+        {"another name of a file of the user's", [&](const std::string& p) { fs::create_hard_link(userFile, p); },
+         "The file has other names (hard links); it is left as it is."},
         {"plain file", [](const std::string&) {}, ""},
+    };
+    const auto contentOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -285,6 +306,7 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOneBoxAtATimeAndWritesNothi
         k.make(path);
         struct stat before {};
         ::lstat(path.c_str(), &before);
+        const std::string contentBefore = S_ISREG(before.st_mode) ? contentOf(path) : "";
         // The options, the trace on, the log file's name typed into its field.
         ASSERT_EQ(c.ask("command " + std::to_string(kRealtimeTrace)), "ok");
         ASSERT_TRUE(c.waitFor([&] { return c.ask("dialog") == "IDD_SYSTEM_TRACE"; })) << c.ask("dialog");
@@ -312,32 +334,29 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOneBoxAtATimeAndWritesNothi
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // Still under the flood, the window's Close button.
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; }, 2000))
+            << "a warning came back: " << c.ask("box");
+        ASSERT_EQ(c.ask("click closeButton"), "ok");
+        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "0")) << c.ask("state") << "; box: " << c.ask("box");
         flood(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        // Flood over: what is up is one warning, never a pile of them.
-        int left = 0;
-        for (; left < 5 && c.state()["modal"] == "box"; ++left) {
-            boxes.push_back(c.ask("box"));
-            c.ask("press ok");
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        EXPECT_LE(left, 1) << "warnings piled up inside each other";
+        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
         if (k.reason.empty()) {
             EXPECT_TRUE(boxes.empty()) << boxes.front();
             EXPECT_GT(fs::file_size(path), 0u);
             EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
         } else {
-            ASSERT_FALSE(boxes.empty()) << "no warning";
-            for (const std::string& b : boxes) EXPECT_EQ(b, warning + path + " " + k.reason);
+            EXPECT_EQ(boxes, std::vector<std::string>{warning + path + " " + k.reason + " " + off});
             struct stat after {};
             ASSERT_EQ(::lstat(path.c_str(), &after), 0);
             EXPECT_EQ(after.st_mode, before.st_mode) << "what was there changed";
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(contentOf(path), contentBefore) << "what was there was written";
+            }
         }
-        std::ifstream in(userFile, std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notes) << "the user's file was written";
-        ASSERT_EQ(c.ask("close realtimeTraceWindow"), "ok");
-        ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "0")) << c.ask("state") << "; box: " << c.ask("box");
-        ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+        EXPECT_EQ(contentOf(userFile), notes) << "the user's file was written";
     }
     endsOnSigterm();
 }

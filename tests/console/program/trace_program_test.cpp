@@ -12,6 +12,7 @@
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"
+#include "console/text/text_format.h"
 #include "console/text/translate.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -37,6 +38,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +193,80 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
     EXPECT_FALSE(Document()->UnitData().traceLog.IsOpen());
     EXPECT_TRUE(Enabled(cmd::kRealtimeTrace));
+}
+
+// A full log that cannot move aside (a folder stands at its ".old" name)
+// keeps what it holds: one warning names the file and why, the trace goes
+// on in the window but not in the file, and the window's Close button
+// works; a new start (the folder gone) writes the log again.
+TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
+    const std::string log = (folder / "bounded.log").string();
+    const std::string old = log + ".old";
+    std::filesystem::create_directories(old + "/inside");
+    constexpr size_t kBound = 200;
+    Document()->UnitData().traceLog.SetMaxSize(kBound);
+    const auto startTrace = [&] {
+        OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+            SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+            auto* file = Child<QLineEdit>(dialog, "edit1157");
+            file->clear();
+            QTest::keyClicks(file, QString::fromStdString(log));
+            PressOk(dialog);
+        });
+        Command(cmd::kRealtimeTrace);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_NE(TraceWindow(), nullptr);
+    };
+    // One line at a time, each in the window before the next is sent.
+    const auto line = [](int i) { return "P01 dial " + std::to_string(1000000000 + i) + "\r\n"; };
+    const auto send = [&](int i) {
+        Unit().sendTrace(line(i));
+        const QString shown = QString::fromStdString(line(i)).trimmed();
+        ASSERT_TRUE(WaitFor([&] { return TraceWindow() && TraceWindow()->Text().contains(shown); }, 10000)) << i;
+    };
+    startTrace();
+    // 21 bytes a line: nine fill the file, the tenth finds it full.
+    std::string kept;
+    for (int i = 1; i <= 9; ++i) kept += line(i);
+    const size_t boxesBefore = Boxes().size();
+    OnNextBox([&](QMessageBox* box) {
+        // Texts that come while the warning is up bring no other.
+        send(11);
+        send(12);
+        Accept(box);
+    });
+    for (int i = 1; i <= 10; ++i) send(i);
+    ASSERT_TRUE(WaitIdle());
+    for (int i = 13; i <= 15; ++i) send(i);
+    ASSERT_TRUE(WaitIdle());
+
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), boxesBefore + 1) << "one warning";
+    EXPECT_EQ(boxes.back(), T("IDMsgRaduradDoc_cpp54") + log + "\n" +
+                                text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, std::strerror(EISDIR)}) +
+                                "\n" + T("IDMsgTraceLogOff"));
+    EXPECT_EQ(ReadFile(log), kept) << "what was written is kept, nothing after it";
+    EXPECT_TRUE(std::filesystem::is_directory(old + "/inside")) << "the folder is left as it is";
+    EXPECT_TRUE(TraceWindow()->Text().contains("P01 dial 1000000015")) << "the trace goes on in the window";
+
+    auto* close = Child<QPushButton>(TraceWindow(), "closeButton");
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(close, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+    std::optional<unitsim::Bytes> record = TraceRecord();
+    ASSERT_TRUE(record);
+    EXPECT_EQ((*record)[0], 0) << "the unit was told the trace is off";
+
+    // A new start tries the log again.
+    std::filesystem::remove_all(old);
+    startTrace();
+    send(20);
+    EXPECT_EQ(ReadFile(log), line(20));
+    EXPECT_EQ(Boxes().size(), boxesBefore + 1);
+    QTest::mouseClick(Child<QPushButton>(TraceWindow(), "closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
 }
 
 TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
