@@ -70,7 +70,9 @@ protected:
         answer.setInterval(20);
         QObject::connect(&answer, &QTimer::timeout, [&] { AnswerBoxInFront(texts, answered); });
         answer.start();
-        const radurad::CRaduradDoc* before = Document();
+        // The view of the document as it was: a new document comes with a
+        // view of its own, while its address may be the old one's again.
+        const QPointer<radurad::ViewWidget> before = View();
         step();
         ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() != 0; }, 60000)) << [&] {
             std::string all;
@@ -83,7 +85,7 @@ protected:
         // Said, and the document replaced by a new one off line.
         ASSERT_TRUE(WaitFor([&] {
             return !QApplication::activeModalWidget() && std::count(texts.begin(), texts.end(), lost) >= 1 &&
-                   Document() && Document() != before;
+                   Document() && !before;
         }, 30000)) << (texts.empty() ? std::string("no box") : "boxes: " + texts.front() + " ... " + texts.back());
         ASSERT_TRUE(WaitIdle());
         answer.stop();

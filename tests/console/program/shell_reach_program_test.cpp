@@ -66,6 +66,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -215,13 +216,14 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
     }
     ASSERT_EQ(View()->logic().TabCount(), 0);
 
-    radurad::CRaduradDoc* before = Document();
+    // A new document comes with a view of its own; its address may be the old one's.
+    const QPointer<radurad::ViewWidget> before = View();
     AnswerBox(T("IDNewMessageLineOFLNAndRestore00"), "IDOK");
     AnswerBox(T("IDMsgRaduradDoc_cpp67"), "IDOK");
     ClickBarButton(Window().utilityToolBar(), cmd::kRebootSystem);
     ASSERT_TRUE(WaitIdle(60000));
     EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.reboots; }), 1u);
-    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && Document() != before; }));
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && !before; }));
     EXPECT_FALSE(Document()->modified());
     EXPECT_FALSE(Document()->IsConnected());
 }
