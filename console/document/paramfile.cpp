@@ -481,13 +481,22 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     // that file and replaces it only when complete, so a failed save leaves
     // the old file; the file keeps its mode (a new one is private: it holds
     // passwords). A temporary file that a save killed before its end left
-    // beside the target goes now.
-    const std::string target = platform::saveTargetOf(path);
+    // beside the target goes now. A link that the kernel would not let this
+    // user follow (another user's, in a sticky folder open to all) is refused:
+    // a neighbour may have planted it to have the save overwrite a file of
+    // the user's.
+    platform::RefusedLink refused;
+    const std::string target = platform::saveTargetOf(path, &refused);
+    if (target.empty() && !refused.link.empty()) {
+        ShowBox(text::FormatTranslatedText("IDMsgParamFileSaveLinkRefused", {refused.link, refused.target}));
+        return false;
+    }
     std::string temp;
     int fd = -1;
     if (!target.empty()) {
         platform::removeStaleTemporaries(target);
         fd = platform::makeTemporaryBeside(target, temp);
+        if (fd >= 0) platform::keepOwnerOf(fd, target);
         if (fd >= 0 && ::fchmod(fd, platform::keptModeOf(target, 0600)) != 0) {
             const int error = errno;
             ::close(fd);

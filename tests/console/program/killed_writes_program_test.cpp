@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,10 +43,12 @@ std::string killedReadAll(const std::string& path) {
     return testsupport::ReadFileText(path);
 }
 
-// The temporary files writes leave beside their targets: name.XXXXXX,
-// name.tmpXXXXXX, name.partXXXXXX.
+// The temporary files writes leave beside their targets: .name.vp-tmp-XXXXXX,
+// and the forms earlier versions made, which no writer may make any more:
+// name.XXXXXX, name.tmpXXXXXX, name.partXXXXXX.
 std::vector<std::string> killedTemporariesUnder(const std::string& root) {
     static const std::regex pattern(R"(.+\.(tmp|part)?[A-Za-z0-9]{6})");
+    static const std::regex writers(R"(\..+\.vp-tmp-[A-Za-z0-9]{6})");
     std::vector<std::string> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
@@ -54,8 +57,8 @@ std::vector<std::string> killedTemporariesUnder(const std::string& root) {
         if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
         const std::string stem = name.substr(0, name.rfind('.'));
-        if (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
-            name.find(".damaged") == std::string::npos)
+        if (std::regex_match(name, writers) || (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
+                                                name.find(".damaged") == std::string::npos))
             out.push_back(it->path().string());
     }
     return out;
@@ -71,6 +74,13 @@ void killedAgeEverything(const std::string& root) {
          it.increment(ec))
         if (!it->is_symlink(ec) && it->is_regular_file(ec))
             ::utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The name of a writer's temporary for path: ".name.vp-tmp-" and six
+// letters or digits, in path's folder.
+std::string killedTemporaryOf(const std::string& path, const std::string& random) {
+    const fs::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + ".vp-tmp-" + random)).string();
 }
 
 void killedPlant(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -200,12 +210,12 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
         mode_t mode;
     };
     std::vector<Leftover> leftovers = {
-        {"report schedules", home.data("Reports/ReportSchedules.bin.tmpAb12Cd"), 0600},
-        {"backup schedules", home.data("Backup/BackupSchedules.bkp.tmpQw34Er"), 0600},
-        {"copy of a default file", shipped + ".Zx56Cv", 0600},
-        {"settings", home.registry("current_user.reg.tmpPo98Iu"), 0600},
+        {"report schedules", killedTemporaryOf(home.data("Reports/ReportSchedules.bin"), "Ab12Cd"), 0600},
+        {"backup schedules", killedTemporaryOf(home.data("Backup/BackupSchedules.bkp"), "Qw34Er"), 0600},
+        {"copy of a default file", killedTemporaryOf(shipped, "Zx56Cv"), 0600},
+        {"settings", killedTemporaryOf(home.registry("current_user.reg"), "Po98Iu"), 0600},
     };
-    if (!block.empty()) leftovers.push_back({"one-copy block", block + ".tmpLk87Jh", 0600});
+    if (!block.empty()) leftovers.push_back({"one-copy block", killedTemporaryOf(block, "Lk87Jh"), 0600});
     for (const Leftover& l : leftovers) killedPlant(l.path, part, l.mode);
     for (const std::string& folder : home.written()) killedAgeEverything(folder);
 
@@ -289,6 +299,137 @@ TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode)
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
     EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
+}
+
+// The regular files of a folder (not below it), each with its bytes.
+std::map<std::string, std::string> killedFilesOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (!e.is_symlink(ec) && e.is_regular_file(ec)) files[e.path().filename().string()] = killedReadAll(e.path());
+    return files;
+}
+
+void killedAge(const std::string& path, time_t seconds) {
+    const time_t then = ::time(nullptr) - seconds;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// What the user keeps beside the files the programs write (copies named as
+// users name them, mode 0600, a day old; the forms earlier versions gave
+// their temporaries are among them, since a user may give them too): the
+// console's start, a Save As over the file, File > Exit and the unattended
+// program's start remove only the programs' own temporaries, a Save As to a
+// new name killed in that folder among them; every other file of each
+// folder is as it was, byte for byte.
+TEST(KilledWritesProgram, OnlyTheProgramsOwnTemporariesGoAndEveryFileOfTheUsersStays) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/users_files");
+    const std::string docs = home.root() + "/docs", params = docs + "/Params.bkp";
+    const std::string settings = home.registry("current_user.reg"), reports = home.data("Reports/ReportSchedules.bin");
+    fs::create_directories(docs);
+    // Saved once, the file is among the console's recent files.
+    const KilledRun first = killedRunConsole(home, [&](cl::ConsoleControl& c, KilledRun& r) { killedSaveAs(c, r, params); });
+    ASSERT_TRUE(first.window);
+    ASSERT_TRUE(fs::exists(params));
+
+    const std::vector<std::string> targets = {params, settings, reports};
+    const char* const userSuffixes[] = {".Backup", ".Copy01", ".2026v1", ".Dec28b", ".backup",
+                                        ".tmpAb3xZ9", ".partK9m8N7", ".aB3dE9", ".tmp"};
+    for (const std::string& target : targets)
+        for (const char* suffix : userSuffixes) {
+            killedPlant(target + suffix, "the user's " + target + suffix, 0600);
+            killedAge(target + suffix, 24 * 3600);
+        }
+    killedPlant(docs + "/new10.bkp.tmp2J6fmo", "the user's copy under an old temporary's name", 0600);
+    killedAge(docs + "/new10.bkp.tmp2J6fmo", 24 * 3600);
+    // The programs' own temporaries, as killed writes leave them.
+    const auto plantOurs = [&](const std::vector<std::string>& of) {
+        std::vector<std::string> planted;
+        for (const std::string& target : of) {
+            planted.push_back(killedTemporaryOf(target, "Ab12Cd"));
+            if (target == params) planted.push_back(killedTemporaryOf(docs + "/new10.bkp", "2J6fmo"));
+        }
+        for (const std::string& p : planted) {
+            killedPlant(p, std::string(710 * 1024, 'k'), 0600);
+            killedAge(p, 3600);
+        }
+        return planted;
+    };
+    const std::vector<std::string> folders = {docs, fs::path(settings).parent_path().string(),
+                                              fs::path(reports).parent_path().string()};
+    std::map<std::string, std::map<std::string, std::string>> before;
+    const auto ours = [](const std::string& name) {
+        return name.size() > 15 && name[0] == '.' && name.compare(name.size() - 14, 8, ".vp-tmp-") == 0;
+    };
+    for (const std::string& folder : folders) before[folder] = killedFilesOf(folder);
+    // Every file of each folder as it was, but for those the programs write
+    // and their temporaries; the temporaries planted gone.
+    const auto check = [&](const std::string& when, const std::vector<std::string>& gone) {
+        SCOPED_TRACE(when);
+        for (const std::string& p : gone) EXPECT_FALSE(fs::exists(p)) << p;
+        for (const std::string& folder : folders) {
+            const auto now = killedFilesOf(folder);
+            for (const auto& [name, bytes] : before[folder]) {
+                if (ours(name) || (folder + "/" + name) == params || (folder + "/" + name) == settings ||
+                    (folder + "/" + name) == reports)
+                    continue;
+                const auto it = now.find(name);
+                if (it == now.end())
+                    ADD_FAILURE() << folder << "/" << name << " was removed";
+                else
+                    EXPECT_TRUE(it->second == bytes) << folder << "/" << name << " changed";
+            }
+        }
+    };
+
+    const std::vector<std::string> atStart = plantOurs(targets);
+    constexpr int kExitCommand = 57665;
+    bool exited = false;
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        check("the console's start", atStart);
+        // Save As over the file: the folder's temporaries go.
+        const std::vector<std::string> atSave = plantOurs({params});
+        killedSaveAs(control, r, params);
+        check("a Save As over the file", atSave);
+        // File > Exit: the settings and the report schedules are written.
+        const std::vector<std::string> atExit = plantOurs({settings, reports});
+        ASSERT_EQ(control.askWithin("command " + std::to_string(kExitCommand), 20000).value_or("-"), "ok");
+        for (int i = 0; i < 400; ++i) {
+            const std::optional<std::string> state = control.askWithin("state", 5000);
+            if (!state) {
+                exited = true;
+                break;
+            }
+            if (state->find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                for (const char* button : {"no", "ok"})
+                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        r.boxes.push_back("exit");
+        check("File > Exit", atExit);
+    });
+    EXPECT_TRUE(run.window);
+    EXPECT_TRUE(exited) << "File > Exit did not end the console";
+    ASSERT_TRUE(run.exit);
+    EXPECT_EQ(*run.exit, 0);
+
+    // The unattended program's start.
+    const std::vector<std::string> atUnattended = plantOurs({settings});
+    const auto blockInode = [&] {
+        struct stat st {};
+        return ::stat(killedBlockFile(home).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t blockBefore = blockInode();
+    cl::Process unattended;
+    ASSERT_TRUE(unattended.start(kKilledBinDir + "/tressavel", {}, home.env()));
+    for (int i = 0; i < 400 && blockInode() == blockBefore && unattended.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
+    unattended.stop(SIGTERM, 5000);
+    check("the unattended program's start", atUnattended);
 }
 
 // A setting that cannot be kept during the session (the settings file
