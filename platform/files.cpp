@@ -240,18 +240,16 @@ std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const
 
 mode_t newFileMode() {
     // The umask cannot be read without setting it (and that races with other
-    // threads); the kernel tells it in the process's status.
-    static const mode_t mode = [] {
-        unsigned mask = 022;
-        if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-            char line[128];
-            while (std::fgets(line, sizeof line, f))
-                if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-            std::fclose(f);
-        }
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    // threads); the kernel tells it in the process's status. Read each time:
+    // the files written for the user are few, and the umask may change.
+    unsigned mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 std::string makeTempFile(const std::string& dir, const std::string& prefix) {

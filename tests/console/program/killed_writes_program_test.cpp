@@ -247,11 +247,12 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
 }
 
 // Save As to path through the console's own dialog: the boxes it shows are
-// answered (replace: yes) and kept in r.boxes.
-void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path) {
+// answered (replace: yes) and kept in r.boxes. A save that is to be refused
+// ends once its box is answered.
+void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path, bool refused = false) {
     constexpr int kSaveAsCommand = 57604;
     ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
-    bool named = false;
+    bool named = false, answered = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         const std::string state = control.askWithin("state", 20000).value_or("");
@@ -266,8 +267,9 @@ void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& 
             // Replace the file: yes.
             for (const char* button : {"yes", "ok"})
                 if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            answered = true;
         } else if (named && state.find(" modal -") != std::string::npos &&
-                   state.find(" path " + path) != std::string::npos) {
+                   (state.find(" path " + path) != std::string::npos || (refused && answered))) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -430,6 +432,93 @@ TEST(KilledWritesProgram, OnlyTheProgramsOwnTemporariesGoAndEveryFileOfTheUsersS
     EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
     unattended.stop(SIGTERM, 5000);
     check("the unattended program's start", atUnattended);
+}
+
+// Save As onto a name in a folder a neighbour may write to, as root: a link
+// is followed only where the kernel's protection of links lets it be (the
+// user's own, the folder owner's, a folder not sticky and open to all);
+// otherwise the save is refused naming the link and its target, and the
+// target stays as it was. The replace question names the file replaced. A
+// file replaced keeps its mode, owner and group. (A neighbour is emulated by
+// lchown/chown to the uid of "nobody"; the rule for a follower that is not
+// root is shown by the platform's own test, as a child of that uid.)
+TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a neighbour's link needs root (lchown)";
+    constexpr uid_t kNeighbour = 65534;
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/save_shared");
+    struct Case {
+        const char* what;
+        bool link;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        uid_t targetOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"own link in a shared folder", true, 01777, 0, 0, 0, true},
+        {"neighbour's link in a shared folder", true, 01777, 0, kNeighbour, 0, false},
+        {"neighbour's link to the neighbour's file", true, 01777, 0, kNeighbour, kNeighbour, false},
+        {"neighbour's link, folder not sticky", true, 0777, 0, kNeighbour, 0, true},
+        {"link of the folder's owner", true, 01777, kNeighbour, kNeighbour, 0, true},
+        {"own link to the neighbour's file", true, 01777, 0, 0, kNeighbour, true},
+        {"the neighbour's file itself", false, 01777, 0, 0, kNeighbour, true},
+    };
+    const std::string plain = home.root() + "/plain.adm";
+    const std::string older = "an older parameter file";
+    struct Planted {
+        std::string name, target;
+        size_t boxesBefore = 0, boxesAfter = 0;
+    };
+    std::vector<Planted> planted;
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(planted.size());
+        const std::string folder = home.root() + "/shared" + n, target = c.link ? home.root() + "/targets/t" + n + ".adm"
+                                                                                : folder + "/unit2.adm";
+        fs::create_directories(folder);
+        killedPlant(target, older, 0664);
+        ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+        if (c.link) {
+            fs::create_symlink(target, folder + "/unit2.adm");
+            ASSERT_EQ(::lchown((folder + "/unit2.adm").c_str(), c.linkOwner, c.linkOwner), 0);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        planted.push_back({folder + "/unit2.adm", target});
+    }
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        killedSaveAs(control, r, plain);
+        for (size_t i = 0; i < planted.size(); ++i) {
+            planted[i].boxesBefore = r.boxes.size();
+            killedSaveAs(control, r, planted[i].name, !cases[i].followed);
+            planted[i].boxesAfter = r.boxes.size();
+        }
+    });
+    EXPECT_FALSE(run.blocked);
+    ASSERT_TRUE(fs::exists(plain));
+    const std::string saved = killedReadAll(plain);
+    for (size_t i = 0; i < planted.size(); ++i) {
+        const Case& c = cases[i];
+        const Planted& p = planted[i];
+        SCOPED_TRACE(c.what);
+        std::string boxes;
+        for (size_t b = p.boxesBefore; b < p.boxesAfter && b < run.boxes.size(); ++b) boxes += run.boxes[b] + " || ";
+        EXPECT_EQ(fs::is_symlink(p.name), c.link);
+        struct stat st {};
+        ASSERT_EQ(::stat(p.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.targetOwner);
+        EXPECT_EQ(st.st_gid, c.targetOwner);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        if (c.followed) {
+            EXPECT_TRUE(killedReadAll(p.target) == saved) << "the file replaced does not hold the save";
+            // The question names the file that is replaced.
+            EXPECT_NE(boxes.find(p.target), std::string::npos) << boxes;
+        } else {
+            EXPECT_EQ(killedReadAll(p.target), older);
+            EXPECT_NE(boxes.find(p.name + " is a link of another user to " + p.target), std::string::npos) << boxes;
+        }
+    }
+    EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
 }
 
 // A setting that cannot be kept during the session (the settings file
