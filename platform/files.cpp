@@ -365,15 +365,24 @@ int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
     return removed;
 }
 
-bool linkMayBeFollowed(const std::string& link, uid_t linkOwner) {
-    if (linkOwner == ::geteuid()) return true;
+namespace {
+
+// Whether an entry of path's folder owned by owner may have been put there
+// by a neighbour: the folder is sticky and anyone may write to it, and the
+// entry is neither this user's nor the folder owner's. (The rule of the
+// kernel's protected_symlinks and protected_regular.) Unknown counts as yes.
+bool aNeighboursEntry(const std::string& path, uid_t owner) {
+    if (owner == ::geteuid()) return false;
     struct stat folder {};
-    if (::stat(dirOf(link).c_str(), &folder) != 0) return false;
-    // The rule of the kernel's protected_symlinks: in a sticky folder that
-    // anyone may write to, only a link of the follower's own or of the
-    // folder's owner is followed.
+    if (::stat(dirOf(path).c_str(), &folder) != 0) return true;
     const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || linkOwner == folder.st_uid;
+    return shared && owner != folder.st_uid;
+}
+
+}  // namespace
+
+bool linkMayBeFollowed(const std::string& link, uid_t linkOwner) {
+    return !aNeighboursEntry(link, linkOwner);
 }
 
 std::string saveTargetOf(const std::string& path, RefusedLink* refused) {
@@ -414,6 +423,9 @@ void keepOwnerOf(int fd, const std::string& path) {
     struct stat was {}, now {};
     if (::stat(path.c_str(), &was) != 0 || !S_ISREG(was.st_mode) || ::fstat(fd, &now) != 0) return;
     if (was.st_uid == now.st_uid && was.st_gid == now.st_gid) return;
+    // A file a neighbour put in a shared folder is replaced by one of this
+    // user's own: what is written is never handed to the neighbour.
+    if (aNeighboursEntry(path, was.st_uid)) return;
     // Root gives the file back to its owner; another user can at most keep
     // a group of its own. What the process may not do is left as it is.
     if (::fchown(fd, was.st_uid, was.st_gid) == 0 || was.st_gid == now.st_gid) return;
@@ -423,7 +435,8 @@ void keepOwnerOf(int fd, const std::string& path) {
 
 mode_t keptModeOf(const std::string& path, mode_t fallback) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !aNeighboursEntry(path, st.st_uid))
+        return st.st_mode & 07777;
     return fallback;
 }
 

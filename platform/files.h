@@ -104,11 +104,13 @@ bool linkMayBeFollowed(const std::string& link, uid_t linkOwner);
 std::string saveTargetOf(const std::string& path, RefusedLink* refused = nullptr);
 // Gives the new file of fd the owner and group of the regular file at path
 // that it is to replace, as far as the process may (root: both; another
-// user: a group of its own); nothing when path is no regular file. Call it
+// user: a group of its own); nothing when path is no regular file, or is
+// another user's in a sticky folder open to all (a neighbour may have made it
+// to read what is written: the replacement is this user's own). Call it
 // before the mode is set (a change of owner clears set-id bits).
 void keepOwnerOf(int fd, const std::string& path);
 // The permission bits a replacement of path keeps: the regular file's there,
-// else fallback (a new file).
+// else (and for a neighbour's file, as keepOwnerOf) fallback, a new file's.
 mode_t keptModeOf(const std::string& path, mode_t fallback);
 
 }  // namespace platform

@@ -458,25 +458,44 @@ TEST(platformFiles, ALinkInASharedFolderIsFollowedOnlyAsTheKernelWould) {
     EXPECT_EQ(refused.target, base + "/victim.adm");
 }
 
-// A replacement keeps the owner and group of the file it replaces where the
-// process may: root both; a user a group of its own; a new file is the
-// process's.
+// A replacement keeps the owner, group and mode of the file it replaces
+// where the process may (root: both); a new file is the process's, and so
+// is the replacement of another user's file in a sticky folder open to all,
+// with a new file's mode: a neighbour may have made it to read what is
+// written.
 TEST(platformFiles, AReplacementKeepsTheOwnerOfTheFileItReplaces) {
     if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root (chown)";
     const std::string dir = platform_test::freshDir("files");
-    const std::string theirs = dir + "/theirs.adm", mine = dir + "/new.adm";
-    ASSERT_TRUE(writeFileAtomic(theirs, std::string_view("theirs"), 0664));
-    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-    for (const std::string& path : {theirs, mine}) {
+    fs::create_directory(dir + "/shared");
+    ASSERT_EQ(::chmod((dir + "/shared").c_str(), 01777), 0);
+    struct Case {
+        std::string path;
+        uid_t owner;  // -1: none there
+        uid_t kept;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {dir + "/theirs.adm", 65534, 65534, 0664},
+        {dir + "/new.adm", uid_t(-1), 0, 0600},
+        {dir + "/shared/theirs.adm", 65534, 0, 0600},
+        {dir + "/shared/mine.adm", 0, 0, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.owner != uid_t(-1)) {
+            ASSERT_TRUE(writeFileAtomic(c.path, std::string_view("theirs"), 0664));
+            ASSERT_EQ(::chown(c.path.c_str(), c.owner, c.owner), 0);
+        }
         std::string temp;
-        const int fd = makeTemporaryBeside(path, temp);
+        const int fd = makeTemporaryBeside(c.path, temp);
         ASSERT_GE(fd, 0);
-        keepOwnerOf(fd, path);
+        keepOwnerOf(fd, c.path);
         ::close(fd);
         struct stat st {};
         ASSERT_EQ(::stat(temp.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, path == theirs ? 65534u : 0u) << path;
-        EXPECT_EQ(st.st_gid, path == theirs ? 65534u : 0u) << path;
+        EXPECT_EQ(st.st_uid, c.kept);
+        EXPECT_EQ(st.st_gid, c.kept);
+        EXPECT_EQ(keptModeOf(c.path, 0600), c.mode);
         ::unlink(temp.c_str());
     }
 }

@@ -439,7 +439,9 @@ TEST(KilledWritesProgram, OnlyTheProgramsOwnTemporariesGoAndEveryFileOfTheUsersS
 // user's own, the folder owner's, a folder not sticky and open to all);
 // otherwise the save is refused naming the link and its target, and the
 // target stays as it was. The replace question names the file replaced. A
-// file replaced keeps its mode, owner and group. (A neighbour is emulated by
+// file replaced keeps its mode, owner and group, but for a neighbour's file
+// in the shared folder itself: that is replaced by a private file of the
+// user's own, so that the neighbour reads nothing. (A neighbour is emulated by
 // lchown/chown to the uid of "nobody"; the rule for a follower that is not
 // root is shown by the platform's own test, as a child of that uid.)
 TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheOwner) {
@@ -454,6 +456,7 @@ TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheO
         uid_t linkOwner;
         uid_t targetOwner;
         bool followed;
+        bool planted = false;  // the target is a neighbour's in the shared folder
     };
     const Case cases[] = {
         {"own link in a shared folder", true, 01777, 0, 0, 0, true},
@@ -462,7 +465,8 @@ TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheO
         {"neighbour's link, folder not sticky", true, 0777, 0, kNeighbour, 0, true},
         {"link of the folder's owner", true, 01777, kNeighbour, kNeighbour, 0, true},
         {"own link to the neighbour's file", true, 01777, 0, 0, kNeighbour, true},
-        {"the neighbour's file itself", false, 01777, 0, 0, kNeighbour, true},
+        {"the neighbour's file in the neighbour's folder", false, 0755, kNeighbour, 0, kNeighbour, true},
+        {"the neighbour's file in a shared folder", false, 01777, 0, 0, kNeighbour, true, true},
     };
     const std::string plain = home.root() + "/plain.adm";
     const std::string older = "an older parameter file";
@@ -506,9 +510,9 @@ TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheO
         EXPECT_EQ(fs::is_symlink(p.name), c.link);
         struct stat st {};
         ASSERT_EQ(::stat(p.target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, c.targetOwner);
-        EXPECT_EQ(st.st_gid, c.targetOwner);
-        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(st.st_uid, c.planted ? 0u : c.targetOwner);
+        EXPECT_EQ(st.st_gid, c.planted ? 0u : c.targetOwner);
+        EXPECT_EQ(st.st_mode & 07777, c.planted ? 0600u : 0664u);
         if (c.followed) {
             EXPECT_TRUE(killedReadAll(p.target) == saved) << "the file replaced does not hold the save";
             // The question names the file that is replaced.
