@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -118,6 +119,7 @@ private:
 };
 
 struct KilledRun {
+    pid_t pid = 0;
     std::vector<std::string> boxes;
     bool window = false;
     bool blocked = false;
@@ -136,6 +138,7 @@ KilledRun killedRunConsole(KilledHome& home, const std::function<void(cl::Consol
     cl::Process console;
     EXPECT_TRUE(console.start(kKilledBinDir + "/radurad", {}, env, false, fd));
     control.handedOver();
+    run.pid = console.pid();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledStartMs);
     while (std::chrono::steady_clock::now() < end && console.running()) {
         const std::optional<std::string> state = control.askWithin("state", 20000);
@@ -432,6 +435,78 @@ TEST(KilledWritesProgram, OnlyTheProgramsOwnTemporariesGoAndEveryFileOfTheUsersS
     EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
     unattended.stop(SIGTERM, 5000);
     check("the unattended program's start", atUnattended);
+}
+
+// A Save As to a new name killed (SIGKILL) while it writes: its temporary
+// stays beside the file that was open, and the next start of the console,
+// past the age of a write under way, removes it; the file that was open and
+// the user's own files beside it stay as they were.
+TEST(KilledWritesProgram, ASaveAsToANewNameKilledLeavesNothingAfterTheNextStart) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/killed_save_as");
+    const std::string docs = home.root() + "/docs", params = docs + "/Params.bkp", fresh = docs + "/new10.bkp";
+    fs::create_directories(docs);
+    ASSERT_TRUE(killedRunConsole(home, [&](cl::ConsoleControl& c, KilledRun& r) { killedSaveAs(c, r, params); }).window);
+    ASSERT_TRUE(fs::exists(params));
+    killedPlant(params + ".Copy01", "the user's own copy", 0600);
+    killedAge(params + ".Copy01", 24 * 3600);
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(docs, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".new10.bkp.vp-tmp-", 0) == 0) found.push_back(e.path().string());
+        }
+        return found;
+    };
+    // The save is fast: a round whose save ended before the kill is tried
+    // again, a few times.
+    std::atomic<bool> killed{false};
+    for (int round = 0; round < 6 && !killed; ++round) {
+        std::error_code ec;
+        fs::remove(fresh, ec);
+        killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+            constexpr int kSaveAsCommand = 57604;
+            ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
+            for (int i = 0; i < 200; ++i) {
+                if (control.askWithin("state", 20000).value_or("").find(" modal file") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            // Killed the moment the save's temporary is there.
+            std::atomic<bool> done{false};
+            std::thread watcher([&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!done && std::chrono::steady_clock::now() < until) {
+                    if (!temporaries().empty()) {
+                        ::kill(r.pid, SIGKILL);
+                        killed = true;
+                        return;
+                    }
+                    if (fs::exists(fresh)) return;
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+            control.askWithin("file " + fresh, 20000);
+            for (int i = 0; i < 400 && !killed && !fs::exists(fresh); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = true;
+            watcher.join();
+        });
+    }
+    ASSERT_TRUE(killed) << "no round killed the save while it wrote";
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u) << "the killed save left no temporary";
+    EXPECT_FALSE(fs::exists(fresh));
+    const std::string paramsBytes = killedReadAll(params);
+    for (const std::string& t : left) killedAge(t, 3600);
+
+    const KilledRun next = killedRunConsole(home);
+    EXPECT_TRUE(next.window);
+    EXPECT_EQ(temporaries(), std::vector<std::string>());
+    EXPECT_TRUE(killedReadAll(params) == paramsBytes);
+    EXPECT_EQ(killedReadAll(params + ".Copy01"), "the user's own copy");
+    std::vector<std::string> anyLeft = killedTemporariesUnder(docs);
+    std::erase(anyLeft, params + ".Copy01");  // the user's own, six letters after a dot
+    EXPECT_EQ(anyLeft, std::vector<std::string>());
 }
 
 // Save As onto a name in a folder a neighbour may write to, as root: a link
