@@ -240,18 +240,16 @@ std::optional<std::string> findFileCaseInsensitive(const std::string& dir, const
 
 mode_t newFileMode() {
     // The umask cannot be read without setting it (and that races with other
-    // threads); the kernel tells it in the process's status.
-    static const mode_t mode = [] {
-        unsigned mask = 022;
-        if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
-            char line[128];
-            while (std::fgets(line, sizeof line, f))
-                if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
-            std::fclose(f);
-        }
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    // threads); the kernel tells it in the process's status. Read each time:
+    // the files written for the user are few, and the umask may change.
+    unsigned mask = 022;
+    if (std::FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[128];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+        std::fclose(f);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
 }
 
 std::string makeTempFile(const std::string& dir, const std::string& prefix) {
@@ -299,53 +297,66 @@ std::string setAside(const std::string& path, const std::string& suffix) {
     return {};
 }
 
+namespace {
+
+// The temporaries of this system's writers: "." + the target's name +
+// kTemporaryMark + six random letters or digits, in the target's folder. The
+// leading dot keeps them out of the user's listings; the mark is what tells
+// them from any name a user gives.
+constexpr std::string_view kTemporaryMark = ".vp-tmp-";
+constexpr size_t kTemporaryRandom = 6;
+
+bool isOurTemporaryName(std::string_view name) {
+    if (name.size() < 1 + 1 + kTemporaryMark.size() + kTemporaryRandom || name.front() != '.') return false;
+    const size_t mark = name.size() - kTemporaryRandom - kTemporaryMark.size();
+    if (name.substr(mark, kTemporaryMark.size()) != kTemporaryMark) return false;
+    for (size_t i = mark + kTemporaryMark.size(); i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    }
+    return true;
+}
+
+std::string baseOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string temporaryTemplateOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + "." + baseOf(path) + std::string(kTemporaryMark) + std::string(kTemporaryRandom, 'X');
+}
+
+bool isTemporaryName(const std::string& name) {
+    return isOurTemporaryName(name);
+}
+
 int makeTemporaryBeside(const std::string& path, std::string& temp) {
-    temp = path + ".tmpXXXXXX";
+    temp = temporaryTemplateOf(path);
     // mkostemp creates the file exclusively (O_EXCL: a link is never
     // followed) with mode 0600.
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) temp = path + ".tmpXXXXXX";
+    if (fd < 0) temp = temporaryTemplateOf(path);
     return fd;
 }
 
 int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
     const std::string dir = dirOf(path);
-    const size_t slash = path.rfind('/');
-    const std::string base = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
     DIR* d = ::opendir(dir.c_str());
     if (!d) return 0;
     const time_t now = ::time(nullptr);
     int removed = 0;
-    const auto randomTail = [](const std::string& name, size_t from) {
-        if (name.size() != from + 6) return false;
-        for (size_t i = from; i < name.size(); ++i) {
-            const unsigned char c = static_cast<unsigned char>(name[i]);
-            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
-        }
-        return true;
-    };
     while (const dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (name.compare(0, base.size(), base) != 0) continue;
-        const bool marked = (name.compare(base.size(), 3, "tmp") == 0 && randomTail(name, base.size() + 3)) ||
-                            (name.compare(base.size(), 4, "part") == 0 && randomTail(name, base.size() + 4));
-        // A word after the dot ("x.bkp.backup", "x.adm.BEFORE") is a name the
-        // user gave, not mkstemp's mix of cases and digits.
-        const auto wordLike = [&] {
-            bool lower = true, upper = true;
-            for (size_t i = base.size(); i < name.size(); ++i) {
-                lower = lower && name[i] >= 'a' && name[i] <= 'z';
-                upper = upper && name[i] >= 'A' && name[i] <= 'Z';
-            }
-            return lower || upper;
-        };
-        const bool bare = !marked && randomTail(name, base.size()) && !wordLike();
-        if (!marked && !bare) continue;
+        // Only this system's form: whatever else is in the folder is the
+        // user's, whatever its name or mode.
+        if (!isOurTemporaryName(name)) continue;
         const std::string full = joinPath(dir, name);
         struct stat st {};
         if (::lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
-        // Even then only a file with mkstemp's mode is taken for a temporary.
-        if (bare && (st.st_mode & 07777) != 0600) continue;
         // A save under way (another program on a shared folder) is left alone.
         if (now - st.st_mtime < minAgeSeconds) continue;
         if (::unlink(full.c_str()) == 0) ++removed;
@@ -354,7 +365,27 @@ int removeStaleTemporaries(const std::string& path, int minAgeSeconds) {
     return removed;
 }
 
-std::string saveTargetOf(const std::string& path) {
+namespace {
+
+// Whether an entry of path's folder owned by owner may have been put there
+// by a neighbour: the folder is sticky and anyone may write to it, and the
+// entry is neither this user's nor the folder owner's. (The rule of the
+// kernel's protected_symlinks and protected_regular.) Unknown counts as yes.
+bool aNeighboursEntry(const std::string& path, uid_t owner) {
+    if (owner == ::geteuid()) return false;
+    struct stat folder {};
+    if (::stat(dirOf(path).c_str(), &folder) != 0) return true;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && owner != folder.st_uid;
+}
+
+}  // namespace
+
+bool linkMayBeFollowed(const std::string& link, uid_t linkOwner) {
+    return !aNeighboursEntry(link, linkOwner);
+}
+
+std::string saveTargetOf(const std::string& path, RefusedLink* refused) {
     std::string at = path;
     for (int hops = 0; hops <= 40; ++hops) {
         struct stat st {};
@@ -376,15 +407,36 @@ std::string saveTargetOf(const std::string& path) {
             errno = ENOENT;
             return {};
         }
-        at = link.front() == '/' ? link : joinPath(dirOf(at), link);
+        const std::string next = link.front() == '/' ? link : joinPath(dirOf(at), link);
+        if (!linkMayBeFollowed(at, st.st_uid)) {
+            if (refused) *refused = {at, next};
+            errno = kLinkNotFollowed;
+            return {};
+        }
+        at = next;
     }
     errno = ELOOP;
     return {};
 }
 
+void keepOwnerOf(int fd, const std::string& path) {
+    struct stat was {}, now {};
+    if (::stat(path.c_str(), &was) != 0 || !S_ISREG(was.st_mode) || ::fstat(fd, &now) != 0) return;
+    if (was.st_uid == now.st_uid && was.st_gid == now.st_gid) return;
+    // A file a neighbour put in a shared folder is replaced by one of this
+    // user's own: what is written is never handed to the neighbour.
+    if (aNeighboursEntry(path, was.st_uid)) return;
+    // Root gives the file back to its owner; another user can at most keep
+    // a group of its own. What the process may not do is left as it is.
+    if (::fchown(fd, was.st_uid, was.st_gid) == 0 || was.st_gid == now.st_gid) return;
+    const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), was.st_gid);
+    static_cast<void>(groupKept);
+}
+
 mode_t keptModeOf(const std::string& path, mode_t fallback) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !aNeighboursEntry(path, st.st_uid))
+        return st.st_mode & 07777;
     return fallback;
 }
 

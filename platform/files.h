@@ -21,8 +21,8 @@ enum class FlushToDisk { Yes, No };
 
 // Writes to a temporary name in the same folder (makeTemporaryBeside),
 // fsyncs (unless told not to) and renames into place. On any failure the old
-// file is left untouched and the temporary removed. What a killed write of
-// path left beside it goes first (removeStaleTemporaries).
+// file is left untouched and the temporary removed. What killed writes left
+// in path's folder goes first (removeStaleTemporaries).
 bool writeFileAtomic(const std::string& path, std::span<const uint8_t> bytes, mode_t mode = 0644,
                      std::string* error = nullptr, FlushToDisk flush = FlushToDisk::Yes);
 bool writeFileAtomic(const std::string& path, std::string_view text, mode_t mode = 0644, std::string* error = nullptr,
@@ -67,26 +67,50 @@ bool pathTaken(const std::string& path);
 // path, or empty when nothing could be renamed.
 std::string setAside(const std::string& path, const std::string& suffix = ".damaged");
 bool removeFile(const std::string& path);
-// Creates the temporary file a replacement of path is written to before it
-// is renamed into place: path + ".tmp" + six random letters or digits, a new
-// file (never one that was there, never through a link), mode 0600,
-// close-on-exec. The descriptor, with temp set to its name; -1 with errno set
-// on failure.
+// The name a replacement of path is written to before it is renamed into
+// place: "." + path's name + ".vp-tmp-" + six random letters or digits
+// (the template, with XXXXXX), in path's folder. No user gives such a name:
+// the cleanup removes only these.
+std::string temporaryTemplateOf(const std::string& path);
+// Whether a file name (one component) has that form.
+bool isTemporaryName(const std::string& name);
+// Creates the temporary file a replacement of path is written to: a new
+// file of temporaryTemplateOf's form (never one that was there, never
+// through a link), mode 0600, close-on-exec. The descriptor, with temp set to
+// its name; -1 with errno set on failure.
 int makeTemporaryBeside(const std::string& path, std::string& temp);
-// Removes what a killed write of path left beside it: the regular files of
-// this user named path + ".tmp", path + ".part" (a backup item's) or, as
-// earlier versions named them, path + "." followed by six letters or digits
-// (those only with mkstemp's mode 0600, and never a word of one case, which
-// is a name the user gave), not changed for minAgeSeconds: a write under way
-// in another program is left alone. The number removed.
+// Removes what killed writes left in path's folder: the regular files of
+// this user with a temporary's name (isTemporaryName), whichever file of the
+// folder they were to replace, not changed for minAgeSeconds (a write under
+// way in another program is left alone). Nothing else is touched: any other
+// name is one a user may have given. The number removed.
 int removeStaleTemporaries(const std::string& path, int minAgeSeconds = 60);
+// Why saveTargetOf refused a link a neighbour may have planted.
+constexpr int kLinkNotFollowed = EACCES;
+struct RefusedLink {
+    std::string link;    // the link not followed
+    std::string target;  // what it names
+};
+// Whether this user follows the link at path, owned by linkOwner, as the
+// kernel's protection of links lets it: a link of the user's own, of the
+// folder's owner, or in a folder that is not sticky and writable by all.
+bool linkMayBeFollowed(const std::string& link, uid_t linkOwner);
 // The file a save of path writes: path itself, or, when path is a symbolic
 // link, the file the chain of links ends at (a relative link read from its
-// own folder; the end need not exist yet). Empty with errno set (ELOOP for a
-// loop or a chain of more than 40 links) when it cannot be followed.
-std::string saveTargetOf(const std::string& path);
+// own folder; the end need not exist yet). Empty with errno set when it
+// cannot be followed: ELOOP for a loop or a chain of more than 40 links,
+// kLinkNotFollowed for a link linkMayBeFollowed refuses (refused, when
+// given, names it and its target).
+std::string saveTargetOf(const std::string& path, RefusedLink* refused = nullptr);
+// Gives the new file of fd the owner and group of the regular file at path
+// that it is to replace, as far as the process may (root: both; another
+// user: a group of its own); nothing when path is no regular file, or is
+// another user's in a sticky folder open to all (a neighbour may have made it
+// to read what is written: the replacement is this user's own). Call it
+// before the mode is set (a change of owner clears set-id bits).
+void keepOwnerOf(int fd, const std::string& path);
 // The permission bits a replacement of path keeps: the regular file's there,
-// else fallback (a new file).
+// else (and for a neighbour's file, as keepOwnerOf) fallback, a new file's.
 mode_t keptModeOf(const std::string& path, mode_t fallback);
 
 }  // namespace platform

@@ -30,10 +30,10 @@ bool BackupItemWriter::Begin(const std::string& path, const BackupFileHeader& he
     Abort();
     m_error = 0;
     if (path.empty() || (!overwrite && Exists(path))) return false;
-    // What a backup killed while it wrote this item left goes first.
+    // What a backup killed while it wrote left goes first.
     platform::removeStaleTemporaries(path);
-    std::string temp = path + ".partXXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    int fd = platform::makeTemporaryBeside(path, temp);
     if (fd < 0) {
         m_error = errno;
         return false;
@@ -111,8 +111,8 @@ void BackupItemWriter::Abort() {
 
 int BackupFolderWriteError(const std::string& folder) {
     if (folder.empty()) return ENOENT;
-    std::string probe = folder + "/.backup-probe-XXXXXX";
-    const int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    std::string probe;
+    const int fd = platform::makeTemporaryBeside(folder + "/backup-probe", probe);
     if (fd < 0) return errno ? errno : EACCES;
     ::close(fd);
     ::unlink(probe.c_str());

@@ -37,8 +37,22 @@ bool RefuseParameterFileChoice(const std::string& path, bool open, MessageBoxSer
 }
 
 bool CParameterFileDialog::OnFileNameOK(const std::string& path) {
-    if (MessageBoxService* boxes = MessageBoxes(); boxes && RefuseParameterFileChoice(path, IsOpenDialog(), *boxes))
-        return true;
+    MessageBoxService* boxes = MessageBoxes();
+    if (boxes && RefuseParameterFileChoice(path, IsOpenDialog(), *boxes)) return true;
+    // A save through a link replaces the file the link ends at: the question
+    // names that file. A link the save will not follow is refused by the
+    // save itself, which names it and its target.
+    if (!IsOpenDialog() && platform::fileExists(path)) {
+        platform::RefusedLink refused;
+        const std::string target = platform::saveTargetOf(path, &refused);
+        if (!refused.link.empty()) return false;
+        if (!target.empty() && target != path) {
+            if (!boxes) return true;
+            const int answer = boxes->Show(text::FormatTranslatedText("IDFileDialogReplaceLinked", {path, target}),
+                                           mb::kYesNo | mb::kIconWarning);
+            return answer != mb::kIdYes;
+        }
+    }
     return text::CMLFileDialog::OnFileNameOK(path);
 }
 

@@ -479,15 +479,24 @@ bool CRaduradDoc::OnSaveDocument(const std::string& path) {
     // A path that is a symbolic link saves the file the link ends at: the
     // link stays. The new content goes to a private temporary file beside
     // that file and replaces it only when complete, so a failed save leaves
-    // the old file; the file keeps its mode (a new one is private: it holds
-    // passwords). A temporary file that a save killed before its end left
-    // beside the target goes now.
-    const std::string target = platform::saveTargetOf(path);
+    // the old file; the file keeps its mode, and its owner and group where
+    // the process may (a new one is private: it holds passwords). Temporary
+    // files that saves killed before their end left in the target's folder go
+    // now. A link that the kernel would not let this user follow (another
+    // user's, in a sticky folder open to all) is refused: a neighbour may
+    // have planted it to have the save overwrite a file of the user's.
+    platform::RefusedLink refused;
+    const std::string target = platform::saveTargetOf(path, &refused);
+    if (target.empty() && !refused.link.empty()) {
+        ShowBox(text::FormatTranslatedText("IDMsgParamFileSaveLinkRefused", {refused.link, refused.target}));
+        return false;
+    }
     std::string temp;
     int fd = -1;
     if (!target.empty()) {
         platform::removeStaleTemporaries(target);
         fd = platform::makeTemporaryBeside(target, temp);
+        if (fd >= 0) platform::keepOwnerOf(fd, target);
         if (fd >= 0 && ::fchmod(fd, platform::keptModeOf(target, 0600)) != 0) {
             const int error = errno;
             ::close(fd);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace reng {
@@ -31,7 +32,7 @@ bool Report::PrintToPdf(const std::string& path, int copies, bool collated, int 
     // a name nobody can foresee (a link planted there is never followed),
     // and renamed into place once whole.
     platform::removeStaleTemporaries(path);
-    QTemporaryFile part(QString::fromStdString(path) + QStringLiteral(".tmpXXXXXX"));
+    QTemporaryFile part(QString::fromStdString(platform::temporaryTemplateOf(path)));
     if (!part.open()) return false;  // the printer opens it again by its name
     bool ok = false;
     {
@@ -40,9 +41,10 @@ bool Report::PrintToPdf(const std::string& path, int copies, bool collated, int 
         printer.setOutputFileName(part.fileName());
         ok = PrintOut(printer, copies, collated, firstPage, lastPage);
     }
-    // A new file gets the user's usual mode, not the temporary's 0600.
-    ok = ok && part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                   QFileDevice::ReadOther);
+    // A file replaced keeps its owner and mode; a new one gets the user's
+    // usual mode (the umask's), not the temporary's 0600.
+    if (ok) platform::keepOwnerOf(part.handle(), path);
+    ok = ok && ::fchmod(part.handle(), platform::keptModeOf(path, platform::newFileMode())) == 0;
     // rename(2) replaces whatever stands at the name, a link included, and
     // never writes through it.
     if (!ok || std::rename(part.fileName().toStdString().c_str(), path.c_str()) != 0) return false;

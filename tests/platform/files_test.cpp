@@ -9,8 +9,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -207,35 +209,51 @@ TEST(platformFiles, TempFilesArePrivateAndStayInTheirFolder) {
     EXPECT_TRUE(makeTempFile(joinPath(dir, "missing"), "x").empty());
 }
 
-// What a killed write left beside a file goes at the next write of that file
-// (or a call at the start), each writer's form of the name; what could be the
-// user's own, a write under way, a folder or a link stays.
-TEST(platformFiles, LeftoversOfKilledWritesGoAndNothingElseDoes) {
+// What killed writes left in a folder goes at the next write of any file
+// there (or a call at the start): only the writers' own form of a name, of
+// this user, past the age of a write under way. Every name a user could give
+// stays, whatever its mode or age, the forms earlier versions made among
+// them (a user's "x.bkp.tmp2026a1" cannot be told from one).
+TEST(platformFiles, OnlyTheWritersOwnTemporariesGoAndEveryUsersNameStays) {
     const std::string dir = platform_test::freshDir("files");
-    const std::string target = joinPath(dir, "ReportSchedules.bin");
+    const std::string target = joinPath(dir, "Params.bkp");
     struct Case {
         const char* name;
         enum Kind { File, Folder, Link } kind;
         mode_t mode;
         bool old;
         bool removed;
+        bool neighbours = false;  // owned by another user (root only)
     };
     const Case cases[] = {
-        {"ReportSchedules.bin.tmpAb3xZ9", Case::File, 0600, true, true},   // writeFileAtomic's
-        {"ReportSchedules.bin.tmpQ1w2E3", Case::File, 0644, true, true},   // after its fchmod
-        {"ReportSchedules.bin.partK9m8N7", Case::File, 0600, true, true},  // a backup item's
-        {"ReportSchedules.bin.aB3dE9", Case::File, 0600, true, true},      // an earlier version's
-        {"ReportSchedules.bin.backup", Case::File, 0644, true, false},     // a copy the user made
-        {"ReportSchedules.bin.before", Case::File, 0600, true, false},     // a private one, a word
-        {"ReportSchedules.bin.EDITED", Case::File, 0600, true, false},
-        {"ReportSchedules.bin.tmpYoung1", Case::File, 0600, false, false}, // a write under way
-        {"ReportSchedules.bin.tmpFolder", Case::Folder, 0700, true, false},
-        {"ReportSchedules.bin.tmpLinked", Case::Link, 0600, true, false},
-        {"ReportSchedules.bin.tmp12345", Case::File, 0600, true, false},   // not the pattern
-        {"ReportSchedules.bin.tmp1234567", Case::File, 0600, true, false},
-        {"Other.bin.tmpAb3xZ9", Case::File, 0600, true, false},            // another file's
+        {".Params.bkp.vp-tmp-Ab3xZ9", Case::File, 0600, true, true},    // a killed save of this file
+        {".Params.bkp.vp-tmp-Q1w2E3", Case::File, 0644, true, true},    // after its fchmod
+        {".new10.bkp.vp-tmp-2J6fmo", Case::File, 0600, true, true},     // a killed Save As to a new name
+        {".Params.bkp.vp-tmp-Young1", Case::File, 0600, false, false},  // a write under way
+        {".Params.bkp.vp-tmp-Folder", Case::Folder, 0700, true, false},
+        {".Params.bkp.vp-tmp-Linked", Case::Link, 0600, true, false},
+        {".Params.bkp.vp-tmp-Other1", Case::File, 0600, true, false, true},
+        {".Params.bkp.vp-tmp-12345", Case::File, 0600, true, false},    // not the form
+        {".Params.bkp.vp-tmp-1234567", Case::File, 0600, true, false},
+        {".Params.bkp.vp-tmp-12_456", Case::File, 0600, true, false},
+        {"Params.bkp.vp-tmp-Ab3xZ9", Case::File, 0600, true, false},    // no leading dot: a user's
+        // The user's own files beside the saved one.
+        {"Params.bkp.Backup", Case::File, 0600, true, false},
+        {"Params.bkp.Copy01", Case::File, 0600, true, false},
+        {"Params.bkp.2026v1", Case::File, 0600, true, false},
+        {"Params.bkp.Dec28b", Case::File, 0600, true, false},
+        {"Params.bkp.backup", Case::File, 0644, true, false},
+        {"Params.bkp.EDITED", Case::File, 0600, true, false},
+        {"Params.bkp.tmpAb3xZ9", Case::File, 0600, true, false},
+        {"Params.bkp.partK9m8N7", Case::File, 0600, true, false},
+        {"Params.bkp.aB3dE9", Case::File, 0600, true, false},
+        {"Params.bkp.tmp", Case::File, 0600, true, false},
+        {"new10.bkp.tmp2J6fmo", Case::File, 0600, true, false},
+        {".Params.bkp.swp", Case::File, 0600, true, false},
+        {"Other.bkp", Case::File, 0600, true, false},
     };
     const auto plant = [&] {
+        ASSERT_TRUE(writeFileAtomic(joinPath(dir, "linked-to"), std::string_view("kept")));
         for (const Case& c : cases) {
             const std::string path = joinPath(dir, c.name);
             std::error_code ec;
@@ -243,13 +261,20 @@ TEST(platformFiles, LeftoversOfKilledWritesGoAndNothingElseDoes) {
             if (c.kind == Case::Folder) {
                 fs::create_directory(path);
             } else if (c.kind == Case::Link) {
-                ASSERT_TRUE(writeFileAtomic(joinPath(dir, "linked-to"), std::string_view("kept")));
                 fs::create_symlink("linked-to", path);
                 continue;
             } else {
-                ASSERT_TRUE(writeFileAtomic(path, std::string_view("part of a save"), c.mode));
+                // Written directly: a write through writeFileAtomic would clean
+                // the folder of the ones planted before.
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, c.mode);
+                ASSERT_GE(fd, 0) << c.name;
+                const std::string bytes = std::string("bytes of ") + c.name;
+                ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                ASSERT_EQ(::fchmod(fd, c.mode), 0);
+                ::close(fd);
+                if (c.neighbours && ::geteuid() == 0) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
             }
-            const time_t when = ::time(nullptr) - (c.old ? 3600 : 0);
+            const time_t when = ::time(nullptr) - (c.old ? 24 * 3600 : 0);
             const timespec times[2] = {{when, 0}, {when, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << c.name;
         }
@@ -258,13 +283,34 @@ TEST(platformFiles, LeftoversOfKilledWritesGoAndNothingElseDoes) {
         SCOPED_TRACE(how);
         plant();
         if (std::string(how) == "called")
-            EXPECT_EQ(removeStaleTemporaries(target), 4);
+            EXPECT_EQ(removeStaleTemporaries(target), ::geteuid() == 0 ? 3 : 4);
         else
-            ASSERT_TRUE(writeFileAtomic(target, std::string_view("schedules"), 0600));
-        for (const Case& c : cases)
-            EXPECT_EQ(pathTaken(joinPath(dir, c.name)), !c.removed) << c.name;
+            ASSERT_TRUE(writeFileAtomic(target, std::string_view("parameters"), 0600));
+        for (const Case& c : cases) {
+            const bool gone = c.removed || (c.neighbours && ::geteuid() != 0);
+            EXPECT_EQ(pathTaken(joinPath(dir, c.name)), !gone) << c.name;
+            if (!gone && c.kind == Case::File) EXPECT_EQ(text(joinPath(dir, c.name)), std::string("bytes of ") + c.name);
+        }
         EXPECT_EQ(text(joinPath(dir, "linked-to")), "kept");
     }
+}
+
+// The writers' temporaries have the one form the cleanup knows.
+TEST(platformFiles, TemporariesHaveTheOneFormTheCleanupKnows) {
+    const std::string dir = platform_test::freshDir("files");
+    EXPECT_EQ(temporaryTemplateOf(dir + "/Params.bkp"), dir + "/.Params.bkp.vp-tmp-XXXXXX");
+    EXPECT_EQ(temporaryTemplateOf("Params.bkp"), ".Params.bkp.vp-tmp-XXXXXX");
+    for (int i = 0; i < 20; ++i) {
+        std::string temp;
+        const int fd = makeTemporaryBeside(dir + "/Params.bkp", temp);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir));
+        EXPECT_TRUE(isTemporaryName(fs::path(temp).filename().string())) << temp;
+    }
+    for (const char* name : {"Params.bkp", "Params.bkp.Backup", "Params.bkp.tmpAb3xZ9", ".vp-tmp-Ab3xZ9", "..vp-tmp-",
+                             ".x.vp-tmp-Ab3xZ"})
+        EXPECT_FALSE(isTemporaryName(name)) << name;
 }
 
 // A save through a link writes the file the links end at; the mode a
@@ -306,13 +352,152 @@ TEST(platformFiles, ASaveTargetIsTheEndOfItsLinksAndKeepsItsMode) {
     const int fd = makeTemporaryBeside(dir + "/real/office.adm", temp);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(fs::path(temp).parent_path(), fs::path(dir + "/real"));
-    EXPECT_EQ(fs::path(temp).filename().string().rfind("office.adm.tmp", 0), 0u) << temp;
+    EXPECT_EQ(fs::path(temp).filename().string().rfind(".office.adm.vp-tmp-", 0), 0u) << temp;
     EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
     struct stat st {};
     ASSERT_EQ(::fstat(fd, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ::close(fd);
     EXPECT_LT(makeTemporaryBeside(dir + "/missing/office.adm", temp), 0);
+}
+
+// A link is followed only where the kernel's protection of links would let
+// this user follow it: the user's own link, the folder owner's, or any link
+// in a folder that is not both sticky and writable by all. Otherwise the
+// save target is refused, naming the link and what it names. Another user's
+// link is made by lchown (the tests run as root); the follower that is no
+// root is a child with the uid of "nobody".
+TEST(platformFiles, ALinkInASharedFolderIsFollowedOnlyAsTheKernelWould) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting another user's link needs root (lchown)";
+    constexpr uid_t kNeighbour = 65534, kOther = 1;
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        uid_t follower;  // 0: this process (root)
+        bool followed;
+    };
+    const Case cases[] = {
+        {"own link, shared folder", 01777, 0, 0, 0, true},
+        {"neighbour's link, shared folder", 01777, 0, kNeighbour, 0, false},
+        {"neighbour's link, folder not sticky", 0777, 0, kNeighbour, 0, true},
+        {"neighbour's link, sticky folder not open to all", 01775, 0, kNeighbour, 0, true},
+        {"link of the folder's owner", 01777, kNeighbour, kNeighbour, 0, true},
+        {"nobody follows another's link", 01777, 0, kOther, kNeighbour, false},
+        {"nobody follows the folder owner's link", 01777, 0, 0, kNeighbour, true},
+        {"nobody follows its own link", 01777, 0, kNeighbour, kNeighbour, true},
+    };
+    const std::string base = platform_test::freshDir("files");
+    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = base + "/shared" + std::to_string(&c - cases);
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+        const std::string victim = base + "/victim.adm", link = shared + "/unit2.adm";
+        ASSERT_TRUE(writeFileAtomic(victim, std::string_view("the administrator's"), 0666));
+        fs::create_symlink(victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0), 0);
+        struct Seen {
+            char target[512];
+            char refusedLink[512];
+            char refusedTarget[512];
+            int error;
+        };
+        const auto look = [&](Seen& seen) {
+            RefusedLink refused;
+            errno = 0;
+            const std::string got = saveTargetOf(link, &refused);
+            seen.error = errno;
+            std::snprintf(seen.target, sizeof seen.target, "%s", got.c_str());
+            std::snprintf(seen.refusedLink, sizeof seen.refusedLink, "%s", refused.link.c_str());
+            std::snprintf(seen.refusedTarget, sizeof seen.refusedTarget, "%s", refused.target.c_str());
+        };
+        Seen seen{};
+        if (c.follower == 0) {
+            look(seen);
+        } else {
+            // A child of another uid: what it saw comes back through a pipe.
+            int pipeFds[2];
+            ASSERT_EQ(::pipe(pipeFds), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(pipeFds[0]);
+                Seen inChild{};
+                if (::setgid(c.follower) != 0 || ::setuid(c.follower) != 0) ::_exit(2);
+                look(inChild);
+                const ssize_t n = ::write(pipeFds[1], &inChild, sizeof inChild);
+                ::_exit(n == static_cast<ssize_t>(sizeof inChild) ? 0 : 3);
+            }
+            ::close(pipeFds[1]);
+            ASSERT_EQ(::read(pipeFds[0], &seen, sizeof seen), static_cast<ssize_t>(sizeof seen));
+            ::close(pipeFds[0]);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        if (c.followed) {
+            EXPECT_EQ(std::string(seen.target), victim);
+            EXPECT_EQ(std::string(seen.refusedLink), "");
+        } else {
+            EXPECT_EQ(std::string(seen.target), "");
+            EXPECT_EQ(seen.error, kLinkNotFollowed);
+            EXPECT_EQ(std::string(seen.refusedLink), link);
+            EXPECT_EQ(std::string(seen.refusedTarget), victim);
+        }
+    }
+    // The chain's second link is the neighbour's: refused there, named.
+    const std::string own = base + "/own.adm", chained = base + "/shared1/unit2.adm";
+    fs::create_symlink(chained, own);
+    RefusedLink refused;
+    EXPECT_EQ(saveTargetOf(own, &refused), "");
+    EXPECT_EQ(refused.link, chained);
+    EXPECT_EQ(refused.target, base + "/victim.adm");
+}
+
+// A replacement keeps the owner, group and mode of the file it replaces
+// where the process may (root: both); a new file is the process's, and so
+// is the replacement of another user's file in a sticky folder open to all,
+// with a new file's mode: a neighbour may have made it to read what is
+// written.
+TEST(platformFiles, AReplacementKeepsTheOwnerOfTheFileItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a file of another owner needs root (chown)";
+    const std::string dir = platform_test::freshDir("files");
+    fs::create_directory(dir + "/shared");
+    ASSERT_EQ(::chmod((dir + "/shared").c_str(), 01777), 0);
+    struct Case {
+        std::string path;
+        uid_t owner;  // -1: none there
+        uid_t kept;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {dir + "/theirs.adm", 65534, 65534, 0664},
+        {dir + "/new.adm", uid_t(-1), 0, 0600},
+        {dir + "/shared/theirs.adm", 65534, 0, 0600},
+        {dir + "/shared/mine.adm", 0, 0, 0664},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.owner != uid_t(-1)) {
+            ASSERT_TRUE(writeFileAtomic(c.path, std::string_view("theirs"), 0664));
+            ASSERT_EQ(::chown(c.path.c_str(), c.owner, c.owner), 0);
+        }
+        std::string temp;
+        const int fd = makeTemporaryBeside(c.path, temp);
+        ASSERT_GE(fd, 0);
+        keepOwnerOf(fd, c.path);
+        ::close(fd);
+        struct stat st {};
+        ASSERT_EQ(::stat(temp.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.kept);
+        EXPECT_EQ(st.st_gid, c.kept);
+        EXPECT_EQ(keptModeOf(c.path, 0600), c.mode);
+        ::unlink(temp.c_str());
+    }
 }
 
 TEST(platformPaths, FoldersFollowTheEnvironmentAndAreCreatedPrivate) {

@@ -17,6 +17,7 @@
 #include "core/codec/records.h"
 #include "core/foundation/bcd.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "platform/files.h"
 
 namespace mkdefaults {
 
@@ -366,8 +367,8 @@ bool WriteDefaultFiles(const std::string& folder, const std::vector<DefaultFile>
         const fs::path target = fs::path(folder) / f.path;
         std::error_code ec;
         fs::create_directories(target.parent_path(), ec);
-        std::string temp = target.string() + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());  // mode 0600
+        std::string temp;
+        const int fd = platform::makeTemporaryBeside(target.string(), temp);  // mode 0600
         if (fd < 0) return error = "cannot create " + temp, false;
         std::size_t done = 0;
         while (done < f.bytes.size()) {

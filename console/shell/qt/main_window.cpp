@@ -457,6 +457,9 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     // menu translation's numbering does not reach it.
     m_recent = std::make_unique<CRecentFileList>(AppProfile());
     m_recent->ReadList();
+    // What saves killed in an earlier session left in the recent files'
+    // folders (a Save As to a new name there among them) goes.
+    for (size_t i = 0; i < m_recent->GetSize(); ++i) platform::removeStaleTemporaries((*m_recent)[i]);
     RefreshRecentFileMenu();
     m_windowMenu = menuBar()->addMenu(q(T("IDMessageMainFrmCpp01")));
     connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::RefreshWindowMenu);

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace reng {
@@ -86,12 +87,14 @@ void WriteFileAtomically(const std::string& path, const std::function<void(QIODe
     // can foresee, renamed into place once whole. (QSaveFile would write
     // through a link standing at the target's name.)
     platform::removeStaleTemporaries(path);
-    QTemporaryFile file(Q(path) + QStringLiteral(".tmpXXXXXX"));
+    QTemporaryFile file(Q(platform::temporaryTemplateOf(path)));
     if (!file.open()) throw EngineError("The file '" + path + "' cannot be written");
     write(file);  // on an exception the temporary file goes with `file`
+    // A file replaced keeps its owner and mode; a new one gets the user's
+    // usual mode (the umask's), not the temporary's 0600.
+    platform::keepOwnerOf(file.handle(), path);
     const bool whole = file.flush() && ::fsync(file.handle()) == 0 &&
-                       file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::ReadOther);
+                       ::fchmod(file.handle(), platform::keptModeOf(path, platform::newFileMode())) == 0;
     if (!whole || std::rename(file.fileName().toStdString().c_str(), path.c_str()) != 0)
         throw EngineError("The file '" + path + "' cannot be written");
     file.setAutoRemove(false);

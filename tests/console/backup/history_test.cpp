@@ -216,7 +216,7 @@ TEST_F(BackupHistory, TheExportIsWrittenAsAWholeOrNotAtAll) {
     const std::string text = Contents(out);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     for (const auto& e : fs::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+        EXPECT_FALSE(platform::isTemporaryName(e.path().filename().string())) << e.path();
 }
 
 TEST(BackupHistoryTexts, StoredWordsMapToDisplayTexts) {
@@ -303,7 +303,7 @@ TEST_F(BackupHistory, AFailedChangeNamesTheFileAndTheReasonAndKeepsWholeRecords)
         EXPECT_TRUE(Contents(db->Path()) == before) << "the history changed";
         EXPECT_EQ(All().size(), 3u);
         for (const auto& e : fs::directory_iterator(dir))
-            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+            EXPECT_FALSE(platform::isTemporaryName(e.path().filename().string())) << e.path();
     }
     // The next append, with room again, is a whole record after the others.
     ASSERT_TRUE(db->AppendRecord(Rec(5)));

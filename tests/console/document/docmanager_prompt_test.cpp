@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace doctest {
 namespace {
 
@@ -83,6 +85,28 @@ TEST_F(console_document_Prompt, SaveNeverChecksHeadersAndAsksBeforeReplacing) {
     std::string kept = "name";
     EXPECT_FALSE(DoPromptFileName(kept, 0, false, &boxes, [](text::CMLFileDialog&) { return mb::kIdCancel; }));
     EXPECT_EQ(kept, "name") << "a cancelled prompt leaves the name";
+}
+
+// A save onto a link replaces the file the link ends at: the question names
+// that file, and No keeps the dialog open.
+TEST_F(console_document_Prompt, SaveOntoALinkAsksAboutTheFileItReplaces) {
+    const std::string link = folder + "/linked.bkp";
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(good, link);
+    for (const int answer : {mb::kIdNo, mb::kIdYes}) {
+        boxes.shown.clear();
+        boxes.answer = answer;
+        std::string path = "name";
+        bool accepted = false;
+        DoPromptFileName(path, 0, false, &boxes, [&](text::CMLFileDialog& d) {
+            accepted = d.TryAccept(link);
+            return accepted ? mb::kIdOk : mb::kIdCancel;
+        });
+        EXPECT_EQ(accepted, answer == mb::kIdYes);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0], text::FormatTranslatedText("IDFileDialogReplaceLinked", {link, good}));
+        EXPECT_NE(boxes.shown[0].find(good), std::string::npos);
+    }
 }
 
 TEST_F(console_document_Prompt, ModifiedDocumentAsksWhetherToSave) {

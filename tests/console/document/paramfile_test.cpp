@@ -370,9 +370,10 @@ TEST_F(console_document_ParamFileSets, SetThatCannotEncodeFailsTheSaveAndKeepsTh
 }
 
 TEST_F(console_document_ParamFileSets, AKilledSavesTemporaryFileGoesAtTheNextSave) {
-    // What a save killed half-way left beside the file (its own name and six
-    // letters), a newer one that may be another console's save under way, and
-    // files of other names.
+    // What saves killed half-way left in the folder (the writers' own form,
+    // this file's and another's), a newer one that may be another console's
+    // save under way, and the user's files of other names: only the old
+    // temporaries go.
     const auto make = [](const std::string& p, time_t age) {
         WriteFile(p, Bytes(100, 0x11));
         // A save's temporary file is private, as mkstemp makes it.
@@ -380,19 +381,25 @@ TEST_F(console_document_ParamFileSets, AKilledSavesTemporaryFileGoesAtTheNextSav
         const timespec times[2] = {{::time(nullptr) - age, 0}, {::time(nullptr) - age, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
     };
-    make(path + ".tmpQw12Er", 3600);
-    const std::string stale = path + ".Ab12Cd", fresh = path + ".Zz98Yy", other = path + ".keep", sibling =
-                                                                                                  folder + "/x.Ab12Cd";
+    const auto temporary = [](const std::string& p, const char* random) {
+        std::string name = platform::temporaryTemplateOf(p);
+        return name.replace(name.size() - 6, 6, random);
+    };
+    const std::string stale = temporary(path, "Ab12Cd"), staleOther = temporary(folder + "/new10.bkp", "tmp2J6"),
+                      fresh = temporary(path, "Zz98Yy");
+    const std::vector<std::string> users = {path + ".Ab12Cd", path + ".tmpQw12Er", path + ".keep", path + ".Copy01",
+                                            folder + "/x.Ab12Cd"};
     make(stale, 3600);
+    make(staleOther, 3600);
     make(fresh, 0);
-    make(other, 3600);
-    make(sibling, 3600);
+    for (const std::string& p : users) make(p, 3600);
     CRaduradDoc doc(SetServices());
     ASSERT_TRUE(doc.OnOpenDocument(path));
     ASSERT_TRUE(doc.OnSaveDocument(path));
     EXPECT_FALSE(std::filesystem::exists(stale));
-    EXPECT_FALSE(std::filesystem::exists(path + ".tmpQw12Er"));
-    for (const std::string& kept : {fresh, other, sibling}) EXPECT_EQ(ReadFile(kept), Bytes(100, 0x11)) << kept;
+    EXPECT_FALSE(std::filesystem::exists(staleOther));
+    EXPECT_EQ(ReadFile(fresh), Bytes(100, 0x11));
+    for (const std::string& kept : users) EXPECT_EQ(ReadFile(kept), Bytes(100, 0x11)) << kept;
 }
 
 TEST_F(console_document_ParamFileSets, AFullDiskIsNamedInTheFailure) {
@@ -522,7 +529,7 @@ TEST_F(console_document_ParamFileSets, RefusalsNameTheFileAndTheReasonAndChangeN
         EXPECT_TRUE(fs::is_fifo(folder + "/pipe.bkp"));
         EXPECT_TRUE(fs::is_symlink(folder + "/loop-a.bkp"));
         for (const auto& e : fs::directory_iterator(folder))
-            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+            EXPECT_FALSE(platform::isTemporaryName(e.path().filename().string())) << e.path();
     }
 }
 

@@ -16,11 +16,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -42,10 +44,12 @@ std::string killedReadAll(const std::string& path) {
     return testsupport::ReadFileText(path);
 }
 
-// The temporary files writes leave beside their targets: name.XXXXXX,
-// name.tmpXXXXXX, name.partXXXXXX.
+// The temporary files writes leave beside their targets: .name.vp-tmp-XXXXXX,
+// and the forms earlier versions made, which no writer may make any more:
+// name.XXXXXX, name.tmpXXXXXX, name.partXXXXXX.
 std::vector<std::string> killedTemporariesUnder(const std::string& root) {
     static const std::regex pattern(R"(.+\.(tmp|part)?[A-Za-z0-9]{6})");
+    static const std::regex writers(R"(\..+\.vp-tmp-[A-Za-z0-9]{6})");
     std::vector<std::string> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
@@ -54,8 +58,8 @@ std::vector<std::string> killedTemporariesUnder(const std::string& root) {
         if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
         const std::string name = it->path().filename().string();
         const std::string stem = name.substr(0, name.rfind('.'));
-        if (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
-            name.find(".damaged") == std::string::npos)
+        if (std::regex_match(name, writers) || (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
+                                                name.find(".damaged") == std::string::npos))
             out.push_back(it->path().string());
     }
     return out;
@@ -71,6 +75,13 @@ void killedAgeEverything(const std::string& root) {
          it.increment(ec))
         if (!it->is_symlink(ec) && it->is_regular_file(ec))
             ::utimensat(AT_FDCWD, it->path().c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// The name of a writer's temporary for path: ".name.vp-tmp-" and six
+// letters or digits, in path's folder.
+std::string killedTemporaryOf(const std::string& path, const std::string& random) {
+    const fs::path p(path);
+    return (p.parent_path() / ("." + p.filename().string() + ".vp-tmp-" + random)).string();
 }
 
 void killedPlant(const std::string& path, const std::string& bytes, mode_t mode) {
@@ -108,6 +119,7 @@ private:
 };
 
 struct KilledRun {
+    pid_t pid = 0;
     std::vector<std::string> boxes;
     bool window = false;
     bool blocked = false;
@@ -126,6 +138,7 @@ KilledRun killedRunConsole(KilledHome& home, const std::function<void(cl::Consol
     cl::Process console;
     EXPECT_TRUE(console.start(kKilledBinDir + "/radurad", {}, env, false, fd));
     control.handedOver();
+    run.pid = console.pid();
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kKilledStartMs);
     while (std::chrono::steady_clock::now() < end && console.running()) {
         const std::optional<std::string> state = control.askWithin("state", 20000);
@@ -200,12 +213,12 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
         mode_t mode;
     };
     std::vector<Leftover> leftovers = {
-        {"report schedules", home.data("Reports/ReportSchedules.bin.tmpAb12Cd"), 0600},
-        {"backup schedules", home.data("Backup/BackupSchedules.bkp.tmpQw34Er"), 0600},
-        {"copy of a default file", shipped + ".Zx56Cv", 0600},
-        {"settings", home.registry("current_user.reg.tmpPo98Iu"), 0600},
+        {"report schedules", killedTemporaryOf(home.data("Reports/ReportSchedules.bin"), "Ab12Cd"), 0600},
+        {"backup schedules", killedTemporaryOf(home.data("Backup/BackupSchedules.bkp"), "Qw34Er"), 0600},
+        {"copy of a default file", killedTemporaryOf(shipped, "Zx56Cv"), 0600},
+        {"settings", killedTemporaryOf(home.registry("current_user.reg"), "Po98Iu"), 0600},
     };
-    if (!block.empty()) leftovers.push_back({"one-copy block", block + ".tmpLk87Jh", 0600});
+    if (!block.empty()) leftovers.push_back({"one-copy block", killedTemporaryOf(block, "Lk87Jh"), 0600});
     for (const Leftover& l : leftovers) killedPlant(l.path, part, l.mode);
     for (const std::string& folder : home.written()) killedAgeEverything(folder);
 
@@ -237,11 +250,12 @@ TEST(KilledWritesProgram, TheNextStartRemovesWhatKilledWritesLeftAndKeepsTheUser
 }
 
 // Save As to path through the console's own dialog: the boxes it shows are
-// answered (replace: yes) and kept in r.boxes.
-void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path) {
+// answered (replace: yes) and kept in r.boxes. A save that is to be refused
+// ends once its box is answered.
+void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& path, bool refused = false) {
     constexpr int kSaveAsCommand = 57604;
     ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
-    bool named = false;
+    bool named = false, answered = false;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         const std::string state = control.askWithin("state", 20000).value_or("");
@@ -256,8 +270,9 @@ void killedSaveAs(cl::ConsoleControl& control, KilledRun& r, const std::string& 
             // Replace the file: yes.
             for (const char* button : {"yes", "ok"})
                 if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            answered = true;
         } else if (named && state.find(" modal -") != std::string::npos &&
-                   state.find(" path " + path) != std::string::npos) {
+                   (state.find(" path " + path) != std::string::npos || (refused && answered))) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -288,6 +303,300 @@ TEST(KilledWritesProgram, SavingThroughALinkWritesTheLinksTargetAndKeepsItsMode)
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
+}
+
+// The regular files of a folder (not below it), each with its bytes.
+std::map<std::string, std::string> killedFilesOf(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (!e.is_symlink(ec) && e.is_regular_file(ec)) files[e.path().filename().string()] = killedReadAll(e.path());
+    return files;
+}
+
+void killedAge(const std::string& path, time_t seconds) {
+    const time_t then = ::time(nullptr) - seconds;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// What the user keeps beside the files the programs write (copies named as
+// users name them, mode 0600, a day old; the forms earlier versions gave
+// their temporaries are among them, since a user may give them too): the
+// console's start, a Save As over the file, File > Exit and the unattended
+// program's start remove only the programs' own temporaries, a Save As to a
+// new name killed in that folder among them; every other file of each
+// folder is as it was, byte for byte.
+TEST(KilledWritesProgram, OnlyTheProgramsOwnTemporariesGoAndEveryFileOfTheUsersStays) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/users_files");
+    const std::string docs = home.root() + "/docs", params = docs + "/Params.bkp";
+    const std::string settings = home.registry("current_user.reg"), reports = home.data("Reports/ReportSchedules.bin");
+    fs::create_directories(docs);
+    // Saved once, the file is among the console's recent files.
+    const KilledRun first = killedRunConsole(home, [&](cl::ConsoleControl& c, KilledRun& r) { killedSaveAs(c, r, params); });
+    ASSERT_TRUE(first.window);
+    ASSERT_TRUE(fs::exists(params));
+
+    const std::vector<std::string> targets = {params, settings, reports};
+    const char* const userSuffixes[] = {".Backup", ".Copy01", ".2026v1", ".Dec28b", ".backup",
+                                        ".tmpAb3xZ9", ".partK9m8N7", ".aB3dE9", ".tmp"};
+    for (const std::string& target : targets)
+        for (const char* suffix : userSuffixes) {
+            killedPlant(target + suffix, "the user's " + target + suffix, 0600);
+            killedAge(target + suffix, 24 * 3600);
+        }
+    killedPlant(docs + "/new10.bkp.tmp2J6fmo", "the user's copy under an old temporary's name", 0600);
+    killedAge(docs + "/new10.bkp.tmp2J6fmo", 24 * 3600);
+    // The programs' own temporaries, as killed writes leave them.
+    const auto plantOurs = [&](const std::vector<std::string>& of) {
+        std::vector<std::string> planted;
+        for (const std::string& target : of) {
+            planted.push_back(killedTemporaryOf(target, "Ab12Cd"));
+            if (target == params) planted.push_back(killedTemporaryOf(docs + "/new10.bkp", "2J6fmo"));
+        }
+        for (const std::string& p : planted) {
+            killedPlant(p, std::string(710 * 1024, 'k'), 0600);
+            killedAge(p, 3600);
+        }
+        return planted;
+    };
+    const std::vector<std::string> folders = {docs, fs::path(settings).parent_path().string(),
+                                              fs::path(reports).parent_path().string()};
+    std::map<std::string, std::map<std::string, std::string>> before;
+    const auto ours = [](const std::string& name) {
+        return name.size() > 15 && name[0] == '.' && name.compare(name.size() - 14, 8, ".vp-tmp-") == 0;
+    };
+    for (const std::string& folder : folders) before[folder] = killedFilesOf(folder);
+    // Every file of each folder as it was, but for those the programs write
+    // and their temporaries; the temporaries planted gone.
+    const auto check = [&](const std::string& when, const std::vector<std::string>& gone) {
+        SCOPED_TRACE(when);
+        for (const std::string& p : gone) EXPECT_FALSE(fs::exists(p)) << p;
+        for (const std::string& folder : folders) {
+            const auto now = killedFilesOf(folder);
+            for (const auto& [name, bytes] : before[folder]) {
+                if (ours(name) || (folder + "/" + name) == params || (folder + "/" + name) == settings ||
+                    (folder + "/" + name) == reports)
+                    continue;
+                const auto it = now.find(name);
+                if (it == now.end())
+                    ADD_FAILURE() << folder << "/" << name << " was removed";
+                else
+                    EXPECT_TRUE(it->second == bytes) << folder << "/" << name << " changed";
+            }
+        }
+    };
+
+    const std::vector<std::string> atStart = plantOurs(targets);
+    constexpr int kExitCommand = 57665;
+    bool exited = false;
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        check("the console's start", atStart);
+        // Save As over the file: the folder's temporaries go.
+        const std::vector<std::string> atSave = plantOurs({params});
+        killedSaveAs(control, r, params);
+        check("a Save As over the file", atSave);
+        // File > Exit: the settings and the report schedules are written.
+        const std::vector<std::string> atExit = plantOurs({settings, reports});
+        ASSERT_EQ(control.askWithin("command " + std::to_string(kExitCommand), 20000).value_or("-"), "ok");
+        for (int i = 0; i < 400; ++i) {
+            const std::optional<std::string> state = control.askWithin("state", 5000);
+            if (!state) {
+                exited = true;
+                break;
+            }
+            if (state->find(" modal box") != std::string::npos) {
+                r.boxes.push_back(control.askWithin("box", 20000).value_or(""));
+                for (const char* button : {"no", "ok"})
+                    if (control.askWithin(std::string("press ") + button, 20000).value_or("") == "ok") break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        r.boxes.push_back("exit");
+        check("File > Exit", atExit);
+    });
+    EXPECT_TRUE(run.window);
+    EXPECT_TRUE(exited) << "File > Exit did not end the console";
+    ASSERT_TRUE(run.exit);
+    EXPECT_EQ(*run.exit, 0);
+
+    // The unattended program's start.
+    const std::vector<std::string> atUnattended = plantOurs({settings});
+    const auto blockInode = [&] {
+        struct stat st {};
+        return ::stat(killedBlockFile(home).c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t blockBefore = blockInode();
+    cl::Process unattended;
+    ASSERT_TRUE(unattended.start(kKilledBinDir + "/tressavel", {}, home.env()));
+    for (int i = 0; i < 400 && blockInode() == blockBefore && unattended.running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(blockInode(), blockBefore) << "the unattended program wrote no block";
+    unattended.stop(SIGTERM, 5000);
+    check("the unattended program's start", atUnattended);
+}
+
+// A Save As to a new name killed (SIGKILL) while it writes: its temporary
+// stays beside the file that was open, and the next start of the console,
+// past the age of a write under way, removes it; the file that was open and
+// the user's own files beside it stay as they were.
+TEST(KilledWritesProgram, ASaveAsToANewNameKilledLeavesNothingAfterTheNextStart) {
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/killed_save_as");
+    const std::string docs = home.root() + "/docs", params = docs + "/Params.bkp", fresh = docs + "/new10.bkp";
+    fs::create_directories(docs);
+    ASSERT_TRUE(killedRunConsole(home, [&](cl::ConsoleControl& c, KilledRun& r) { killedSaveAs(c, r, params); }).window);
+    ASSERT_TRUE(fs::exists(params));
+    killedPlant(params + ".Copy01", "the user's own copy", 0600);
+    killedAge(params + ".Copy01", 24 * 3600);
+    const auto temporaries = [&] {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(docs, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(".new10.bkp.vp-tmp-", 0) == 0) found.push_back(e.path().string());
+        }
+        return found;
+    };
+    // The save is fast: a round whose save ended before the kill is tried
+    // again, a few times.
+    std::atomic<bool> killed{false};
+    for (int round = 0; round < 6 && !killed; ++round) {
+        std::error_code ec;
+        fs::remove(fresh, ec);
+        killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+            constexpr int kSaveAsCommand = 57604;
+            ASSERT_EQ(control.askWithin("command " + std::to_string(kSaveAsCommand), 20000).value_or("-"), "ok");
+            for (int i = 0; i < 200; ++i) {
+                if (control.askWithin("state", 20000).value_or("").find(" modal file") != std::string::npos) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            // Killed the moment the save's temporary is there.
+            std::atomic<bool> done{false};
+            std::thread watcher([&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (!done && std::chrono::steady_clock::now() < until) {
+                    if (!temporaries().empty()) {
+                        ::kill(r.pid, SIGKILL);
+                        killed = true;
+                        return;
+                    }
+                    if (fs::exists(fresh)) return;
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            });
+            control.askWithin("file " + fresh, 20000);
+            for (int i = 0; i < 400 && !killed && !fs::exists(fresh); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            done = true;
+            watcher.join();
+        });
+    }
+    ASSERT_TRUE(killed) << "no round killed the save while it wrote";
+    const std::vector<std::string> left = temporaries();
+    ASSERT_EQ(left.size(), 1u) << "the killed save left no temporary";
+    EXPECT_FALSE(fs::exists(fresh));
+    const std::string paramsBytes = killedReadAll(params);
+    for (const std::string& t : left) killedAge(t, 3600);
+
+    const KilledRun next = killedRunConsole(home);
+    EXPECT_TRUE(next.window);
+    EXPECT_EQ(temporaries(), std::vector<std::string>());
+    EXPECT_TRUE(killedReadAll(params) == paramsBytes);
+    EXPECT_EQ(killedReadAll(params + ".Copy01"), "the user's own copy");
+    std::vector<std::string> anyLeft = killedTemporariesUnder(docs);
+    std::erase(anyLeft, params + ".Copy01");  // the user's own, six letters after a dot
+    EXPECT_EQ(anyLeft, std::vector<std::string>());
+}
+
+// Save As onto a name in a folder a neighbour may write to, as root: a link
+// is followed only where the kernel's protection of links lets it be (the
+// user's own, the folder owner's, a folder not sticky and open to all);
+// otherwise the save is refused naming the link and its target, and the
+// target stays as it was. The replace question names the file replaced. A
+// file replaced keeps its mode, owner and group, but for a neighbour's file
+// in the shared folder itself: that is replaced by a private file of the
+// user's own, so that the neighbour reads nothing. (A neighbour is emulated by
+// lchown/chown to the uid of "nobody"; the rule for a follower that is not
+// root is shown by the platform's own test, as a child of that uid.)
+TEST(KilledWritesProgram, ASaveAsFollowsALinkOnlyWhereTheKernelWouldAndKeepsTheOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting a neighbour's link needs root (lchown)";
+    constexpr uid_t kNeighbour = 65534;
+    KilledHome home(std::string(KILLED_WRITES_OUTPUT_DIR) + "/save_shared");
+    struct Case {
+        const char* what;
+        bool link;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        uid_t targetOwner;
+        bool followed;
+        bool planted = false;  // the target is a neighbour's in the shared folder
+    };
+    const Case cases[] = {
+        {"own link in a shared folder", true, 01777, 0, 0, 0, true},
+        {"neighbour's link in a shared folder", true, 01777, 0, kNeighbour, 0, false},
+        {"neighbour's link to the neighbour's file", true, 01777, 0, kNeighbour, kNeighbour, false},
+        {"neighbour's link, folder not sticky", true, 0777, 0, kNeighbour, 0, true},
+        {"link of the folder's owner", true, 01777, kNeighbour, kNeighbour, 0, true},
+        {"own link to the neighbour's file", true, 01777, 0, 0, kNeighbour, true},
+        {"the neighbour's file in the neighbour's folder", false, 0755, kNeighbour, 0, kNeighbour, true},
+        {"the neighbour's file in a shared folder", false, 01777, 0, 0, kNeighbour, true, true},
+    };
+    const std::string plain = home.root() + "/plain.adm";
+    const std::string older = "an older parameter file";
+    struct Planted {
+        std::string name, target;
+        size_t boxesBefore = 0, boxesAfter = 0;
+    };
+    std::vector<Planted> planted;
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(planted.size());
+        const std::string folder = home.root() + "/shared" + n, target = c.link ? home.root() + "/targets/t" + n + ".adm"
+                                                                                : folder + "/unit2.adm";
+        fs::create_directories(folder);
+        killedPlant(target, older, 0664);
+        ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+        if (c.link) {
+            fs::create_symlink(target, folder + "/unit2.adm");
+            ASSERT_EQ(::lchown((folder + "/unit2.adm").c_str(), c.linkOwner, c.linkOwner), 0);
+        }
+        ASSERT_EQ(::chown(folder.c_str(), c.folderOwner, c.folderOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderMode), 0);
+        planted.push_back({folder + "/unit2.adm", target});
+    }
+    const KilledRun run = killedRunConsole(home, [&](cl::ConsoleControl& control, KilledRun& r) {
+        killedSaveAs(control, r, plain);
+        for (size_t i = 0; i < planted.size(); ++i) {
+            planted[i].boxesBefore = r.boxes.size();
+            killedSaveAs(control, r, planted[i].name, !cases[i].followed);
+            planted[i].boxesAfter = r.boxes.size();
+        }
+    });
+    EXPECT_FALSE(run.blocked);
+    ASSERT_TRUE(fs::exists(plain));
+    const std::string saved = killedReadAll(plain);
+    for (size_t i = 0; i < planted.size(); ++i) {
+        const Case& c = cases[i];
+        const Planted& p = planted[i];
+        SCOPED_TRACE(c.what);
+        std::string boxes;
+        for (size_t b = p.boxesBefore; b < p.boxesAfter && b < run.boxes.size(); ++b) boxes += run.boxes[b] + " || ";
+        EXPECT_EQ(fs::is_symlink(p.name), c.link);
+        struct stat st {};
+        ASSERT_EQ(::stat(p.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.planted ? 0u : c.targetOwner);
+        EXPECT_EQ(st.st_gid, c.planted ? 0u : c.targetOwner);
+        EXPECT_EQ(st.st_mode & 07777, c.planted ? 0600u : 0664u);
+        if (c.followed) {
+            EXPECT_TRUE(killedReadAll(p.target) == saved) << "the file replaced does not hold the save";
+            // The question names the file that is replaced.
+            EXPECT_NE(boxes.find(p.target), std::string::npos) << boxes;
+        } else {
+            EXPECT_EQ(killedReadAll(p.target), older);
+            EXPECT_NE(boxes.find(p.name + " is a link of another user to " + p.target), std::string::npos) << boxes;
+        }
+    }
     EXPECT_EQ(killedTemporariesUnder(home.root()), std::vector<std::string>());
 }
 

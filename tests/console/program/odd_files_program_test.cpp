@@ -186,9 +186,12 @@ bool keptOrSetAside(const std::string& path, const std::string& before) {
     return false;
 }
 
-// The temporary files a killed or failed save leaves (name.XXXXXX, name.tmpXXXXXX).
+// The temporary files a killed or failed save leaves (.name.vp-tmp-XXXXXX),
+// and the forms earlier versions made (name.XXXXXX, name.tmpXXXXXX), which no
+// writer may make any more.
 std::vector<std::string> temporariesUnder(const std::string& root) {
     static const std::regex pattern(R"(.+\.(tmp)?[A-Za-z0-9]{6})");
+    static const std::regex writers(R"(\..+\.vp-tmp-[A-Za-z0-9]{6})");
     std::vector<std::string> out;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
@@ -198,8 +201,8 @@ std::vector<std::string> temporariesUnder(const std::string& root) {
         const std::string name = it->path().filename().string();
         const std::string stem = name.substr(0, name.rfind('.'));
         // Only a name.XXXXXX beside a name a program writes counts.
-        if (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
-            name.find(".damaged") == std::string::npos)
+        if (std::regex_match(name, writers) || (std::regex_match(name, pattern) && stem.find('.') != std::string::npos &&
+                                                name.find(".damaged") == std::string::npos))
             out.push_back(it->path().string());
     }
     return out;

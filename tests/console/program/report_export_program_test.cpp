@@ -25,6 +25,8 @@
 #include <QTest>
 #include <QPrinter>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -204,12 +206,20 @@ TEST_F(ReportExportProgram, ADueExportWritesTheUnitsReportInTheFormatOfItsExtens
     }
     std::vector<std::string> files;
     for (const Case& c : cases) files.push_back(c.file);
-    ASSERT_TRUE(RunUntilWritten(schedules, files)) << ::testing::PrintToString(Texts());
-    ASSERT_TRUE(WaitIdle());
+    // A user who keeps new files private (umask 077) gets the exports so.
+    const mode_t umaskWas = ::umask(077);
+    const bool written = RunUntilWritten(schedules, files);
+    const bool idle = WaitIdle();
+    ::umask(umaskWas);
+    ASSERT_TRUE(written) << ::testing::PrintToString(Texts());
+    ASSERT_TRUE(idle);
     EXPECT_EQ(Texts(), std::vector<std::string>(cases.size(), "Export the scheduled report Export ?"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         c.check(ReadAll(c.file));
+        struct stat st {};
+        ASSERT_EQ(::stat(c.file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
     // Only the files themselves: the exporters' temporary files are gone.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()),

@@ -32,6 +32,7 @@
 #include <map>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -502,6 +503,64 @@ TEST_F(Exporters, PlantedLinksAreNotFollowedByAnyFormat) {
         EXPECT_EQ(written.size(), clean.size()) << "written whole";
         EXPECT_EQ(links.Changed(), std::vector<std::string>{});
     }
+}
+
+// A new export or PDF print takes the user's umask (0666 less it), as any
+// file the user makes: the mailbox report holds passwords. A file replaced
+// keeps its mode and, where the process may, its owner and group.
+TEST_F(Exporters, ANewFileTakesTheUmaskAndAReplacedOneKeepsItsModeAndOwner) {
+    const std::pair<int, const char*> formats[] = {
+        {fmt::kCommaSeparated, "r.csv"}, {fmt::kTabSeparated, "r.tsv"}, {fmt::kText, "r.txt"},
+        {fmt::kPaginatedText, "r.ptxt"}, {fmt::kRecordStyle, "r.rec"},  {fmt::kDif, "r.dif"},
+        {fmt::kHtml40, "r.htm"},         {fmt::kXml, "r.xml"},          {fmt::kRichText, "r.rtf"},
+        {fmt::kWordDocument, "r.doc"},   {fmt::kPdf, "r.pdf"},          {fmt::kSpreadsheet8, "r.xls"},
+        {fmt::kReportFile, "r.rpt"},     {fmt::kSpreadsheet5, "r5.xls"},
+    };
+    const auto modeOf = [&](const std::string& name) {
+        struct stat st {};
+        return ::stat(Path(name).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    const auto folderFor = [](mode_t umask) {
+        char name[16];
+        std::snprintf(name, sizeof name, "umask%03o", static_cast<unsigned>(umask));
+        return std::string(name);
+    };
+    for (const mode_t umask : {mode_t(022), mode_t(077)}) {
+        const std::string folder = folderFor(umask);
+        SCOPED_TRACE(folder);
+        QDir(m_dir.path()).mkdir(QString::fromStdString(folder));
+        const mode_t was = ::umask(umask);
+        for (const auto& [format, name] : formats) Export(format, folder + "/" + name);
+        EXPECT_TRUE(m_report->PrintToPdf(Path(folder + "/printed.pdf")));
+        ::umask(was);
+        // Every file made, the pages and the DTD beside some formats among them.
+        const QStringList made = QDir(QString::fromStdString(Path(folder))).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_GE(made.size(), static_cast<int>(std::size(formats)) + 1);
+        for (const QString& file : made)
+            EXPECT_EQ(modeOf(folder + "/" + file.toStdString()), 0666u & ~umask) << file.toStdString();
+    }
+    // A replaced file keeps its mode, and as root its owner and group.
+    const bool root = ::geteuid() == 0;
+    for (const auto& [format, name] : formats) {
+        SCOPED_TRACE(name);
+        const std::string path = Path(folderFor(022) + "/" + name);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        if (root) ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        Export(format, folderFor(022) + "/" + name);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (root) EXPECT_EQ(st.st_uid, 65534u);
+        if (root) EXPECT_EQ(st.st_gid, 65534u);
+    }
+    const std::string printed = Path(folderFor(022) + "/printed.pdf");
+    ASSERT_EQ(::chmod(printed.c_str(), 0604), 0);
+    if (root) ASSERT_EQ(::chown(printed.c_str(), 65534, 65534), 0);
+    EXPECT_TRUE(m_report->PrintToPdf(printed));
+    struct stat st {};
+    ASSERT_EQ(::stat(printed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    if (root) EXPECT_EQ(st.st_uid, 65534u);
 }
 
 TEST_F(Exporters, ExportIntoAReadOnlyFolderFailsWithoutAFile) {

@@ -220,7 +220,7 @@ TEST_F(DefaultRows, ARowsFileThatCannotBeWrittenIsNamedWithTheReason) {
                                                       {m_rows + ": " + platform::errorText(c.error)}));
         if (c.error == EFBIG) EXPECT_EQ(ReadAll(m_rows), Bytes("the rows before"));
         for (const auto& e : fs::directory_iterator(fs::path(m_rows).parent_path()))
-            EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+            EXPECT_FALSE(platform::isTemporaryName(e.path().filename().string())) << e.path();
     }
 }
 
