@@ -9,6 +9,8 @@
 #include "tests/console/program/grid_keys.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,7 +20,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +56,15 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/controls/models/grid_model.h"
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
+
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -61,6 +73,80 @@ using unitsim::Bytes;
 
 constexpr const char* kPbxTypePath = "IDPBXParams|IDPBXEnv|IDPBXType";
 constexpr const char* kRemoteNumberPath = "IDRemCallFWD|IDRcTelNumber1";
+
+// The editor of a tree row opened as a user does: its parents expanded, a
+// click on its value, Enter when the click left none open.
+QWidget* OpenTreeEditor(controls::CParametersTreeCtrl* tree, const QModelIndex& row) {
+    for (QModelIndex p = row.parent(); p.isValid(); p = p.parent()) tree->expand(p);
+    QApplication::processEvents();
+    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    tree->scrollTo(row);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row.siblingAtColumn(1)).center());
+    QApplication::processEvents();
+    if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+    return tree->OpenEditor();
+}
+
+// An entry of a drop-down row picked with the list's keys: Down opens it,
+// Home goes to the first entry, Down to the next, Enter picks.
+void PickInTree(controls::CParametersTreeCtrl* tree, const QModelIndex& row, const QString& entry) {
+    auto* combo = qobject_cast<QComboBox*>(OpenTreeEditor(tree, row));
+    ASSERT_NE(combo, nullptr) << "the row opens no list";
+    const int index = combo->findText(entry);
+    ASSERT_GE(index, 0) << entry.toStdString();
+    QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_TRUE(combo->view()->isVisible()) << "Down did not open the list";
+    QTest::keyClick(combo->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QApplication::processEvents();
+    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+}
+
+// A text typed over a tree row's value, Enter takes it.
+void TypeIntoTree(controls::CParametersTreeCtrl* tree, const QModelIndex& row, const QString& text) {
+    QWidget* editor = OpenTreeEditor(tree, row);
+    ASSERT_NE(editor, nullptr) << "the row opens no editor";
+    if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, text);
+    QTest::keyClick(line, Qt::Key_Return);
+    QApplication::processEvents();
+    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+}
+
+// The unit's commands that write a table, as (table, key), from the
+// simulator's command log.
+class WriteLog {
+public:
+    WriteLog() {
+        unitsim::SetCommandLog([this](const std::string& line) {
+            std::lock_guard lock(m_lock);
+            m_lines.push_back(line);
+        });
+    }
+    ~WriteLog() { unitsim::SetCommandLog({}); }
+    // The writes since the last call.
+    std::set<std::pair<uint32_t, uint32_t>> Take() {
+        std::lock_guard lock(m_lock);
+        std::set<std::pair<uint32_t, uint32_t>> writes;
+        for (const std::string& line : m_lines) {
+            unsigned code = 0, table = 0, key = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
+            if (code == 0x4 || code == 0x39) writes.insert({table, key});
+        }
+        m_lines.clear();
+        return writes;
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::string> m_lines;
+};
 
 class console_programPbxParameters : public programtest::InProcessConsole {
 protected:
@@ -382,6 +468,104 @@ TEST_F(console_programPbxParameters, EveryCommitGivesTheMailboxesTheRemoteNumber
     ASSERT_TRUE(ChoosePbx(page, longPbx));
     ASSERT_TRUE(Apply());
     EXPECT_EQ(mailboxes::GetRemoteCallFwdNumberLength(), Document()->GetRemoteCallFwdNumberLength());
+}
+
+// The routing entries of a unit table (count, then 68-byte records), each
+// record's bytes.
+std::vector<Bytes> RoutingRecords(const std::optional<Bytes>& table) {
+    constexpr size_t kRecord = 68;
+    std::vector<Bytes> out;
+    if (!table || table->size() < 2) return out;
+    const size_t count = (*table)[0] | ((*table)[1] << 8);
+    for (size_t i = 0; i < count && 2 + (i + 1) * kRecord <= table->size(); ++i)
+        out.emplace_back(table->begin() + static_cast<long>(2 + i * kRecord),
+                         table->begin() + static_cast<long>(2 + (i + 1) * kRecord));
+    return out;
+}
+
+// A PBX type changed and applied while the service settings page is open,
+// that page cancelled and opened again, one caller ID entry added there and
+// applied: the unit keeps every routing entry and custom service it held.
+// Only the service parameter records follow the PBX's defaults.
+TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheUnitsRouting) {
+    using namespace radurad::unit_table;
+    WriteLog log;
+    const std::vector<uint32_t> kept = {kCustomServices, kCallerIdRouting, kDidRouting, kPinRouting, kOutsideNumbers};
+    std::map<uint32_t, std::optional<Bytes>> before;
+    for (uint32_t t : kept) before[t] = Unit().table(t);
+    const std::vector<Bytes> callersBefore = RoutingRecords(before[kCallerIdRouting]);
+    ASSERT_EQ(callersBefore.size(), 2u) << "the unit holds two caller ID entries";
+    auto unchanged = [&](const char* when) {
+        for (uint32_t t : kept) EXPECT_EQ(Unit().table(t), before[t]) << "table " << t << " " << when;
+    };
+    auto routingWrites = [&](const std::set<std::pair<uint32_t, uint32_t>>& writes) {
+        std::vector<uint32_t> out;
+        for (const auto& w : writes)
+            if (std::find(kept.begin(), kept.end(), w.first) != kept.end()) out.push_back(w.first);
+        return out;
+    };
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+    log.Take();
+
+    // The PBX type picked in its list and applied.
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
+    ASSERT_FALSE(pbx.empty());
+    PickInTree(page->tree(), page->treeModel()->FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
+    ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_TRUE(routingWrites(log.Take()).empty());
+    unchanged("after the PBX change");
+    // The open page took the new defaults and kept the routing.
+    EXPECT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+
+    // Cancel on the service settings page: the PBX's service records may
+    // go to the unit, nothing of the routing or the custom services.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kServiceSettings), nullptr);
+    for (const auto& w : log.Take()) EXPECT_EQ(w.first, 0u) << "table " << w.first << " written on Cancel";
+    unchanged("after Cancel");
+
+    // Opened again: the unit's caller IDs are there; one more is added.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+    OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* dialog) {
+        controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+        const QModelIndex root = tree->TreeModel()->index(0, 0);
+        TypeIntoTree(tree, tree->TreeModel()->index(0, 0, root), "0611112222");
+        TypeIntoTree(tree, tree->TreeModel()->index(1, 0, root), "Branch");
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(services->RoutingButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 3);
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    const std::set<std::pair<uint32_t, uint32_t>> writes = log.Take();
+    EXPECT_EQ(routingWrites(writes), std::vector<uint32_t>{kCallerIdRouting});
+
+    // The unit's caller ID table: the two earlier entries byte for byte and
+    // the new one; the other tables as they were.
+    const std::vector<Bytes> callersAfter = RoutingRecords(Unit().table(kCallerIdRouting));
+    ASSERT_EQ(callersAfter.size(), 3u);
+    for (size_t i = 0; i < callersBefore.size(); ++i)
+        EXPECT_NE(std::find(callersAfter.begin(), callersAfter.end(), callersBefore[i]), callersAfter.end())
+            << "caller ID entry " << i << " lost";
+    for (uint32_t t : {kCustomServices, kDidRouting, kPinRouting, kOutsideNumbers})
+        EXPECT_EQ(Unit().table(t), before[t]) << "table " << t;
 }
 
 // The PBX parameters page took the snapshot and goes first; the service
