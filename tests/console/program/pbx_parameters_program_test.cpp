@@ -59,11 +59,10 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/controls/models/grid_model.h"
-#include "tools/unitsim/command_log.h"
+#include "tests/console/program/tree_keys.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
 
-#include <mutex>
 #include <set>
 
 namespace {
@@ -73,80 +72,6 @@ using unitsim::Bytes;
 
 constexpr const char* kPbxTypePath = "IDPBXParams|IDPBXEnv|IDPBXType";
 constexpr const char* kRemoteNumberPath = "IDRemCallFWD|IDRcTelNumber1";
-
-// The editor of a tree row opened as a user does: its parents expanded, a
-// click on its value, Enter when the click left none open.
-QWidget* OpenTreeEditor(controls::CParametersTreeCtrl* tree, const QModelIndex& row) {
-    for (QModelIndex p = row.parent(); p.isValid(); p = p.parent()) tree->expand(p);
-    QApplication::processEvents();
-    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-    tree->scrollTo(row);
-    QApplication::processEvents();
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row.siblingAtColumn(1)).center());
-    QApplication::processEvents();
-    if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
-    return tree->OpenEditor();
-}
-
-// An entry of a drop-down row picked with the list's keys: Down opens it,
-// Home goes to the first entry, Down to the next, Enter picks.
-void PickInTree(controls::CParametersTreeCtrl* tree, const QModelIndex& row, const QString& entry) {
-    auto* combo = qobject_cast<QComboBox*>(OpenTreeEditor(tree, row));
-    ASSERT_NE(combo, nullptr) << "the row opens no list";
-    const int index = combo->findText(entry);
-    ASSERT_GE(index, 0) << entry.toStdString();
-    QTest::keyClick(combo, Qt::Key_Down);
-    ASSERT_TRUE(combo->view()->isVisible()) << "Down did not open the list";
-    QTest::keyClick(combo->view(), Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
-    QTest::keyClick(combo->view(), Qt::Key_Return);
-    QApplication::processEvents();
-    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-}
-
-// A text typed over a tree row's value, Enter takes it.
-void TypeIntoTree(controls::CParametersTreeCtrl* tree, const QModelIndex& row, const QString& text) {
-    QWidget* editor = OpenTreeEditor(tree, row);
-    ASSERT_NE(editor, nullptr) << "the row opens no editor";
-    if (auto* line = editor->findChild<QLineEdit*>()) editor = line;
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    ASSERT_NE(line, nullptr);
-    line->selectAll();
-    QTest::keyClick(line, Qt::Key_Backspace);
-    QTest::keyClicks(line, text);
-    QTest::keyClick(line, Qt::Key_Return);
-    QApplication::processEvents();
-    if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-}
-
-// The unit's commands that write a table, as (table, key), from the
-// simulator's command log.
-class WriteLog {
-public:
-    WriteLog() {
-        unitsim::SetCommandLog([this](const std::string& line) {
-            std::lock_guard lock(m_lock);
-            m_lines.push_back(line);
-        });
-    }
-    ~WriteLog() { unitsim::SetCommandLog({}); }
-    // The writes since the last call.
-    std::set<std::pair<uint32_t, uint32_t>> Take() {
-        std::lock_guard lock(m_lock);
-        std::set<std::pair<uint32_t, uint32_t>> writes;
-        for (const std::string& line : m_lines) {
-            unsigned code = 0, table = 0, key = 0;
-            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
-            if (code == 0x4 || code == 0x39) writes.insert({table, key});
-        }
-        m_lines.clear();
-        return writes;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
-};
 
 class console_programPbxParameters : public programtest::InProcessConsole {
 protected:
@@ -489,7 +414,7 @@ std::vector<Bytes> RoutingRecords(const std::optional<Bytes>& table) {
 // Only the service parameter records follow the PBX's defaults.
 TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheUnitsRouting) {
     using namespace radurad::unit_table;
-    WriteLog log;
+    treekeys::WriteLog log;
     const std::vector<uint32_t> kept = {kCustomServices, kCallerIdRouting, kDidRouting, kPinRouting, kOutsideNumbers};
     std::map<uint32_t, std::optional<Bytes>> before;
     for (uint32_t t : kept) before[t] = Unit().table(t);
@@ -516,7 +441,7 @@ TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheU
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
     ASSERT_FALSE(pbx.empty());
-    PickInTree(page->tree(), page->treeModel()->FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
+    treekeys::Pick(page->tree(), page->treeModel()->FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
     ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
     ASSERT_TRUE(Apply());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
@@ -543,8 +468,8 @@ TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheU
     OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* dialog) {
         controls::CParametersTreeCtrl* tree = dialog->TreeControl();
         const QModelIndex root = tree->TreeModel()->index(0, 0);
-        TypeIntoTree(tree, tree->TreeModel()->index(0, 0, root), "0611112222");
-        TypeIntoTree(tree, tree->TreeModel()->index(1, 0, root), "Branch");
+        treekeys::Type(tree, tree->TreeModel()->index(0, 0, root), "0611112222");
+        treekeys::Type(tree, tree->TreeModel()->index(1, 0, root), "Branch");
         auto* box = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(box, nullptr);
         QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
