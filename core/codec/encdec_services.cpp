@@ -32,23 +32,6 @@ struct AaLayout {
 constexpr AaLayout kAa20{4, 32, 132, 136, 137, 265};
 constexpr AaLayout kAa1x{4, 31, 128, 132, 133, 261};
 
-// The unit reads these bytes as "any nonzero is on" or "1 is the first of
-// two choices, any other value the second". A stored value that already
-// means what the node says is written back as the unit holds it, so an
-// Apply changes no byte the user did not change.
-void StoreFlag(unsigned char& byte, bool on) {
-    if (!on)
-        byte = 0;
-    else if (byte == 0)
-        byte = 1;
-}
-void StoreFirstOfTwo(unsigned char& byte, bool first) {
-    if (first)
-        byte = 1;
-    else if (byte == 1)
-        byte = 0;
-}
-
 }  // namespace
 
 // ---- Operator service ----
