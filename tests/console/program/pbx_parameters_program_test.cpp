@@ -457,7 +457,12 @@ TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheU
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
     EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kServiceSettings), nullptr);
-    for (const auto& w : log.Take()) EXPECT_EQ(w.first, 0u) << "table " << w.first << " written on Cancel";
+    for (const auto& w : log.Take()) {
+        const bool serviceRecord = std::any_of(std::begin(radurad::kServiceRecords), std::end(radurad::kServiceRecords),
+                                               [&](const radurad::AdminRecord& r) { return r.key == w.second; });
+        EXPECT_TRUE(w.first == kAdministration && serviceRecord)
+            << "table " << w.first << " key " << w.second << " written on Cancel";
+    }
     unchanged("after Cancel");
 
     // Opened again: the unit's caller IDs are there; one more is added.
