@@ -246,8 +246,7 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     EXPECT_EQ(model->GetItemCheck(day), 1) << "the day operator service shows off";
     const QModelIndex recall = model->FindItemByPath("IDAutAttendant|IDHoldRecallMode");
     ASSERT_TRUE(recall.isValid());
-    EXPECT_EQ(recall.siblingAtColumn(1).data().toString().toStdString(),
-              CParametersTree::GetEnumTextByID(57).str());
+    EXPECT_EQ(recall.siblingAtColumn(1).data().toString().toStdString(), CParametersTree::GetEnumTextByID(57).str());
 
     // Another value typed and applied.
     const QModelIndex wait = model->FindItemByPath("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit");
@@ -259,7 +258,8 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
-    EXPECT_EQ(log.Take().count({radurad::unit_table::kAdministration, 6}), 1u) << "the attendant record was not written";
+    EXPECT_EQ(log.Take().count({radurad::unit_table::kAdministration, 6}), 1u)
+        << "the attendant record was not written";
 
     const unitsim::Bytes admin = Unit().table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
     ASSERT_GT(admin.size(), kDayOperators);

@@ -265,7 +265,6 @@ TEST_F(codecDialling, TrunkGroups) {
     EXPECT_EQ(codec.EncodeTrunkGroups(&table, nullptr), 0);
 }
 
-
 // A trunk group's two choices held as other values than the console writes
 // (1 is the first choice, any other value the second): decoded and encoded
 // again, the table stays as the unit holds it.
@@ -281,7 +280,7 @@ TEST_F(codecDialling, TrunkGroupChoicesComeBackAsTheUnitHoldsThem) {
     tgo_grp_tbl table;
     std::memset(table.data, 0xAA, sizeof table.data);
     ASSERT_EQ(codec.EncodeTrunkGroups(&table, trees.get()), 1);
-    table.data[0] = 2;        // group 1: external feature access, the second choice
+    table.data[0] = 2;          // group 1: external feature access, the second choice
     table.data[20 + 1] = 0xFF;  // group 2: callback, the second choice
     const tgo_grp_tbl held = table;
     ASSERT_EQ(codec.DecodeTrunkGroups(&table, trees.get()), 1);
