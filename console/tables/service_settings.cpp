@@ -99,6 +99,16 @@ int CServiceSettings::DecodeTree(CEncoderDecoder* codec, _ADMIEX* admi) {
     return m_holidays.Decode(codec, admi->image + offset, admi->version);
 }
 
+int CServiceSettings::DecodeServiceTree(CEncoderDecoder* codec, _ADMIEX* admi) {
+    if (!codec || !admi) return 0;
+    // A fresh tree: a record without alternate extensions leaves the list
+    // of the tree it is decoded into as it was.
+    CParametersTree tree = CServiceSettingsTree();
+    if (codec->DecodeServiceSettingsParametersTree(admi, &tree) != 1) return 0;
+    m_tree = tree;
+    return 1;
+}
+
 int CServiceSettings::EncodeTree(CEncoderDecoder* codec, _ADMIEX* admi) {
     if (!codec || !admi) return 0;
     return codec->EncodeServiceSettingsParametersTree(admi, &m_tree);

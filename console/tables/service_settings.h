@@ -40,6 +40,11 @@ public:
 
     // The service tree and the holidays from the administration table.
     int DecodeTree(CEncoderDecoder* codec, _ADMIEX* admi);
+    // The service tree alone from the administration table; the routing,
+    // the holidays and the custom-service and outside-number tables stay as
+    // they are (a new PBX's defaults touch the tree's records only). On a
+    // failure the tree stays as it was too.
+    int DecodeServiceTree(CEncoderDecoder* codec, _ADMIEX* admi);
     int EncodeTree(CEncoderDecoder* codec, _ADMIEX* admi);
 
     // Operator mailboxes that name deleted mailboxes become empty; returns

@@ -242,7 +242,7 @@ int CEncoderDecoder::EncodePBXEnvironment(pbxinf* record, CParametersTree* tree,
     CODEC_NEXT(walk, callerId);
     const int callerIdIndex = SelectedOf(callerId, 2);
     if (callerIdIndex < 0) return 0;
-    r[262] = callerIdIndex == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[262], callerIdIndex == 0);
     CODEC_NEXT(walk, wait);
     EncodeByte(r + 263, wait);
     return stage.Commit();
@@ -326,7 +326,7 @@ int CEncoderDecoder::EncodeTimeSetting(tmset* record, CParametersTree* tree, CPa
     CODEC_NEXT(clockWalk, format);
     const int formatIndex = Selected(format);
     if (formatIndex < 0) return 0;
-    r[0] = formatIndex != 0 ? 1 : 0;
+    StoreFlag(r[0], formatIndex != 0);
     CODEC_NEXT(clockWalk, sync);
     const int syncIndex = Selected(sync);
     if (syncIndex < 0 || syncIndex > 255) return 0;

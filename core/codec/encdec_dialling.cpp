@@ -100,7 +100,7 @@ int CEncoderDecoder::EncodeIntercomPagingParameters(inpgpara* record, CParameter
         EncodeByte(r + i, n);
     }
     CODEC_NEXT(w, announcement);
-    r[35] = Selected(announcement) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[35], Selected(announcement) == 0);
     CODEC_NEXT(w, codes);
     FormatDefaultPagingCode(record);
     ChildWalk c(codes);
@@ -215,9 +215,9 @@ int CEncoderDecoder::EncodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree)
     if (!Desc(root)) return 0;
     ChildWalk w(root);
     CODEC_NEXT(w, efa);
-    r[0] = Selected(efa) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[0], Selected(efa) == 0);
     CODEC_NEXT(w, callback);
-    r[1] = Selected(callback) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[1], Selected(callback) == 0);
     CODEC_NEXT(w, access);
     if (!EncodeSequence1(r + 2, access, kSequenceWidth)) return 0;
     CODEC_NEXT(w, table);

@@ -12,8 +12,8 @@ using namespace codec_detail;
 
 namespace {
 
-unsigned char OnByte(CParametersNode* node) {
-    return Selected(node) == 0 ? 1 : 0;
+void StoreOn(unsigned char& byte, CParametersNode* node) {
+    StoreFirstOfTwo(byte, Selected(node) == 0);
 }
 void DecodeOn(CParametersNode* node, unsigned char b) {
     Select(node, b == 1 ? 0 : 1);
@@ -55,7 +55,7 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
     if (!r || !node) return 0;
     ChildWalk w(node);
     CODEC_NEXT(w, on);
-    r[0] = OnByte(on);
+    StoreOn(r[0], on);
     CODEC_NEXT(w, address);
     codec.EncodeString(r + kAddress, address, 128);
     CODEC_NEXT(w, fullName);
@@ -76,13 +76,13 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(s, smtpPort);
         EncodePort(r + L.smtpPort, smtpPort);
         CODEC_NEXT(s, smtpAuth);
-        r[L.smtpAuth] = OnByte(smtpAuth);
+        StoreOn(r[L.smtpAuth], smtpAuth);
         CODEC_NEXT(s, smtpUser);
         codec.EncodeString(r + L.smtpUser, smtpUser, 64);
         CODEC_NEXT(s, smtpPassword);
         codec.EncodeString(r + L.smtpPassword, smtpPassword, kEmailPasswordSize);
         CODEC_NEXT(s, smtpSsl);
-        r[L.smtpSsl] = OnByte(smtpSsl);
+        StoreOn(r[L.smtpSsl], smtpSsl);
         CODEC_NEXT(groups, pop);
         ChildWalk p(pop);
         CODEC_NEXT(p, popServer);
@@ -90,13 +90,13 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
         CODEC_NEXT(p, popPort);
         EncodePort(r + L.popPort, popPort);
         CODEC_NEXT(p, popBefore);
-        r[L.popBefore] = OnByte(popBefore);
+        StoreOn(r[L.popBefore], popBefore);
         CODEC_NEXT(p, popUser);
         codec.EncodeString(r + L.popUser, popUser, 64);
         CODEC_NEXT(p, popPassword);
         codec.EncodeString(r + L.popPassword, popPassword, kEmailPasswordSize);
         CODEC_NEXT(p, popSsl);
-        r[L.popSsl] = OnByte(popSsl);
+        StoreOn(r[L.popSsl], popSsl);
         return 1;
     }
     ChildWalk a(advanced);
@@ -105,21 +105,21 @@ int EncodeEmail(CEncoderDecoder& codec, unsigned char* r, CParametersNode* node,
     CODEC_NEXT(a, popPort);
     EncodePort(r + L.popPort, popPort);
     CODEC_NEXT(a, popBefore);
-    r[L.popBefore] = OnByte(popBefore);
+    StoreOn(r[L.popBefore], popBefore);
     CODEC_NEXT(a, popUser);
     codec.EncodeString(r + L.popUser, popUser, 64);
     CODEC_NEXT(a, popPassword);
     codec.EncodeString(r + L.popPassword, popPassword, kEmailPasswordSize);
     CODEC_NEXT(a, smtpAuth);
-    r[L.smtpAuth] = OnByte(smtpAuth);
+    StoreOn(r[L.smtpAuth], smtpAuth);
     CODEC_NEXT(a, smtpUser);
     codec.EncodeString(r + L.smtpUser, smtpUser, 64);
     CODEC_NEXT(a, smtpPassword);
     codec.EncodeString(r + L.smtpPassword, smtpPassword, kEmailPasswordSize);
     CODEC_NEXT(a, smtpSsl);
-    r[L.smtpSsl] = OnByte(smtpSsl);
+    StoreOn(r[L.smtpSsl], smtpSsl);
     CODEC_NEXT(a, popSsl);
-    r[L.popSsl] = OnByte(popSsl);
+    StoreOn(r[L.popSsl], popSsl);
     return 1;
 }
 
@@ -270,7 +270,7 @@ int CEncoderDecoder::EncodeMessageWaitingNotification(mwn_info* record, CParamet
     CODEC_NEXT(w, lamps);
     if (!EncodePortRange(reinterpret_cast<portinf*>(r + 4), lamps)) return 0;
     CODEC_NEXT(w, everyMessage);
-    r[8] = OnByte(everyMessage);
+    StoreOn(r[8], everyMessage);
     CODEC_NEXT(w, maxDigits);
     EncodeByte(r + 9, maxDigits);
     CODEC_NEXT(w, interdigit);
@@ -319,7 +319,7 @@ int CEncoderDecoder::EncodeFaxManagement(TFaxManagement fax, CParametersTree*, C
     const bool v20 = fax.Is20();
     ChildWalk w(node);
     CODEC_NEXT(w, automatic);
-    r[0] = OnByte(automatic);
+    StoreOn(r[0], automatic);
     CODEC_NEXT(w, mainExt);
     EncodeBCD(r + 1, mainExt, 4);
     CODEC_NEXT(w, altExt);

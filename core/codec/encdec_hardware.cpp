@@ -66,8 +66,8 @@ unsigned char TwistToByte(double v) {
     return v <= 0 ? static_cast<unsigned char>(-r) : r;
 }
 
-unsigned char EnableByte(CParametersNode* node) {
-    return Selected(node) == 0 ? 1 : 0;
+void StoreEnable(unsigned char& byte, CParametersNode* node) {
+    StoreFirstOfTwo(byte, Selected(node) == 0);
 }
 void DecodeEnable(CParametersNode* node, unsigned char b) {
     Select(node, b == 1 ? 0 : 1);
@@ -171,7 +171,7 @@ int CEncoderDecoder::EncodeGlobalParameters(global_parameter* record, CParameter
     CODEC_NEXT(w, minLength);
     r[20] = static_cast<unsigned char>(NodeNumber(minLength));
     CODEC_NEXT(w, progress);
-    r[21] = EnableByte(progress);
+    StoreEnable(r[21], progress);
     return 1;
 }
 
@@ -225,7 +225,11 @@ int CEncoderDecoder::EncodePortParameters(port_inf* record, CParametersTree*, CP
         }
         switch (offset) {
             case 0:
-                r[0] = Selected(n) == 0 ? 1 : 2;
+                // 1 the first compression mode, any other value the second.
+                if (Selected(n) == 0)
+                    r[0] = 1;
+                else if (r[0] == 1)
+                    r[0] = 2;
                 break;
             case 4:
             case 5:
@@ -236,7 +240,7 @@ int CEncoderDecoder::EncodePortParameters(port_inf* record, CParametersTree*, CP
             case 15:
             case 19:
             case 25:
-                r[offset] = EnableByte(n);
+                StoreEnable(r[offset], n);
                 break;
             case 11:
                 r[11] = Text(n) == busyNone ? 0 : ToStep(n, Scale{100, 1000, 1, 19, 50});

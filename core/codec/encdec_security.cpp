@@ -37,11 +37,11 @@ int CEncoderDecoder::EncodeAdministratorSecurity(syssec* record, CParametersTree
     CODEC_NEXT(w, failures);
     EncodeByte(r + 16, failures);
     CODEC_NEXT(w, managerAccess);
-    r[17] = Selected(managerAccess) == 0 ? 1 : 0;
+    StoreFlag(r[17], Selected(managerAccess) == 0);
     CODEC_NEXT(w, managerPassword);
     if (!EncodePasswordToBCD(r + kSecManagerPassword, managerPassword, kSecDigitsSize)) return 0;
     CODEC_NEXT(w, messageAccess);
-    r[26] = Selected(messageAccess) == 0 ? 1 : 0;
+    StoreFlag(r[26], Selected(messageAccess) == 0);
     CODEC_NEXT(w, messagePassword);
     if (!EncodePasswordToBCD(r + kSecMessagePassword, messagePassword, kSecDigitsSize)) return 0;
     return 1;
@@ -73,11 +73,11 @@ int CEncoderDecoder::EncodeSubscriberSecurity(syssec_sub* record, CParametersTre
     CODEC_NEXT(w, minLength);
     EncodeByte(r, minLength);
     CODEC_NEXT(w, disconnect);
-    r[1] = Selected(disconnect) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[1], Selected(disconnect) == 0);
     CODEC_NEXT(w, failures);
     EncodeByte(r + 2, failures);
     CODEC_NEXT(w, useDefault);
-    r[3] = Selected(useDefault) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[3], Selected(useDefault) == 0);
     CODEC_NEXT(w, defaultPassword);
     CParametersNode* first = defaultPassword->GetFirstChild();
     if (!Desc(first)) return 0;

@@ -213,7 +213,7 @@ int CEncoderDecoder::EncodeOutsideTransferSequence(cltroutl* record, CParameters
     CODEC_NEXT(w, answerMode);
     record->data[48] = Selected(answerMode) != 0 ? 1 : 0;
     CODEC_NEXT(w, ignoreFirst);
-    record->data[98] = Selected(ignoreFirst) == 0 ? 1 : 0;
+    StoreFirstOfTwo(record->data[98], Selected(ignoreFirst) == 0);
     return 1;
 }
 

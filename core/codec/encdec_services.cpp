@@ -47,7 +47,7 @@ int CEncoderDecoder::EncodeOperatorService(TOperatorService op, CParametersTree*
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(groups, group);
         unsigned char* r = base + static_cast<std::size_t>(g) * groupSize;
-        r[0] = IsOn(group) ? 1 : 0;
+        StoreFlag(r[0], IsOn(group));
         ChildWalk ops(group);
         for (int o = 0; o < 3; ++o) {
             CODEC_NEXT(ops, oper);
@@ -79,7 +79,8 @@ int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(groups, group);
         unsigned char* r = base + static_cast<std::size_t>(g) * groupSize;
-        Desc(group)->ModifyState(1, r[0] & 1);
+        // Any nonzero byte switches the time service on.
+        Desc(group)->ModifyState(1, r[0] != 0 ? 1 : 0);
         ChildWalk ops(group);
         for (int o = 0; o < 3; ++o) {
             CODEC_NEXT(ops, oper);
@@ -105,11 +106,11 @@ int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*
 int CEncoderDecoder::EncodeCallHoldMode(callhold_md* record, CParametersTree*, CParametersNode* node) {
     if (!record || !Desc(node)) return 0;
     unsigned char* r = record->data;
-    r[0] = Desc(node)->GetState() == 1 ? 1 : 0;
+    StoreFlag(r[0], Desc(node)->GetState() == 1);
     if (!r[0]) return 1;
     ChildWalk w(node);
     CODEC_NEXT(w, announcement);
-    r[1] = Selected(announcement) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[1], Selected(announcement) == 0);
     CODEC_NEXT(w, retrieval);
     EncodeByte(r + 2, retrieval);
     CODEC_NEXT(w, redial);
@@ -153,14 +154,14 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     CODEC_NEXT(w, repeat);
     EncodeByte(r + 1, repeat);
     CODEC_NEXT(w, ownName);
-    r[2] = Selected(ownName) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[2], Selected(ownName) == 0);
     CODEC_NEXT(w, operators);
     TOperatorService op(r + L.operatorBase, aa.version);
     if (!EncodeOperatorService(op, tree, operators)) return 0;
     CODEC_NEXT(w, callHold);
     if (!EncodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
-    r[3] = Selected(holdRecall) == 0 ? 1 : 0;
+    StoreFlag(r[3], Selected(holdRecall) == 0);
     CODEC_NEXT(w, alternates);
     if (CMemoryStream* stream = Desc(alternates)->GetUserStream(false)) {
         // Read the whole list first: a bad stream changes nothing.
@@ -191,7 +192,7 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
         r[L.altCount] = 0;
     }
     CODEC_NEXT(w, listAll);
-    r[L.listAll] = Selected(listAll) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[L.listAll], Selected(listAll) == 0);
     return 1;
 }
 
@@ -212,7 +213,8 @@ int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     CODEC_NEXT(w, callHold);
     if (!DecodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
-    Select(holdRecall, r[3] == 1 ? 0 : 1);
+    // Any nonzero byte is the first choice.
+    Select(holdRecall, r[3] != 0 ? 0 : 1);
     CODEC_NEXT(w, alternates);
     const unsigned char count = r[L.altCount];
     if (count > kAlternateExtensions) return 0;  // more than the record holds
@@ -282,7 +284,7 @@ int CEncoderDecoder::EncodeNameEntry(nment* record, CParametersTree*, CParameter
     CODEC_NEXT(w, second);
     EncodeByte(r + 1, second);
     CODEC_NEXT(w, keyLayout);
-    r[2] = Selected(keyLayout) != 0 ? 1 : 0;
+    StoreFlag(r[2], Selected(keyLayout) != 0);
     CODEC_NEXT(w, directory);
     const int index = Selected(directory);
     if (index < 0 || index > 2) return 0;

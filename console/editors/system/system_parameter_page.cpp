@@ -437,7 +437,9 @@ std::string CTabSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
         // The document's sets follow the table; each failure stops here.
         if (m_doc->Sets().System()->DecodeTrees(groups.Codec(), admi, systemType) != 1)
             return GetTranslatedText("IDMsgTabParametersPage_cpp9");
-        if (!groups.ServiceSettings().DecodeTree(&groups.Codec(), admi))
+        // The defaults reach the service tree's records alone: the routing,
+        // the holidays and the custom services stay what the unit holds.
+        if (groups.ServiceSettings().DecodeServiceTree(&groups.Codec(), admi) != 1)
             return GetTranslatedText("IDMsgTabParametersPage_cpp10");
         if (groups.Codec().DecodeHardwareSettings(admi, m_doc->Sets().Hardware()) != 1)
             return GetTranslatedText("IDMsgTabParametersPage_cpp11");

@@ -9,6 +9,8 @@
 #include "tests/console/program/grid_keys.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,7 +20,10 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,8 +56,14 @@
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/controls/models/grid_model.h"
+#include "tests/console/program/tree_keys.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
+
+#include <set>
 
 namespace {
 
@@ -382,6 +393,109 @@ TEST_F(console_programPbxParameters, EveryCommitGivesTheMailboxesTheRemoteNumber
     ASSERT_TRUE(ChoosePbx(page, longPbx));
     ASSERT_TRUE(Apply());
     EXPECT_EQ(mailboxes::GetRemoteCallFwdNumberLength(), Document()->GetRemoteCallFwdNumberLength());
+}
+
+// The routing entries of a unit table (count, then 68-byte records), each
+// record's bytes.
+std::vector<Bytes> RoutingRecords(const std::optional<Bytes>& table) {
+    constexpr size_t kRecord = 68;
+    std::vector<Bytes> out;
+    if (!table || table->size() < 2) return out;
+    const size_t count = (*table)[0] | ((*table)[1] << 8);
+    for (size_t i = 0; i < count && 2 + (i + 1) * kRecord <= table->size(); ++i)
+        out.emplace_back(table->begin() + static_cast<long>(2 + i * kRecord),
+                         table->begin() + static_cast<long>(2 + (i + 1) * kRecord));
+    return out;
+}
+
+// A PBX type changed and applied while the service settings page is open,
+// that page cancelled and opened again, one caller ID entry added there and
+// applied: the unit keeps every routing entry and custom service it held.
+// Only the service parameter records follow the PBX's defaults.
+TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheUnitsRouting) {
+    using namespace radurad::unit_table;
+    treekeys::WriteLog log;
+    const std::vector<uint32_t> kept = {kCustomServices, kCallerIdRouting, kDidRouting, kPinRouting, kOutsideNumbers};
+    std::map<uint32_t, std::optional<Bytes>> before;
+    for (uint32_t t : kept) before[t] = Unit().table(t);
+    const std::vector<Bytes> callersBefore = RoutingRecords(before[kCallerIdRouting]);
+    ASSERT_EQ(callersBefore.size(), 2u) << "the unit holds two caller ID entries";
+    auto unchanged = [&](const char* when) {
+        for (uint32_t t : kept) EXPECT_EQ(Unit().table(t), before[t]) << "table " << t << " " << when;
+    };
+    auto routingWrites = [&](const std::set<std::pair<uint32_t, uint32_t>>& writes) {
+        std::vector<uint32_t> out;
+        for (const auto& w : writes)
+            if (std::find(kept.begin(), kept.end(), w.first) != kept.end()) out.push_back(w.first);
+        return out;
+    };
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+    log.Take();
+
+    // The PBX type picked in its list and applied.
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
+    ASSERT_FALSE(pbx.empty());
+    treekeys::Pick(page->tree(), page->treeModel()->FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
+    ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_TRUE(routingWrites(log.Take()).empty());
+    unchanged("after the PBX change");
+    // The open page took the new defaults and kept the routing.
+    EXPECT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+
+    // Cancel on the service settings page: the PBX's service records may
+    // go to the unit, nothing of the routing or the custom services.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kServiceSettings), nullptr);
+    for (const auto& w : log.Take()) {
+        const bool serviceRecord = std::any_of(std::begin(radurad::kServiceRecords), std::end(radurad::kServiceRecords),
+                                               [&](const radurad::AdminRecord& r) { return r.key == w.second; });
+        EXPECT_TRUE(w.first == kAdministration && serviceRecord)
+            << "table " << w.first << " key " << w.second << " written on Cancel";
+    }
+    unchanged("after Cancel");
+
+    // Opened again: the unit's caller IDs are there; one more is added.
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 2);
+    OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* dialog) {
+        controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+        const QModelIndex root = tree->TreeModel()->index(0, 0);
+        treekeys::Type(tree, tree->TreeModel()->index(0, 0, root), "0611112222");
+        treekeys::Type(tree, tree->TreeModel()->index(1, 0, root), "Branch");
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(services->RoutingButton(0), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(services->RoutingGrid(0)->Grid()->GetItemCount(), 3);
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    const std::set<std::pair<uint32_t, uint32_t>> writes = log.Take();
+    EXPECT_EQ(routingWrites(writes), std::vector<uint32_t>{kCallerIdRouting});
+
+    // The unit's caller ID table: the two earlier entries byte for byte and
+    // the new one; the other tables as they were.
+    const std::vector<Bytes> callersAfter = RoutingRecords(Unit().table(kCallerIdRouting));
+    ASSERT_EQ(callersAfter.size(), 3u);
+    for (size_t i = 0; i < callersBefore.size(); ++i)
+        EXPECT_NE(std::find(callersAfter.begin(), callersAfter.end(), callersBefore[i]), callersAfter.end())
+            << "caller ID entry " << i << " lost";
+    for (uint32_t t : {kCustomServices, kDidRouting, kPinRouting, kOutsideNumbers})
+        EXPECT_EQ(Unit().table(t), before[t]) << "table " << t;
 }
 
 // The PBX parameters page took the snapshot and goes first; the service

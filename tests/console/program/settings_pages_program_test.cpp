@@ -8,6 +8,7 @@
 #include "console/shell/qt/view_widget.h"
 #include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/help_recorder.h"
+#include "tests/console/program/tree_keys.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -209,6 +210,63 @@ protected:
         return out.DecodeTree(&Document()->Groups().Codec(), admi.get()) == 1;
     }
 };
+
+// A unit that holds the day operator service and the hold recall mode as 2
+// where the console writes 1: the unit takes any nonzero byte as on.
+class console_programStoredBytes : public console_programSettingsPages {
+protected:
+    // The automated attendant record of the administration table, its
+    // operator service from byte 4 on.
+    static constexpr size_t kAttendant = 1676, kHoldRecall = kAttendant + 3, kDayOperators = kAttendant + 4;
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        unitsim::Bytes admin = unit.table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
+        ASSERT_GT(admin.size(), kDayOperators);
+        admin[kHoldRecall] = 2;
+        admin[kDayOperators] = 2;
+        unit.setTable(radurad::unit_table::kAdministration, admin);
+    }
+};
+
+// Shown on, and an Apply of another value of the page leaves both bytes 2.
+TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApplyKeepsIt) {
+    treekeys::WriteLog log;
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTabBar* bar = page->SubTabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    ASSERT_TRUE(WaitIdle());
+    controls::CParametersTreeCtrl* tree = nullptr;
+    for (controls::CParametersTreeCtrl* t : page->findChildren<controls::CParametersTreeCtrl*>())
+        if (t->isVisible()) tree = t;
+    ASSERT_NE(tree, nullptr);
+    controls::CParametersTreeModel* model = tree->TreeModel();
+    const QModelIndex day = model->FindItemByPath("IDAutAttendant|IDOperatorService|IDOperatorServDay");
+    ASSERT_TRUE(day.isValid());
+    EXPECT_EQ(model->GetItemCheck(day), 1) << "the day operator service shows off";
+    const QModelIndex recall = model->FindItemByPath("IDAutAttendant|IDHoldRecallMode");
+    ASSERT_TRUE(recall.isValid());
+    EXPECT_EQ(recall.siblingAtColumn(1).data().toString().toStdString(), CParametersTree::GetEnumTextByID(57).str());
+
+    // Another value typed and applied.
+    const QModelIndex wait = model->FindItemByPath("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit");
+    ASSERT_TRUE(wait.isValid());
+    const QString typed = wait.siblingAtColumn(1).data().toString() == "5" ? "6" : "5";
+    treekeys::Type(tree, wait, typed);
+    ASSERT_EQ(wait.siblingAtColumn(1).data().toString(), typed);
+    log.Take();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(log.Take().count({radurad::unit_table::kAdministration, 6}), 1u)
+        << "the attendant record was not written";
+
+    const unitsim::Bytes admin = Unit().table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
+    ASSERT_GT(admin.size(), kDayOperators);
+    EXPECT_EQ(admin[kAttendant], typed.toInt());
+    EXPECT_EQ(admin[kDayOperators], 2);
+    EXPECT_EQ(admin[kHoldRecall], 2);
+}
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {
     programtest::HelpRecorder help({"data/15.htm"});

@@ -112,6 +112,7 @@ TEST_F(codecEmail, DeliveryNotificationAndFax) {
     Add(t, mwn, "5551234");
     mwn_info m;
     std::memset(m.data, 0xAA, sizeof m.data);
+    m.data[8] = 1;  // held as the first choice: the tree's second is written as 0
     ASSERT_EQ(codec.EncodeMessageWaitingNotification(&m, &t, mwn), 1);
     EXPECT_EQ(GetLE32(m.data), 0xAAFFFFFFu);
     EXPECT_EQ(GetLE32(m.data + 4), 0xAA000000u);
@@ -250,6 +251,8 @@ TEST_F(codecDialling, TrunkGroups) {
     }
     tgo_grp_tbl table;
     std::memset(table.data, 0xAA, sizeof table.data);
+    // Group 64 holds its first choice: the tree's second is written as 0.
+    table.data[20 * 63] = 1;
     ASSERT_EQ(codec.EncodeTrunkGroups(&table, trees.get()), 1);
     EXPECT_EQ(Bytes(table.data, table.data + 20), Bytes({1,    1,    9,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0xAA}));
@@ -260,6 +263,31 @@ TEST_F(codecDialling, TrunkGroups) {
     ASSERT_EQ(codec.DecodeTrunkGroups(&table, trees.get()), 1);
     EXPECT_EQ(TextOf(Child(trees[3].GetRootItem(), 3)), "1");
     EXPECT_EQ(codec.EncodeTrunkGroups(&table, nullptr), 0);
+}
+
+// A trunk group's two choices held as other values than the console writes
+// (1 is the first choice, any other value the second): decoded and encoded
+// again, the table stays as the unit holds it.
+TEST_F(codecDialling, TrunkGroupChoicesComeBackAsTheUnitHoldsThem) {
+    auto trees = std::make_unique<_TrunkGroup[]>(64);
+    for (int i = 0; i < 64; ++i) {
+        CParametersNode* root = Add(trees[i], nullptr);
+        AddChoiceN(trees[i], root, 2, 0);
+        AddChoiceN(trees[i], root, 2, 0);
+        Add(trees[i], root, "9");
+        Add(trees[i], root, "1");
+    }
+    tgo_grp_tbl table;
+    std::memset(table.data, 0xAA, sizeof table.data);
+    ASSERT_EQ(codec.EncodeTrunkGroups(&table, trees.get()), 1);
+    table.data[0] = 2;          // group 1: external feature access, the second choice
+    table.data[20 + 1] = 0xFF;  // group 2: callback, the second choice
+    const tgo_grp_tbl held = table;
+    ASSERT_EQ(codec.DecodeTrunkGroups(&table, trees.get()), 1);
+    EXPECT_EQ(SelectedOf(Child(trees[0].GetRootItem(), 0)), 1);
+    EXPECT_EQ(SelectedOf(Child(trees[1].GetRootItem(), 1)), 1);
+    ASSERT_EQ(codec.EncodeTrunkGroups(&table, trees.get()), 1);
+    EXPECT_EQ(Bytes(table.data, table.data + sizeof table.data), Bytes(held.data, held.data + sizeof held.data));
 }
 
 }  // namespace

@@ -39,7 +39,9 @@ TEST_F(codecHardware, GlobalBlockValues) {
 TEST_F(codecHardware, PortRecordValues) {
     CParametersTree t;
     CParametersNode* p = AddPort(t, nullptr);
+    // Every choice byte holds the first choice: a second one is written.
     port_inf rec;
+    std::memset(rec.data, 1, sizeof rec.data);
     ASSERT_EQ(codec.EncodePortParameters(&rec, &t, p), 1);
     const Bytes expected = {2, 10, 0,  30, 23,  0, 8,   0, 0, 1, 250, 19, 5, 60,
                             1, 1,  10, 0,  118, 1, 255, 0, 4, 3, 5,   1,  0, 40};
@@ -53,6 +55,37 @@ TEST_F(codecHardware, PortRecordValues) {
     busy->GetParameterDescriptor()->SetValue("100");
     codec.EncodePortParameters(&rec, &t, p);
     EXPECT_EQ(rec.data[11], 1);
+}
+
+// A port's choice bytes held as other values than the console writes (the
+// unit reads 1 as the first choice, any other value as the second): decoded
+// and encoded again they stay as the unit holds them.
+TEST_F(codecHardware, StoredChoicesComeBackAsTheUnitHoldsThem) {
+    CParametersTree t;
+    CParametersNode* p = AddPort(t, nullptr);
+    port_inf rec;
+    std::memset(rec.data, 1, sizeof rec.data);
+    ASSERT_EQ(codec.EncodePortParameters(&rec, &t, p), 1);
+    const struct {
+        int offset;
+        unsigned char stored;
+    } held[] = {{0, 0}, {0, 7}, {9, 2}, {14, 0xFF}, {15, 3}, {19, 2}, {25, 9}};
+    for (const auto& h : held) {
+        SCOPED_TRACE(std::to_string(h.offset) + " = " + std::to_string(h.stored));
+        port_inf unit = rec;
+        unit.data[h.offset] = h.stored;
+        CParametersTree shown;
+        CParametersNode* q = AddPort(shown, nullptr);
+        ASSERT_EQ(codec.DecodePortParameters(&unit, &shown, q), 1);
+        EXPECT_EQ(SelectedOf(Child(q, h.offset)), 1);
+        port_inf again = unit;
+        ASSERT_EQ(codec.EncodePortParameters(&again, &shown, q), 1);
+        EXPECT_EQ(Bytes(again.data, again.data + 28), Bytes(unit.data, unit.data + 28));
+        // The first choice picked by the user is written as 1.
+        Child(q, h.offset)->GetParameterDescriptor()->SetSelectedEnum(0, true);
+        ASSERT_EQ(codec.EncodePortParameters(&again, &shown, q), 1);
+        EXPECT_EQ(again.data[h.offset], 1);
+    }
 }
 
 TEST_F(codecHardware, PortDecodeInverses) {
@@ -98,6 +131,7 @@ TEST_F(codecHardware, PlacementByLayout) {
         SetUp();
         admi->version = c.version;
         auto t = HardwareTree();
+        admi->image[c.port24] = 1;  // held as the first compression mode
         ASSERT_EQ(codec.EncodeHardwareSettings(admi.get(), t.get()), 1);
         EXPECT_EQ(admi->image[c.global], 2);  // flash time choice
         EXPECT_EQ(admi->image[c.global + 21], 1);
@@ -133,6 +167,7 @@ TEST_F(codecHardware, MissingPortsFail) {
     AddGlobal(t);
     CParametersNode* ports = Add(t, nullptr);
     for (int i = 0; i < 3; ++i) AddPort(t, ports);
+    admi->image[4968 + 2 * 28] = 1;  // held as the first compression mode
     EXPECT_EQ(codec.EncodeHardwareSettings(admi.get(), &t), 0);
     EXPECT_EQ(admi->image[4968 + 2 * 28], 2);  // port 3 written
     EXPECT_EQ(admi->image[4968 + 3 * 28], 0xAA);

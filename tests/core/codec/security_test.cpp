@@ -35,6 +35,11 @@ protected:
 
 TEST_F(codecSecurity, RecordsInPlace) {
     SecurityTree s(1, "0000", "72");
+    // The access and choice bytes hold the other choice: the encoder must
+    // write them.
+    admi->image[2 + 17] = 0;
+    admi->image[2 + 26] = 1;
+    admi->image[38 + 3] = 1;
     ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
     const unsigned char* a = admi->image + 2;
     Bytes pw = {'A', 'd', 'm', '!', 'n'};
@@ -51,6 +56,23 @@ TEST_F(codecSecurity, RecordsInPlace) {
     EXPECT_EQ(Bytes(sub, sub + 5), Bytes({4, 1, 3, 0, 2}));
     EXPECT_EQ(Bytes(sub + 5, sub + 13), Bytes({0x72, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(sub[13], 0xAA);
+}
+
+// Telephone access held as 2 (the unit takes any nonzero as on) and the
+// subscriber choices held as other values than 1: decoded and encoded again,
+// both records stay as the unit holds them.
+TEST_F(codecSecurity, StoredChoicesComeBackAsTheUnitHoldsThem) {
+    SecurityTree s(1, "0000", "72");
+    ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &s.tree), 1);
+    admi->image[2 + 17] = 2;
+    admi->image[2 + 26] = 0xFF;
+    admi->image[38 + 1] = 2;
+    admi->image[38 + 3] = 7;
+    const Bytes held(admi->image, admi->image + 52);
+    SecurityTree shown(1, "0000", "72");
+    ASSERT_EQ(codec.DecodeSystemSecurity(admi.get(), &shown.tree), 1);
+    ASSERT_EQ(codec.EncodeSystemSecurity(admi.get(), &shown.tree), 1);
+    EXPECT_EQ(Bytes(admi->image, admi->image + 52), held);
 }
 
 TEST_F(codecSecurity, DefaultPasswordModes) {

@@ -39,6 +39,12 @@ TEST_F(codecServices, LayoutsPlaceTheFields) {
         Reset(c.version);
         ServiceTree s;
         SetAlternates(s.alternates, {"101", "102", "103"});
+        // The choice bytes hold the other choice: the encoder must write them.
+        unsigned char* held = admi->image + c.aa;
+        held[2] = 1;
+        held[3] = 0;
+        held[c.listAll] = 1;
+        admi->image[c.name + 2] = 0;
         ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &s.tree), 1);
         const unsigned char* aa = admi->image + c.aa;
         EXPECT_EQ(Bytes(aa, aa + 4), Bytes({10, 3, 0, 1}));
@@ -70,6 +76,62 @@ TEST_F(codecServices, DecodeThenEncodeGivesTheSameBytes) {
         Reset(version);
         ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &fresh.tree), 1);
         EXPECT_EQ(std::memcmp(admi->image, first->image, sizeof admi->image), 0);
+    }
+}
+
+// A byte the unit reads as "nonzero is on" (or "1 is the first choice") and
+// holds as another value than the console writes: decoded it shows what the
+// unit does with it, and encoded again with nothing changed it stays as the
+// unit holds it. A choice the user changes is written as 1 or 0.
+TEST_F(codecServices, StoredValuesComeBackAsTheUnitHoldsThem) {
+    struct Layout {
+        unsigned char version;
+        std::size_t aa, block, callHold, listAll, name;
+    };
+    const Layout layouts[] = {{20, 140, 32, 132, 265, 428}, {10, 1676, 31, 128, 261, 1959}};
+    struct Stored {
+        const char* what;
+        std::size_t (*at)(const Layout&);
+        unsigned char value;
+    };
+    const Stored stored[] = {
+        {"day operator service on", [](const Layout& L) { return L.aa + 4; }, 2},
+        {"night operator service on", [](const Layout& L) { return L.aa + 4 + L.block; }, 0xFF},
+        {"own name: the second choice", [](const Layout& L) { return L.aa + 2; }, 2},
+        {"hold recall: the first choice", [](const Layout& L) { return L.aa + 3; }, 2},
+        {"call hold on", [](const Layout& L) { return L.aa + L.callHold; }, 2},
+        {"call hold announcement: the second choice", [](const Layout& L) { return L.aa + L.callHold + 1; }, 3},
+        {"list all names: the second choice", [](const Layout& L) { return L.aa + L.listAll; }, 7},
+        {"name entry key mode: the second choice", [](const Layout& L) { return L.name + 2; }, 2},
+    };
+    for (const Layout& L : layouts) {
+        SCOPED_TRACE(int(L.version));
+        Reset(L.version);
+        ServiceTree s;
+        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &s.tree), 1);
+        unsigned char* image = admi->image;
+        for (const Stored& st : stored) image[st.at(L)] = st.value;
+        const std::vector<unsigned char> before(image, image + sizeof admi->image);
+
+        ServiceTree shown;
+        ASSERT_EQ(codec.DecodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
+        CParametersNode* day = shown.operators->GetFirstChild();
+        CParametersNode* night = day->GetNextSibling();
+        EXPECT_EQ(day->GetParameterDescriptor()->GetState() & 1, 1u) << "a stored 2 switches it on";
+        EXPECT_EQ(night->GetParameterDescriptor()->GetState() & 1, 1u);
+        EXPECT_EQ(shown.callHold->GetParameterDescriptor()->GetState() & 1, 1u);
+        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
+        for (const Stored& st : stored) EXPECT_EQ(image[st.at(L)], st.value) << st.what;
+        for (std::size_t i = 0; i < before.size(); ++i)
+            ASSERT_EQ(image[i], before[i]) << "byte " << i << " of the table changed";
+
+        // The user's own changes are written.
+        day->GetParameterDescriptor()->ModifyState(1, 0);
+        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
+        EXPECT_EQ(image[L.aa + 4], 0);
+        day->GetParameterDescriptor()->ModifyState(1, 1);
+        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
+        EXPECT_EQ(image[L.aa + 4], 1);
     }
 }
 
@@ -131,7 +193,8 @@ TEST_F(codecServices, ChoicesTheRecordCannotHoldAreRefused) {
         AddChoiceN(tree, hold, 2, 0);
         Add(tree, hold, "15", kInt);
         CParametersNode* redial = AddChoiceN(tree, hold, 6, 3);
-        callhold_md rec{{0xAA, 0xAA, 0xAA, 0xAA}};
+        // Held off before: switched on, the flag is written as 1.
+        callhold_md rec{{0, 0xAA, 0xAA, 0xAA}};
         ASSERT_EQ(codec.EncodeCallHoldMode(&rec, &tree, hold), 1);
         EXPECT_EQ(Bytes(rec.data, rec.data + 4), Bytes({1, 1, 15, 3}));
         redial->GetParameterDescriptor()->SetSelectedEnum(4, true);
