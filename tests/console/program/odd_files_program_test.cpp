@@ -726,9 +726,11 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             const std::string path = home->runtime(instanceLock);
             makeOdd(path, odd, "pid\n");
             const std::string before = kindAt(path);
-            // It runs as the one copy: on to its schedule files (none here).
+            // It runs as the one copy, kept so by its socket name: on to its
+            // schedule files (none here).
             const ProgramRun run = runProgram(*home, {path + ": " + reason, noSchedule});
-            EXPECT_NE(run.output.find("cannot keep to one copy"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("the one-copy lock cannot be used"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("keeps to one copy"), std::string::npos) << run.output;
             EXPECT_NE(run.output.find(path + ": " + reason), std::string::npos) << run.output;
             EXPECT_NE(run.output.find(noSchedule), std::string::npos) << "it did not go on: " << run.output;
             ASSERT_TRUE(run.exit) << "SIGTERM did not end it";
