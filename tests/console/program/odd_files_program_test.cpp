@@ -653,8 +653,9 @@ void takeLateBox(Control& control, RunResult& run, int withinMs) {
 // open in their place. Neither program spins or waits on it: the console
 // starts and says once that the backups cannot run, naming the file and the
 // reason; the unattended program refuses to start for the status lock
-// (naming it) and runs on without the one-copy lock, saying so. Each ends
-// within five seconds of SIGTERM, and the file in the lock's place stays.
+// (naming it) and, without the one-copy lock, runs on kept to one copy by
+// its socket name, saying so. Each ends within five seconds of SIGTERM, and
+// the file in the lock's place stays.
 TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
     const bool root = ::geteuid() == 0;
     const std::string statusLock =
