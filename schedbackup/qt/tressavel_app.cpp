@@ -228,9 +228,13 @@ void QuenbrookWindow::RunModal() {
 TressavelApp::TressavelApp(std::string commandLine) {
     CreateCore();
     m_instance.Acquire(commandLine);
-    if (!m_instance.LockProblem().empty())
-        std::fprintf(stderr, "tressavel: cannot keep to one copy of the program: %s\n",
+    if (m_instance.Refused())
+        std::fprintf(stderr, "tressavel: cannot keep to one copy of the program, so it does not run: %s\n",
                      m_instance.LockProblem().c_str());
+    else if (m_instance.IsFirst() && !m_instance.LockProblem().empty())
+        std::fprintf(stderr,
+                     "tressavel: the one-copy lock cannot be used (%s); the socket name @%s keeps to one copy\n",
+                     m_instance.LockProblem().c_str(), m_instance.AbstractName().c_str());
 }
 
 TressavelApp::~TressavelApp() {
@@ -238,6 +242,8 @@ TressavelApp::~TressavelApp() {
 }
 
 int TressavelApp::InitInstance(Quenbrook::EngineFactory engine, const std::string& programFolder) {
+    // Two copies would run every schedule twice.
+    if (m_instance.Refused()) return 1;
     if (!m_instance.IsFirst()) {
         SendInstanceRequest(kRequestSecondInstance);
         return 0;

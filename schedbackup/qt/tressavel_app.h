@@ -102,7 +102,8 @@ public:
     ~TressavelApp();  // ExitInstance
 
     bool IsFirstInstance() const { return m_instance.IsFirst(); }
-    // The start sequence: the second instance tells the first one and ends;
+    // The start sequence: the second instance tells the first one and ends
+    // (0); a copy that cannot keep a second one out ends at once (1);
     // otherwise the language start, the autostart value and the hidden
     // window's modal loop. The program's exit code.
     int InitInstance(Quenbrook::EngineFactory engine, const std::string& programFolder);

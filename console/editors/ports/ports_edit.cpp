@@ -45,19 +45,18 @@ std::vector<std::unique_ptr<CParametersTree>> TakePortTrees(const CParametersTre
 }
 
 std::vector<int> PutPortTrees(CParametersTree& hardware, const CParametersTree& shown, const std::vector<int>& chosen,
-                              const std::vector<std::unique_ptr<CParametersTree>>& edited, bool* ok) {
+                              bool* ok) {
     std::vector<int> changed;
     if (ok) *ok = true;
+    const int last = chosen.empty() ? -1 : *std::max_element(chosen.begin(), chosen.end());
     CParametersNode* port = hardware.GetParameterNodeByID(kFirstPortPath);
-    for (int p = 0; p < static_cast<int>(edited.size());
-         ++p, port = port ? hardware.GetNextSiblingItem(port) : nullptr) {
+    for (int p = 0; p <= last; ++p, port = port ? hardware.GetNextSiblingItem(port) : nullptr) {
         if (!port) {
             if (ok) *ok = false;
             break;
         }
-        const bool isChosen = std::find(chosen.begin(), chosen.end(), p) != chosen.end();
-        const CParametersTree& source = isChosen ? shown : *edited[p];
-        if (CopyChildValues(source, source.GetRootItem(), hardware, port)) changed.push_back(p);
+        if (std::find(chosen.begin(), chosen.end(), p) == chosen.end()) continue;
+        if (CopyChildValues(shown, shown.GetRootItem(), hardware, port)) changed.push_back(p);
     }
     return changed;
 }

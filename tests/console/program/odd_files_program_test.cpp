@@ -656,8 +656,9 @@ void takeLateBox(Control& control, RunResult& run, int withinMs) {
 // open in their place. Neither program spins or waits on it: the console
 // starts and says once that the backups cannot run, naming the file and the
 // reason; the unattended program refuses to start for the status lock
-// (naming it) and runs on without the one-copy lock, saying so. Each ends
-// within five seconds of SIGTERM, and the file in the lock's place stays.
+// (naming it) and, without the one-copy lock, runs on kept to one copy by
+// its socket name, saying so. Each ends within five seconds of SIGTERM, and
+// the file in the lock's place stays.
 TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
     const bool root = ::geteuid() == 0;
     const std::string statusLock =
@@ -729,9 +730,11 @@ TEST_F(OddFilesProgram, LocksThatCanNeverBeTakenAreRefusedOnceAndNeverSpin) {
             const std::string path = home->runtime(instanceLock);
             makeOdd(path, odd, "pid\n");
             const std::string before = kindAt(path);
-            // It runs as the one copy: on to its schedule files (none here).
+            // It runs as the one copy, kept so by its socket name: on to its
+            // schedule files (none here).
             const ProgramRun run = runProgram(*home, {path + ": " + reason, noSchedule});
-            EXPECT_NE(run.output.find("cannot keep to one copy"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("the one-copy lock cannot be used"), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("keeps to one copy"), std::string::npos) << run.output;
             EXPECT_NE(run.output.find(path + ": " + reason), std::string::npos) << run.output;
             EXPECT_NE(run.output.find(noSchedule), std::string::npos) << "it did not go on: " << run.output;
             ASSERT_TRUE(run.exit) << "SIGTERM did not end it";

@@ -3,11 +3,21 @@
 #include "schedbackup/app/shell_texts.h"
 #include "schedbackup/app/single_instance.h"
 
+#include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/sync.h"
 #include "tests/support/private_home.h"
 #include "tests/support/read_file.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstring>
 
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +205,86 @@ TEST_F(ShellFilesTest, TheLockIsFreeAgainOnceTheFirstInstanceHasEnded) {
         again = next.Acquire("b");
     }).join();
     EXPECT_TRUE(again);
+}
+
+std::string instanceLockPath() {
+    return platform::joinPath(platform::runtimeDir(), platform::NamedMutex::sanitizeName(kInstanceName) + ".lock");
+}
+
+// A copy that runs on the socket name alone (its lock file a folder) is found
+// by a later start that gets the lock file, the folder having gone meanwhile.
+TEST_F(ShellFilesTest, ACopyKeptToOneByItsSocketNameIsFoundByAStartThatGetsTheLockFile) {
+    const std::string lock = instanceLockPath();
+    std::filesystem::create_directory(lock);
+    SingleInstanceBlock first;
+    ASSERT_TRUE(first.Acquire("tressavel"));
+    EXPECT_FALSE(first.Refused());
+    EXPECT_EQ(first.LockProblem().rfind(lock + ": ", 0), 0u) << first.LockProblem();
+    std::filesystem::remove(lock);
+    bool secondFirst = true, secondRefused = true;
+    std::thread([&] {
+        SingleInstanceBlock second;
+        secondFirst = second.Acquire("tressavel /again");
+        secondRefused = second.Refused();
+    }).join();
+    EXPECT_FALSE(secondFirst);
+    EXPECT_FALSE(secondRefused);
+    EXPECT_TRUE(std::filesystem::is_regular_file(lock));
+    EXPECT_EQ(first.LastCommandLine(), "tressavel /again");
+}
+
+// The socket name held by a process of another user: with the lock file
+// usable the file keeps copies apart and the program runs; with the file
+// unusable too nothing would keep a second copy out, and the start is
+// refused, naming both. Only root can start a process of another user.
+TEST_F(ShellFilesTest, ANameHeldByAnotherUserRefusesTheStartOnlyWhereTheLockFileIsUnusable) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hold the name as another user";
+    const std::string name = SingleInstanceBlock().AbstractName();
+    int ready[2], done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path + 1, name.data(), name.size());
+        const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0) ::_exit(3);
+        if (::write(ready[1], &byte, 1) != 1) ::_exit(4);
+        if (::read(done[0], &byte, 1) < 0) ::_exit(5);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user's process did not hold the name";
+    const std::string lock = instanceLockPath();
+    for (const bool fileUsable : {true, false}) {
+        SCOPED_TRACE(fileUsable ? "lock file usable" : "lock file a folder");
+        std::filesystem::remove_all(lock);
+        if (!fileUsable) std::filesystem::create_directory(lock);
+        bool first = false, refused = false;
+        std::string problem;
+        std::thread([&] {
+            SingleInstanceBlock block;
+            first = block.Acquire("tressavel");
+            refused = block.Refused();
+            problem = block.LockProblem();
+        }).join();
+        EXPECT_EQ(first, fileUsable);
+        EXPECT_EQ(refused, !fileUsable);
+        if (!fileUsable) {
+            EXPECT_EQ(problem.rfind(lock + ": ", 0), 0u) << problem;
+            EXPECT_NE(problem.find("@" + name + " is held by another user's process"), std::string::npos) << problem;
+        }
+    }
+    ASSERT_EQ(::write(done[1], &byte, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
 }
 
 }  // namespace

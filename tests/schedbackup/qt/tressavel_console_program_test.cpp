@@ -13,6 +13,8 @@
 #include "schedbackup/history/unattended_history.h"
 
 #include "platform/registry.h"
+#include "platform/sync.h"
+#include "schedbackup/app/single_instance.h"
 #include "tests/console/program/default_image.h"
 #include "tests/console/program/remote_client.h"
 #include "tests/support/read_file.h"
@@ -20,12 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -94,12 +99,14 @@ protected:
         }));
     }
 
-    // A daily backup of the system program of the 200 model, due in this
-    // minute, through a stored profile to the simulator: the program started
-    // next finds it due at its first look, which takes a due time once it has
-    // passed by a second. With less than half of the minute left the next
-    // minute is waited for, so that a slow start does not miss it.
-    std::time_t scheduleThisMinute() {
+    // A daily backup (or one on this day only) of the system program of the
+    // 200 model, due in this minute, through a stored profile to the
+    // simulator: the program started next finds it due at its first look,
+    // which takes a due time once it has passed by a second. With less than
+    // half of the minute left the next minute is waited for, so that a slow
+    // start does not miss it. With nextMinute the backup falls due at the
+    // start of the next minute, twenty seconds away or more.
+    std::time_t scheduleThisMinute(uint8_t repeat = ScheduleRecord::kDaily, bool nextMinute = false) {
         ConnectionProfileRecord profile;
         profile.name = "Office";
         profile.kind = ConnectionProfileRecord::kLan;
@@ -110,11 +117,13 @@ protected:
         EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile200File), {profile}));
         EXPECT_TRUE(WriteProfileFile(m_data.Path(kProfile50File), {profile}));
         const std::time_t into = std::time(nullptr) % 60;
-        if (into >= 30)
+        if (nextMinute) {
+            if (into >= 40) std::this_thread::sleep_for(std::chrono::seconds(60 - into + 2));
+        } else if (into >= 30)
             std::this_thread::sleep_for(std::chrono::seconds(60 - into + 2));
         else if (into < 2)
             std::this_thread::sleep_for(std::chrono::seconds(2 - into));
-        const std::time_t due = std::time(nullptr) / 60 * 60;
+        const std::time_t due = std::time(nullptr) / 60 * 60 + (nextMinute ? 60 : 0);
         std::tm local{};
         ::localtime_r(&due, &local);
         ScheduleRecord r;
@@ -122,7 +131,12 @@ protected:
         r.profile = "Office";
         r.folder = m_out;
         r.enabled = 1;
-        r.repeat = ScheduleRecord::kDaily;
+        r.repeat = repeat;
+        if (repeat == ScheduleRecord::kOnce) {
+            r.year = local.tm_year + 1900;
+            r.month = static_cast<uint8_t>(local.tm_mon + 1);
+            r.day = static_cast<uint8_t>(local.tm_mday);
+        }
         r.hour = static_cast<uint8_t>(local.tm_hour);
         r.minute = static_cast<uint8_t>(local.tm_min);
         r.flags[0] = 1;
@@ -270,6 +284,95 @@ TEST_F(TressavelConsoleProgram, NoKeepsTheUnitAndTheRunIsDroppedForItsTime) {
     EXPECT_TRUE(m_program.running());
     endSession();
     stopConsole();
+}
+
+// The one-copy lock made unusable (a folder, a looping link or a named pipe
+// in its place): a second start three seconds after the first ends at once,
+// silently, and a schedule for this day only, due a little later, runs
+// once: one item file, one history record and one connection in the unit's
+// log. The thing in the lock's place stays as it was.
+TEST_F(TressavelConsoleProgram, WithTheOneCopyLockUnusableASecondStartEndsAndAScheduleRunsOnce) {
+    std::string unitLog;
+    const auto pumpUnitLog = [&] { unitLog += m_sim.drainOutput(); };
+    const std::optional<uint16_t> port = cl::StartSimulator(m_sim, kBinDir, m_env, 10, {"--print-commands"});
+    ASSERT_TRUE(port);
+    m_port = *port;
+    const std::string folder = m_env["XDG_RUNTIME_DIR"] + "/vpadmin";
+    const std::string lock = folder + "/" + platform::NamedMutex::sanitizeName(kInstanceName) + ".lock";
+    fs::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        fs::file_type kind;
+    } cases[] = {
+        {"folder", [&] { fs::create_directory(lock); }, fs::file_type::directory},
+        {"looping link", [&] { fs::create_symlink(fs::path(lock).filename(), lock); }, fs::file_type::symlink},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, fs::file_type::fifo},
+    };
+    const auto countOf = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = unitLog.find(what); at != std::string::npos; at = unitLog.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(lock);
+        fs::remove_all(m_out);
+        if (const auto history = HistoryPath(m_data.Root(), 2)) fs::remove(*history);
+        c.make();
+        // Due once both have started, each with the schedule in its list.
+        const std::time_t due = scheduleThisMinute(ScheduleRecord::kOnce, true);
+        pumpUnitLog();
+        const size_t connectsBefore = countOf("unitsim: command 0x5 ");
+        cl::Process first, second;
+        first.captureErrorsToo();
+        second.captureErrorsToo();
+        ASSERT_TRUE(first.start(kBinDir + "/tressavel", {}, m_env, true));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        ASSERT_TRUE(second.start(kBinDir + "/tressavel", {}, m_env, true));
+        std::optional<int> secondExit;
+        for (int waited = 0; !secondExit && waited < 30000; waited += 200) {
+            pumpUnitLog();
+            secondExit = second.wait(200);
+        }
+        const std::string secondSaid = second.drainOutput();
+        EXPECT_TRUE(secondExit) << "the second copy runs on: " << secondSaid;
+        if (secondExit) EXPECT_EQ(*secondExit, 0) << secondSaid;
+        EXPECT_EQ(secondSaid.find("tressavel:"), std::string::npos) << "not silent: " << secondSaid;
+        // The first one runs the schedule and is done with it.
+        const auto ran = [&] {
+            const auto records = ReadScheduleFile(m_data.Path(kSchedule200File));
+            const auto history = HistoryPath(m_data.Root(), 2);
+            return itemFiles() >= 1 && history && UnattendedHistory(*history).Count().value_or(0) >= 1 &&
+                   !records.empty() && records[0].lastRun == due &&
+                   ConsoleStatusSide(m_data).ProgramState().words[SchedulerStatusBlock::kBackupActive] == 0;
+        };
+        for (int waited = 0; !ran() && waited < kDueWaitMs; waited += 200) {
+            pumpUnitLog();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        ASSERT_TRUE(ran()) << "items " << itemFiles() << ", history " << historySize();
+        // A second copy that ran on would be at the same schedule now.
+        if (!secondExit) {
+            for (int waited = 0; waited < 20000; waited += 200) {
+                pumpUnitLog();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            second.stop(SIGTERM, kStopTimeoutMs);
+        }
+        const std::string firstSaid = first.drainOutput();
+        EXPECT_NE(firstSaid.find("keeps to one copy"), std::string::npos) << firstSaid;
+        // With its one schedule done it ends by itself, or the logout ends it.
+        const std::optional<int> exit = first.stop(SIGTERM, kStopTimeoutMs);
+        ASSERT_TRUE(exit) << "the program did not end";
+        EXPECT_EQ(*exit, 0);
+        pumpUnitLog();
+        EXPECT_EQ(itemFiles(), 1u);
+        EXPECT_EQ(UnattendedHistory(*HistoryPath(m_data.Root(), 2)).Count(), std::optional<uint32_t>(1));
+        EXPECT_EQ(countOf("unitsim: command 0x5 ") - connectsBefore, 1u) << unitLog;
+        EXPECT_EQ(fs::symlink_status(lock).type(), c.kind);
+    }
 }
 
 // Each model's console, started through its link, shows the backups the

@@ -1,8 +1,6 @@
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 
 #include <QLabel>
-
-#include <algorithm>
 #include <QVBoxLayout>
 
 #include "console/controls/models/param_tree_model.h"
@@ -40,7 +38,6 @@ bool HardwarePageWidget::EditPorts(CParametersTree& portTree, std::vector<int>& 
     const std::unique_ptr<CParametersTree> shown = page.Model().GetParametersTree();
     if (!shown) return false;
     std::vector<std::unique_ptr<CParametersTree>> trees = ports::TakePortTrees(*shown);
-    std::vector<std::unique_ptr<CParametersTree>> before = ports::TakePortTrees(*shown);
     if (trees.empty()) return false;
     radurad::MessageBoxService* boxes = page.Boxes();
     ports::PortsDialog dialog(
@@ -50,13 +47,10 @@ bool HardwarePageWidget::EditPorts(CParametersTree& portTree, std::vector<int>& 
         },
         this);
     if (dialog.exec() != QDialog::Accepted) return false;
+    // Only the ports chosen change: what was tried in the other ports' trees
+    // stays in the dialog.
     ports::CopyPortValues(dialog.Shown(), portTree);
     chosen = dialog.Chosen();
-    for (size_t p = 0; p < before.size() && p < dialog.Trees().size(); ++p) {
-        if (std::find(chosen.begin(), chosen.end(), static_cast<int>(p)) != chosen.end()) continue;
-        if (ports::CopyPortValues(*dialog.Trees()[p], *before[p]))
-            page.ApplyToSelectedPorts(*before[p], {static_cast<int>(p)});
-    }
     return true;
 }
 

@@ -18,8 +18,8 @@ public:
     controls::CParametersTreeCtrl* Tree() const { return m_tree; }
 
     // The port selection dialog over the values the page shows: fills the
-    // port tree shown at OK and the chosen ports (0-based). Edits made in the
-    // trees of ports left unchosen go into the page as well, so none is lost.
+    // port tree shown at OK and the chosen ports (0-based). The ports left
+    // unchosen keep their values, whatever was edited in their trees.
     bool EditPorts(CParametersTree& portTree, std::vector<int>& chosen);
 
 private:

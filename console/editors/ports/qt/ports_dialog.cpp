@@ -194,7 +194,7 @@ bool RunPortsDialog(CParametersTree& hardware, std::function<void(const std::str
     PortsDialog dialog(std::move(trees), message, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
     bool ok = true;
-    const std::vector<int> changed = PutPortTrees(hardware, dialog.Shown(), dialog.Chosen(), dialog.Trees(), &ok);
+    const std::vector<int> changed = PutPortTrees(hardware, dialog.Shown(), dialog.Chosen(), &ok);
     return !changed.empty();
 }
 

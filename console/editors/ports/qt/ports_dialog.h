@@ -1,7 +1,7 @@
 // The ports dialog: the 24 voice ports with check boxes and, beside them,
-// the line parameters of the selected port. On OK the checked ports take
-// the parameters shown; every other port keeps what was edited in its own
-// tree.
+// the line parameters of the selected port. Each port's tree keeps its
+// edits while the user moves between ports; on OK the checked ports take the
+// parameters shown, and every other port keeps its values.
 #pragma once
 
 #include "outside/templates/paramtree.h"

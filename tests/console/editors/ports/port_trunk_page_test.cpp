@@ -236,14 +236,14 @@ protected:
     void SetUp() override { editorstest::InstallTexts(); }
 };
 
-TEST_F(PortsEdit, ChosenPortsTakeTheShownTreeAndTheOthersKeepTheirOwnEdits) {
+TEST_F(PortsEdit, ChosenPortsTakeTheShownTreeAndTheOthersKeepTheirValues) {
     CPortParametersTree hardware;
     std::vector<std::unique_ptr<CParametersTree>> trees = ports::TakePortTrees(hardware);
     ASSERT_EQ(trees.size(), 24u);
     const std::vector<std::string> before = Gains(hardware);
     ASSERT_EQ(before.size(), 24u);
     // Port 3's gain edited and shown at OK, ports 3, 8 and 12 chosen; port
-    // 20 edited on its own and not chosen.
+    // 20 edited on its own and not chosen: it keeps its value.
     auto setGain = [](CParametersTree& t, const char* value) {
         CParameterDescriptor* d = t.GetParameterDescriptorByID((std::string("IDPortParams") + "|" + kGain).c_str());
         if (!d)
@@ -255,12 +255,12 @@ TEST_F(PortsEdit, ChosenPortsTakeTheShownTreeAndTheOthersKeepTheirOwnEdits) {
     setGain(*trees[2], "1");
     setGain(*trees[19], "-5");
     bool ok = false;
-    const std::vector<int> changed = ports::PutPortTrees(hardware, *trees[2], {2, 7, 11}, trees, &ok);
+    const std::vector<int> changed = ports::PutPortTrees(hardware, *trees[2], {2, 7, 11}, &ok);
     EXPECT_TRUE(ok);
-    EXPECT_EQ(changed, (std::vector<int>{2, 7, 11, 19}));
+    EXPECT_EQ(changed, (std::vector<int>{2, 7, 11}));
     const std::vector<std::string> after = Gains(hardware);
     for (int p = 0; p < 24; ++p) {
-        const char* expected = (p == 2 || p == 7 || p == 11) ? "1" : p == 19 ? "-5" : nullptr;
+        const char* expected = (p == 2 || p == 7 || p == 11) ? "1" : nullptr;
         EXPECT_EQ(after[p], expected ? expected : before[p]) << "port " << p + 1;
     }
 }

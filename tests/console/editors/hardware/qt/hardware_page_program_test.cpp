@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <algorithm>
+#include <mutex>
+
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/modeless_progress.h"
@@ -26,6 +29,7 @@
 #include "console/text/text_format.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace {
@@ -132,8 +136,9 @@ TEST_F(console_hardwarePage, OpensFromTheSelectionBarChecksAndApplies) {
 
 // The port selection dialog of the page: it starts from the page's values,
 // keeps each port's edits while the user moves between ports, refuses an OK
-// without a chosen port, and on OK the chosen ports take the tree shown; the
-// apply then brings exactly those values to the unit.
+// without a chosen port, and on OK the chosen ports take the tree shown and
+// the ports edited but not chosen keep their values; the apply then brings
+// exactly those values to the unit.
 TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
     ASSERT_TRUE(ShowPage(hardware::kHardwarePageId));
     auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
@@ -229,8 +234,7 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
     ASSERT_TRUE(WaitIdle());
 
     std::vector<std::string> expected = before;
-    expected[1] = expected[2] = expected[6] = gain3;
-    expected[4] = gain5;
+    expected[1] = expected[6] = gain3;
     for (int port = 1; port <= 24; ++port)
         EXPECT_EQ(model.FindItemByPath(gainPath(port)).siblingAtColumn(1).data().toString().toStdString(),
                   expected[port - 1])
@@ -239,6 +243,125 @@ TEST_F(console_hardwarePage, PortSelectionDialogCopiesOnePortToTheChosenPorts) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     for (int port = 1; port <= 24; ++port) EXPECT_EQ(UnitValue(gainPath(port).c_str()), expected[port - 1]) << port;
+}
+
+// The user's road of an edit for some ports: Uncheck All, ports 3 and 5
+// ticked with the space bar, port 1 shown again and its Gain for Output
+// Signal typed as 4, OK, then Apply. Ports 3 and 5 get port 1's values with
+// the gain of 4; port 1, shown but not chosen, and every other port keep
+// their bytes on the unit.
+TEST_F(console_hardwarePage, AnEditForSomePortsReachesOnlyThePortsChosen) {
+    ASSERT_TRUE(ShowPage(hardware::kHardwarePageId));
+    auto* page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto outputGain = [](int port) {
+        return "IDEditAllPorts|IDPortParams_" + std::to_string(port) + "|IDPortGainForOutputSignal";
+    };
+    ASSERT_NE(UnitValue(outputGain(1).c_str()), "4") << "the edit would change nothing on port 1";
+    const std::vector<uint8_t> before = Unit().table(unitsim::table::kAdmin).value_or(std::vector<uint8_t>{});
+    ASSERT_FALSE(before.empty());
+    controls::CParametersTreeModel& model = page->logic().Model();
+    const QModelIndex gainOnPage = model.FindItemByPath(outputGain(1));
+    ASSERT_TRUE(gainOnPage.isValid());
+    const int32_t gainId = model.GetItemNode(gainOnPage)->GetParameterDescriptor()->GetID();
+    std::vector<std::string> port1;  // port 1's values as the unit holds them
+    {
+        radurad::AdminSets sets;
+        ASSERT_EQ(sets.Decode(before.data(), static_cast<uint32_t>(before.size()),
+                              radurad::CRaduradDoc::GetSystemTypeFromAdmin(before.data())),
+                  0);
+        const CParametersTree& tree = *sets.Hardware();
+        const CParametersNode* port = tree.GetParameterNodeByID("IDEditAllPorts|IDPortParams_1");
+        ASSERT_NE(port, nullptr);
+        for (const CParametersNode* n = tree.GetChildItem(port); n; n = tree.GetNextSiblingItem(n))
+            port1.push_back(n->GetParameterDescriptor()->GetID() == gainId
+                                ? std::string("4")
+                                : n->GetParameterDescriptor()->GetValueAsString().str());
+    }
+
+    bool done = false;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<ports::PortsDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        QTest::mouseClick(d->findChild<QPushButton*>("uncheckAll"), Qt::LeftButton);
+        for (int row = 0; row < 24; ++row) ASSERT_FALSE(d->IsPortChecked(row)) << row;
+        // A click on the row shows the port; the space bar ticks it.
+        for (int row : {2, 4}) {
+            QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {},
+                              d->portList()->GetCellRect(row, 0).center());
+            ASSERT_EQ(d->CurrentPort(), row);
+            ASSERT_EQ(QApplication::focusWidget(), d->portList());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            EXPECT_TRUE(d->IsPortChecked(row)) << row;
+        }
+        QTest::mouseClick(d->portList()->viewport(), Qt::LeftButton, {}, d->portList()->GetCellRect(0, 0).center());
+        ASSERT_EQ(d->CurrentPort(), 0);
+        QModelIndex gain;
+        d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* n) {
+            if (n && n->GetParameterDescriptor() && n->GetParameterDescriptor()->GetID() == gainId) gain = i;
+            return !gain.isValid();
+        });
+        ASSERT_TRUE(gain.isValid());
+        TypeValue(d->tree(), gain.siblingAtColumn(1), "4");
+        for (int row = 0; row < 24; ++row) EXPECT_EQ(d->IsPortChecked(row), row == 2 || row == 4) << row;
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        done = true;
+    });
+    const QModelIndex link = model.FindItemByPath("IDEditAllPorts");
+    ASSERT_TRUE(link.isValid());
+    page->Tree()->scrollTo(link);
+    QTest::mouseDClick(page->Tree()->viewport(), Qt::LeftButton, {}, page->Tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 30000));
+    ASSERT_TRUE(WaitIdle());
+
+    std::mutex logLock;
+    std::vector<std::string> log;
+    unitsim::SetCommandLog([&](const std::string& line) {
+        std::lock_guard lock(logLock);
+        log.push_back(line);
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    unitsim::SetCommandLog({});
+    {
+        // The apply wrote the administration table.
+        std::lock_guard lock(logLock);
+        const auto writes = std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.rfind("command 0x4 table 0,", 0) == 0 || l.rfind("command 0x39 table 0,", 0) == 0;
+        });
+        std::string all;
+        for (const std::string& l : log) all += l + "\n";
+        EXPECT_GT(writes, 0) << all;
+    }
+
+    // Read back: ports 3 and 5 hold port 1's values with the new gain.
+    const std::vector<uint8_t> after = Unit().table(unitsim::table::kAdmin).value_or(std::vector<uint8_t>{});
+    radurad::AdminSets sets;
+    ASSERT_EQ(sets.Decode(after.data(), static_cast<uint32_t>(after.size()),
+                          radurad::CRaduradDoc::GetSystemTypeFromAdmin(after.data())),
+              0);
+    const CParametersTree& tree = *sets.Hardware();
+    for (int port : {3, 5}) {
+        const std::string path = "IDEditAllPorts|IDPortParams_" + std::to_string(port);
+        const CParametersNode* item = tree.GetParameterNodeByID(path.c_str());
+        ASSERT_NE(item, nullptr);
+        std::vector<std::string> values;
+        for (const CParametersNode* n = tree.GetChildItem(item); n; n = tree.GetNextSiblingItem(n))
+            values.push_back(n->GetParameterDescriptor()->GetValueAsString().str());
+        EXPECT_EQ(values, port1) << "port " << port;
+        EXPECT_EQ(Value(tree, outputGain(port).c_str()), "4") << "port " << port;
+    }
+    // Every other byte of the table as it was: port 1 and the ports not
+    // chosen keep their records (24 records of 28 bytes).
+    constexpr size_t kPortRecords = 6896, kPortRecordSize = 28;
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<size_t> changedElsewhere;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const bool chosen = (i >= kPortRecords + 2 * kPortRecordSize && i < kPortRecords + 3 * kPortRecordSize) ||
+                            (i >= kPortRecords + 4 * kPortRecordSize && i < kPortRecords + 5 * kPortRecordSize);
+        if (!chosen && after[i] != before[i]) changedElsewhere.push_back(i);
+    }
+    EXPECT_EQ(changedElsewhere, std::vector<size_t>{}) << "offsets of bytes changed outside ports 3 and 5";
 }
 
 // A gain of 250 typed into port 3's tree and left open: a click on port 5
