@@ -4,7 +4,10 @@
 // switches the unit's trace off; the pages' reads end under the floods, and a
 // hanging one closes with the lost link; SIGTERM with the window open (flood
 // or not, a page read under way or not) ends the console within five
-// seconds, cleanly (a sanitizer report would change its exit code).
+// seconds, cleanly (a sanitizer report would change its exit code); so do
+// SIGTERM and SIGINT while the console is busy with the unit (the trace
+// window coming, a page's read, an Apply on a slow unit), the unit's trace
+// switched off before the link goes.
 //
 // Driven over the console's remote control, as console_road_test does.
 #include "tests/console/program/default_image.h"
