@@ -81,6 +81,9 @@ void installStopSignals() {
         // a modal loop that the start-up opens after this (a message box, a
         // progress window) is ended too, so no loop outlives the stop.
         g_stopRequested = true;
+        // A work item waiting for a progress window that has no loop left
+        // goes at once: the end does not wait for its time-out.
+        radurad::CRaduradDoc::SetStopping(true);
         QCoreApplication::exit(0);
         if (!g_stopRepeater) {
             g_stopRepeater = new QTimer(qApp);

@@ -20,6 +20,7 @@
 #include "core/protocol/packet.h"
 #include "core/transport/transportengine.h"
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -286,13 +287,35 @@ intptr_t CRaduradDoc::ShowWorkerMessage(const std::string& text, uint32_t type) 
     // question waits for the main loop.
     if (!HasMainLoopDriver() || std::this_thread::get_id() == m_workerQueue->ownerThread()) return show();
     intptr_t answer = 0;
-    RunOnMainThreadAndWait([&] { answer = show(); }, true, {}, [this] { return m_closing.load(); });
+    RunOnMainThreadAndWait([&] { answer = show(); }, true, {}, [this] { return m_closing.load() || Stopping(); });
     return answer;
+}
+
+namespace {
+// Set at a stop signal; manual reset. Lives to the process's end: a worker
+// may still look at it while the statics go.
+platform::Event& StopEvent() {
+    static platform::Event* stop = new platform::Event(true, false);
+    return *stop;
+}
+}  // namespace
+
+void CRaduradDoc::SetStopping(bool stopping) {
+    if (stopping)
+        StopEvent().set();
+    else
+        StopEvent().reset();
+}
+
+bool CRaduradDoc::Stopping() {
+    return StopEvent().isSet();
 }
 
 bool CRaduradDoc::WaitForWindow(bool full, uint32_t ms) {
     VMEvent& e = full ? g_FullProgressDlg.InitialisedEvent() : g_InfoProgressDlg.InitialisedEvent();
-    return e.WaitForObject(ms);
+    // The stop comes first: a window that is up at a stop has lost its loop.
+    const std::array<platform::Waitable*, 2> events{&StopEvent(), e.GetHandle()};
+    return platform::waitForAny(events, ms) == 1;
 }
 
 int CRaduradDoc::RunFullProgress(const std::string& text) {

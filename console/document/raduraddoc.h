@@ -213,8 +213,16 @@ public:
     // The guard of a failing item, before it closes the item's window.
     void NoteWindowClosedByFailingItem() { m_windowClosedByItem.store(m_runningItem.load()); }
     // The start of a work item under a window: waits for it; false when the
-    // window did not come within the time limit (nothing is to be done).
+    // window did not come within the time limit, or the program stops
+    // (nothing is to be done).
     static bool WaitForWindow(bool full, uint32_t ms = kWorkItemWaitMs);
+    // The program ends by a stop signal, which ends every event loop: a
+    // progress window may never come, or come and go before its work item
+    // looks. From now on every item that waits for its window, or comes to
+    // wait for one, goes at once without doing its work, and a worker's
+    // question is answered 0. False lifts it again.
+    static void SetStopping(bool stopping);
+    static bool Stopping();
     // A message box of the main window for a text of the document's work.
     // On the user-interface thread it is shown at once. From another thread
     // a box that needs no answer is posted (mb::kIdOk at once); a question
@@ -297,6 +305,7 @@ public:
     bool Closing() const { return m_closing.load(); }
     // A work item runs on the document's worker.
     bool WorkerBusy() const { return m_itemRunning.load(); }
+    std::thread::id WorkerThread() const { return m_worker.get_id(); }
 
     // ---- off-line data kept across a connection
     // A connection replaces the administration table and its sets with the

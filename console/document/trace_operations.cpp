@@ -176,15 +176,24 @@ void CTraceOperations::EndRealtimeTraceForStop(std::chrono::milliseconds bound) 
     StopRealtimeTrace();
     data.trace[0].realtimeTrace = 0;
     data.trace[0].codec.trace[0].enabled = 0;
-    // A work item whose window went with the loops still holds the link.
-    if (m_doc.WorkerBusy()) return;
+    // The write goes after the work the worker holds (an item whose window
+    // went with the loops), which has the bound to end.
     struct Written {
         std::mutex lock;
-        std::condition_variable ended;
+        std::condition_variable changed;
+        bool started = false;
         bool done = false;
+        bool resume = false;     // the core's waits were ended for the item before
+        bool abandoned = false;  // given up before the write began: it writes nothing
     };
     auto written = std::make_shared<Written>();
     const bool posted = m_doc.PostWork([written](CRaduradDoc& doc) {
+        {
+            std::lock_guard lk(written->lock);
+            if (written->abandoned) return;
+            written->started = true;
+            if (written->resume && doc.Services().resumeCoreWaits) doc.Services().resumeCoreWaits();
+        }
         try {
             sys_trace_inf record{};
             if (EncodeTraceRecordOf(doc, record) && CTraceOperations(doc).WriteTraceRecord(record.data) == vmresult::kOk)
@@ -194,14 +203,33 @@ void CTraceOperations::EndRealtimeTraceForStop(std::chrono::milliseconds bound) 
         }
         std::lock_guard lk(written->lock);
         written->done = true;
-        written->ended.notify_all();
+        written->changed.notify_all();
     });
     if (!posted) return;
+    // This thread runs no loop now: what the worker sends to the main window
+    // meanwhile is answered 0 rather than held.
+    const platform::JoinScope joining(m_doc.WorkerThread());
+    const auto cancelCoreWaits = [&] {
+        if (m_doc.Services().cancelCoreWaits) m_doc.Services().cancelCoreWaits();
+    };
+    const auto isDone = [&] { return written->done; };
     std::unique_lock lk(written->lock);
-    if (written->ended.wait_for(lk, bound, [&] { return written->done; })) return;
-    // A unit that does not answer: the write's wait ends now.
-    if (m_doc.Services().cancelCoreWaits) m_doc.Services().cancelCoreWaits();
-    written->ended.wait_for(lk, std::chrono::milliseconds(500), [&] { return written->done; });
+    if (written->changed.wait_for(lk, bound, isDone)) return;
+    if (!written->started) {
+        // The item before does not end in time (a slow unit): its waits for
+        // the unit end now, as a Cancel ends them, and it unwinds; the write
+        // then lets the core wait again and has the bound of its own.
+        written->resume = true;
+        cancelCoreWaits();
+        if (written->changed.wait_for(lk, bound, isDone)) return;
+        if (!written->started) {
+            written->abandoned = true;
+            return;
+        }
+    }
+    // A unit that does not answer the write: its wait ends now.
+    cancelCoreWaits();
+    written->changed.wait_for(lk, std::chrono::milliseconds(500), isDone);
 }
 
 // ---------------------------------------------------------------- diagnostics

@@ -49,9 +49,11 @@ public:
     void EndRealtimeTrace();
     // The program ends by a stop signal, its event loops gone: a real-time
     // trace that runs is stopped and the unit told, as closing its window
-    // does, with no window and no message, while the link still stands. A
-    // work item still under way, or a unit that does not answer within the
-    // bound, leaves the unit's setting as it is.
+    // does, with no window and no message, while the link still stands. The
+    // record goes after a work item still under way, which has the bound to
+    // end; one that does not is cancelled (its waits for the unit end) and
+    // the record follows, again within the bound. A unit that does not
+    // answer the record leaves its setting as it is.
     void EndRealtimeTraceForStop(std::chrono::milliseconds bound);
 
     // Runs diagnostic 0 (codec and DSP) or 1 (ASIC); the result is shown.

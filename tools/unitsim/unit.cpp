@@ -416,10 +416,15 @@ void Unit::installDefaultHandlers() {
             return;
         }
         uint32_t tid = *id, tkey = *key;
-        s.acceptBlock(*size, true, [tid, tkey](Session& s, const Bytes& b) -> std::optional<uint32_t> {
-            s.unit().setTable(tid, tkey, b);
-            return std::nullopt;
-        });
+        const std::shared_ptr<const Faults> faults = s.unit().faultsSnapshot();
+        const auto slowOne = faults->slowWrites.find({tid, tkey});
+        s.acceptBlock(
+            *size, true,
+            [tid, tkey](Session& s, const Bytes& b) -> std::optional<uint32_t> {
+                s.unit().setTable(tid, tkey, b);
+                return std::nullopt;
+            },
+            slowOne == faults->slowWrites.end() ? std::chrono::milliseconds(0) : slowOne->second);
     };
     m_handlers[pa::Write] = write;
     m_handlers[pa::WriteChanged] = write;
@@ -454,6 +459,7 @@ struct Session::RecvState {
     unsigned packet = 0;
     bool tableFaults = false;
     BlockDone done;
+    std::chrono::milliseconds storeTime{0};
 };
 
 Session::Session(Unit& unit, int id, Sink sink, CloseFn close)
@@ -757,11 +763,12 @@ void Session::sendBlockPacket(const std::shared_ptr<SendState>& st) {
     });
 }
 
-void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done) {
+void Session::acceptBlock(uint32_t size, bool tableFaults, BlockDone done, std::chrono::milliseconds storeTime) {
     auto st = std::make_shared<RecvState>();
     st->size = size;
     st->tableFaults = tableFaults;
     st->done = std::move(done);
+    st->storeTime = storeTime;
     // Room for the whole block up to the largest table, so that a table
     // transfer never moves what came; a larger announcement grows as it comes.
     st->block.reserve(std::min<uint32_t>(size, kDefaultMaxTableSize));
@@ -797,11 +804,15 @@ bool Session::receiveBlockPacket(const std::shared_ptr<RecvState>& st, const Pac
         expectNext([st](Session& s, const Packet& q) { return s.receiveBlockPacket(st, q); });
         return true;
     }
-    std::optional<uint32_t> verdict = st->done ? st->done(*this, st->block) : std::nullopt;
-    if (verdict)
-        ng(*verdict);
-    else if (!f->silent)
-        emit(commandPacket(ap::ReturnOk));
+    const auto finish = [st](Session& s) {
+        std::optional<uint32_t> verdict = st->done ? st->done(s, st->block) : std::nullopt;
+        if (s.m_faults.get()->silent) return;
+        s.emit(verdict ? commandPacket(ap::ReturnNg, {*verdict}) : commandPacket(ap::ReturnOk));
+    };
+    if (st->storeTime.count() > 0)
+        after(st->storeTime, finish);
+    else
+        finish(*this);
     return true;
 }
 

@@ -92,6 +92,10 @@ struct Faults {
     uint32_t ngError = 1;
     unsigned dropAtDataPacket = 0;   // close the link where packet k or its acknowledgement is due
     unsigned stallAtDataPacket = 0;  // stop answering where packet k or its acknowledgement is due
+    // A slow unit: a WRITE or WRITE_CHANGED of one of these (table, key) pairs
+    // is stored, and its last data packet acknowledged, this long after that
+    // packet came. Other commands are served meanwhile.
+    std::map<std::pair<uint32_t, uint32_t>, std::chrono::milliseconds> slowWrites;
     // Table write commands (WRITE, WRITE_CHANGED) counted from 1 since these
     // switches were set: the link closes when write k arrives, so k - 1
     // writes reached the unit (a unit lost in the middle of a long write).
@@ -307,7 +311,10 @@ public:
                     std::function<void(unsigned packet)> beforePacket = {});
     // READY, then data packets until `size` bytes came (one empty packet for
     // size 0), each acknowledged; the last acknowledgement comes from `done`.
-    void acceptBlock(uint32_t size, bool tableFaults, BlockDone done);
+    // With storeTime, `done` and the last acknowledgement come that long
+    // after the last packet (through the timer below).
+    void acceptBlock(uint32_t size, bool tableFaults, BlockDone done,
+                     std::chrono::milliseconds storeTime = std::chrono::milliseconds(0));
     // Runs `fn` once `delay` has passed, as the answer to the command now
     // current (a unit busy preparing it); packets that come meanwhile are
     // served as usual. A later call replaces it; cancelTimer() drops it. The

@@ -111,6 +111,35 @@ TEST_F(console_document_Worker, ItemsRunOneAfterTheOtherInPostingOrder) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
 
+// A stop signal ends the loops that would run the progress windows: an item
+// that waits for its window, and one that comes to wait for one afterwards,
+// go at once (not after the wait's time-out) and do none of their work.
+TEST_F(console_document_Worker, AStopEndsTheWaitsForProgressWindows) {
+    struct Lift {
+        ~Lift() { CRaduradDoc::SetStopping(false); }
+    } lift;
+    CRaduradDoc doc(Services());
+    std::atomic<int> entered{0}, ended{0}, worked{0};
+    const auto item = [&](CRaduradDoc&) {
+        ++entered;
+        if (CRaduradDoc::WaitForWindow(true)) ++worked;
+        ++ended;
+    };
+    const auto within = [](const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!pred() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pred();
+    };
+    ASSERT_TRUE(doc.PostWorkUnderWindow(true, item));
+    ASSERT_TRUE(within([&] { return entered == 1; }));
+    CRaduradDoc::SetStopping(true);
+    EXPECT_TRUE(within([&] { return ended == 1; })) << "the waiting item did not go at the stop";
+    ASSERT_TRUE(doc.PostWorkUnderWindow(true, item));
+    EXPECT_TRUE(within([&] { return ended == 2; })) << "an item after the stop waited for its window";
+    EXPECT_EQ(worked, 0);
+}
+
 TEST_F(console_document_Worker, RunnerWithoutAWindowFailsAtOnce) {
     DocumentServices s = Services();
     s.makeProgressView = nullptr;

@@ -4,7 +4,10 @@
 // switches the unit's trace off; the pages' reads end under the floods, and a
 // hanging one closes with the lost link; SIGTERM with the window open (flood
 // or not, a page read under way or not) ends the console within five
-// seconds, cleanly (a sanitizer report would change its exit code).
+// seconds, cleanly (a sanitizer report would change its exit code); so do
+// SIGTERM and SIGINT while the console is busy with the unit (the trace
+// window coming, a page's read, an Apply on a slow unit), the unit's trace
+// switched off before the link goes.
 //
 // Driven over the console's remote control, as console_road_test does.
 #include "tests/console/program/default_image.h"
@@ -146,22 +149,58 @@ protected:
         return false;
     }
 
-    // SIGTERM: the console ends its work within the bound and then exits
-    // with status 0. Its work has ended when it closes its control channel,
-    // as its application ends; what the process does after that (the
-    // sanitizers' leak scan at its exit, slow on a loaded machine) is not
-    // the console's and is not in the bound.
-    void endsOnSigterm() {
-        ASSERT_TRUE(m_console->waitUntilCatches(SIGTERM, 15000)) << "the console takes no SIGTERM";
+    // SIGTERM (or SIGINT): the console ends its work within the bound and
+    // then exits with status 0. Its work has ended when it closes its
+    // control channel, as its application ends; what the process does after
+    // that (the sanitizers' leak scan at its exit, slow on a loaded machine)
+    // is not the console's and is not in the bound.
+    void endsOnSigterm(int signal = SIGTERM) {
+        ASSERT_TRUE(m_console->waitUntilCatches(signal, 15000)) << "the console takes no " << strsignal(signal);
+        endsOnSignalNow(signal);
+    }
+    // The same, the signal sent at once: the moment is the caller's.
+    void endsOnSignalNow(int signal) {
         const auto start = Clock::now();
-        ASSERT_EQ(::kill(m_console->pid(), SIGTERM), 0);
-        const bool ended = m_control->waitClosed(15000);
+        ASSERT_EQ(::kill(m_console->pid(), signal), 0);
+        const bool ended = m_control->waitClosed(30000);
         const auto took = Clock::now() - start;
         const std::optional<int> exit = m_console->wait(15000);
-        ASSERT_TRUE(ended) << "the console did not end its work on SIGTERM";
-        ASSERT_TRUE(exit) << "the console did not end on SIGTERM";
+        ASSERT_TRUE(ended) << "the console did not end its work on " << strsignal(signal);
+        ASSERT_TRUE(exit) << "the console did not end on " << strsignal(signal);
         EXPECT_EQ(*exit, 0);
         EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
+
+    // The unit's log since it was last cleared: the trace record was
+    // written, every write of it came before the console's disconnect
+    // notice, and the unit's trace is off.
+    void expectTraceOffBeforeTheLinkGoes() {
+        EXPECT_EQ(unitTraceSwitch(), 0) << "the unit's trace is still on";
+        std::optional<size_t> traceWrite, notice;
+        const std::vector<unitsim::TranscriptEntry> log = m_unit->transcript();
+        for (size_t k = 0; k < log.size(); ++k) {
+            const unitsim::TranscriptEntry& entry = log[k];
+            if (entry.type == unitsim::kCommand && entry.code() == unitsim::pa::Write && entry.word(1) == 0u &&
+                entry.word(2) == kTraceRecordKey)
+                traceWrite = k;
+            if (entry.type == unitsim::kNotification && entry.code() == unitsim::kDisconnectNotice && !notice)
+                notice = k;
+        }
+        ASSERT_TRUE(traceWrite) << "no trace record reached the unit";
+        ASSERT_TRUE(notice) << "the unit was not told of the end";
+        EXPECT_LT(*traceWrite, *notice);
+    }
+
+    // Whether the unit's log shows a write of (table 0, key) whose data has come.
+    bool writeDataCame(uint32_t key) {
+        bool command = false;
+        for (const unitsim::TranscriptEntry& e : m_unit->transcript()) {
+            if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write)
+                command = e.word(1) == 0u && e.word(2) == key;
+            else if (command && e.type == unitsim::kData)
+                return true;
+        }
+        return false;
     }
 
     std::string m_root;
@@ -440,20 +479,84 @@ TEST_F(console_endProgram, EveryEndSwitchesTheUnitsTraceOffBeforeTheLinkGoes) {
             ASSERT_EQ(c.ask("press yes"), "ok") << box;
             ASSERT_TRUE(m_console->wait(15000)) << "the console did not end";
         }
-        EXPECT_EQ(unitTraceSwitch(), 0) << "the unit's trace is still on";
-        std::optional<size_t> traceWrite, notice;
-        const std::vector<unitsim::TranscriptEntry> log = m_unit->transcript();
-        for (size_t k = 0; k < log.size(); ++k) {
-            const unitsim::TranscriptEntry& entry = log[k];
-            if (entry.type == unitsim::kCommand && entry.code() == unitsim::pa::Write && entry.word(1) == 0u &&
-                entry.word(2) == kTraceRecordKey && !traceWrite)
-                traceWrite = k;
-            if (entry.type == unitsim::kNotification && entry.code() == unitsim::kDisconnectNotice && !notice)
-                notice = k;
+        expectTraceOffBeforeTheLinkGoes();
+    }
+}
+
+// A stop signal at a moment the console is busy with the unit, the trace
+// window open: just after the window comes (its settings' write starting
+// under its progress window), just after a page is chosen, while the page's
+// read runs, and while an Apply waits for a slow unit. Each ends within five
+// seconds, and the unit's trace is switched off before the link goes.
+TEST_F(console_endProgram, AStopWhileTheConsoleIsBusyEndsInTimeAndSwitchesTheTraceOffFirst) {
+    enum class Moment { TraceStart, PageChosen, PageRead, SlowApply };
+    struct Stop {
+        const char* name;
+        int signal;
+        Moment moment;
+    };
+    const Stop stops[] = {
+        {"SIGTERM just after the trace window comes", SIGTERM, Moment::TraceStart},
+        {"SIGINT just after the trace window comes", SIGINT, Moment::TraceStart},
+        {"SIGTERM just after a page is chosen", SIGTERM, Moment::PageChosen},
+        {"SIGINT just after a page is chosen", SIGINT, Moment::PageChosen},
+        {"SIGTERM while a page's read runs", SIGTERM, Moment::PageRead},
+        {"SIGINT while a page's read runs", SIGINT, Moment::PageRead},
+        {"SIGTERM during an Apply on a slow unit", SIGTERM, Moment::SlowApply},
+        {"SIGINT during an Apply on a slow unit", SIGINT, Moment::SlowApply},
+    };
+    constexpr uint32_t kDiallingRecord = 15;
+    const std::string pauseTime = "IDDialParams|IDDpPauseTime1";
+    for (size_t i = 0; i < std::size(stops); ++i) {
+        const Stop& s = stops[i];
+        SCOPED_TRACE(s.name);
+        if (i) {
+            TearDown();
+            SetUp();
         }
-        ASSERT_TRUE(traceWrite) << "no trace record reached the unit";
-        ASSERT_TRUE(notice) << "the unit was not told of the end";
-        EXPECT_LT(*traceWrite, *notice);
+        Control& c = *m_control;
+        ASSERT_TRUE(m_console->waitUntilCatches(s.signal, 15000));
+        switch (s.moment) {
+            case Moment::TraceStart:
+                m_unit->clearTranscript();
+                ASSERT_EQ(c.ask("command " + std::to_string(kRealtimeTrace)), "ok");
+                ASSERT_TRUE(c.waitFor([&] { return c.ask("dialog") == "IDD_SYSTEM_TRACE"; })) << c.ask("dialog");
+                ASSERT_EQ(c.ask("check check1348 1"), "ok");
+                ASSERT_EQ(c.ask("accept"), "ok");
+                ASSERT_TRUE(c.waitFor("window realtimeTraceWindow", "1"));
+                break;
+            case Moment::PageChosen:
+            case Moment::PageRead:
+                openTraceWindow();
+                m_unit->clearTranscript();
+                ASSERT_EQ(c.ask("page 1"), "ok");
+                // The read has begun: the unit was asked for the page's table.
+                if (s.moment == Moment::PageRead) ASSERT_TRUE(c.waitFor([&] { return readOf(2); }));
+                break;
+            case Moment::SlowApply: {
+                openTraceWindow();
+                ASSERT_EQ(c.ask("page 4"), "ok");
+                ASSERT_TRUE(c.waitFor([&] { return c.ask("page") == "4" && c.state()["modal"] == "-"; }))
+                    << c.ask("state") << "; box: " << c.ask("box");
+                ASSERT_TRUE(showItem(c, pauseTime));
+                ASSERT_EQ(c.ask("param " + pauseTime + " 1500"), "ok");
+                // The unit takes far longer than the end may to store the record.
+                unitsim::Faults f = m_unit->faults();
+                f.slowWrites[{0, kDiallingRecord}] = std::chrono::seconds(60);
+                m_unit->setFaults(f);
+                m_unit->clearTranscript();
+                ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+                // The questions it brings answered, until the record's data has reached the unit.
+                ASSERT_TRUE(c.waitFor([&] {
+                    if (writeDataCame(kDiallingRecord)) return true;
+                    if (c.ask("box") != "-" && c.ask("press yes") != "ok") c.ask("press ok");
+                    return false;
+                })) << c.ask("state") << "; box: " << c.ask("box");
+                break;
+            }
+        }
+        endsOnSignalNow(s.signal);
+        expectTraceOffBeforeTheLinkGoes();
     }
 }
 

@@ -204,6 +204,30 @@ TEST_F(unitsimTransferFaults, StallMidTransfer) {
     EXPECT_EQ(r->type, 2);
 }
 
+// A slow unit: the write of one record is stored and acknowledged late, and
+// a command that comes meanwhile is served at once; other records are not slow.
+TEST_F(unitsimTransferFaults, SlowWriteAnswersLateAndServesMeanwhile) {
+    setFaults([](Faults& f) { f.slowWrites[{3, 7}] = 600ms; });
+    c.sendCommand(0x04, {3, 7, 4});
+    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
+    c.sendData(Bytes(4, 1));
+    EXPECT_FALSE(c.receive(200ms)) << "the slow write was answered at once";
+    EXPECT_FALSE(sim.table(3, 7));
+    // Meanwhile another record is written at the usual pace.
+    c.sendCommand(0x04, {3, 8, 4});
+    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000002u);
+    c.sendData(Bytes(4, 2));
+    auto r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->word(0), 0x80000000u);
+    EXPECT_EQ(sim.table(3, 8), Bytes(4, 2));
+    // Then the slow one's acknowledgement, with its record stored.
+    r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->word(0), 0x80000000u);
+    EXPECT_EQ(sim.table(3, 7), Bytes(4, 1));
+}
+
 TEST_F(unitsimTransferFaults, ConnectRecordIsNotATableTransfer) {
     setFaults([](Faults& f) {
         f.ngAtDataPacket = 1;
