@@ -143,7 +143,7 @@ TEST_F(console_document_AdminServices, DefaultDataGoToTheUnitAsTable52) {
     doc.SendDefaultParameters();
 
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{T("IDMsgRaduradDoc_cpp60"), T("IDMsgRaduradDoc_cpp61")}));
-    EXPECT_EQ(boxes.shown[0].second, mb::kOkCancel | mb::kIconInformation);
+    EXPECT_EQ(boxes.shown[0].second, mb::kOkCancel | mb::kIconInformation | mb::kDefButton2);
     EXPECT_EQ(boxes.shown[1].second, mb::kIconInformation);
     const auto write = Table52Write();
     ASSERT_TRUE(write);
