@@ -1157,11 +1157,10 @@ void CGroupOperations::WriteSystemParameterKeys() {
         "IDS_RaduradDoc_cpp_Err_WSysP7",  "IDS_RaduradDoc_cpp_Err_WSysP8",  "IDS_RaduradDoc_cpp_Err_WSysP9",
         "IDS_RaduradDoc_cpp_Err_WSysP10", "IDS_RaduradDoc_cpp_Err_WSysP11", "IDS_RaduradDoc_cpp_Err_WSysP12",
         "IDS_RaduradDoc_cpp_Err_WSysP13", "IDExceptRaduradDoc_cpp38",       "IDS_RaduradDoc_cpp_Err_WSysP14"};
-    // Only the records whose bytes this console changed go: a record another
-    // console wrote meanwhile keeps that console's change. The records stand
-    // on their own on the unit.
-    // Each goes merged with the unit's record as it is now, so that what
-    // another console changed in it since this console read it stays.
+    // Only the records whose bytes this console changed go, each merged with
+    // the unit's record as it is now: what another console changed in it
+    // since this console read it stays. The records stand on their own on
+    // the unit.
     const uint8_t* unit = m_doc.UnitAdminTable().data();
     std::vector<const AdminRecord*> changed;
     std::vector<const char*> failures;
