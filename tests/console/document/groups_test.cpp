@@ -995,6 +995,10 @@ TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) 
     // Port 24's line parameters: the gain the document sets, and the last
     // byte of the record, which another console changes.
     constexpr size_t kPort24 = 6896 + 23 * 28, kPort24Last = kPort24 + 27;
+    // The holidays: the first record, which the document deletes, and a byte
+    // of the last, which another console changes.
+    constexpr size_t kHoliday1 = holidays::kRecordsOffset1x,
+                     kHoliday20 = kHoliday1 + (holidays::kSlots - 1) * holidays::kRecordSize;
     struct Case {
         const char* what;
         int group;
@@ -1012,6 +1016,7 @@ TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) 
         {"trunk groups, the same setting, No", group::kSystemParameters, unit_table::kTrunkGroups, kTableNumber, 4,
          mb::kIdNo, true, false},
         {"a port's line parameters, other settings", group::kHardware, 0, kPort24Last, 0x5A, 1, false, false},
+        {"holidays, another holiday", group::kServiceSettings, 0, kHoliday20, 0x21, 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1026,10 +1031,17 @@ TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) 
             ASSERT_TRUE(node && node->GetParameterDescriptor());
             ASSERT_TRUE(node->GetParameterDescriptor()->SetValue(std::to_string(read[kTableNumber] + 2)));
             doc->SetGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
-        } else {
+        } else if (c.group == group::kHardware) {
             ASSERT_TRUE(doc->Sets().Hardware()->GetParameterDescriptorByID(kPortGain)->SetValue(2));
             doc->SetGroupDirty(group::kHardware, 1);
+        } else {
+            CHolidaySettings& holidays = doc->Groups().ServiceSettings().GetHolidays();
+            ASSERT_GT(holidays.GetCount(), 0);
+            ASSERT_EQ(holidays.GetEntry(0)->slot, 0);
+            holidays.DeleteHoliday(0);
+            doc->SetGroupDirty(group::kServiceSettings, dirty3::kHolidays);
         }
+        const uint32_t dirty = doc->GroupDirty(c.group);
         // The other console's write.
         Bytes other = read;
         other[c.otherByte] = static_cast<uint8_t>(other[c.otherByte] ^ c.otherValue);
@@ -1043,9 +1055,13 @@ TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) 
         // The document's change is on the unit.
         if (c.group == group::kSystemParameters) {
             if (!c.asked || c.oursThere) EXPECT_EQ(after[kTableNumber], read[kTableNumber] + 1);
-        } else {
+        } else if (c.group == group::kHardware) {
             EXPECT_FALSE(std::equal(after.begin() + kPort24, after.begin() + kPort24Last, other.begin() + kPort24))
                 << "the gain did not reach the unit";
+        } else {
+            EXPECT_FALSE(std::equal(after.begin() + kHoliday1, after.begin() + kHoliday1 + holidays::kRecordSize,
+                                    other.begin() + kHoliday1))
+                << "the deleted holiday is still on the unit";
         }
         // The other console's, unless the administrator chose this one's.
         if (!c.oursThere) EXPECT_EQ(after[c.otherByte], other[c.otherByte]);
@@ -1058,7 +1074,7 @@ TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) 
         EXPECT_EQ(asked, c.asked);
         // A second Apply of the same finds nothing of its own to ask about.
         shown.clear();
-        doc->SetGroupDirty(c.group, c.group == group::kSystemParameters ? dirty4::kSystemKeys : 1);
+        doc->SetGroupDirty(c.group, dirty);
         ASSERT_EQ(doc->WriteChangedGroup(c.group), 1);
         for (const std::string& text : shown) EXPECT_EQ(text.find("Another console"), std::string::npos) << text;
         EXPECT_EQ(*sim.table(c.table), after) << "the second Apply changed the unit";
