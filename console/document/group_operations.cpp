@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace radurad {
 
@@ -84,6 +85,21 @@ void ReadUnitTable(CRaduradDoc& doc, uint32_t id, CDataBuffer& out, const char* 
     if (rc != 0) ThrowGroup(failureKey);
 }
 
+// Reads one mailbox's record; false when the unit has none of that number
+// (or refuses). The user's Cancel ends it as ReadUnitTable's does.
+bool ReadUnitMailbox(CRaduradDoc& doc, const std::string& number, CDataBuffer& out) {
+    SPtr<CTransportEngine> t = doc.Transport();
+    if (!t || number.empty()) return false;
+    CVMCmdRead read;
+    read.SetTableID(unit_table::kMailboxes);
+    read.SetMailboxNumber(number.c_str());
+    const bool underWindow = g_FullProgressDlg.Exists();
+    const long rc = t->ReadTable(&read, out, COstrellConfig::GetReceiveTimeout(),
+                                 underWindow ? &g_FullProgressDlg.CancelEvent() : nullptr);
+    if (rc == vmresult::kCancelled) throw ReadCancelled{};
+    return rc == 0;
+}
+
 // Copies a received table into its fixed image, never beyond either: a table
 // shorter than the image would leave it partly filled and is refused.
 void CopyIntoImage(const CDataBuffer& data, uint8_t* image, size_t size, const char* failureKey) {
@@ -104,7 +120,170 @@ void WriteUnitTable(CRaduradDoc& doc, uint32_t id, uint32_t key, const uint8_t* 
     const uint8_t* admin = doc.AdminTable().data();
     if (id == unit_table::kAdministration && bytes >= admin && bytes + size <= admin + CRaduradDoc::kAdminSize)
         std::memcpy(doc.UnitAdminTable().data() + (bytes - admin), bytes, size);
-    if (id == unit_table::kTrunkGroups) doc.UnitTrunkGroups().assign(bytes, bytes + size);
+}
+
+// One record (or table written whole) merged from its three copies: base as
+// this console last agreed with the unit, ours as this console's image has it
+// now, theirs as the unit holds it now. A byte this console changed takes its
+// value; every other byte keeps the unit's, so what another console changed
+// since stays. A byte both changed, to different values, is a conflict: it
+// takes this console's value when oursOnConflict, else the unit's.
+struct Merged {
+    std::vector<uint8_t> bytes;
+    bool conflict = false;
+};
+Merged MergeRecord(const uint8_t* base, const uint8_t* ours, const uint8_t* theirs, size_t size,
+                   bool oursOnConflict = true) {
+    Merged m;
+    m.bytes.assign(theirs, theirs + size);
+    for (size_t i = 0; i < size; ++i) {
+        if (ours[i] == base[i]) continue;
+        const bool conflict = theirs[i] != base[i] && theirs[i] != ours[i];
+        m.conflict = m.conflict || conflict;
+        if (!conflict || oursOnConflict) m.bytes[i] = ours[i];
+    }
+    return m;
+}
+
+// Asked before this console's values replace those another console or program
+// wrote to the same settings of the named records; true when they replace them.
+bool ReplaceOthersChanges(CRaduradDoc& doc, const std::vector<std::string>& recordNames) {
+    std::string names;
+    std::vector<std::string> seen;
+    for (const std::string& name : recordNames) {
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        if (!names.empty()) names += ", ";
+        names += name;
+        seen.push_back(name);
+    }
+    const std::string question = text::FormatTranslatedText("IDS_RaduradDoc_cpp_OthersChanged", {names});
+    return doc.ShowWorkerMessage(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+}
+
+// The name (text key) of an administration-table record in that question.
+const char* AdminRecordName(uint32_t key) {
+    switch (key) {
+        case 1:
+        case 2:
+            return "IDS_RaduradDoc_cpp_Rec_Security";
+        case 3:
+            return "IDS_RaduradDoc_cpp_Rec_PortServices";
+        case 4:
+            return "IDS_RaduradDoc_cpp_Rec_PortGroups";
+        case 5:
+            return "IDS_RaduradDoc_cpp_Rec_TrunkServiceGroups";
+        case 6:
+        case 7:
+        case 8:
+        case 28:
+            return "IDS_RaduradDoc_cpp_Rec_Services";
+        case 9:
+            return "IDS_RaduradDoc_cpp_Rec_Holidays";
+        case 10:
+            return "IDS_RaduradDoc_cpp_Rec_Time";
+        case 11:
+            return "IDS_RaduradDoc_cpp_Rec_Prompts";
+        case 12:
+            return "IDS_RaduradDoc_cpp_Rec_Pbx";
+        case 13:
+            return "IDS_RaduradDoc_cpp_Rec_Inband";
+        case 14:
+            return "IDS_RaduradDoc_cpp_Rec_DigitTranslation";
+        case 15:
+            return "IDS_RaduradDoc_cpp_Rec_Dialling";
+        case 16:
+            return "IDS_RaduradDoc_cpp_Rec_Mwn";
+        case 17:
+            return "IDS_RaduradDoc_cpp_Rec_Emd";
+        case 18:
+            return "IDS_RaduradDoc_cpp_Rec_Paging";
+        case 19:
+            return "IDS_RaduradDoc_cpp_Rec_Fax";
+        case 20:
+            return "IDS_RaduradDoc_cpp_Rec_Disconnect";
+        case 21:
+            return "IDS_RaduradDoc_cpp_Rec_CallerId";
+        case 22:
+            return "IDS_RaduradDoc_cpp_Rec_MenuPorts";
+        case 23:
+            return "IDS_RaduradDoc_cpp_Rec_Email";
+        case 24:
+        case 25:
+            return "IDS_RaduradDoc_cpp_Rec_Hardware";
+        case 29:
+            return "IDS_RaduradDoc_cpp_Rec_OutsideCalls";
+        default:
+            return "IDS_RaduradDoc_cpp_Rec_Other";
+    }
+}
+
+// Writes records of the administration table so that no change another
+// console or program made since this console read them is lost: the unit's
+// table is read once, each record is merged with it (MergeRecord), and
+// where both changed the same settings the administrator is asked first
+// whether this console's values replace them. Each record this console wrote
+// then counts as agreed with the unit as this console's image has it, so
+// the next Apply finds in it only what is changed after.
+void WriteMergedAdminRecords(CRaduradDoc& doc, const AdminRecord* const* records, size_t count,
+                             const std::vector<const char*>& failureKeys, bool baseFromZero) {
+    if (count == 0) return;
+    auto failure = [&](size_t i) { return failureKeys[std::min(i, failureKeys.size() - 1)]; };
+    CDataBuffer now;
+    ReadUnitTable(doc, unit_table::kAdministration, now, failure(0));
+    if (now.GetSize() < CRaduradDoc::kAdminSize) ThrowGroup(failure(0));
+    const uint8_t* theirs = now.GetBytes();
+    const uint8_t* ours = doc.AdminTable().data();
+    uint8_t* base = doc.UnitAdminTable().data();
+    std::vector<Merged> merged;
+    std::vector<std::string> conflicts;
+    for (size_t i = 0; i < count; ++i) {
+        const AdminRecord& r = *records[i];
+        merged.push_back(MergeRecord(base + r.offset, ours + r.offset, theirs + r.offset, r.size));
+        if (merged.back().conflict) conflicts.push_back(GroupText(AdminRecordName(r.key)));
+    }
+    if (!conflicts.empty() && !ReplaceOthersChanges(doc, conflicts))
+        for (size_t i = 0; i < count; ++i) {
+            const AdminRecord& r = *records[i];
+            if (merged[i].conflict)
+                merged[i] = MergeRecord(base + r.offset, ours + r.offset, theirs + r.offset, r.size, false);
+        }
+    uint32_t done = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const AdminRecord& r = *records[i];
+        WriteUnitTable(doc, unit_table::kAdministration, r.key, merged[i].bytes.data(), r.size, failure(i));
+        std::memcpy(base + r.offset, ours + r.offset, r.size);
+        done += r.size;
+        if (baseFromZero)
+            g_FullProgressDlg.SetCountBase(done);
+        else
+            g_FullProgressDlg.AddCountBase(r.size);
+    }
+}
+
+// A table the unit takes only whole, written so that no change another
+// console or program made since this console read it is lost: read once,
+// merged (MergeRecord) and, where both changed the same bytes, written over
+// the other's values only once the administrator agreed. `base` is the table
+// as this console last agreed with the unit (empty: not read in this
+// connection, the table goes as it is); it becomes this console's image.
+void WriteMergedTable(CRaduradDoc& doc, uint32_t id, const std::vector<uint8_t>& ours, std::vector<uint8_t>& base,
+                      const char* nameKey, const char* failureKey) {
+    const uint32_t size = static_cast<uint32_t>(ours.size());
+    if (base.size() != ours.size()) {
+        WriteUnitTable(doc, id, 0xFFFFFFFF, ours.data(), size, failureKey);
+        base = ours;
+        return;
+    }
+    CDataBuffer now;
+    ReadUnitTable(doc, id, now, failureKey);
+    // A unit that sends less than the table holds has nothing to merge with.
+    std::vector<uint8_t> theirs = base;
+    if (now.GetSize() >= size) theirs.assign(now.GetBytes(), now.GetBytes() + size);
+    Merged merged = MergeRecord(base.data(), ours.data(), theirs.data(), size);
+    if (merged.conflict && !ReplaceOthersChanges(doc, {GroupText(nameKey)}))
+        merged = MergeRecord(base.data(), ours.data(), theirs.data(), size, false);
+    WriteUnitTable(doc, id, 0xFFFFFFFF, merged.bytes.data(), size, failureKey);
+    base = ours;
 }
 
 // The system parameters' group tables as the codec sees the section images.
@@ -286,6 +465,13 @@ void CGroupOperations::ReadMailboxTable() {
     g_FullProgressDlg.SetText(GroupText("IDMessagemailboxparametersCpp03"));
     g_FullProgressDlg.SetTotal(count);
     if (!LoadMailboxes(data.GetBytes(), count)) ThrowGroup(kFailure);
+    std::map<std::string, std::vector<uint8_t>>& agreed = Groups().UnitMailboxes();
+    agreed.clear();
+    CMailboxList& list = Groups().Mailboxes();
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (const _MailboxParams* params = list.GetParamsAt(i))
+            agreed[list.GetFieldText(i, CMailboxList::kNumber)].assign(params->record,
+                                                                        params->record + kMailboxRecordSize);
     std::vector<std::vector<uint8_t>> records;
     records.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
@@ -301,6 +487,7 @@ void CGroupOperations::ReadCosTable() {
         ReadUnitTable(m_doc, unit_table::kClassesOfService, data, "IDExceptRaduradDoc2_cpp3");
         std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
         CopyIntoImage(data, image.data(), image.size(), "IDExceptRaduradDoc2_cpp3");
+        m_doc.UnitClassesOfService().assign(image.begin(), image.begin() + costable::kTableSize);
         const uint8_t* admin = m_doc.AdminTable().data();
         if (!Groups().ClassesOfService().Decode(&Groups().Codec(), image.data(), admin + costable::kGuidanceOffset,
                                                 admin + costable::kPbxOffset, CRaduradDoc::CountryCodeOf(admin)))
@@ -609,17 +796,9 @@ int CGroupOperations::WriteChangedGroup(int group) {
 
 void CGroupOperations::WriteAdminRecords(const AdminRecord* records, size_t count,
                                          const std::vector<const char*>& failureKeys, bool baseFromZero) {
-    uint32_t done = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const AdminRecord& r = records[i];
-        WriteUnitTable(m_doc, unit_table::kAdministration, r.key, m_doc.AdminTable().data() + r.offset, r.size,
-                       failureKeys[std::min(i, failureKeys.size() - 1)]);
-        done += r.size;
-        if (baseFromZero)
-            g_FullProgressDlg.SetCountBase(done);
-        else
-            g_FullProgressDlg.AddCountBase(r.size);
-    }
+    std::vector<const AdminRecord*> list;
+    for (size_t i = 0; i < count; ++i) list.push_back(&records[i]);
+    WriteMergedAdminRecords(m_doc, list.data(), list.size(), failureKeys, baseFromZero);
 }
 
 void CGroupOperations::WriteMailboxTable() {
@@ -715,10 +894,30 @@ void CGroupOperations::WriteMailboxTable() {
             g_FullProgressDlg.SetText(GroupText("IDMessageraduraddoc2Cpp05"));
             g_FullProgressDlg.SetTotal(static_cast<uint32_t>(changed.size()) * kMailboxRecordSize);
             g_FullProgressDlg.SetCountBase(0);
+            std::map<std::string, std::vector<uint8_t>>& agreed = groups.UnitMailboxes();
             for (size_t k = 0; k < changed.size(); ++k) {
                 _MailboxParams* params = changed[k];
-                WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, params->record, kMailboxRecordSize,
+                // A mailbox this console read goes merged with the unit's
+                // record of it as it is now (one read), so that what another
+                // console changed in it since stays.
+                std::vector<uint8_t> bytes(params->record, params->record + kMailboxRecordSize);
+                const auto base = params->isNew ? agreed.end() : agreed.find(numbers[k]);
+                if (base != agreed.end() && base->second.size() == kMailboxRecordSize) {
+                    CDataBuffer now;
+                    if (ReadUnitMailbox(m_doc, numbers[k], now) && now.GetSize() == kMailboxRecordSize) {
+                        Merged merged =
+                            MergeRecord(base->second.data(), params->record, now.GetBytes(), kMailboxRecordSize);
+                        if (merged.conflict && !ReplaceOthersChanges(
+                                                 m_doc, {text::FormatTranslatedText("IDS_RaduradDoc_cpp_Rec_Mailbox",
+                                                                                    {numbers[k]})}))
+                            merged = MergeRecord(base->second.data(), params->record, now.GetBytes(),
+                                                 kMailboxRecordSize, false);
+                        bytes = std::move(merged.bytes);
+                    }
+                }
+                WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, bytes.data(), kMailboxRecordSize,
                                "IDMessageraduraddoc2Cpp06");
+                agreed[numbers[k]].assign(params->record, params->record + kMailboxRecordSize);
                 // Only a record the unit acknowledged counts as written.
                 params->isNew = 0;
                 params->changed = 0;
@@ -757,8 +956,11 @@ void CGroupOperations::WriteCosTable() {
         if (classes.GetCount() == costable::kClasses && !classes.Encode(&Groups().Codec(), image.data()))
             ThrowGroup("IDExceptRaduradDoc2_cpp8");
         g_FullProgressDlg.SetTotal(costable::kTableSize);
-        WriteUnitTable(m_doc, unit_table::kClassesOfService, 0xFFFFFFFF, image.data(), costable::kTableSize,
-                       "IDExceptRaduradDoc2_cpp8");
+        // The unit takes the classes only as one table: it goes merged with
+        // the unit's table as it is now.
+        const std::vector<uint8_t> ours(image.begin(), image.begin() + costable::kTableSize);
+        WriteMergedTable(m_doc, unit_table::kClassesOfService, ours, m_doc.UnitClassesOfService(),
+                         "IDS_RaduradDoc_cpp_Rec_Classes", "IDExceptRaduradDoc2_cpp8");
         m_doc.SetGroupDirty(group::kClassesOfService, 0);
         return true;
     });
@@ -955,38 +1157,34 @@ void CGroupOperations::WriteSystemParameterKeys() {
         "IDS_RaduradDoc_cpp_Err_WSysP7",  "IDS_RaduradDoc_cpp_Err_WSysP8",  "IDS_RaduradDoc_cpp_Err_WSysP9",
         "IDS_RaduradDoc_cpp_Err_WSysP10", "IDS_RaduradDoc_cpp_Err_WSysP11", "IDS_RaduradDoc_cpp_Err_WSysP12",
         "IDS_RaduradDoc_cpp_Err_WSysP13", "IDExceptRaduradDoc_cpp38",       "IDS_RaduradDoc_cpp_Err_WSysP14"};
-    // Only the records whose bytes this console changed go: a record another
-    // console wrote meanwhile keeps that console's change. The records stand
-    // on their own on the unit.
+    // Only the records whose bytes this console changed go, each merged with
+    // the unit's record as it is now: what another console changed in it
+    // since this console read it stays. The records stand on their own on
+    // the unit.
     const uint8_t* unit = m_doc.UnitAdminTable().data();
+    std::vector<const AdminRecord*> changed;
+    std::vector<const char*> failures;
     for (size_t i = 0; i < std::size(kSystemRecords); ++i) {
         const AdminRecord& r = kSystemRecords[i];
-        if (std::memcmp(m_doc.AdminTable().data() + r.offset, unit + r.offset, r.size) == 0)
+        if (std::memcmp(m_doc.AdminTable().data() + r.offset, unit + r.offset, r.size) == 0) {
             g_FullProgressDlg.AddCountBase(r.size);
-        else
-            WriteAdminRecords(&r, 1, {kFailures[i]}, false);
+        } else {
+            changed.push_back(&r);
+            failures.push_back(kFailures[i]);
+        }
     }
+    WriteMergedAdminRecords(m_doc, changed.data(), changed.size(), failures, false);
     WriteTrunkGroups(trunks);
     g_FullProgressDlg.AddCountBase(static_cast<uint32_t>(trunks.size()));
     m_doc.ClearGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
 }
 
 void CGroupOperations::WriteTrunkGroups(const std::vector<uint8_t>& trunks) {
-    constexpr const char* kFailure = "IDS_RaduradDoc_cpp_Err_WSysP15";
-    const std::vector<uint8_t>& read = m_doc.UnitTrunkGroups();
-    if (read == trunks) return;
-    // The unit takes the trunk groups only as one table: the whole table
-    // goes. When the unit's table is no longer the one read (another console
-    // wrote it), the user is told that this console's replaces it.
-    bool changedOnUnit = false;
-    if (!read.empty()) {
-        CDataBuffer now;
-        ReadUnitTable(m_doc, unit_table::kTrunkGroups, now, kFailure);
-        changedOnUnit = now.GetSize() < read.size() || std::memcmp(now.GetBytes(), read.data(), read.size()) != 0;
-    }
-    WriteUnitTable(m_doc, unit_table::kTrunkGroups, 0xFFFFFFFF, trunks.data(), static_cast<uint32_t>(trunks.size()),
-                   kFailure);
-    if (changedOnUnit) m_doc.ShowWorkerMessage(GroupText("IDS_RaduradDoc_cpp_TrunkGroupsReplaced"), kMbExclamation);
+    if (m_doc.UnitTrunkGroups() == trunks) return;
+    // The unit takes the trunk groups only as one table: it goes merged with
+    // the unit's table as it is now.
+    WriteMergedTable(m_doc, unit_table::kTrunkGroups, trunks, m_doc.UnitTrunkGroups(),
+                     "IDS_RaduradDoc_cpp_Rec_TrunkGroups", "IDS_RaduradDoc_cpp_Err_WSysP15");
 }
 
 // ---- single records of the system parameters and service settings
@@ -1055,8 +1253,9 @@ void CGroupOperations::WriteSystemParameters(int32_t kind, int32_t key) {
             }
         }
         if (encoded != 1) ThrowGroup("IDExceptRaduradDoc2_cpp10");
-        WriteUnitTable(m_doc, unit_table::kAdministration, static_cast<uint32_t>(key), at, record->size,
-                       record->writeFailure);
+        const AdminRecord one{static_cast<uint32_t>(key), record->offset, record->size};
+        const AdminRecord* list[] = {&one};
+        WriteMergedAdminRecords(m_doc, list, 1, {record->writeFailure}, true);
         return true;
     });
 }

@@ -11,6 +11,11 @@
 // change pending. Lines taken off line for a write are put back on line on
 // every way out. Mailbox deletions leave the deletion list one by one as the
 // unit acknowledges them, so a retried write does not delete them again.
+// A record of the administration table, a mailbox, the classes of service
+// and the trunk groups are read from the unit once before they are written
+// and go merged with it: only the bytes this console changed since it read
+// them replace the unit's, so another console's changes meanwhile stay;
+// where both changed the same bytes the user is asked first.
 #pragma once
 
 #include <cstdint>

@@ -119,6 +119,7 @@ void CLineOperations::InitializeSystemWork(const sysrstclr& request) {
     if (!m_doc.FixCountryCode(m_doc.AdminTable().data(), false)) ThrowVMUserException("Cannot Initialise System");
     m_doc.UnitAdminTable() = m_doc.AdminTable();
     m_doc.UnitTrunkGroups().clear();
+    m_doc.UnitClassesOfService().clear();
     SelectCodecUnitModel();
     // Every group is read again when a page needs it.
     m_doc.ClearGroupFlags();

@@ -384,13 +384,17 @@ public:
     // ---- raw images
     std::array<uint8_t, kAdminSize>& AdminTable() { return m_admin; }
     const std::array<uint8_t, kAdminSize>& AdminTable() const { return m_admin; }
-    // The unit's administration table as this console last knew it: as read
-    // at the connection, with every record written since. A record whose
-    // encoding equals it holds nothing this console changed.
+    // The administration table as this console last agreed with the unit:
+    // as read at the connection, each record this console wrote since as
+    // this console's image then stood. A record whose encoding equals it
+    // holds nothing this console changed; a byte of the unit's record that
+    // differs from it was changed by another console or program.
     std::array<uint8_t, kAdminSize>& UnitAdminTable() { return m_unitAdmin; }
-    // The unit's trunk-group table as read with the system parameters, or
-    // as written since; empty while not read in this connection.
+    // The same for the trunk-group table (as read with the system
+    // parameters) and the class-of-service table (as read with its page);
+    // empty while not read in this connection.
     std::vector<uint8_t>& UnitTrunkGroups() { return m_unitTrunkGroups; }
+    std::vector<uint8_t>& UnitClassesOfService() { return m_unitClasses; }
     std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return m_header; }
     // The mailbox records (1536 bytes each), in list order.
     std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
@@ -631,6 +635,7 @@ private:
     std::array<uint8_t, kAdminSize> m_admin{};
     std::array<uint8_t, kAdminSize> m_unitAdmin{};
     std::vector<uint8_t> m_unitTrunkGroups;
+    std::vector<uint8_t> m_unitClasses;
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     // The runner goes before the lists it watches.

@@ -49,6 +49,9 @@ public:
     CMailboxList* PendingMailboxes() { return m_pending.get(); }
     std::unique_ptr<CMailboxList> TakePendingMailboxes() { return std::move(m_pending); }
     std::vector<uint32_t>& DeletedMailboxes() { return m_deleted; }
+    // Each mailbox's record as this console last agreed with the unit (as
+    // read with the list, or as this console last wrote it), by number.
+    std::map<std::string, std::vector<uint8_t>>& UnitMailboxes() { return m_unitMailboxes; }
     // The quick setup's lengthened mailbox numbers: new number to old number,
     // so the unit renames each mailbox rather than adding one.
     std::map<uint32_t, uint32_t>& RenumberedMailboxes() { return m_renumbered; }
@@ -145,6 +148,7 @@ private:
     CMailboxList m_mailboxes;
     std::unique_ptr<CMailboxList> m_pending;
     std::vector<uint32_t> m_deleted;
+    std::map<std::string, std::vector<uint8_t>> m_unitMailboxes;
     std::map<uint32_t, uint32_t> m_renumbered;
     std::map<uint32_t, int> m_snapshot;
     std::unique_ptr<CCOSParameters> m_cos;

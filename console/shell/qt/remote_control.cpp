@@ -1,5 +1,6 @@
 #include "console/shell/qt/remote_control.h"
 
+#include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/cut_texts.h"
 #include "console/document/raduraddoc.h"
@@ -44,6 +45,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <sstream>
 #include <string>
 
 // Hands a key event to QtGui as the platform plugin hands it a real key
@@ -120,7 +122,8 @@ private:
         const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "state") return State();
         const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu" ||
-                                   verb == "page" || verb == "button" || verb == "param";
+                                   verb == "page" || verb == "button" || verb == "param" || verb == "cell" ||
+                                   verb == "row";
         if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
             m_window->UpdateCommandStates();
@@ -150,6 +153,8 @@ private:
         }
         if (verb == "button") return PageButton(arg);
         if (verb == "param") return Param(arg);
+        if (verb == "cell") return Cell(arg);
+        if (verb == "row") return Row(arg);
         if (verb == "box") {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             return box ? oneLine(box->text()) : "-";
@@ -355,6 +360,52 @@ private:
             return "ok";
         }
         return "error no such item";
+    }
+
+    // The grid of the page shown (the mailbox list, the classes of service).
+    ::controls::CGridModel* PageGrid() {
+        ViewWidget* v = m_window->ActiveViewWidget();
+        QWidget* page = v ? ViewWidget::PageWidget(v->logic().GetCurrentTabPage()) : nullptr;
+        if (!page) return nullptr;
+        for (QAbstractItemView* view : page->findChildren<QAbstractItemView*>())
+            if (auto* grid = dynamic_cast<::controls::CGridModel*>(view->model()); grid && view->isVisible())
+                return grid;
+        return nullptr;
+    }
+
+    // "cell ROW COLUMN [VALUE]": the text of a cell of the page's grid (its
+    // shown row and column); with a value, commits it as the cell's editor
+    // does ("refused" and the grid's message when the check refuses it).
+    std::string Cell(const std::string& arg) {
+        ::controls::CGridModel* grid = PageGrid();
+        if (!grid) return "error no grid";
+        std::istringstream in(arg);
+        int row = -1, column = -1;
+        in >> row >> column;
+        const QModelIndex cell = grid->index(row, column);
+        if (!in || !cell.isValid()) return "error no such cell";
+        std::string value;
+        if (in.get() != ' ' || !std::getline(in, value)) return oneLine(cell.data().toString());
+        // As the user's click and typing: the cell becomes the current one and
+        // its editor opens (the page binds the cell then) before the value goes.
+        grid->SetCurrentCell(row, column, true);
+        if (!grid->BeginEditCheck(row, grid->ModelColumnOfDisplay(column))) return "refused not editable";
+        if (!grid->setData(cell, QString::fromStdString(value), Qt::EditRole))
+            return "refused " + oneLine(cell.data(::controls::CGridModel::kValidationMessageRole).toString());
+        return "ok";
+    }
+
+    // "row COLUMN TEXT": the first shown row of the page's grid whose cell in
+    // that column reads TEXT, -1 when none does.
+    std::string Row(const std::string& arg) {
+        ::controls::CGridModel* grid = PageGrid();
+        if (!grid) return "error no grid";
+        const size_t space = arg.find(' ');
+        const int column = std::atoi(arg.substr(0, space).c_str());
+        const QString text = QString::fromStdString(space == std::string::npos ? std::string() : arg.substr(space + 1));
+        for (int row = 0; row < grid->rowCount(); ++row)
+            if (grid->index(row, column).data().toString() == text) return std::to_string(row);
+        return "-1";
     }
 
     std::string Press(const std::string& which) {

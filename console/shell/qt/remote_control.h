@@ -42,6 +42,11 @@
 //   param PATH [VALUE]    the value of the parameter-tree item at PATH (text
 //                         ids, "|"-separated) on the page shown; with VALUE,
 //                         enters it as the item's editor does
+//   cell ROW COL [VALUE]  the text of a cell of the grid on the page shown (its
+//                         shown row and column); with VALUE, makes the cell
+//                         current and enters it as the cell's editor does
+//   row COL TEXT          the first shown row of that grid whose cell in
+//                         column COL reads TEXT, -1 when none does
 //   reject                closes the dialog in front as its Cancel button does
 //   tabs                  the visible tab strips of the window in front: "NAME COUNT CURRENT", "|"-separated
 //   click NAME            clicks the named push button of the window in front

@@ -82,7 +82,10 @@ protected:
         params.block = &tcp;
         ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
-            if (msg == frame_msg::kShowMessage) shown.push_back(reinterpret_cast<const char*>(w));
+            if (msg == frame_msg::kShowMessage) {
+                shown.push_back(reinterpret_cast<const char*>(w));
+                return messageAnswer;
+            }
             if (msg == line_msg::kStatusRead || msg == line_msg::kLinesOnlineDone || msg == line_msg::kLinesOfflineDone)
                 lineWindow.push_back({msg, w});
             if (msg == line_msg::kAskRetryMode) {
@@ -171,6 +174,7 @@ protected:
     std::vector<std::string> shown;
     std::vector<std::pair<uint32_t, uintptr_t>> lineWindow;
     intptr_t retryAnswer = -1;
+    intptr_t messageAnswer = 1;  // the answer to a worker's box (1: OK)
     int retryAsked = 0;
 };
 
@@ -977,6 +981,106 @@ TEST_F(console_document_Groups, WhatTheUserLeftAloneReachesTheUnitAsItWasRead) {
     EXPECT_EQ(after.at(0)[kPort7Compression], 0);
     EXPECT_EQ(after.at(2)[kClass10Envelope], 9);
     EXPECT_EQ(after.at(unit_table::kTrunkGroups)[kGroup6Efa], 2);
+}
+
+// Another console or program changes a table (or record) on the unit after
+// this document read it; the document then changes another setting of it
+// and applies: the unit holds both changes, and nothing is asked. Where both
+// changed the same setting the document asks first, naming the table, and
+// the answer says whose value the unit keeps.
+TEST_F(console_document_Groups, AnApplyKeepsWhatAnotherConsoleChangedMeanwhile) {
+    // Trunk group 1: its EFA byte (0) and its table number (byte 18, the
+    // number less one).
+    constexpr size_t kEfa = 0, kTableNumber = 18;
+    // Port 24's line parameters: the gain the document sets, and the last
+    // byte of the record, which another console changes.
+    constexpr size_t kPort24 = 6896 + 23 * 28, kPort24Last = kPort24 + 27;
+    // The holidays: the first record, which the document deletes, and a byte
+    // of the last, which another console changes.
+    constexpr size_t kHoliday1 = holidays::kRecordsOffset1x,
+                     kHoliday20 = kHoliday1 + (holidays::kSlots - 1) * holidays::kRecordSize;
+    struct Case {
+        const char* what;
+        int group;
+        uint32_t table;
+        size_t otherByte;
+        int otherValue;  // the other console's value there (relative: XOR)
+        intptr_t answer;
+        bool asked;
+        bool oursThere;  // the document's value is at otherByte afterwards
+    };
+    const Case cases[] = {
+        {"trunk groups, other settings", group::kSystemParameters, unit_table::kTrunkGroups, kEfa, 1, 1, false, false},
+        {"trunk groups, the same setting, Yes", group::kSystemParameters, unit_table::kTrunkGroups, kTableNumber, 4,
+         mb::kIdYes, true, true},
+        {"trunk groups, the same setting, No", group::kSystemParameters, unit_table::kTrunkGroups, kTableNumber, 4,
+         mb::kIdNo, true, false},
+        {"a port's line parameters, other settings", group::kHardware, 0, kPort24Last, 0x5A, 1, false, false},
+        {"holidays, another holiday", group::kServiceSettings, 0, kHoliday20, 0x21, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = Connected();
+        ReadAll(*doc);
+        const Bytes read = *sim.table(c.table);
+        // The document's change, as a page makes it.
+        if (c.group == group::kSystemParameters) {
+            CParametersTree& tree = doc->Sets().System()->GetTrunkGroupTree(0);
+            CParametersNode* node = tree.GetChildItem(tree.GetRootItem());
+            for (int i = 0; i < 3 && node; ++i) node = tree.GetNextSiblingItem(node);
+            ASSERT_TRUE(node && node->GetParameterDescriptor());
+            ASSERT_TRUE(node->GetParameterDescriptor()->SetValue(std::to_string(read[kTableNumber] + 2)));
+            doc->SetGroupDirty(group::kSystemParameters, dirty4::kSystemKeys);
+        } else if (c.group == group::kHardware) {
+            ASSERT_TRUE(doc->Sets().Hardware()->GetParameterDescriptorByID(kPortGain)->SetValue(2));
+            doc->SetGroupDirty(group::kHardware, 1);
+        } else {
+            CHolidaySettings& holidays = doc->Groups().ServiceSettings().GetHolidays();
+            ASSERT_GT(holidays.GetCount(), 0);
+            ASSERT_EQ(holidays.GetEntry(0)->slot, 0);
+            holidays.DeleteHoliday(0);
+            doc->SetGroupDirty(group::kServiceSettings, dirty3::kHolidays);
+        }
+        const uint32_t dirty = doc->GroupDirty(c.group);
+        // The other console's write.
+        Bytes other = read;
+        other[c.otherByte] = static_cast<uint8_t>(other[c.otherByte] ^ c.otherValue);
+        sim.setTable(c.table, other);
+        shown.clear();
+        messageAnswer = c.answer;
+        ASSERT_EQ(doc->WriteChangedGroup(c.group), 1) << (shown.empty() ? "" : shown.back());
+        messageAnswer = 1;
+        const Bytes after = *sim.table(c.table);
+        ASSERT_EQ(after.size(), read.size());
+        // The document's change is on the unit.
+        if (c.group == group::kSystemParameters) {
+            if (!c.asked || c.oursThere) EXPECT_EQ(after[kTableNumber], read[kTableNumber] + 1);
+        } else if (c.group == group::kHardware) {
+            EXPECT_FALSE(std::equal(after.begin() + kPort24, after.begin() + kPort24Last, other.begin() + kPort24))
+                << "the gain did not reach the unit";
+        } else {
+            EXPECT_FALSE(std::equal(after.begin() + kHoliday1, after.begin() + kHoliday1 + holidays::kRecordSize,
+                                    other.begin() + kHoliday1))
+                << "the deleted holiday is still on the unit";
+        }
+        // The other console's, unless the administrator chose this one's.
+        if (!c.oursThere) EXPECT_EQ(after[c.otherByte], other[c.otherByte]);
+        bool asked = false;
+        for (const std::string& text : shown)
+            if (text.find("Another console or program changed") != std::string::npos) {
+                asked = true;
+                EXPECT_NE(text.find("the trunk groups"), std::string::npos) << text;
+            }
+        EXPECT_EQ(asked, c.asked);
+        // A second Apply of the same finds nothing of its own to ask about.
+        shown.clear();
+        doc->SetGroupDirty(c.group, dirty);
+        ASSERT_EQ(doc->WriteChangedGroup(c.group), 1);
+        for (const std::string& text : shown) EXPECT_EQ(text.find("Another console"), std::string::npos) << text;
+        EXPECT_EQ(*sim.table(c.table), after) << "the second Apply changed the unit";
+        sim.setTable(c.table, read);
+        transport->Disconnect(1);
+    }
 }
 
 }  // namespace doctest

@@ -16,6 +16,7 @@
 #include "schedbackup/engine/status_files.h"
 #include "tools/seedconn/console_launch.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/simulator.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ protected:
         config.maxTableSize = radurad::imagefile::kFileSize;
         m_unit = std::make_unique<unitsim::Simulator>(config);
         ASSERT_TRUE(unitsim::LoadRealisticUnit(*m_unit, 10));
+        prepareUnit(*m_unit);
         ASSERT_TRUE(m_unit->start());
         ASSERT_TRUE(cl::SeedConnection(kEndBinDir, m_env, m_unit->port()));
 
@@ -88,6 +90,9 @@ protected:
         ASSERT_TRUE(m_control->waitForState("state", "0")) << "not on line";
         ASSERT_TRUE(m_control->waitFor([&] { return m_control->state()["modal"] == "-"; }));
     }
+
+    // What a case's unit does beyond the realistic unit's tables.
+    virtual void prepareUnit(unitsim::Simulator&) {}
 
     void TearDown() override {
         flood(false);
@@ -147,6 +152,36 @@ protected:
             }
         }
         return false;
+    }
+
+    // Another console, with a home of its own, on line to the same unit.
+    struct OtherConsole {
+        std::unique_ptr<cl::PrivateHome> home;
+        Control control;
+        cl::Process process;
+        ~OtherConsole() {
+            if (process.running()) process.stop(SIGKILL, 5000);
+        }
+    };
+    void startOtherConsole(OtherConsole& other, const std::string& name) {
+        other.home = std::make_unique<cl::PrivateHome>(m_root + "/" + name);
+        cl::Env env = other.home->env();
+        for (const char* n : {"LSAN_OPTIONS", "QT_QPA_PLATFORM", "VP_LANG_DIR"}) env[n] = m_env[n];
+        ASSERT_TRUE(cl::SeedConnection(kEndBinDir, env, m_unit->port()));
+        const int fd = other.control.open();
+        ASSERT_GE(fd, 0);
+        env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+        ASSERT_TRUE(other.process.start(kEndBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
+        other.control.handedOver();
+        ASSERT_TRUE(other.control.waitForState("state", "0")) << name << " is not on line";
+        ASSERT_TRUE(other.control.waitFor([&] { return other.control.state()["modal"] == "-"; }));
+    }
+
+    // The page chosen as the user picks it; its reading ends.
+    static void showPage(Control& c, int page) {
+        ASSERT_EQ(c.ask("page " + std::to_string(page)), "ok");
+        ASSERT_TRUE(c.waitFor([&] { return c.ask("page") == std::to_string(page) && c.state()["modal"] == "-"; }))
+            << c.ask("state") << "; box: " << c.ask("box");
     }
 
     // SIGTERM (or SIGINT): the console ends its work within the bound and
@@ -566,21 +601,9 @@ TEST_F(console_endProgram, AStopWhileTheConsoleIsBusyEndsInTimeAndSwitchesTheTra
 TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReachTheUnit) {
     constexpr uint32_t kPbxRecord = 12, kDiallingRecord = 15;
     constexpr int kSystemParametersPage = 4;
-    // The second console, with a home of its own, on the same unit.
-    cl::PrivateHome secondHome(m_root + "/home2");
-    cl::Env env = secondHome.env();
-    for (const char* name : {"LSAN_OPTIONS", "QT_QPA_PLATFORM", "VP_LANG_DIR"}) env[name] = m_env[name];
-    ASSERT_TRUE(cl::SeedConnection(kEndBinDir, env, m_unit->port()));
-    Control second;
-    cl::Process secondConsole;
-    const int fd = second.open();
-    ASSERT_GE(fd, 0);
-    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-    ASSERT_TRUE(secondConsole.start(kEndBinDir + "/radurad", {"/CONNECT"}, env, false, fd));
-    second.handedOver();
-    ASSERT_TRUE(second.waitForState("state", "0")) << "the second console is not on line";
-    ASSERT_TRUE(second.waitFor([&] { return second.state()["modal"] == "-"; }));
-
+    OtherConsole other;
+    ASSERT_NO_FATAL_FAILURE(startOtherConsole(other, "home2"));
+    Control& second = other.control;
     Control& first = *m_control;
     for (Control* c : {&first, &second}) {
         ASSERT_EQ(c->ask("page " + std::to_string(kSystemParametersPage)), "ok");
@@ -635,7 +658,194 @@ TEST_F(console_endProgram, TwoConsolesEditsOnDifferentRecordsOfOneTableBothReach
         else if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Write)
             ADD_FAILURE() << "table " << e.word(1).value_or(0) << " written";
     EXPECT_EQ(written, std::vector<uint32_t>{kDiallingRecord});
-    secondConsole.stop(SIGTERM, 15000);
+    other.process.stop(SIGTERM, 15000);
+}
+
+// One setting of a record as a console's user changes it: an item of the
+// page's parameter tree (path) or a cell of its grid (the row whose column
+// rowColumn reads rowText, the column).
+struct Setting {
+    const char* path;
+    int column = -1;
+    int rowColumn = 0;
+    const char* rowText = nullptr;
+    const char* value = nullptr;
+    const char* otherValue = nullptr;  // when the unit holds value already
+};
+
+struct SharedRecord {
+    const char* name;
+    int page;
+    Setting a, b;
+};
+
+// Two settings of one record of the unit, each changed by one console.
+const SharedRecord kSharedRecords[] = {
+    {"PBX environment (table 0, key 12)",
+     4,
+     {"IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen", -1, 0, nullptr, "4", "5"},
+     {"IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq", -1, 0, nullptr, "F7", "F8"}},
+    {"dialling parameters (table 0, key 15)",
+     4,
+     {"IDDialParams|IDDpPauseTime1", -1, 0, nullptr, "1500", "1600"},
+     {"IDDialParams|IDDpPauseTime2", -1, 0, nullptr, "2500", "2600"}},
+    {"a class of service (table 2)",
+     1,
+     {nullptr, 1, 0, "5", "Sales desk", "Sales room"},
+     {nullptr, 2, 0, "5", nullptr, nullptr}},
+    {"a mailbox (table 1)",
+     0,
+     {nullptr, 1, 0, "103", "Ada", "Eve"},
+     {nullptr, 4, 0, "103", "5", "6"}},
+};
+
+void PrintTo(const SharedRecord& record, std::ostream* out) {
+    *out << record.name;
+}
+
+class SharedRecordEdits : public console_endProgram {
+protected:
+    // The lines go off line for a mailbox write.
+    void prepareUnit(unitsim::Simulator& unit) override { m_maintenance = unitsim::installMaintenanceHandlers(unit); }
+    std::shared_ptr<unitsim::Maintenance> m_maintenance;
+
+    // The ask that reads (no value) or sets the setting.
+    static std::string settingAsk(Control& c, const Setting& s, const std::string& value = {}) {
+        if (s.path) return "param " + std::string(s.path) + (value.empty() ? "" : " " + value);
+        const std::string row = c.ask("row " + std::to_string(s.rowColumn) + " " + s.rowText);
+        return "cell " + row + " " + std::to_string(s.column) + (value.empty() ? "" : " " + value);
+    }
+    static std::string read(Control& c, const Setting& s) {
+        if (s.path && !showItem(c, s.path)) return "error not shown";
+        return c.ask(settingAsk(c, s));
+    }
+    // A value for the setting the unit does not hold yet: the case's own, or
+    // for a choice the next the cell's editor offers.
+    static std::string newValue(Control& c, const Setting& s) {
+        const std::string now = read(c, s);
+        if (s.value) return now == s.value ? s.otherValue : s.value;
+        // A setting whose values the case leaves open: the first other value
+        // among a few the unit keeps for most settings.
+        for (const char* v : {"1", "2", "0", "3", "Yes", "No"})
+            if (now != v && c.ask(settingAsk(c, s, v)) == "ok") return v;
+        return {};
+    }
+    // The change typed and the page applied; every box it brings is
+    // answered `answer` and its text kept.
+    static void change(Control& c, const Setting& s, const std::string& value, std::vector<std::string>& boxes,
+                       const std::string& answer = "yes") {
+        if (s.path) ASSERT_TRUE(showItem(c, s.path)) << s.path;
+        ASSERT_EQ(c.ask(settingAsk(c, s, value)), "ok") << settingAsk(c, s, value);
+        ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(c.waitFor([&] {
+            const std::string box = c.ask("box");
+            if (box != "-") {
+                boxes.push_back(box);
+                if (c.ask("press " + answer) != "ok") c.ask("press ok");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                return false;
+            }
+            return c.state()["modal"] == "-";
+        })) << c.ask("state");
+    }
+    static bool saysOthersChanged(const std::vector<std::string>& boxes) {
+        for (const std::string& box : boxes)
+            if (box.find("Another console or program changed") != std::string::npos) return true;
+        return false;
+    }
+};
+
+class TwoConsolesOneRecord : public SharedRecordEdits, public ::testing::WithParamInterface<SharedRecord> {};
+
+// Two consoles read one record of the unit; each changes a setting of it of
+// its own and applies, in both orders: a third console then reads both
+// changes from the unit, and neither console asked or warned of the other.
+TEST_P(TwoConsolesOneRecord, EditsOfTwoConsolesOnOneRecordBothReachTheUnit) {
+    const SharedRecord& record = GetParam();
+    for (bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A applies first" : "B applies first");
+        if (!aFirst) {
+            TearDown();
+            SetUp();
+        }
+        OtherConsole other;
+        ASSERT_NO_FATAL_FAILURE(startOtherConsole(other, aFirst ? "homeB1" : "homeB2"));
+        Control& a = *m_control;
+        Control& b = other.control;
+        // Both read the unit before either writes.
+        ASSERT_NO_FATAL_FAILURE(showPage(a, record.page));
+        ASSERT_NO_FATAL_FAILURE(showPage(b, record.page));
+        const std::string aValue = newValue(a, record.a), bValue = newValue(b, record.b);
+        ASSERT_FALSE(aValue.empty());
+        ASSERT_FALSE(bValue.empty());
+        std::vector<std::string> aBoxes, bBoxes;
+        if (aFirst) {
+            ASSERT_NO_FATAL_FAILURE(change(a, record.a, aValue, aBoxes));
+            ASSERT_NO_FATAL_FAILURE(change(b, record.b, bValue, bBoxes));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(change(b, record.b, bValue, bBoxes));
+            ASSERT_NO_FATAL_FAILURE(change(a, record.a, aValue, aBoxes));
+        }
+        EXPECT_FALSE(saysOthersChanged(aBoxes)) << "A asked of a change it does not replace";
+        EXPECT_FALSE(saysOthersChanged(bBoxes)) << "B asked of a change it does not replace";
+        other.process.stop(SIGTERM, 15000);
+        // The third reader.
+        OtherConsole third;
+        ASSERT_NO_FATAL_FAILURE(startOtherConsole(third, aFirst ? "homeC1" : "homeC2"));
+        ASSERT_NO_FATAL_FAILURE(showPage(third.control, record.page));
+        EXPECT_EQ(read(third.control, record.a), aValue) << "A's change is not on the unit";
+        EXPECT_EQ(read(third.control, record.b), bValue) << "B's change is not on the unit";
+        third.process.stop(SIGTERM, 15000);
+    }
+}
+
+std::string SharedRecordName(const ::testing::TestParamInfo<SharedRecord>& info) {
+    static const char* const kNames[] = {"PbxEnvironment", "DiallingParameters", "ClassOfService", "Mailbox"};
+    return kNames[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, TwoConsolesOneRecord, ::testing::ValuesIn(kSharedRecords), SharedRecordName);
+
+// Two consoles change the same setting of one record to different values:
+// the console that applies second asks, naming the record, before its value
+// replaces the other's; Yes puts its value on the unit, No keeps the other's
+// (and its other changes still go).
+TEST_F(SharedRecordEdits, TheSecondConsoleAsksBeforeItReplacesTheSameSettingOfTheOther) {
+    const Setting waitSeq{"IDPBXParams|IDPBXEnv|IDPbxCallWaitSeq"};
+    const Setting pause1{"IDDialParams|IDDpPauseTime1"};
+    for (const char* answer : {"yes", "no"}) {
+        SCOPED_TRACE(answer);
+        if (std::string(answer) == "no") {
+            TearDown();
+            SetUp();
+        }
+        OtherConsole other;
+        ASSERT_NO_FATAL_FAILURE(startOtherConsole(other, std::string("homeB_") + answer));
+        Control& a = *m_control;
+        Control& b = other.control;
+        ASSERT_NO_FATAL_FAILURE(showPage(a, 4));
+        ASSERT_NO_FATAL_FAILURE(showPage(b, 4));
+        std::vector<std::string> aBoxes, bBoxes;
+        ASSERT_NO_FATAL_FAILURE(change(b, waitSeq, "F7", bBoxes));
+        EXPECT_FALSE(saysOthersChanged(bBoxes));
+        // A changes the same setting, and a setting of another record.
+        ASSERT_TRUE(showItem(a, pause1.path));
+        ASSERT_EQ(a.ask(std::string("param ") + pause1.path + " 1700"), "ok");
+        ASSERT_NO_FATAL_FAILURE(change(a, waitSeq, "F9", aBoxes, answer));
+        ASSERT_TRUE(saysOthersChanged(aBoxes)) << "A replaced B's value without a word";
+        for (const std::string& box : aBoxes)
+            if (box.find("Another console or program changed") != std::string::npos)
+                EXPECT_NE(box.find("the PBX environment"), std::string::npos) << box;
+        other.process.stop(SIGTERM, 15000);
+        OtherConsole third;
+        ASSERT_NO_FATAL_FAILURE(startOtherConsole(third, std::string("homeC_") + answer));
+        ASSERT_NO_FATAL_FAILURE(showPage(third.control, 4));
+        EXPECT_EQ(read(third.control, waitSeq),
+                  std::string(answer) == "yes" ? "F9" : "F7");
+        EXPECT_EQ(read(third.control, pause1), "1700");
+        third.process.stop(SIGTERM, 15000);
+    }
 }
 
 // The unattended backup program asks for the unit; while the question stands
