@@ -498,6 +498,44 @@ TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheU
         EXPECT_EQ(Unit().table(t), before[t]) << "table " << t;
 }
 
+// The service parameters' link names the item selected now: a PBX change
+// fills the open page's tree anew, and the link no longer offers the mailbox
+// editor for the operator's mailbox chosen before; a click on it does nothing.
+TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTheTreeIsFilledAgain) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    QTabBar* tabs = services->SubTabs()->tabBar();
+    ASSERT_NE(tabs, nullptr);
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_EQ(services->SubTabs()->GetActiveTab(), 2);
+    controls::CParametersTreeCtrl& tree = *services->ParameterTree();
+    const QModelIndex op = tree.TreeModel()->FindItemByPath(
+        "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo2|IDOperatorMailboxNo");
+    ASSERT_TRUE(op.isValid());
+    tree.scrollTo(op);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(op).center());
+    controls::CHyperLink* link = services->ParameterLink();
+    ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 5000));
+    const std::string nothing = ::text::GetTranslatedText("IDNothingToEdit");
+
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const std::string pbx = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
+    ASSERT_FALSE(pbx.empty());
+    treekeys::Pick(page->tree(), page->treeModel()->FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
+    ASSERT_TRUE(WaitFor([&] { return page->logic().PbxChanged(); }, 10000));
+    ASSERT_TRUE(Apply());
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_EQ(CurrentPageWidget(), services);
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_EQ(link->text().toStdString(), nothing);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kServiceSettings) << "the link opened a page";
+}
+
 // The PBX parameters page took the snapshot and goes first; the service
 // settings page it marked still rolls back to it on Cancel.
 TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosedStillRollsBack) {

@@ -237,6 +237,9 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_link->setObjectName("serviceParametersLink");
     m_link->SetBackgroundColor(palette().color(QPalette::Window));
     connect(m_link, &controls::CHyperLink::clicked, this, [this] {
+        // The link acts on the item selected now, and only on the operator's
+        // mailbox item.
+        ShowParameterLink(SelectedParameter());
         if (m_linkEnabled && m_hooks.showMailboxEditor) m_hooks.showMailboxEditor();
     });
     pl->addWidget(m_link);
@@ -777,6 +780,13 @@ void ServiceSettingsPageWidget::FillParameters() {
     m_tree->SetParametersTree(&logic().Working().GetTree());
     m_tree->expandToDepth(1);
     m_parametersShown = true;
+    // A tree filled anew has none of the items the link named.
+    ShowParameterLink(SelectedParameter());
+}
+
+const CParametersNode* ServiceSettingsPageWidget::SelectedParameter() const {
+    const QModelIndex at = m_tree->currentIndex().siblingAtColumn(0);
+    return at.isValid() ? m_tree->TreeModel()->GetItemNode(at) : nullptr;
 }
 
 bool ServiceSettingsPageWidget::TakeParameters() {

@@ -120,6 +120,8 @@ private:
     controls::CGridListCtrl* EditGrid();
     bool TakeParameters();
     void ShowParameterLink(const CParametersNode* node);
+    // The parameter tree's selected item; null when none is.
+    const CParametersNode* SelectedParameter() const;
     bool Ask(const std::string& key);
     void Show(const std::string& text);
 
