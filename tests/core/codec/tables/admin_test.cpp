@@ -131,6 +131,8 @@ TEST(codec2_admin, TimeSettingDaylightSavingAndHours) {
     // daily[2] holds no time: its bytes stay.
     tmset record;
     std::memset(record.data, 0x42, sizeof record.data);
+    // The time format stored as the other choice: the encoder must write it.
+    record.data[0] = 0;
     ASSERT_EQ(codec.EncodeTimeSetting(&record, &t.tree, t.root), 1);
     EXPECT_EQ(Bytes(record.data, record.data + 18),
               (Bytes{1, 1, 7, 30, 0x42, 0x42, 12, 0, 0x42, 0x42, 0x42, 0x42, 0x42, 0x42, 255, 255, 255, 0x42}));
