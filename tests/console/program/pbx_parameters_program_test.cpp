@@ -536,6 +536,81 @@ TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTh
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kServiceSettings) << "the link opened a page";
 }
 
+// The Local Area / International Call Code item of a Caller-ID modify table
+// opens that table's dialog on a double click (the tree's items are copies
+// without their tree, so the table is the item's parent in the control); the
+// code typed there reaches the unit and is shown when the dialog opens again.
+TEST_F(console_programPbxParameters, TheCallCodeItemOpensItsTablesDialogAndTheCodeReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    auto* page = qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    // The item under the second table, on whichever tab shows it.
+    constexpr int32_t kSecondTable = syspages::kFirstCallCodeTableId + 1;
+    QModelIndex item;
+    QTabBar* tabs = page->subTabs()->tabBar();
+    for (int tab = 0; tab < tabs->count() && !item.isValid(); ++tab) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QApplication::processEvents();
+        controls::CParametersTreeModel& model = *page->treeModel();
+        std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+            for (int r = 0; r < model.rowCount(parent) && !item.isValid(); ++r) {
+                const QModelIndex at = model.index(r, 0, parent);
+                const CParametersNode* node = model.GetItemNode(at);
+                const CParametersNode* up = parent.isValid() ? model.GetItemNode(parent) : nullptr;
+                if (node && node->GetParameterDescriptor() &&
+                    node->GetParameterDescriptor()->GetID() == syspages::kCallCodeId && up &&
+                    up->GetParameterDescriptor() && up->GetParameterDescriptor()->GetID() == kSecondTable)
+                    item = at;
+                else
+                    walk(at);
+            }
+        };
+        walk(QModelIndex());
+    }
+    ASSERT_TRUE(item.isValid()) << "no call code item under the second table";
+    controls::CParametersTreeCtrl& tree = *page->tree();
+    auto openItem = [&] {
+        tree.scrollTo(item);
+        QTest::mouseDClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item).center());
+    };
+    treekeys::WriteLog log;
+    log.Take();
+    bool opened = false;
+    OnModal<settingspages::CallCodeDialog>([&](settingspages::CallCodeDialog* dialog) {
+        opened = true;
+        QLineEdit* code = dialog->Field(0);
+        code->setFocus();
+        QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(code, "0721");
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    openItem();
+    ASSERT_TRUE(WaitFor([&] { return opened && !QApplication::activeModalWidget(); }, 10000)) << "no dialog opened";
+    const std::optional<Bytes> before = Unit().table(radurad::unit_table::kAdministration);
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    const auto writes = log.Take();
+    EXPECT_TRUE(std::any_of(writes.begin(), writes.end(),
+                            [](const auto& w) { return w.first == radurad::unit_table::kAdministration; }))
+        << "nothing reached the unit";
+    EXPECT_NE(Unit().table(radurad::unit_table::kAdministration), before);
+
+    std::string shown;
+    opened = false;
+    OnModal<settingspages::CallCodeDialog>([&](settingspages::CallCodeDialog* dialog) {
+        opened = true;
+        shown = dialog->Field(0)->text().toStdString();
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    openItem();
+    ASSERT_TRUE(WaitFor([&] { return opened && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_EQ(shown, "0721");
+}
+
 // The PBX parameters page took the snapshot and goes first; the service
 // settings page it marked still rolls back to it on Cancel.
 TEST_F(console_programPbxParameters, CancelOnTheServicePageAfterThePbxPageClosedStillRollsBack) {

@@ -115,7 +115,11 @@ SystemParameterPageWidget::SystemParameterPageWidget(std::unique_ptr<CTabSystemP
             }
             case controls::kNotifyLinkClick: {
                 const CParameterDescriptor* d = n.node ? n.node->GetParameterDescriptor() : nullptr;
-                const CParametersNode* parent = n.node ? n.node->GetParent() : nullptr;
+                // The model holds copies of the items without their tree: the
+                // parent is the model's parent item.
+                const QModelIndex item = n.node ? treeModel()->FindItemByNode(n.node) : QModelIndex();
+                const CParametersNode* parent =
+                    item.parent().isValid() ? treeModel()->GetItemNode(item.parent()) : nullptr;
                 const CParameterDescriptor* pd = parent ? parent->GetParameterDescriptor() : nullptr;
                 m_linkParentId = pd ? pd->GetID() : 0;
                 if (d && LinkHandler()) LinkHandler()(*this, d->GetID());
