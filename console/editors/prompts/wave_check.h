@@ -1,6 +1,6 @@
 // The check of a wave file chosen for import, made with libsndfile before
 // anything goes to the unit: the unit takes IMA ADPCM wave files, mono, at
-// 8000 samples a second.
+// 8000 samples a second, that hold all the sound their header announces.
 #pragma once
 
 #include <cstdint>
