@@ -1,5 +1,6 @@
 #include "console/document/prompt_operations.h"
 
+#include "console/document/core_raise.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/document/work_item.h"
@@ -10,6 +11,7 @@
 #include "console/text/text_lookup.h"
 
 #include "core/engines/playrecord.h"
+#include "core/engines/report.h"
 #include "core/engines/utility.h"
 #include "core/engines/wave.h"
 #include "core/foundation/coretext.h"
@@ -21,9 +23,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace radurad {
 
@@ -68,6 +73,45 @@ uint32_t MailboxNumberOf(const std::string& text) {
 
 std::string SwitchText(const char* key, const PromptSwitch& s) {
     return text::FormatTranslatedText(key, {s.first + 1, s.second + 1});
+}
+
+// The disk usage report: the recording time still free on each drive, in
+// minutes, at bytes 24 and 28 (0xFFFFFFFF: no such drive).
+constexpr uint32_t kDiskUsageReport = 24;
+constexpr size_t kDiskUsageSize = 40;
+constexpr uint32_t kNoDrive = 0xFFFFFFFFu;
+
+uint32_t Le32(const unsigned char* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The recording time, in minutes, the unit says it still has room for;
+// nothing when it does not say.
+std::optional<uint64_t> FreeRecordingMinutes(CRaduradDoc& doc) {
+    SPtr<ZAZEZIZUDIZuro> core = doc.Services().core ? doc.Services().core() : SPtr<ZAZEZIZUDIZuro>();
+    SPtr<CReportEngine> engine = core ? core->GetReportEngine() : SPtr<CReportEngine>();
+    if (!engine) return std::nullopt;
+    CDataBuffer usage;
+    if (engine->GetReportData(kDiskUsageReport, usage, "", 0) != vmresult::kOk || usage.GetSize() != kDiskUsageSize)
+        return std::nullopt;
+    uint64_t minutes = 0;
+    bool any = false;
+    for (size_t at : {size_t{24}, size_t{28}}) {
+        const uint32_t free = Le32(usage.GetBytes() + at);
+        if (free == kNoDrive) continue;
+        minutes += free;
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return minutes;
+}
+
+// A length as the prompt lists show it: "03min 05sec 120msec".
+std::string LengthText(uint64_t ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02llumin %02usec %03umsec", static_cast<unsigned long long>(ms / 60000),
+                  static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
+    return text;
 }
 
 }  // namespace
@@ -172,6 +216,23 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     if (!wave || !t) workitem::ThrowSilently();
     const char* path = request->filePath.c_str();
     if (!wave->IsCompatibleFormat(path)) Throw("IDExceptRaduradDoc_cpp69");
+    // The dialog refused a file cut short; one cut since is refused here.
+    vmwave::WaveData sound;
+    if (vmwave::ReadWaveData(request->filePath, sound) != vmwave::ChunkResult::Found) Throw("IDExceptRaduradDoc_cpp69");
+    if (!sound.Whole())
+        ThrowVMUserException(text::FormatTranslatedText("IDWaveCutShort",
+                                                        {request->filePath,
+                                                         LengthText(vmwave::PromptMilliseconds(sound.declared)),
+                                                         LengthText(vmwave::PromptMilliseconds(sound.present))})
+                                 .c_str());
+    // A prompt the unit has no room for is refused before anything is sent:
+    // the transfer would take its time only to be refused or to fill the disk.
+    const uint64_t needed = vmwave::PromptMilliseconds(sound.present);
+    if (const std::optional<uint64_t> room = FreeRecordingMinutes(m_doc); room && needed > *room * 60000)
+        ThrowVMUserException(text::FormatTranslatedText("IDPromptNoRoom", {request->filePath,
+                                                                           LengthText(needed),
+                                                                           LengthText(*room * 60000)})
+                                 .c_str());
 
     PromptFilePtr file(platform::openReplaceableStream(path, "rb"));
     if (!file) Throw("IDExceptRaduradDoc_cpp70");
@@ -195,7 +256,10 @@ void CPromptOperations::ImportPromptWorker(const std::shared_ptr<PromptImportReq
     if (sent == vmresult::kCancelled) return;
     if (sent != vmresult::kOk) Throw("IDExceptRaduradDoc_cpp71");
     file.reset();
-    request->waveDataSize = static_cast<uint32_t>(wave->GetWaveDataSize(path));
+    // The prompt's length is that of the sound sent, never more than the
+    // header announced.
+    const uint64_t sentSound = static_cast<uint64_t>(length) > sound.offset ? static_cast<uint64_t>(length) - sound.offset : 0;
+    request->waveDataSize = static_cast<uint32_t>(std::min<uint64_t>(sentSound, sound.declared));
     t->SendPCNotification(VM_PROGRESS_DONE, 0);
     scope.Dismiss();
 }

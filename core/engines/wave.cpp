@@ -27,15 +27,17 @@ bool readExact(FILE* f, void* out, size_t n) {
     return std::fread(out, 1, n, f) == n;
 }
 
-}  // namespace
-
-ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* size, std::string* data) {
+// The chunk `id` of the "WAVE" form; `offset` gets where its bytes begin,
+// `fileBytes` the file's size.
+ChunkResult FindWaveChunk(const std::string& path, const char id[4], uint32_t* size, std::string* data,
+                          uint64_t* offset, uint64_t* fileBytes) {
     File f(platform::openReplaceableStream(path, "rb"));
     if (!f) return ChunkResult::CannotOpen;
     if (std::fseek(f.get(), 0, SEEK_END) != 0) return ChunkResult::CannotOpen;
     const long fileSizeSigned = std::ftell(f.get());
     if (fileSizeSigned < 0 || std::fseek(f.get(), 0, SEEK_SET) != 0) return ChunkResult::CannotOpen;
     const uint64_t fileSize = static_cast<uint64_t>(fileSizeSigned);
+    if (fileBytes) *fileBytes = fileSize;
 
     // The RIFF form of type "WAVE" among the file's top-level chunks.
     uint64_t pos = 0;
@@ -62,6 +64,7 @@ ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* s
         const uint32_t chunkSize = le32(header + 4);
         if (std::memcmp(header, id, 4) == 0) {
             if (size) *size = chunkSize;
+            if (offset) *offset = pos + 8;
             if (data) {
                 // Never allocate more than the file can deliver.
                 if (pos + 8 + uint64_t(chunkSize) > fileSize) return ChunkResult::Truncated;
@@ -73,6 +76,22 @@ ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* s
         pos += 8 + uint64_t(chunkSize) + (chunkSize & 1);
     }
     return ChunkResult::NoChunk;
+}
+
+}  // namespace
+
+ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* size, std::string* data) {
+    return FindWaveChunk(path, id, size, data, nullptr, nullptr);
+}
+
+ChunkResult ReadWaveData(const std::string& path, WaveData& out) {
+    out = {};
+    uint64_t fileBytes = 0;
+    const ChunkResult r = FindWaveChunk(path, "data", &out.declared, nullptr, &out.offset, &fileBytes);
+    if (r != ChunkResult::Found) return r;
+    const uint64_t held = fileBytes > out.offset ? fileBytes - out.offset : 0;
+    out.present = held < out.declared ? held : out.declared;
+    return r;
 }
 
 }  // namespace vmwave

@@ -44,6 +44,22 @@ enum class ChunkResult { Found, CannotOpen, NoWaveForm, NoChunk, Truncated };
 // (read whole; Truncated when the file ends first).
 ChunkResult ReadWaveChunk(const std::string& path, const char id[4], uint32_t* size, std::string* data);
 
+// Where a file's sound lies and how much of it the file really holds.
+struct WaveData {
+    uint64_t offset = 0;    // of the "data" chunk's first byte of sound
+    uint32_t declared = 0;  // the size the chunk's header gives
+    uint64_t present = 0;   // the bytes the file holds from the offset, at most `declared`
+    bool Whole() const { return present >= declared; }
+};
+// The "data" chunk of the file's "WAVE" form: Found with its extent, or why not.
+ChunkResult ReadWaveData(const std::string& path, WaveData& out);
+
+// The playing time of a prompt of `bytes` bytes in the unit's format: 256-byte
+// blocks of 505 samples at 8000 samples a second.
+inline uint64_t PromptMilliseconds(uint64_t bytes) {
+    return bytes * 505 / 2048;
+}
+
 }  // namespace vmwave
 
 class CMultimediaEncoderDecoder : public COstrellModule {

@@ -1,11 +1,13 @@
 #include "console/editors/prompts/record_logic.h"
 
 #include "console/document/raduraddoc.h"
+#include "console/editors/prompts/prompt_block.h"
 #include "console/editors/prompts/wave_check.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
+#include "core/engines/wave.h"
 #include "core/foundation/ostrellconfig.h"
 
 #include <chrono>
@@ -15,6 +17,12 @@ namespace prompts {
 
 using radurad::T;
 namespace mb = radurad::mb;
+
+namespace {
+// Longer than this, an import asks first: the longest personal greeting a
+// unit takes is six minutes.
+constexpr uint64_t kLongPromptMs = 10 * 60 * 1000;
+}  // namespace
 
 std::string& CRecordChildLogic::LastExtension() {
     static std::string last;
@@ -200,9 +208,17 @@ bool CRecordChildLogic::Import() {
         return false;
     }
     // Checked here so that a file the unit cannot take never goes out.
-    if (const std::string refusal = WaveRefusalText(m_waveFile); !refusal.empty()) {
+    WaveFileInfo info;
+    if (const std::string refusal = WaveRefusalText(m_waveFile, &info); !refusal.empty()) {
         m_view.Box(refusal, mb::kOk);
         return false;
+    }
+    // A prompt far longer than any greeting is most likely the wrong file;
+    // it ties up the link for minutes. It goes only when the user says so.
+    if (vmwave::PromptMilliseconds(info.dataPresent) > kLongPromptMs) {
+        const std::string question = text::FormatTranslatedText(
+            "IDWaveLongPrompt", {m_waveFile, FormatPromptLength(static_cast<uint32_t>(info.dataPresent))});
+        if (m_view.Box(question, mb::kYesNo | mb::kIconQuestion | mb::kDefButton2) != mb::kIdYes) return false;
     }
     radurad::PromptImportRequest request;
     request.filePath = m_waveFile;

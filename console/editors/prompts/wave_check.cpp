@@ -1,5 +1,8 @@
 #include "console/editors/prompts/wave_check.h"
 
+#include "console/editors/prompts/prompt_block.h"
+#include "core/engines/wave.h"
+
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 #include "platform/files.h"
@@ -56,7 +59,16 @@ WaveCheck CheckImportWave(const std::string& path, WaveFileInfo* info) {
     // a file of the wrong kind.
     const bool wav = (sf.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
     const bool ima = (sf.format & SF_FORMAT_SUBMASK) == SF_FORMAT_IMA_ADPCM;
-    return wav && ima && sf.samplerate == 8000 && sf.channels == 1 ? WaveCheck::Accepted : WaveCheck::WrongFormat;
+    if (!(wav && ima && sf.samplerate == 8000 && sf.channels == 1)) return WaveCheck::WrongFormat;
+    // The sound reader forgives a file that ends before its data chunk does;
+    // the unit would keep the announced length with noise or nothing in it.
+    vmwave::WaveData data;
+    if (vmwave::ReadWaveData(path, data) != vmwave::ChunkResult::Found) return WaveCheck::WrongFormat;
+    if (info) {
+        info->dataDeclared = data.declared;
+        info->dataPresent = data.present;
+    }
+    return data.Whole() ? WaveCheck::Accepted : WaveCheck::CutShort;
 }
 
 std::string DescribeWaveFormat(const WaveFileInfo& info) {
@@ -105,11 +117,17 @@ std::string DescribeWaveFormat(const WaveFileInfo& info) {
     return encoding + ", " + std::to_string(info.sampleRate) + " Hz, " + channels;
 }
 
-std::string WaveRefusalText(const std::string& path) {
+std::string WaveRefusalText(const std::string& path, WaveFileInfo* checked) {
     WaveFileInfo info;
-    switch (CheckImportWave(path, &info)) {
+    const WaveCheck check = CheckImportWave(path, &info);
+    if (checked) *checked = info;
+    switch (check) {
         case WaveCheck::Accepted:
             return {};
+        case WaveCheck::CutShort:
+            return text::FormatTranslatedText(
+                "IDWaveCutShort", {path, FormatPromptLength(static_cast<uint32_t>(info.dataDeclared)),
+                                   FormatPromptLength(static_cast<uint32_t>(info.dataPresent))});
         case WaveCheck::CannotOpen: {
             // A file that opens but that no sound reader knows is no wave file.
             if (FILE* f = platform::openReplaceableStream(path, "rb")) {

@@ -4,6 +4,7 @@
 #include "console/text/qt/qt_translate.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,6 +68,28 @@ void ProgressDialogWidget::closeEvent(QCloseEvent* e) {
     reject();
 }
 
+void ProgressDialogWidget::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    FitMessage();
+}
+
+void ProgressDialogWidget::SetMessage(const QString& text) {
+    m_message->setText(text);
+    FitMessage();
+}
+
+void ProgressDialogWidget::FitMessage() {
+    // The window's layout takes no account of a wrapped label's height: a
+    // text longer than the one it was laid out with would be clipped behind
+    // the bar. The label's minimum height grows with its lines, and the
+    // window with it; it never shrinks while the window is up, so the bar
+    // does not jump as the counts change. Before the window is shown the
+    // label has no width yet: the show measures again.
+    if (!isVisible()) return;
+    const int needed = m_message->heightForWidth(m_message->width());
+    if (needed > m_message->minimumHeight()) m_message->setMinimumHeight(needed);
+}
+
 QtProgressView::QtProgressView(ProgressDialogBase& dialog, bool full, QWidget* parent)
     : m_widget(std::make_unique<ProgressDialogWidget>(full, parent)) {
     m_widget->onCancel = [&dialog] { dialog.OnCancelCommand(); };
@@ -87,7 +110,7 @@ void QtProgressView::End(int code) {
 }
 
 void QtProgressView::ShowText(const std::string& text) {
-    m_widget->message()->setText(QString::fromStdString(text));
+    m_widget->SetMessage(QString::fromStdString(text));
 }
 
 std::string QtProgressView::ShownText() const {

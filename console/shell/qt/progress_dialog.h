@@ -33,6 +33,9 @@ public:
     QProgressBar* bar() const { return m_bar; }
     QPushButton* cancel() const { return m_cancel; }
     ::controls::StatusIndicator* indicator() const { return m_indicator; }
+    // Shows the text whole: a text that wraps onto more lines than the window
+    // was laid out for makes the window taller.
+    void SetMessage(const QString& text);
 
 public Q_SLOTS:
     void accept() override;
@@ -40,8 +43,12 @@ public Q_SLOTS:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // Gives the text the height its lines need at the label's width.
+    void FitMessage();
+
     ::controls::StatusIndicator* m_indicator = nullptr;
     QLabel* m_message = nullptr;
     QProgressBar* m_bar = nullptr;

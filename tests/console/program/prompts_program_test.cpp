@@ -3,7 +3,9 @@
 // guidance prompt recorded, played back and kept, its new length on the
 // page; a company greeting imported from a wave file (a stereo 44.1 kHz
 // file refused first); a voice label recorded through the voice-label
-// dialog as the group pages open it; the caller hanging up mid-recording.
+// dialog as the group pages open it; the caller hanging up mid-recording;
+// wave files that cannot be right refused before they go out, a very long
+// one sent only when the user confirms its length.
 #include "console/editors/prompts/prompt_block.h"
 #include "console/editors/prompts/qt/play_dialog.h"
 #include "console/editors/prompts/qt/prompt_pages.h"
@@ -25,12 +27,17 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "tools/unitsim/handlers_quicksetup.h"
+#include "tools/unitsim/handlers_reports_port.h"
+#include "console/shell/qt/progress_dialog.h"
+#include "core/engines/wave.h"
 #include "tools/unitsim/handlers_unitops.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -40,6 +47,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -119,6 +129,47 @@ protected:
             sf_close(f);
         }
         return path;
+    }
+
+    // An importable wave file (IMA ADPCM, 8000 Hz, mono) of `seconds` of silence.
+    std::string ImaWave(const std::string& name, double seconds) {
+        const std::string path = CaseFolder() + "/" + name;
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            const auto frames = static_cast<sf_count_t>(seconds * 8000);
+            std::vector<short> samples(static_cast<size_t>(frames), 0);
+            sf_writef_short(f, samples.data(), frames);
+            sf_close(f);
+        }
+        return path;
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static void WriteAll(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    static void AddToWord(std::string& bytes, size_t at, uint32_t add) {
+        uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + size_t(i)]);
+        v += add;
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+    }
+    // The unit's disk usage report with `minutes` of recording time free on drive 1.
+    void SetUnitRoom(uint32_t minutes) {
+        unitsim::DiskUsage usage = unitsim::sampleDiskUsage();
+        usage.available = {minutes, unitsim::kNoDriveValue};
+        Unit().setTable(unitsim::kDiskUsageReport, unitsim::diskUsageData(usage));
+    }
+    size_t ImportsReceived() {
+        return Unit().countTranscript(
+            [](const unitsim::TranscriptEntry& e) { return e.type != unitsim::kData && e.code() == unitsim::pa::Import; });
     }
 
     std::shared_ptr<unitsim::UnitOps> ops;
@@ -243,6 +294,164 @@ TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
     EXPECT_EQ(uint32_t(block[at]) | uint32_t(block[at + 1]) << 8 | uint32_t(block[at + 2]) << 16 |
                   uint32_t(block[at + 3]) << 24,
               wave);
+}
+
+TEST_F(PromptsProgram, WaveFilesThatCannotBeRightAreRefusedAndAVeryLongOneGoesOnlyWhenConfirmed) {
+    const std::string whole = ImaWave("whole.wav", 1);
+    // Cut off after 700 bytes; its header still announces three seconds.
+    const std::string cut = ImaWave("cut.wav", 3);
+    std::filesystem::resize_file(cut, 700);
+    // Whole, but its header announces three times the sound it holds.
+    const std::string overclaim = ImaWave("overclaim.wav", 1);
+    {
+        std::string bytes = ReadAll(overclaim);
+        const size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        const uint32_t more = 2 * static_cast<uint32_t>(bytes.size() - data - 8);
+        AddToWord(bytes, data + 4, more);
+        AddToWord(bytes, 4, more);
+        WriteAll(overclaim, bytes);
+    }
+    const std::string ninetySeconds = ImaWave("ninety_seconds.wav", 90);
+    const std::string veryLong = ImaWave("very_long.wav", 10 * 60 + 30);
+    auto soundBytes = [](const std::string& path) {
+        vmwave::WaveData d;
+        EXPECT_EQ(vmwave::ReadWaveData(path, d), vmwave::ChunkResult::Found) << path;
+        return d.present;
+    };
+    const std::string zero = "00min 00sec 000msec";
+    auto IsNo = [](const char* answer) { return answer && std::string(answer) == "IDNO"; };
+    const std::string question = text::FormatTranslatedText(
+        "IDWaveLongPrompt", {veryLong, prompts::FormatPromptLength(static_cast<uint32_t>(soundBytes(veryLong)))});
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<uint32_t> roomMinutes;  // the unit's free recording time; none: its report is missing
+        const char* answer;                   // to the length question; null: no question
+        std::string refusal;                  // the box that refuses the file; empty: it is sent
+    };
+    const std::vector<Case> cases = {
+        {"well-formed, the unit says nothing of its room", whole, std::nullopt, nullptr, ""},
+        {"cut off", cut, std::nullopt, nullptr, prompts::WaveRefusalText(cut)},
+        {"header announces more than the data", overclaim, std::nullopt, nullptr,
+         prompts::WaveRefusalText(overclaim)},
+        {"more than the unit has room for", ninetySeconds, 1, nullptr,
+         text::FormatTranslatedText("IDPromptNoRoom",
+                                    {ninetySeconds, prompts::FormatPromptLength(uint32_t(soundBytes(ninetySeconds))),
+                                     "01min 00sec 000msec"})},
+        {"very long, No", veryLong, 60, "IDNO", ""},
+        {"very long, Yes", veryLong, 60, "IDYES", ""},
+    };
+    // Wave files the checks refuse name their fault.
+    EXPECT_NE(cases[1].refusal.find("cut.wav"), std::string::npos) << cases[1].refusal;
+    EXPECT_NE(cases[2].refusal.find("overclaim.wav"), std::string::npos) << cases[2].refusal;
+
+    struct Seen {
+        size_t imports = 0;   // IMPT commands the unit received for the case
+        std::string length;   // the greeting's length on the page afterwards
+        bool questionDefaultIsNo = false;
+    };
+    std::vector<Seen> seen(cases.size());
+    bool progressWhole = false;
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->SetActivePage(2));
+        auto* page = qobject_cast<prompts::CSystemGuidancePage*>(sheet->GetPage(2));
+        ASSERT_NE(page, nullptr);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.name);
+            const int greeting = static_cast<int>(i) + 1;
+            if (c.roomMinutes) SetUnitRoom(*c.roomMinutes);
+            const size_t importsBefore = ImportsReceived();
+            page->Tree()->setCurrentIndex(page->IndexOf({greeting, -1}));
+            OnModalNamed("IDD_REC_VOICE_LABEL", [&, i](QWidget* d) {
+                Child<QRadioButton>(d, "importFile")->click();
+                QTest::keyClicks(Child<QLineEdit>(d, "waveFile"), QString::fromStdString(c.file));
+                if (!c.refusal.empty()) AnswerBox(c.refusal, "IDOK");
+                if (IsNo(c.answer)) {
+                    // Enter takes the default button: No.
+                    OnModal<QMessageBox>([&](QMessageBox* box) {
+                        EXPECT_EQ(box->text().toStdString(), question);
+                        seen[i].questionDefaultIsNo =
+                            box->defaultButton() &&
+                            box->defaultButton()->text().toStdString() == radurad::TS("DIALOGS.MessageBox", "IDNO");
+                        QWidget* focus = QApplication::focusWidget();
+                        QTest::keyClick(focus ? focus : box, Qt::Key_Return);
+                    });
+                } else if (c.answer) {
+                    AnswerBox(question, c.answer);
+                    // The transfer's window: its text shows whole, clear of the bar.
+                    OnNextModalThat([](QWidget* m) { return qobject_cast<radurad::ProgressDialogWidget*>(m); },
+                                    [&](QWidget* m) {
+                                        QPointer<radurad::ProgressDialogWidget> p(
+                                            qobject_cast<radurad::ProgressDialogWidget*>(m));
+                                        EXPECT_TRUE(WaitFor(
+                                            [&] { return !p || (p->bar()->value() > 0 && p->bar()->value() < 90); },
+                                            20000));
+                                        if (!p) return;
+                                        QLabel* label = p->message();
+                                        progressWhole =
+                                            label->heightForWidth(label->width()) <= label->height() &&
+                                            label->geometry().bottom() < p->bar()->geometry().top() &&
+                                            label->geometry().right() <= p->rect().right();
+                                        EXPECT_TRUE(progressWhole)
+                                            << label->text().toStdString() << " needs "
+                                            << label->heightForWidth(label->width()) << " has " << label->height();
+                                        Grab(p, "prompt_transfer_progress");
+                                    });
+                }
+                QTest::mouseClick(Child<QPushButton>(d, "ok"), Qt::LeftButton);
+            });
+            QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return !QApplication::activeModalWidget() || QApplication::activeModalWidget() == sheet; }));
+            seen[i].imports = ImportsReceived() - importsBefore;
+            seen[i].length = page->IndexOf({greeting, -1}, 1).data().toString().toStdString();
+            DropModalHandlers();
+        }
+        Grab(sheet, "company_greetings_checked");
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+
+    const std::vector<std::string> boxes = Boxes();
+    const auto received = ops->with([](auto& st) { return st.imports; });
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const uint32_t greeting = static_cast<uint32_t>(i) + 1;
+        const bool sent = c.refusal.empty() && !IsNo(c.answer);
+        EXPECT_EQ(seen[i].imports, sent ? 1u : 0u);
+        if (!c.refusal.empty()) EXPECT_NE(std::find(boxes.begin(), boxes.end(), c.refusal), boxes.end());
+        if (c.answer) EXPECT_TRUE(seen[i].questionDefaultIsNo || !IsNo(c.answer));
+        const auto it = std::find_if(received.begin(), received.end(),
+                                     [&](const unitsim::ImportRecord& r) { return r.kind == 3 && r.number == greeting; });
+        if (!sent) {
+            EXPECT_EQ(it, received.end());
+            EXPECT_EQ(seen[i].length, zero);
+            continue;
+        }
+        ASSERT_NE(it, received.end());
+        // The unit received the file as it is; the length shown is that of
+        // the sound it received.
+        EXPECT_FALSE(it->cancelled);
+        const std::string file = ReadAll(c.file);
+        const std::string got(it->data.begin(), it->data.end());
+        EXPECT_TRUE(got == file) << got.size() << " bytes received of " << file.size();
+        const std::string back = CaseFolder() + "/received.wav";
+        WriteAll(back, got);
+        const auto sound = static_cast<uint32_t>(soundBytes(back));
+        EXPECT_EQ(seen[i].length, prompts::FormatPromptLength(sound));
+        EXPECT_EQ(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(3, greeting), sound);
+    }
+    // The unit was asked for its room before the prompt that does not fit.
+    EXPECT_GE(Unit().countTranscript([](const unitsim::TranscriptEntry& e) {
+        return e.type != unitsim::kData && e.code() == unitsim::pa::Read && e.word(1) == unitsim::kDiskUsageReport;
+    }), 1u);
+    EXPECT_TRUE(progressWhole);
 }
 
 TEST_F(PromptsProgram, AVoiceLabelIsRecordedThroughTheVoiceLabelDialog) {

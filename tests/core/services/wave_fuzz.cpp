@@ -25,6 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto* engine = new CMultimediaEncoderDecoder();
     engine->IsCompatibleFormat(path.c_str());
     engine->GetWaveDataSize(path.c_str());
+    // The sound a file holds is never more than the file or its header says.
+    vmwave::WaveData sound;
+    if (vmwave::ReadWaveData(path, sound) == vmwave::ChunkResult::Found &&
+        (sound.present > sound.declared || sound.offset + sound.present > size))
+        std::abort();
     WAVEFORMATEX* format = nullptr;
     unsigned int formatSize = 0;
     if (engine->GetSrcFormat(path.c_str(), &format, &formatSize)) std::free(format);
