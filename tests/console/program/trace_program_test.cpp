@@ -13,6 +13,7 @@
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/text/translate.h"
+#include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_trace.h"
@@ -190,6 +191,33 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(Document()->UnitData().trace[0].realtimeTrace, 0);
     EXPECT_FALSE(Document()->UnitData().traceLog.IsOpen());
     EXPECT_TRUE(Enabled(cmd::kRealtimeTrace));
+}
+
+// Browse of the real-time trace options opens the save dialog with the
+// filters of the language file listed and no file name.
+TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
+    programtest::ShownFileDialog seen;
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        auto* file = Child<QLineEdit>(dialog, "edit1157");
+        file->clear();
+        QTest::keyClicks(file, QString::fromStdString((folder / "typed.log").string()));
+        auto* browse = Child<QPushButton>(dialog, "button1124");
+        ASSERT_NE(browse, nullptr);
+        ASSERT_TRUE(browse->isEnabled());
+        OnNextModalThat(programtest::IsFileDialog, programtest::ReadAndCancel(seen));
+        QTest::mouseClick(browse, Qt::LeftButton);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen.shown) << "Browse opened no file dialog";
+    const QStringList expected = programtest::FilterDescriptions(T("IDMessageSystemTraceDlg_02"));
+    ASSERT_GE(expected.size(), 2);
+    EXPECT_EQ(seen.filters, expected);
+    EXPECT_EQ(seen.fileName, QString()) << "the dialog opens with no file name";
 }
 
 TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
