@@ -12,10 +12,12 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/qt_own_texts.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/splash_screen.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/splash_mask.h"
+#include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
 #include "console/text/qt/qt_translate.h"
 #include "outside/templates/paramtree.h"
@@ -144,6 +146,8 @@ TEST_F(console_shellDialogs, MarkupInANameIsShownAsTypedInBoxesAndLabels) {
 // text can fill yet: the program's name as its caption and the toolkit's
 // own OK, never a lookup's marker.
 TEST_F(console_shellDialogs, TheBoxThatSaysTheLanguageIsMissingShowsNoMarker) {
+    // The program translates Qt's own button texts from the start on.
+    InstallQtOwnTexts();
     const std::string folder = std::getenv("VP_LANG_DIR") ? std::getenv("VP_LANG_DIR") : "";
     text::ReleaseMultilanguage();
     ::setenv("VP_LANG_DIR", (std::filesystem::temp_directory_path() / "no-such-language-folder").c_str(), 1);
@@ -161,10 +165,11 @@ TEST_F(console_shellDialogs, TheBoxThatSaysTheLanguageIsMissingShowsNoMarker) {
         QtAppEnvironment env;
         EXPECT_FALSE(env.InitTextEngine());
     }
-    text::SetMultilanguageMessageSink({});
+    // The language again for the cases after this one.
+    text::SetMultilanguageMessageSink([](const std::string&) {});
     ::setenv("VP_LANG_DIR", folder.c_str(), 1);
     text::ReleaseMultilanguage();
-    ASSERT_TRUE(shelltest::StartTextEngine());
+    ASSERT_TRUE(radurad::StartTextEngine());
 
     EXPECT_TRUE(shown.startsWith(QString::fromUtf8(text::kMsgCannotOpenLanguage))) << shown.toStdString();
     EXPECT_FALSE(caption.contains("***")) << caption.toStdString();
