@@ -386,8 +386,10 @@ std::string GetHistoryResultText(const std::string& result, const CHistoryDataba
 
 void InitBackupResultTexts() {
     std::array<std::string, 9> texts;
+    // Numbers 3 and 6 name no result: the language file has no text for them.
     for (size_t n = 0; n < texts.size(); ++n)
-        texts[n] = text::GetSectionText(kResultSection, "IDMessageBackupCommonCpp0" + std::to_string(n));
+        if (n != 3 && n != 6)
+            texts[n] = text::GetSectionText(kResultSection, "IDMessageBackupCommonCpp0" + std::to_string(n));
     std::lock_guard<std::mutex> lock(g_resultTextsLock);
     g_resultTexts = std::move(texts);
     g_resultTextsSet = true;

@@ -3,6 +3,7 @@
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
+#include "console/text/missing_texts.h"
 
 namespace radurad {
 
@@ -41,19 +42,35 @@ const char* CMessageBoxTranslator::ButtonKey(int answer) {
     }
 }
 
+namespace {
+
+// A text of the language file; empty when it has none (or none is open).
+std::string FoundText(const char* section, const std::string& key) {
+    const text::ProbingTexts probing;
+    std::string found = TS(section, key);
+    if (found == text::NotFoundMarker(key) || found == text::kMarkerError) found.clear();
+    return found;
+}
+
+}  // namespace
+
+// A box shown when the language cannot be loaded (it says so itself) finds
+// none of its texts: it keeps the toolkit's own button texts and the
+// program's name, never the lookups' markers.
+std::string CMessageBoxTranslator::Caption() {
+    std::string caption = FoundText("GENERIC", "APPNAME");
+    return caption.empty() ? std::string(kAppName) : caption;
+}
+
+std::string CMessageBoxTranslator::ButtonText(int answer) {
+    const std::string key = ButtonKey(answer);
+    return key.empty() ? std::string() : FoundText("DIALOGS.MessageBox", key);
+}
+
 MessageBoxTexts CMessageBoxTranslator::Translate(uint32_t type) {
     MessageBoxTexts t;
-    // A box shown when the language cannot be loaded (it says so itself)
-    // finds none of its texts: it keeps the toolkit's own button texts and
-    // the program's name, never the lookups' not-found markers.
-    t.caption = TS("GENERIC", "APPNAME");
-    if (t.caption == text::NotFoundMarker("APPNAME")) t.caption = kAppName;
-    for (int answer : Buttons(type)) {
-        const std::string key = ButtonKey(answer);
-        std::string button = key.empty() ? std::string() : TS("DIALOGS.MessageBox", key);
-        if (button == text::NotFoundMarker(key)) button.clear();
-        t.buttons.push_back({answer, std::move(button)});
-    }
+    t.caption = Caption();
+    for (int answer : Buttons(type)) t.buttons.push_back({answer, ButtonText(answer)});
     const std::size_t wanted = (type >> 8) & 3;
     if (wanted < t.buttons.size()) t.defaultButton = wanted;
     // Without a Cancel button the box cannot be closed by Escape on Windows;

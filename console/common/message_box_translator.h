@@ -43,6 +43,12 @@ struct MessageBoxTexts {
 class CMessageBoxTranslator {
 public:
     static MessageBoxTexts Translate(uint32_t type);
+    // The caption: the application's name of the language file, else the
+    // program's own.
+    static std::string Caption();
+    // The text of an answer's button; empty when the language file has none
+    // (the toolkit's own text stays).
+    static std::string ButtonText(int answer);
     // The key of an answer's button text, "" for the untranslated ones.
     static const char* ButtonKey(int answer);
     // The answers of a box type's buttons, in order.

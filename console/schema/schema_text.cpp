@@ -5,6 +5,7 @@
 
 #include "console/schema/system_trees.h"
 #include "console/text/id_tables.h"
+#include "console/text/missing_texts.h"
 #include "outside/mlengine/mlengine.h"
 #include "outside/templates/paramtree.h"
 
@@ -85,6 +86,7 @@ std::string GetTranslatedText(const char* key) {
     if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {
         if (engine->GetTextById(key ? key : "", text) == mlengine::kOk) return text;
     }
+    text::RecordMissingText({}, key ? key : "");
     return std::string("*** ") + (key ? key : "") + " not found ***";
 }
 
@@ -93,6 +95,7 @@ std::string GetSectionTranslatedText(const char* section, const char* key) {
     if (IQMORVMultilanguageEngine* engine = MultilanguageEngine()) {
         if (engine->GetText(section ? section : "", key ? key : "", text) == mlengine::kOk) return text;
     }
+    text::RecordMissingText(section ? section : "", key ? key : "");
     return std::string("*** ") + (key ? key : "") + " not found ***";
 }
 

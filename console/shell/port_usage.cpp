@@ -8,6 +8,8 @@
 #include "platform/files.h"
 #include "platform/registry.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -64,6 +66,35 @@ void applyLine(PortUsageRecord& r, const char* line) {
     }
 }
 
+// The record goes to a temporary beside the file and is renamed into place,
+// so a failure leaves the file as it was. Each step has its own message: the
+// file cannot be created (or put in place), the bytes are not all written
+// (a full disk), the written file cannot be closed.
+void writeRecordFile(const std::string& path, const PortUsageRecord& r) {
+    platform::removeStaleTemporaries(path);
+    std::string temp;
+    const int fd = platform::makeTemporaryBeside(path, temp);
+    if (fd < 0) fail("IDMessageDebugCpp04", Exception::kRuntime, static_cast<uint32_t>(errno));
+    const auto dropTemp = [&](const char* key) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        fail(key, Exception::kRuntime, static_cast<uint32_t>(saved));
+    };
+    size_t done = 0;
+    while (done < r.size()) {
+        const ssize_t n = ::write(fd, r.data() + done, r.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            dropTemp("IDMessageDebugCpp05");
+        }
+        done += static_cast<size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    if (::close(fd) != 0 || !synced) dropTemp("IDMessageDebugCpp06");
+    if (::rename(temp.c_str(), path.c_str()) != 0) dropTemp("IDMessageDebugCpp04");
+}
+
 }  // namespace
 
 std::string PortUsageFolder() {
@@ -110,10 +141,7 @@ void WritePortUsageTestFile(const std::string& folder, const PortUsageRandom& rn
         }
         if (std::ferror(text.get())) fail("IDMessageDebugCpp03");
     }
-    const std::string dbPath = JoinPath(folder, "port_usage.db");
-    std::string error;
-    if (!platform::writeFileAtomic(dbPath, std::span<const uint8_t>(r.data(), r.size()), 0600, &error))
-        fail("IDMessageDebugCpp04");
+    writeRecordFile(JoinPath(folder, "port_usage.db"), r);
 }
 
 void DumpPortUsageForDebug(bool connected, const std::function<void(const std::string&)>& showError,

@@ -1,6 +1,7 @@
 #include "console/text/text_format.h"
 
 #include "console/text/multilanguage.h"
+#include "console/text/missing_texts.h"
 #include "console/text/text_lookup.h"
 #include "outside/mlengine/mlengine.h"
 
@@ -14,7 +15,10 @@ std::string FormatText(std::string_view key, std::string_view format, std::initi
 std::string FormatTranslatedText(const std::string& idName, std::initializer_list<FormatArg> args) {
     std::string t;
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine || engine->GetTextById(idName, t) != 0) return NotFoundMarker(idName);
+    if (!engine || engine->GetTextById(idName, t) != 0) {
+        RecordMissingText({}, idName);
+        return NotFoundMarker(idName);
+    }
     return FormatText(idName, t, args);
 }
 
@@ -22,8 +26,10 @@ std::string FormatSectionText(const std::string& section, const std::string& key
                               std::initializer_list<FormatArg> args) {
     std::string t;
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine) return kMarkerError;
-    if (engine->GetText(section, key, t) != 0) return NotFoundMarker(key);
+    if (!engine || engine->GetText(section, key, t) != 0) {
+        RecordMissingText(section, key);
+        return engine ? NotFoundMarker(key) : kMarkerError;
+    }
     return FormatText(key, t, args);
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "console/text/multilanguage.h"
+#include "console/text/missing_texts.h"
 #include "outside/mlengine/mlengine.h"
 
 namespace text {
@@ -65,15 +66,24 @@ std::string NotFoundMarker(int32_t number) {
 std::string GetTranslatedText(const std::string& idName) {
     std::string out;
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine || engine->GetTextById(idName, out) != 0) return NotFoundMarker(idName);
+    if (!engine || engine->GetTextById(idName, out) != 0) {
+        RecordMissingText({}, idName);
+        return NotFoundMarker(idName);
+    }
     return out;
 }
 
 std::string GetSectionTextNoStart(const std::string& section, const std::string& key) {
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine) return kMarkerError;
+    if (!engine) {
+        RecordMissingText(section, key);
+        return kMarkerError;
+    }
     std::string out;
-    if (engine->GetText(section, key, out) != 0) return NotFoundMarker(key);
+    if (engine->GetText(section, key, out) != 0) {
+        RecordMissingText(section, key);
+        return NotFoundMarker(key);
+    }
     return out;
 }
 
@@ -89,14 +99,20 @@ void ResetSectionTextLatch() {
 std::string GetTextByNumber(int32_t number) {
     std::string out;
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine || engine->GetTextByNumber(number, out) != 0) return NotFoundMarker(number);
+    if (!engine || engine->GetTextByNumber(number, out) != 0) {
+        RecordMissingText({}, std::to_string(number));
+        return NotFoundMarker(number);
+    }
     return out;
 }
 
 std::string GetEnumTextByNumber(int32_t number) {
     std::string out;
     IQMORVMultilanguageEngine* engine = MultilanguageEngine();
-    if (!engine || engine->GetEnumTextByNumber(number, out) != 0) return NotFoundMarker(number);
+    if (!engine || engine->GetEnumTextByNumber(number, out) != 0) {
+        RecordMissingText("enumeration", std::to_string(number));
+        return NotFoundMarker(number);
+    }
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/value_dates.h"
 #include "console/text/text_format.h"
+#include "console/text/missing_texts.h"
 #include "console/text/text_lookup.h"
 #include "outside/templates/paramtree.h"
 
@@ -689,7 +690,11 @@ std::string CGridModel::NamedRefusal(int row, int m, const std::string& reason) 
     if (rowName.empty()) rowName = std::to_string(row + 1);
     std::string message = reason;
     if (message.empty()) message = text::GetTranslatedText("IDLastErrorValidateParamsCpp05");
-    const std::string format = text::GetTranslatedText("IDMsgGridCellRefused");
+    std::string format;
+    {
+        const text::ProbingTexts probing;  // without it the reason shows alone
+        format = text::GetTranslatedText("IDMsgGridCellRefused");
+    }
     if (format == text::NotFoundMarker("IDMsgGridCellRefused")) return message;  // no language loaded
     return text::FormatText("IDMsgGridCellRefused", format, {GetColumn(m).title, rowName, message});
 }

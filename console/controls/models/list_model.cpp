@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include "console/text/text_format.h"
+#include "console/text/missing_texts.h"
 #include "console/text/text_lookup.h"
 
 #include <algorithm>
@@ -64,7 +65,11 @@ std::string UnitCharacterRefusal(QChar refused) {
     char code[8];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(refused.unicode()));
     const std::string shown = QString(refused).toStdString();
-    const std::string format = text::GetTranslatedText("IDMsgCharacterNotInCodePage");
+    std::string format;
+    {
+        const text::ProbingTexts probing;  // without it the message names the character alone
+        format = text::GetTranslatedText("IDMsgCharacterNotInCodePage");
+    }
     if (format == text::NotFoundMarker("IDMsgCharacterNotInCodePage")) return shown + " (" + code + ")";
     return text::FormatText("IDMsgCharacterNotInCodePage", format, {shown, code});
 }

@@ -122,7 +122,7 @@ QString Q(const std::string& s) {
 void TranslateMessageBoxWindow(QMessageBox* box) {
     if (!box || box->property("raduradTranslated").toBool()) return;
     box->setProperty("raduradTranslated", true);
-    box->setWindowTitle(Q(radurad::TS("GENERIC", "APPNAME")));
+    box->setWindowTitle(Q(radurad::CMessageBoxTranslator::Caption()));
     const std::pair<QMessageBox::StandardButton, int> keys[] = {
         {QMessageBox::Ok, radurad::mb_answer::kOk},
         {QMessageBox::Cancel, radurad::mb_answer::kCancel},
@@ -130,8 +130,11 @@ void TranslateMessageBoxWindow(QMessageBox* box) {
         {QMessageBox::No, radurad::mb_answer::kNo},
     };
     for (const auto& [standard, answer] : keys)
-        if (QAbstractButton* b = box->button(standard))
-            b->setText(Q(radurad::TS("DIALOGS.MessageBox", radurad::CMessageBoxTranslator::ButtonKey(answer))));
+        if (QAbstractButton* b = box->button(standard)) {
+            // A text the language file lacks leaves the toolkit's own.
+            const std::string shown = radurad::CMessageBoxTranslator::ButtonText(answer);
+            if (!shown.empty()) b->setText(Q(shown));
+        }
 }
 
 void TranslateWizardButtons(QWizard* wizard) {

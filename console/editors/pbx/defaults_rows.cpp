@@ -14,6 +14,7 @@
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
+#include "console/text/missing_texts.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
@@ -25,7 +26,11 @@ bool g_DefaultsChanged = false;
 
 std::string PbxKeyText(const std::string& key) {
     constexpr const char* kSection = "INCODE.OR.GLOBALS";
-    std::string text = TS(kSection, key);
+    std::string text;
+    {
+        const text::ProbingTexts probing;  // a key of another section is asked for by name below
+        text = TS(kSection, key);
+    }
     return text == text::NotFoundMarker(key) || text == text::kMarkerError ? T(key) : text;
 }
 

@@ -1,6 +1,8 @@
 #include "console/shell/qt/qt_own_texts.h"
 
 #include "console/common/shell_text.h"
+#include "console/text/missing_texts.h"
+#include "console/text/text_lookup.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -52,7 +54,14 @@ constexpr OwnText kButtonTexts[] = {
 std::string Lookup(const OwnText* begin, const OwnText* end, const char* source) {
     for (const OwnText* t = begin; t != end; ++t) {
         if (std::strcmp(t->source, source) != 0) continue;
-        const std::string text = TS(t->section, t->key);
+        std::string text;
+        {
+            const text::ProbingTexts probing;
+            text = TS(t->section, t->key);
+        }
+        // Before a language file is read, or without one, Qt keeps its own
+        // (English) text, never a lookup's marker.
+        if (text == text::NotFoundMarker(t->key) || text == text::kMarkerError) return {};
         return t->commandLabel ? CommandLabel(text) : text;
     }
     return {};

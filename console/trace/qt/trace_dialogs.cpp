@@ -184,8 +184,9 @@ void TraceOptionsDialog::TakeControls() {
 void TraceOptionsDialog::Browse() {
     const char* filterKey =
         m_logic->Kind() == OptionsKind::RealTime ? "IDMessageSystemTraceDlg_02" : "IDMessageInternalDisplayDlgCpp01";
-    // The translated save dialog; it asks before an existing file is replaced.
-    text::CMLFileDialog dialog(false, "log", m_file->text().toStdString(),
+    // The translated save dialog, with no file name; it asks before an
+    // existing file is replaced.
+    text::CMLFileDialog dialog(false, "log", std::string(),
                                text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt, T(filterKey));
     if (dialog.DoModal() == mb::kIdOk) m_file->setText(TraceQ(dialog.GetPathName()));
 }

@@ -107,8 +107,9 @@ ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* paren
     layout->addLayout(row);
     layout->addStretch(1);
     connect(browse, &QPushButton::clicked, this, [this] {
-        // The translated save dialog; it asks before an existing file is replaced.
-        text::CMLFileDialog dialog(false, "log", m_file->text().toStdString(),
+        // The translated save dialog, with no file name; it asks before an
+        // existing file is replaced.
+        text::CMLFileDialog dialog(false, "log", std::string(),
                                    text::ofn::kHideReadOnly | text::ofn::kOverwritePrompt,
                                    T("IDMessage1ErrorTracePage_01"));
         if (dialog.DoModal() == mb::kIdOk) m_file->setText(ListingQ(dialog.GetPathName()));

@@ -1,5 +1,7 @@
 #include "console/controls/qt/dialog_skin.h"
 
+#include "console/text/text_lookup.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,6 +130,26 @@ TEST(DialogSkinTest, PageIdsBecomePageButtonsWhateverTheFilter) {
     EXPECT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
     EXPECT_EQ(SkinKindOf(d.push), SkinKind::None);
     EXPECT_EQ(SkinKindOf(d.edit), SkinKind::FlatEdit);
+}
+
+// A box raised by the toolkit whose language file lacks a button's text (or
+// the caption) keeps the toolkit's own, never the lookup's marker.
+TEST(DialogSkinTest, AMessageBoxKeepsTheToolkitsTextWhereTheLanguageHasNone) {
+    CDialogSkin::Install();
+    radurad::SetTextLookup([](const std::string& section, const std::string& key) {
+        if (key == "IDNO" || key == "APPNAME") return text::NotFoundMarker(key);
+        return section + "/" + key;
+    });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Other caption"), QStringLiteral("Go on?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    const QString toolkitNo = box.button(QMessageBox::No)->text();
+    box.show();
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "DIALOGS.MessageBox/IDYES");
+    EXPECT_EQ(box.button(QMessageBox::No)->text(), toolkitNo);
+    EXPECT_FALSE(box.windowTitle().contains("***")) << box.windowTitle().toStdString();
+    EXPECT_FALSE(box.windowTitle().isEmpty());
+    box.hide();
+    radurad::SetTextLookup({});
 }
 
 TEST(DialogSkinTest, TranslatesMessageBoxesAndWizardsRaisedWithoutTheConsole) {

@@ -14,6 +14,7 @@
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/common/shell_text.h"
 #include "console/shell/qt/app_env.h"
+#include "console/text/missing_texts.h"
 #include "tools/seedconn/seedconn.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tests/console/program/grid_keys.h"
@@ -45,6 +46,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace programtest {
 
@@ -75,6 +78,11 @@ InProcessConsole::~InProcessConsole() = default;
 
 void InProcessConsole::SetUp() {
     ::setenv("VP_LANG_DIR", INPROCESS_LANG_DIR, 1);
+    // Every text the console asks for and the language file lacks is written
+    // here (it shows as a marker); the case fails on any at its end.
+    m_missingTexts = CaseFolder() + "/missing_texts." + std::to_string(::getpid()) + ".txt";
+    std::filesystem::remove(m_missingTexts);
+    ::setenv(text::kMissingTextsLogVariable, m_missingTexts.c_str(), 1);
     Application();
 
     unitsim::Config config;
@@ -154,6 +162,23 @@ void InProcessConsole::TearDown() {
     QCoreApplication::processEvents();
     if (m_unit) m_unit->stop();
     m_unit.reset();
+    ::unsetenv(text::kMissingTextsLogVariable);
+    CheckMissingTexts();
+}
+
+void InProcessConsole::CheckMissingTexts() {
+    std::ifstream in(m_missingTexts);
+    std::set<std::string> missing;
+    for (std::string line; std::getline(in, line);) missing.insert(line);
+    in.close();
+    std::filesystem::remove(m_missingTexts);
+    if (missing.empty() || !ChecksMissingTexts()) return;
+    std::string list;
+    for (const std::string& m : missing) {
+        const size_t tab = m.find('\t');
+        list += "\n  [" + m.substr(0, tab) + "] " + (tab == std::string::npos ? std::string() : m.substr(tab + 1));
+    }
+    ADD_FAILURE() << "texts asked for that the language file lacks (shown as markers):" << list;
 }
 
 radurad::MainWindow& InProcessConsole::Window() {

@@ -72,6 +72,9 @@ protected:
     // False: the program's report kinds are not registered (the test
     // registers kinds of its own).
     virtual bool RegistersReportKinds() const { return true; }
+    // False: the case takes texts out of the language file on purpose, and
+    // the markers they leave are no failure.
+    virtual bool ChecksMissingTexts() const { return true; }
     // The console's command line; it must keep /CONNECT.
     virtual std::vector<std::string> Arguments() const { return {"/CONNECT"}; }
 
@@ -166,7 +169,10 @@ private:
     void Poll();
     // The program's start, up to on line with the simulated unit.
     void StartConsole();
+    // Fails the case for every text the console asked for and did not find.
+    void CheckMissingTexts();
 
+    std::string m_missingTexts;
     std::unique_ptr<unitsim::Simulator> m_unit;
     std::unique_ptr<radurad::QtAppEnvironment> m_env;
     std::unique_ptr<radurad::CRaduradApp> m_app;

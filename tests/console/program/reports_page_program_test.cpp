@@ -648,6 +648,11 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
         ASSERT_NE(made, nullptr);
         for (const reng::RenderedItem& item : made->Page(1).items)
             if (item.kind == reng::ItemKind::Text) items.push_back(item);
+        // No page shows a label the language file lacks (the personal
+        // custom service, toll saver and e-mail schedule stand on the last).
+        for (int n = 1; n <= made->PageCount(); ++n)
+            for (const reng::RenderedItem& item : made->Page(n).items)
+                EXPECT_EQ(item.text.find("not found ***"), std::string::npos) << "page " << n << ": " << item.text;
         Grab(preview, "mailbox_information_preview");
         preview->reject();
     });

@@ -14,6 +14,7 @@
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/text/text_format.h"
 #include "console/text/translate.h"
+#include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_trace.h"
@@ -267,6 +268,33 @@ TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
     QTest::mouseClick(Child<QPushButton>(TraceWindow(), "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+}
+
+// Browse of the real-time trace options opens the save dialog with the
+// filters of the language file listed and no file name.
+TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
+    programtest::ShownFileDialog seen;
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        auto* file = Child<QLineEdit>(dialog, "edit1157");
+        file->clear();
+        QTest::keyClicks(file, QString::fromStdString((folder / "typed.log").string()));
+        auto* browse = Child<QPushButton>(dialog, "button1124");
+        ASSERT_NE(browse, nullptr);
+        ASSERT_TRUE(browse->isEnabled());
+        OnNextModalThat(programtest::IsFileDialog, programtest::ReadAndCancel(seen));
+        QTest::mouseClick(browse, Qt::LeftButton);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen.shown) << "Browse opened no file dialog";
+    const QStringList expected = programtest::FilterDescriptions(T("IDMessageSystemTraceDlg_02"));
+    ASSERT_GE(expected.size(), 2);
+    EXPECT_EQ(seen.filters, expected);
+    EXPECT_EQ(seen.fileName, QString()) << "the dialog opens with no file name";
 }
 
 TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {

@@ -9,6 +9,7 @@
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/trace/qt/trace_listing_dialogs.h"
+#include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_tracelist.h"
 
@@ -196,6 +197,41 @@ TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
     EXPECT_NE(records[4].find("SMITH J"), std::string::npos) << "the caller-ID summary stands where it was met";
     EXPECT_NE(records[8].find("PIN USER"), std::string::npos) << records[8];
     EXPECT_NE(records[9].find("0012abcd"), std::string::npos) << records[9];
+}
+
+// Browse on each page of the options sheet opens the save dialog with the
+// page's filters of the language file listed (not the toolkit's lone "All
+// files") and no file name, whatever the page's field holds.
+TEST_F(TraceListProgram, BrowseListsThePagesFiltersAndNoFileName) {
+    struct Case {
+        int tab;
+        const char* filterKey;
+    };
+    const Case cases[] = {{0, "IDMessageInternalDisplayDlgCpp01"}, {1, "IDMessage1ErrorTracePage_01"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filterKey);
+        programtest::ShownFileDialog seen;
+        OnModal<SystemTraceOptionsSheet>([&](SystemTraceOptionsSheet* sheet) {
+            QTabBar* bar = sheet->Tabs()->Strip();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
+            QWidget* page = c.tab == 0 ? static_cast<QWidget*>(sheet->DisplayPage()) : sheet->ErrorPage();
+            SetText(page->findChild<QLineEdit*>("edit1157"), (folder / "typed.log").string());
+            auto* browse = page->findChild<QPushButton*>("button1124");
+            ASSERT_NE(browse, nullptr);
+            OnNextModalThat(programtest::IsFileDialog, programtest::ReadAndCancel(seen));
+            QTest::mouseClick(browse, Qt::LeftButton);
+            QTest::mouseClick(sheet->findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly)
+                                  ->button(QDialogButtonBox::Cancel),
+                              Qt::LeftButton);
+        });
+        Command(cmd::kInternalTraceDisplay);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(seen.shown) << "Browse opened no file dialog";
+        const QStringList expected = programtest::FilterDescriptions(T(c.filterKey));
+        ASSERT_GE(expected.size(), 2);
+        EXPECT_EQ(seen.filters, expected);
+        EXPECT_EQ(seen.fileName, QString()) << "the dialog opens with no file name";
+    }
 }
 
 TEST_F(TraceListProgram, CancelledOptionsFetchNothing) {

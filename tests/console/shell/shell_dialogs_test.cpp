@@ -10,11 +10,14 @@
 #include "console/common/messages.h"
 #include "console/document/paths.h"
 #include "console/controls/qt/dialog_skin.h"
+#include "console/shell/qt/app_env.h"
 #include "console/shell/qt/main_window.h"
+#include "console/shell/qt/qt_own_texts.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/splash_screen.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/shell/splash_mask.h"
+#include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
 #include "console/text/qt/qt_translate.h"
 #include "outside/templates/paramtree.h"
@@ -30,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -136,6 +140,43 @@ TEST_F(console_shellDialogs, MarkupInANameIsShownAsTypedInBoxesAndLabels) {
     QApplication::processEvents();
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     dialog.close();
+}
+
+// Without its language folder the start says so in a box that no language
+// text can fill yet: the program's name as its caption and the toolkit's
+// own OK, never a lookup's marker.
+TEST_F(console_shellDialogs, TheBoxThatSaysTheLanguageIsMissingShowsNoMarker) {
+    // The program translates Qt's own button texts from the start on.
+    InstallQtOwnTexts();
+    const std::string folder = std::getenv("VP_LANG_DIR") ? std::getenv("VP_LANG_DIR") : "";
+    text::ReleaseMultilanguage();
+    ::setenv("VP_LANG_DIR", (std::filesystem::temp_directory_path() / "no-such-language-folder").c_str(), 1);
+    QString caption, shown;
+    QStringList buttons;
+    OnEachModal<QMessageBox>(
+        [&](QMessageBox& box) {
+            caption = box.windowTitle();
+            shown = box.text();
+            for (QAbstractButton* b : box.buttons()) buttons << b->text();
+            if (!box.buttons().isEmpty()) QTest::mouseClick(box.buttons().first(), Qt::LeftButton);
+        },
+        1);
+    {
+        QtAppEnvironment env;
+        EXPECT_FALSE(env.InitTextEngine());
+    }
+    // The language again for the cases after this one.
+    text::SetMultilanguageMessageSink([](const std::string&) {});
+    ::setenv("VP_LANG_DIR", folder.c_str(), 1);
+    text::ReleaseMultilanguage();
+    ASSERT_TRUE(radurad::StartTextEngine());
+
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8(text::kMsgCannotOpenLanguage))) << shown.toStdString();
+    EXPECT_FALSE(caption.contains("***")) << caption.toStdString();
+    EXPECT_FALSE(caption.isEmpty());
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_FALSE(buttons.first().contains("***")) << buttons.first().toStdString();
+    EXPECT_EQ(buttons.first().remove('&'), "OK");
 }
 
 TEST_F(console_shellDialogs, TheLoginDialogRefusesAWrongCodeAndAcceptsTheRightOne) {

@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -192,6 +197,46 @@ TEST_F(console_shellPeriphery, PortUsageRecordTakesTheTextFilesValues) {
     std::vector<uint8_t> after;
     ASSERT_TRUE(platform::readFile(folder + "/port_usage.db", after, 1024));
     EXPECT_EQ(after, r);
+}
+
+// A disk that takes only part of the record (the file size limit stands for
+// a full disk) gives the short-write message, not the create message, and
+// leaves the file as it was and no temporary beside it. Run in a child: the
+// limit is the process's.
+TEST_F(console_shellPeriphery, PortUsageShortWriteHasItsOwnMessage) {
+    const std::string folder = GetDataFilePath("PortUsageShort");
+    std::filesystem::create_directories(folder);
+    int n = 0;
+    auto counter = [&n] { return n++; };
+    WritePortUsageTestFile(folder, counter);
+    std::vector<uint8_t> before;
+    ASSERT_TRUE(platform::readFile(folder + "/port_usage.db", before, 1024));
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 3;
+        try {
+            WritePortUsageTestFile(folder, counter);
+            code = 2;
+        } catch (const Exception& e) {
+            // The message, then the system's reason.
+            code = e.GetMessage().rfind("IDMessageDebugCpp05\n", 0) == 0 ? 0 : 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 2: no failure";
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(platform::readFile(folder + "/port_usage.db", after, 1024));
+    EXPECT_EQ(after, before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename(), "port_usage.db") << "left beside the file";
 }
 
 TEST_F(console_shellPeriphery, PortUsageWaitsForTheSwitchAndAConnection) {

@@ -166,7 +166,8 @@ void CRecordChildDialog::TakeFields() {
 }
 
 void CRecordChildDialog::Browse() {
-    std::string filter = "Wave files (*.wav)";
+    // The core's filter of the wave files it reads; its text when there is no core.
+    std::string filter = radurad::TS("OSTRELL", "IDNewMessageMultimediaEncoderDecoder00");
     if (m_doc && m_doc->Services().core)
         if (SPtr<ZAZEZIZUDIZuro> core = m_doc->Services().core())
             if (SPtr<CMultimediaEncoderDecoder> wave = core->GetMultimediaEncoderDecoder()) {
