@@ -87,7 +87,6 @@ private:
     void OpenHelp() override;
     void Pump() override;
     void Repaint() override;
-    void CloseWindow() override { reject(); }
 
     void BuildToolBar();
     void FillGroupTree();

@@ -343,10 +343,9 @@ bool CReportViewerDlg::OnCommand(int id) {
         case kCloseView: {
             if (Busy()) return true;
             const int n = m_view->ViewCount();
-            if (n <= 1) {
-                if (m_window) m_window->CloseWindow();
-                return true;
-            }
+            // The report's own view stays: the window closes by its own
+            // close button.
+            if (n <= 1) return true;
             m_view->CloseView(n);
             if (m_window) {
                 m_window->DeleteTab(n - 1);

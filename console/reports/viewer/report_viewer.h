@@ -70,8 +70,6 @@ public:
     virtual void Pump() = 0;
     // The report view changed what it shows.
     virtual void Repaint() = 0;
-    // Close with the main view alone: the window closes.
-    virtual void CloseWindow() {}
 };
 
 // The export routine the preview's export command runs (installed by the

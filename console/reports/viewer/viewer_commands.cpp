@@ -132,6 +132,10 @@ CommandState ViewerCommandState(int id, const ViewerStatus& s) {
             state.enabled = true;
             state.checked = s.hasGroupTreeFlag && s.groupTreeFlag;
             break;
+        case kCloseView:
+            // Closes the newest view; the report's own view is not closed.
+            state.enabled = s.views != 1;
+            break;
         default:
             state.enabled = true;
             break;

@@ -114,6 +114,10 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
             EXPECT_EQ(notice->parentWidget(), preview);
             notice->close();
         }
+        // The report's own view alone: Close has no view to close, its
+        // button is disabled and the preview stays.
+        EXPECT_FALSE(testsupport::ClickToolBarItem(preview, preview->Action(viewer_cmd::kCloseView)));
+        EXPECT_TRUE(preview->isVisible());
         EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(viewer_cmd::kNextPage)));
         EXPECT_EQ(preview->PageEdit()->text(), "2");
         Grab(preview, "report_preview");

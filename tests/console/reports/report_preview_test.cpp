@@ -111,7 +111,7 @@ TEST_F(console_reports_Preview, ShowsPagesAndMovesThroughThem) {
     EXPECT_EQ(preview->ViewTabs()->tabText(0).toStdString(), PreviewText("REPORTS", "IDPreviewTitle"));
     EXPECT_FALSE(preview->Action(viewer_cmd::kPreviousPage)->isEnabled());
     EXPECT_TRUE(preview->Action(viewer_cmd::kNextPage)->isEnabled());
-    EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled()) << "closes the preview";
+    EXPECT_FALSE(preview->Action(viewer_cmd::kCloseView)->isEnabled()) << "the report's own view stays";
     EXPECT_GT(DarkPixels(preview->PageView()->viewport()), 50) << "the page shows its texts";
     Grab(preview.get(), "preview_page1");
 
@@ -252,12 +252,11 @@ TEST_F(console_reports_Preview, ClickingAGroupOpensItsViewInANewTab) {
     EXPECT_EQ(preview->ViewTabs()->count(), 1);
     EXPECT_EQ(view.ViewCount(), 1);
     EXPECT_TRUE(preview->isVisible());
-    // With the whole report alone, Close closes the preview.
+    // With the whole report alone Close is disabled: it closes views, not
+    // the preview.
     preview->RefreshCommands();
-    ASSERT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
-    preview->Action(viewer_cmd::kCloseView)->trigger();
-    EXPECT_FALSE(preview->isVisible());
-    EXPECT_EQ(preview->result(), QDialog::Rejected);
+    EXPECT_FALSE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    EXPECT_TRUE(preview->isVisible());
 }
 
 // Rows held back until the test lets the formatting go on.

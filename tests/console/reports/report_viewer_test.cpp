@@ -278,7 +278,7 @@ TEST_F(console_reports_Viewer, CommandStatesFollowThePageAndTheViews) {
     EXPECT_FALSE(enabled(viewer_cmd::kFirstPage));
     EXPECT_FALSE(enabled(viewer_cmd::kPreviousPage));
     EXPECT_TRUE(enabled(viewer_cmd::kNextPage));
-    EXPECT_TRUE(enabled(viewer_cmd::kCloseView)) << "one view: closes the window";
+    EXPECT_FALSE(enabled(viewer_cmd::kCloseView)) << "one view: nothing to close";
     EXPECT_FALSE(enabled(viewer_cmd::kStop));
     EXPECT_TRUE(enabled(viewer_cmd::kPrint));
     EXPECT_FALSE(viewer->UpdateCommand(12345).handled);
@@ -311,7 +311,7 @@ TEST_F(console_reports_Viewer, CommandRulesAsATable) {
         {"end not known: next", unknownEnd, viewer_cmd::kNextPage, true},
         {"end not known: last", unknownEnd, viewer_cmd::kLastPage, true},
         {"two views: close", twoViews, viewer_cmd::kCloseView, true},
-        {"one view: close the window", unknownEnd, viewer_cmd::kCloseView, true},
+        {"one view: no close", unknownEnd, viewer_cmd::kCloseView, false},
         {"busy: no close", busy, viewer_cmd::kCloseView, false},
         {"idle: no stop", twoViews, viewer_cmd::kStop, false},
     };
