@@ -224,6 +224,20 @@ protected:
                        10000);
     }
 
+    // Enter on the next box whose text holds `text`: its default button
+    // answers, as one Enter of the user does.
+    void PressEnterOn(const std::string& text) {
+        OnNextModalThat(
+            [text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().toStdString().find(text) != std::string::npos;
+            },
+            [](QWidget* w) {
+                QWidget* focused = QApplication::focusWidget();
+                QTest::keyClick(focused && w->isAncestorOf(focused) ? focused : w, Qt::Key_Return);
+            });
+    }
+
     // Off line, as Disconnect without edits leaves the console.
     void GoOffLine() {
         if (!Window().isVisible()) RestartConsole();
@@ -259,11 +273,13 @@ TEST_F(UnappliedEdits, EachAnswerOnEachRoadKeepsOrDropsTheEditsAsChosen) {
             bool dialogShown = false;
             switch (answer) {
                 case Answer::kApply:
-                    AnswerBox(T("IDMsgRaduradView_cppUnapplied"), "IDYES");
+                    // Enter applies: the default keeps the work.
+                    PressEnterOn(T("IDMsgRaduradView_cppUnapplied"));
                     break;
                 case Answer::kSave:
                     AnswerBox(T("IDMsgRaduradView_cppUnapplied"), "IDNO");
-                    AnswerBox(T("IDMsgMainFrm_cppUnsent"), "IDYES");
+                    // Enter saves.
+                    PressEnterOn(T("IDMsgMainFrm_cppUnsent"));
                     OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* f) {
                         dialogShown = true;
                         f->setDirectory(QString::fromStdString(work.string()));
