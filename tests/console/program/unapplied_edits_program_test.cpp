@@ -1,6 +1,7 @@
 // Edits typed on three pages and not applied when the console leaves the unit,
 // in the real console on line with a simulated unit: Disconnect from the menu
-// or the tool bar, and Exit, ask what becomes of them. Yes applies every page
+// or the tool bar, Exit, and the document window's Close ask what becomes of
+// them. Yes applies every page
 // (the unit's log holds the writes, a new connection reads the values back),
 // No offers the parameter file (the file holds them) or drops them (nothing
 // written), Cancel stays connected with the pages as they were. Without edits
@@ -10,6 +11,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QToolBar>
@@ -42,13 +47,14 @@ constexpr const char* kFixDigit = "IDSubscriber|IDDefPasswd|IDDefaulPasswordFixD
 constexpr int kFirstNameColumn = 1;
 constexpr int kEditedRow = 3;
 
-enum class Road { kMenuDisconnect, kToolBarDisconnect, kExit };
+enum class Road { kMenuDisconnect, kToolBarDisconnect, kExit, kCloseDocumentWindow };
 enum class Answer { kApply, kSave, kDrop, kCancel };
 
 const char* RoadName(Road r) {
-    return r == Road::kMenuDisconnect ? "Disconnect from the menu"
-           : r == Road::kToolBarDisconnect ? "Disconnect from the tool bar"
-                                           : "Exit";
+    return r == Road::kMenuDisconnect       ? "Disconnect from the menu"
+           : r == Road::kToolBarDisconnect  ? "Disconnect from the tool bar"
+           : r == Road::kExit               ? "Exit"
+                                            : "Close of the document window";
 }
 
 // What was typed: a mailbox's first name, the hardware's off-hook delay, the
@@ -202,6 +208,20 @@ protected:
             case Road::kExit:
                 ASSERT_TRUE(PickMenuItem(cmd::kAppExit));
                 break;
+            case Road::kCloseDocumentWindow: {
+                // Close from the maximised window's system menu, whose icon
+                // stands in the menu bar's corner.
+                QMdiSubWindow* sub = Window().findChild<QMdiArea*>()->activeSubWindow();
+                ASSERT_NE(sub, nullptr);
+                QAction* close = nullptr;
+                for (QAction* a : sub->systemMenu()->actions())
+                    if (a->property("raduradTextKey").toString() == "AFX_IDS_SCCLOSE") close = a;
+                ASSERT_NE(close, nullptr);
+                QWidget* icon = Window().menuBar()->cornerWidget(Qt::TopLeftCorner);
+                ASSERT_NE(icon, nullptr);
+                ASSERT_TRUE(testsupport::ClickPopupItemDuring(close, [icon] { QTest::mouseClick(icon, Qt::LeftButton); }));
+                break;
+            }
         }
         ASSERT_TRUE(WaitIdle());
     }
@@ -209,7 +229,8 @@ protected:
     // The question the road asked before: whether to disconnect, or for
     // Exit whether to close the document and disconnect.
     static std::string OldQuestion(Road road) {
-        return T(road == Road::kExit ? "IDMsgRaduradDoc_cpp65" : "IDMsgRaduradView_cpp14");
+        return T(road == Road::kExit || road == Road::kCloseDocumentWindow ? "IDMsgRaduradDoc_cpp65"
+                                                                           : "IDMsgRaduradView_cpp14");
     }
     size_t BoxesHolding(const std::string& text) {
         size_t n = 0;
@@ -217,9 +238,19 @@ protected:
         return n;
     }
 
-    // The console has left the unit: off line with a new document, or closed.
+    // The console has left the unit: off line with a new document, without
+    // one, or closed.
     bool LeftTheUnit(Road road, const radurad::CRaduradDoc* before) {
         if (road == Road::kExit) return !Window().isVisible();
+        if (road == Road::kCloseDocumentWindow) {
+            if (!WaitFor([&] { return Window().frame().GetConnectionState() == 1 && !Document(); }, 10000))
+                return false;
+            // File New, as the user goes on: the unit's mailboxes are read
+            // with a document's template.
+            EXPECT_TRUE(PickMenuItem(cmd::kFileNew));
+            WaitIdle();
+            return Document() != nullptr;
+        }
         return WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && Document() != before; },
                        10000);
     }
@@ -255,7 +286,7 @@ protected:
 // The table: each road with each answer, on a console whose three pages hold
 // edits the unit has not taken.
 TEST_F(UnappliedEdits, EachAnswerOnEachRoadKeepsOrDropsTheEditsAsChosen) {
-    const Road roads[] = {Road::kMenuDisconnect, Road::kToolBarDisconnect, Road::kExit};
+    const Road roads[] = {Road::kMenuDisconnect, Road::kToolBarDisconnect, Road::kExit, Road::kCloseDocumentWindow};
     const Answer answers[] = {Answer::kApply, Answer::kSave, Answer::kDrop, Answer::kCancel};
     int round = 0;
     for (Road road : roads)
@@ -356,7 +387,7 @@ TEST_F(UnappliedEdits, WithoutEditsOnlyTheOldQuestionComes) {
         ASSERT_TRUE(ShowPage(page));
         ASSERT_TRUE(WaitIdle());
     }
-    for (Road road : {Road::kMenuDisconnect, Road::kToolBarDisconnect, Road::kExit}) {
+    for (Road road : {Road::kMenuDisconnect, Road::kToolBarDisconnect, Road::kExit, Road::kCloseDocumentWindow}) {
         SCOPED_TRACE(RoadName(road));
         const size_t before = Boxes().size();
         AnswerBox(OldQuestion(road), "IDNO");
