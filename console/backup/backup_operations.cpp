@@ -88,12 +88,26 @@ std::shared_ptr<BackupRun> StartBackupRun(CRaduradDoc& doc, BackupRunRequest req
 std::shared_ptr<BackupRun> StartRestoreRun(CRaduradDoc& doc, const std::string& path, int32_t node,
                                            RestoreEngine::PasswordPrompt password) {
     auto run = std::make_shared<BackupRun>();
-    run->started = doc.PostWork([run, path, node, password = std::move(password)](CRaduradDoc& d) {
+    // The run's name as a manual backup's, from the moment it was asked for.
+    const std::string description = ManualRunDescription(std::time(nullptr));
+    run->started = doc.PostWork([run, path, node, description, password = std::move(password)](CRaduradDoc& d) {
         d.SetOperationState(opstate::kFullProgress);
         RestoreEngine engine(d.Transport(), run->state, password, RestoreOptionsFromSettings());
+        // The restore's record goes into the backups' history; a history that
+        // refuses it is said, with the file and the reason.
+        engine.SetHistory(
+            [&d](const BackupHistoryRecord& r) {
+                std::string failure;
+                if (BackupHistoryStore().AppendRecord(r, &failure)) return true;
+                d.ShowWorkerMessage(text::FormatTranslatedText("IDMsgHistoryAppendFailedWhy", {failure}),
+                                    mb::kOk | mb::kIconWarning);
+                return false;
+            },
+            description);
         UtilityEngineLines lines(UtilityOf(d));
         run->restore = engine.Run(path, node, lines);
         d.SetOperationState(d.IsConnected() ? opstate::kIdle : opstate::kNotConnected);
+        BackupHistoryStore().Trim();
         run->state.SetFinished(run->restore.status == RestoreOutcome::kSucceeded);
     });
     if (!run->started) run->state.SetFinished(false);

@@ -333,7 +333,18 @@ std::string GetHistoryDescriptionText(const std::string& stored, const CHistoryD
     return Lookup(lookup, "IDMessageManuallyBackupDlg_01") + AfterLast(stored, '_');
 }
 
+std::string RestoredHistoryItem(const std::string& item) {
+    return kRestoredItemPrefix + item;
+}
+
 std::string GetHistoryItemText(const std::string& item, const CHistoryDatabase::Lookup& lookup) {
+    // A restore: its text around the item's own ("Restore: %s").
+    if (const std::string prefix = kRestoredItemPrefix; item.rfind(prefix, 0) == 0) {
+        std::string text = Lookup(lookup, "IDS_HistoryRestoredItem");
+        const std::string restored = GetHistoryItemText(item.substr(prefix.size()), lookup);
+        const size_t at = text.find("%s");
+        return at == std::string::npos ? text + " " + restored : text.replace(at, 2, restored);
+    }
     struct Whole {
         const char* item;
         int key;

@@ -98,6 +98,11 @@ private:
     bool m_closed = false;
 };
 
+// A restore's record names its item as the backups do, after this prefix:
+// no backup item begins with it.
+inline constexpr const char* kRestoredItemPrefix = "Restore ";
+std::string RestoredHistoryItem(const std::string& item);
+
 // Display texts of the stored words (GetTranslatedText / the global result
 // texts when lookup is empty).
 std::string GetHistoryDescriptionText(const std::string& stored, const CHistoryDatabase::Lookup& lookup = {});

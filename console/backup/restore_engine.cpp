@@ -55,6 +55,16 @@ std::FILE* OpenRegularFile(const std::string& path) {
     return f;
 }
 
+// The item the unit is given: a backup of any installed prompt goes into the
+// slot chosen.
+int32_t RestoredItem(uint32_t kind, int32_t item, int32_t targetNodeId) {
+    const bool installedPrompt = kind == 3 && item >= 16 && item <= 25;
+    if (installedPrompt && targetNodeId >= RestoreEngine::kFirstPromptNode &&
+        targetNodeId <= RestoreEngine::kLastPromptNode)
+        return targetNodeId - 2817;
+    return item;
+}
+
 bool IsMailboxKind(uint32_t kind) {
     return kind == 4 || kind == 5;
 }
@@ -76,6 +86,7 @@ void RestoreEngine::Refused(uint32_t code, std::string text) {
 
 RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId, IBackupLines& lines) {
     RestoreOutcome outcome;
+    const std::time_t start = std::time(nullptr);
     m_state.EnableCancel(false);
     m_state.SetText(BackupRunState::kDescription, "");
     m_state.SetText(BackupRunState::kLastStatus, "");
@@ -92,6 +103,7 @@ RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId,
     // A file that ends before the size it announces is not sent at all.
     if (!info || info->fileBytes < uint64_t{kBackupDataOffset} + info->size || info->size > 0x7FFFFFFFu) {
         outcome.message = RestoreText("IDMsgBackupFileShort");
+        if (info && PlausibleBackupFile(*info)) RecordHistory(*info, targetNodeId, backup_result::kFileError, start);
         return outcome;
     }
     if (!PlausibleBackupFile(*info)) {
@@ -100,29 +112,61 @@ RestoreOutcome RestoreEngine::Run(const std::string& path, int32_t targetNodeId,
     }
     if (!lines.TakeOffline(false)) {
         outcome.message = RestoreText("IDExceptRaduradDoc_cpp49");
+        RecordHistory(*info, targetNodeId, backup_result::kNotOffline, start);
         return outcome;
     }
     const long r =
         SendRestoreItem(path, info->header.kind, static_cast<int32_t>(info->size),
                         static_cast<int32_t>(info->header.item), info->header.mailbox, targetNodeId, outcome);
     outcome.code = r;
+    // The result as the backups word theirs.
+    std::string result = BackupErrorResult(static_cast<uint32_t>(r));
     if (r == restore_code::kOk) {
         Pause(m_options.endPauseMs);
         outcome.status = RestoreOutcome::kSucceeded;
+        result = backup_result::kCompleted;
     } else if (r == restore_code::kCancelled || r == restore_code::kPasswordRefused) {
-        if (CancelRequest() != 0)
+        const bool cancelRefused = CancelRequest() != 0;
+        if (cancelRefused)
             outcome.message = RestoreText("IDExceptRaduradDoc_cpp50");
         else if (r == restore_code::kPasswordRefused)
             outcome.message = RestoreText("IDExceptRaduradDoc_cpp52");
         else
             outcome.status = RestoreOutcome::kCancelled;
+        if (cancelRefused)
+            result = backup_result::kCancelError;
+        else if (r == restore_code::kCancelled)
+            result = backup_result::kAbandoned;
     } else if (r == restore_code::kRefusedByUnit) {
         outcome.message = m_failure;
+        result = BackupErrorResult(m_refusal);
     } else {
         outcome.message = RestoreText("IDExceptRaduradDoc_cpp53");
+        if (r == restore_code::kFileError) result = backup_result::kFileError;
     }
     lines.BringOnline();
+    RecordHistory(*info, targetNodeId, result, start);
     return outcome;
+}
+
+void RestoreEngine::SetHistory(BackupEngine::HistorySink sink, std::string runDescription) {
+    m_history = std::move(sink);
+    m_runDescription = std::move(runDescription);
+}
+
+void RestoreEngine::RecordHistory(const BackupFileInfo& info, int32_t targetNodeId, const std::string& result,
+                                  std::time_t start) {
+    if (!m_history) return;
+    const uint32_t kind = info.header.kind;
+    const int32_t item = RestoredItem(kind, static_cast<int32_t>(info.header.item), targetNodeId);
+    const int32_t mailbox = info.header.mailbox == 0xFFFFFFFFu ? kBackupNone : static_cast<int32_t>(info.header.mailbox);
+    BackupHistoryRecord record;
+    record.description = m_runDescription;
+    record.item = RestoredHistoryItem(GetBackupItemDescription(static_cast<int32_t>(kind), item, mailbox));
+    record.result = result;
+    record.start = BackupEngine::TimeText(start);
+    record.elapsed = BackupEngine::ElapsedText(static_cast<int64_t>(std::time(nullptr) - start));
+    m_history(record);
 }
 
 long RestoreEngine::SendRestoreItem(const std::string& path, uint32_t kind, int32_t size, int32_t item,
@@ -131,9 +175,7 @@ long RestoreEngine::SendRestoreItem(const std::string& path, uint32_t kind, int3
     if (kind == 1 && (item == 1 || item == 2)) outcome.restoredProgram = true;
     const bool installedPrompt = kind == 3 && item >= 16 && item <= 25;
     if (kind == 2 || installedPrompt) outcome.restoredAdminData = true;
-    // A backup of any installed prompt goes into the slot chosen.
-    if (installedPrompt && targetNodeId >= kFirstPromptNode && targetNodeId <= kLastPromptNode)
-        item = targetNodeId - 2817;
+    item = RestoredItem(kind, item, targetNodeId);
     m_state.SetText(
         BackupRunState::kOperation,
         GetBackupItemMonitorText(static_cast<int32_t>(kind), item,

@@ -8,11 +8,13 @@
 #pragma once
 
 #include "console/backup/backup_engine.h"
+#include "console/backup/item_file.h"
 #include "console/backup/run_state.h"
 #include "core/foundation/vmobject.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -62,6 +64,10 @@ public:
     RestoreEngine(SPtr<CTransportEngine> transport, BackupRunState& state, PasswordPrompt password,
                   RestoreEngineOptions options = {});
 
+    // The history that takes one record for the restore once its item is
+    // known (the backups' history), with the run's name; none: no record.
+    void SetHistory(BackupEngine::HistorySink sink, std::string runDescription);
+
     // The whole restore of the file at path: header, lines off-line, the
     // item, a restore-cancel when it was cancelled or the password failed,
     // lines on-line.
@@ -79,6 +85,9 @@ private:
     long CancelRequest();
     uint32_t Timeout() const;
     void Refused(uint32_t code, std::string text);
+    // The record of the item restored (its English description) and its result.
+    void RecordHistory(const BackupFileInfo& info, int32_t targetNodeId, const std::string& result,
+                       std::time_t start);
 
     SPtr<CTransportEngine> m_transport;
     BackupRunState& m_state;
@@ -86,6 +95,8 @@ private:
     RestoreEngineOptions m_options;
     uint32_t m_refusal = 0;
     std::string m_failure;
+    BackupEngine::HistorySink m_history;
+    std::string m_runDescription;
 };
 
 }  // namespace radurad

@@ -8,7 +8,12 @@ namespace radurad {
 void RunConnectCommand(ConnectCommandHost& host, bool singleKind) {
     const int32_t state = host.ConnectionState();
     if (state == 0 && !singleKind) {
-        if (host.MessageBox(T("IDMsgRaduradView_cpp14"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes) return;
+        // Edits not applied yet get their own question, which replaces this one.
+        const UnappliedEdits edits = host.SettleUnappliedEdits();
+        if (edits == UnappliedEdits::kKept) return;
+        if (edits == UnappliedEdits::kNone &&
+            host.MessageBox(T("IDMsgRaduradView_cpp14"), mb::kYesNo | mb::kIconQuestion) != mb::kIdYes)
+            return;
         host.HidePageButtons();
         host.Disconnect();
         host.SetConnectionState(1);

@@ -9,12 +9,23 @@
 
 namespace radurad {
 
+// What became of the edits that the unit has not taken when the console is
+// about to leave it.
+enum class UnappliedEdits {
+    kNone,     // there were none
+    kSettled,  // applied, saved to a parameter file or dropped, as the user chose
+    kKept,     // the user cancelled, or the apply or the save did not succeed: stay
+};
+
 class ConnectCommandHost {
 public:
     virtual ~ConnectCommandHost() = default;
     virtual int32_t ConnectionState() = 0;
     // A message box (text, type as in radurad::mb); its answer.
     virtual int MessageBox(const std::string& text, uint32_t type) = 0;
+    // Asks what to do with the edits the unit has not taken, when there are
+    // any, and does it.
+    virtual UnappliedEdits SettleUnappliedEdits() { return UnappliedEdits::kNone; }
     // The document window shows a tab page.
     virtual bool PageShown() = 0;
     virtual bool PageVisited() = 0;

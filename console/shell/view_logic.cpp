@@ -137,6 +137,12 @@ bool CRaduradView::ApplyOpenPages(const ITabPage* applied) {
     return true;
 }
 
+bool CRaduradView::ApplyEveryPage() {
+    for (int i = 0; i < TabCount(); ++i)
+        if (!OnTabSelChange(i) || !m_host.ApplyActivePage(m_current)) return false;
+    return true;
+}
+
 void CRaduradView::PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value) {
     m_host.Post([this, id, cb = std::move(callback), value]() {
         if (ShowTabPage(id, true) && cb) cb(value);

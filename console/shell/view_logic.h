@@ -104,6 +104,11 @@ public:
     // hold), but for `applied`'s, taken already. A page that refuses has shown
     // why; it becomes the page shown and the result is false.
     bool ApplyOpenPages(const ITabPage* applied = nullptr);
+    // Every open page, shown in turn, applied as its own Apply button does
+    // (the document writes its table group to the unit on line). False at
+    // the first page that refuses or whose write fails: it stays shown, its
+    // refusal or failure said.
+    bool ApplyEveryPage();
 
     // Runs callback(value) after the page of id is shown; never when it cannot be.
     void PostPageCallback(int32_t id, std::function<void(uint32_t)> callback, uint32_t value);

@@ -162,6 +162,24 @@ QStyle::StandardPixmap IconOf(uint32_t id) {
     }
 }
 
+// Changes the unit has not acknowledged keep their marks: a group's dirty
+// bits (set as a page is edited, cleared when its table is written), the
+// mailboxes still to be deleted.
+bool HasUnsentEdits(CRaduradDoc& doc) {
+    bool unsent = !doc.Groups().DeletedMailboxes().empty();
+    for (int g = 0; g < group::kCount; ++g) unsent = unsent || doc.GroupDirty(g) != 0;
+    return unsent;
+}
+
+// The offer to save the unsent changes to a parameter file, with what a
+// write that stopped half way left on the unit.
+std::string UnsentEditsOffer(const CRaduradDoc& doc) {
+    std::string text = T("IDMsgMainFrm_cppUnsent");
+    const std::string note = doc.UnitWriteNote();
+    if (!note.empty()) text += "\n\n" + note;
+    return text;
+}
+
 // The document came on line. What a parameter file or off-line edits left in
 // it is not the unit's: the user chooses first whether the unit's settings
 // replace it (its pages then read the unit) or it replaces the unit's: the
@@ -227,6 +245,7 @@ public:
     explicit WindowConnectHost(MainWindow& w) : m_w(w) {}
     int32_t ConnectionState() override { return m_w.frame().GetConnectionState(); }
     int MessageBox(const std::string& text, uint32_t type) override { return m_w.MessageBox(text, type); }
+    UnappliedEdits SettleUnappliedEdits() override { return m_w.SettleUnappliedEdits(); }
     bool PageShown() override {
         ViewWidget* v = m_w.ActiveViewWidget();
         return v && v->logic().GetCurrentTabPage();
@@ -880,7 +899,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
     if (doc) {
         m_mdi->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return true;
+        if (!MayCloseDocument(*doc)) return true;
     }
     QTimer::singleShot(0, this, [this, window = QPointer<QMdiSubWindow>(sub)] {
         if (!window || !m_mdi->subWindowList().contains(window.data())) return;
@@ -1150,26 +1169,61 @@ bool MainWindow::SaveAllModified() {
         auto* doc = view ? dynamic_cast<CRaduradDoc*>(&view->document()) : nullptr;
         if (!doc) continue;
         m_mdi->setActiveSubWindow(sub);
-        if (!SaveModified(*doc, m_boxes, [this] { return SaveDocument(false); })) return false;
+        if (!MayCloseDocument(*doc)) return false;
     }
     return true;
+}
+
+bool MainWindow::MayCloseDocument(CRaduradDoc& doc) {
+    if (doc.IsConnected()) {
+        // Closing it leaves the unit: edits it has not taken are asked about
+        // instead of the plain question whether to disconnect.
+        const UnappliedEdits edits = SettleUnappliedEdits();
+        if (edits == UnappliedEdits::kKept) return false;
+        if (edits == UnappliedEdits::kSettled) {
+            doc.SetClosingWhileConnected(true);
+            return true;
+        }
+    }
+    return SaveModified(doc, m_boxes, [this] { return SaveDocument(false); });
+}
+
+UnappliedEdits MainWindow::SettleUnappliedEdits() {
+    ViewWidget* v = ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc || !doc->IsConnected() || !HasUnsentEdits(*doc)) return UnappliedEdits::kNone;
+    const int answer = MessageBox(T("IDMsgRaduradView_cppUnapplied"), mb::kYesNoCancel | mb::kIconWarning);
+    if (answer == mb::kIdYes) {
+        // Each open page as its own Apply does it; one that refuses or whose
+        // write fails stays shown with its message, and the console with the unit.
+        if (!v->logic().ApplyEveryPage()) return UnappliedEdits::kKept;
+        // A table changed from another page whose own page is not open.
+        for (int g = 0; g < group::kCount; ++g)
+            if (doc->GroupDirty(g) != 0 && doc->WriteChangedGroup(g) != 1) return UnappliedEdits::kKept;
+        return UnappliedEdits::kSettled;
+    }
+    if (answer != mb::kIdNo) return UnappliedEdits::kKept;
+    // The offer the lost link makes, with a way back: the console is still connected.
+    const int save = MessageBox(UnsentEditsOffer(*doc), mb::kYesNoCancel | mb::kIconWarning);
+    if (save == mb::kIdNo) return UnappliedEdits::kSettled;
+    if (save != mb::kIdYes) return UnappliedEdits::kKept;
+    std::string path = doc->PathName().empty() ? CRaduradDoc::GetDefaultFileName(std::time(nullptr)) : doc->PathName();
+    if (!PromptParameterFile(this, false, path, m_boxes)) return UnappliedEdits::kKept;
+    // The file is saved as after a lost link: off line, where the pages hand
+    // the document what they hold (on line the mailbox page hands its list
+    // to the unit's writer only). A save that fails leaves the document and
+    // its pages open off line, to be saved again.
+    m_frame.handle(frame_msg::kDisconnectRequest, 1, 0);
+    return v->logic().ApplyOpenPages() && SaveDocumentTo(path) ? UnappliedEdits::kSettled : UnappliedEdits::kKept;
 }
 
 void MainWindow::KeepUnsentEdits() {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
-    if (!doc) return;
-    // Changes the unit has not acknowledged keep their marks: a group's
-    // dirty bits, the mailboxes still to be deleted.
-    bool unsent = !doc->Groups().DeletedMailboxes().empty();
-    for (int g = 0; g < group::kCount; ++g) unsent = unsent || doc->GroupDirty(g) != 0;
-    if (!unsent) return;
+    if (!doc || !HasUnsentEdits(*doc)) return;
     // The open page's edits join the document's models, as off line.
     if (ITabPage* page = v->logic().GetCurrentTabPage()) page->ApplyPageData();
-    std::string text = T("IDMsgMainFrm_cppUnsent");
-    const std::string note = doc->UnitWriteNote();
-    if (!note.empty()) text += "\n\n" + note;
-    if (MessageBox(text, mb::kYesNo | mb::kIconWarning) != mb::kIdYes) return;
+    if (MessageBox(UnsentEditsOffer(*doc), mb::kYesNo | mb::kIconWarning) != mb::kIdYes) return;
     SaveDocument(true);
 }
 
@@ -1184,7 +1238,13 @@ bool MainWindow::SaveDocument(bool saveAs) {
         if (path.empty()) path = CRaduradDoc::GetDefaultFileName(std::time(nullptr));
         if (!PromptParameterFile(this, false, path, m_boxes)) return false;
     }
-    if (!doc->OnSaveDocument(path)) return false;
+    return SaveDocumentTo(path);
+}
+
+bool MainWindow::SaveDocumentTo(const std::string& path) {
+    ViewWidget* v = ActiveViewWidget();
+    auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
+    if (!doc || !doc->OnSaveDocument(path)) return false;
     if (QMdiSubWindow* sub = m_mdi->activeSubWindow()) sub->setWindowTitle(QFileInfo(q(path)).fileName());
     AddRecentFile(path);
     return true;

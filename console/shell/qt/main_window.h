@@ -105,6 +105,13 @@ public:
     // ends as closing its window does, while the link still stands.
     void EndRealtimeTracesForStop();
     void KeepUnsentEdits() override;
+    // The console is about to leave the unit (Disconnect, Exit, the document
+    // window's close) while the unit has not taken edits of the pages: the
+    // user applies them, saves them to a parameter file or drops them.
+    UnappliedEdits SettleUnappliedEdits();
+    // Whether the document may close: the unsent edits settled, or the
+    // question whether to disconnect or to save the file answered.
+    bool MayCloseDocument(CRaduradDoc& doc);
     void NewDocument() override;
     bool FullProgressExists() override;
     void CloseFullProgress(bool cancel) override;
@@ -116,6 +123,8 @@ public:
     bool SaveAllModified() override;
     void OpenDocument() override;
     bool SaveDocument(bool saveAs) override;
+    // The active document saved to `path` (its pages' edits taken already).
+    bool SaveDocumentTo(const std::string& path);
     void CloseMainWindow() override;
     ConnectCommandHost* ConnectHost() override { return m_connectHost.get(); }
     void OpenRecentFile(size_t index) override;

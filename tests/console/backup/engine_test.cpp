@@ -15,6 +15,7 @@
 #include "tools/unitsim/handlers_maintenance.h"
 
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -84,6 +85,13 @@ protected:
                 return true;
             },
             RestoreEngineOptions{5000, 0, 0, 0});
+        engine.SetHistory(
+            [this](const BackupHistoryRecord& r) {
+                std::lock_guard<std::mutex> lock(mu);
+                history.push_back(r);
+                return true;
+            },
+            "Manual_20240131100000");
         UtilityEngineLines lines(utility);
         return engine.Run(path, node, lines);
     }
@@ -526,6 +534,68 @@ TEST_F(BackupEngineTest, ShortOrMissingFileIsRefusedBeforeAnythingIsSent) {
     o = RunRestore((dir / "none.bkp").string());
     EXPECT_EQ(o.message, text::GetTranslatedText("IDExceptRaduradDoc_cpp48"));
     EXPECT_TRUE(CommandCodes().empty());
+}
+
+// Each restore leaves one record once the file names its item: its item
+// after the restore prefix and the result in the backups' words.
+TEST_F(BackupEngineTest, EachRestoreLeavesOneRecordOfItsItemAndResult) {
+    Put({2, kNoKey, kNoKey}, unitsim::backupPattern(3000, 61));
+    Put({5, kNoKey, 5}, unitsim::backupPattern(2000, 62));
+    const fs::path system = BackUp(2);
+    BackUp(29, {5});
+    fs::path messages;
+    for (const fs::path& f : Files())
+        if (f != system) messages = f;
+    const fs::path shortFile = dir / "short.bkp";
+    fs::copy_file(system, shortFile);
+    fs::resize_file(shortFile, fs::file_size(shortFile) - 1);
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::function<void()> arrange;
+        std::vector<std::string> passwords;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"restored", system, [] {}, {}, {"Restore System Parameter: Completed"}},
+        {"refused by the unit", system,
+         [this] { unit->with([](unitsim::BackupUnitState& st) { st.restoreRefuseAtPacket = 1; }); }, {},
+         {"Restore System Parameter: " + BackupErrorResult(7)}},
+        {"the password asked and cancelled", messages,
+         [this] { unit->with([](unitsim::BackupUnitState& st) { st.restorePassword = "12345"; }); }, {},
+         {"Restore Mailbox Messages 05: Abandoned"}},
+        {"the password wrong three times", messages,
+         [this] { unit->with([](unitsim::BackupUnitState& st) { st.restorePassword = "12345"; }); }, {"1", "2", "3"},
+         {"Restore Mailbox Messages 05: " + BackupErrorResult(restore_code::kPasswordRefused)}},
+        {"the lines stay on line", system,
+         [this] { maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal = 1; }); }, {},
+         {"Restore System Parameter: Not Completed (Can not Offline)"}},
+        {"a file shorter than it says", shortFile, [] {}, {}, {"Restore System Parameter: File Error"}},
+        {"no file", dir / "none.bkp", [] {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unit->with([](unitsim::BackupUnitState& st) {
+            st.restoreRefuseAtPacket = 0;
+            st.restoreRefusal = 7;
+            st.restorePassword.reset();
+        });
+        maintenance->with([](unitsim::MaintenanceState& st) { st.lineRefusal.reset(); });
+        c.arrange();
+        passwords = c.passwords;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            history.clear();
+        }
+        RunRestore(c.file.string());
+        EXPECT_EQ(Results(), c.records);
+        std::lock_guard<std::mutex> lock(mu);
+        for (const BackupHistoryRecord& r : history) {
+            EXPECT_EQ(r.description, "Manual_20240131100000");
+            EXPECT_FALSE(r.start.empty());
+            EXPECT_NE(r.elapsed.find(" h "), std::string::npos);
+        }
+    }
 }
 
 TEST_F(BackupEngineTest, RestoreCancelTellsTheUnit) {

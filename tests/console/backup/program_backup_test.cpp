@@ -8,6 +8,7 @@
 #include "console/backup/qt/backup_dialogs.h"
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/backup/qt/backup_commands.h"
+#include "console/backup/history_list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/dialog_skin.h"
@@ -1001,6 +1002,71 @@ TEST_F(console_backupProgram, TheMonitorShowsItsTwoLayoutsProgressAndCancel) {
     EXPECT_TRUE(progress.contains("%)")) << progress.toStdString();
     EXPECT_EQ(cancelling.toStdString(), ::text::GetTranslatedText("IDMessageMonitorBackupCpp00"));
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp9"));
+}
+
+// Each restore leaves one record in the backups' history, done or refused,
+// with its item and result; the Backup History dialog lists them.
+TEST_F(console_backupProgram, EachRestoreLeavesARecordInTheBackupHistory) {
+    Backup({2}, {}, {});
+    ASSERT_EQ(History().size(), 1u);
+    ASSERT_EQ(Files().size(), 1u);
+    const fs::path file = Files().front();
+    // Restored, then refused by the unit at its first data packet.
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        Choose(d, 2830);  // System Parameters
+        OnNextModal(Accept);           // the lines go off line
+        OnNextModal([](QWidget*) {});  // the monitor
+        OnModal<QMessageBox>([](QMessageBox* b) { Accept(b); });  // restored
+        PressOk(d, file);
+    });
+    EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp13"));
+    unit->with([](unitsim::BackupUnitState& st) {
+        st.restoreRefuseAtPacket = 1;
+        st.restoreRefusal = 7;
+    });
+    WithRestoreDialog([&](radurad::CRestoreBackupDlg* d) {
+        Choose(d, 2830);
+        OnNextModal(Accept);
+        OnNextModal([](QWidget*) {});
+        OnModal<QMessageBox>([](QMessageBox* b) { b->close(); });  // the unit's reason
+        PressOk(d, file);
+    });
+    EXPECT_EQ(Boxes().back(), vmGetBackupErrorDescription(7).str());
+
+    const std::vector<radurad::BackupHistoryRecord> history = History();
+    ASSERT_EQ(history.size(), 3u);
+    std::vector<std::string> results;
+    for (auto& r : history) results.push_back(r.item + ": " + r.result);
+    EXPECT_EQ(results, (std::vector<std::string>{"System Parameter: Completed", "Restore System Parameter: Completed",
+                                                 "Restore System Parameter: " + radurad::BackupErrorResult(7)}));
+    for (size_t i = 1; i < 3; ++i) {
+        // A run's name as the backups' (its 14 digits), a start and a time taken.
+        EXPECT_EQ(history[i].description.rfind(radurad::CHistoryDatabase::kStoredPrefix, 0), 0u);
+        EXPECT_EQ(history[i].description.size(), std::string(radurad::CHistoryDatabase::kStoredPrefix).size() + 14);
+        EXPECT_FALSE(history[i].start.empty());
+        EXPECT_NE(history[i].elapsed.find(" h "), std::string::npos);
+    }
+
+    // The Backup History dialog, from its menu item, shows them in words.
+    std::vector<std::array<std::string, 5>> rows;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::BackupHistoryDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        for (int r = 0; r < d->Model()->rowCount(); ++r) rows.push_back(d->Model()->Row(r));
+        Grab(d, "backup_history_restores");
+        d->accept();
+    });
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kBackupHistory));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(rows.size(), 3u);
+    const std::string restoredItem = ::text::FormatTranslatedText(
+        "IDS_HistoryRestoredItem", {::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp26")});
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(rows[i][1], restoredItem);
+        EXPECT_EQ(rows[i][2], radurad::GetHistoryResultText(history[i].result));
+    }
+    EXPECT_EQ(rows[1][2], radurad::GetHistoryResultText(radurad::backup_result::kCompleted));
+    EXPECT_NE(rows[2][2], rows[1][2]);
 }
 
 TEST_F(console_backupProgram, HistoryDialogListsExportsAndClears) {

@@ -1,5 +1,5 @@
 // The Connect/Disconnect command by connection state: the question before a
-// disconnect, the refusal while a page is shown, the offer to save a visited
+// disconnect (or the one about edits the unit has not taken, in its place), the refusal while a page is shown, the offer to save a visited
 // parameter file before connecting.
 #include "console/shell/connect_command.h"
 #include "console/common/messages.h"
@@ -21,6 +21,10 @@ public:
         calls.push_back("box " + text);
         return answer;
     }
+    UnappliedEdits SettleUnappliedEdits() override {
+        calls.push_back("edits");
+        return edits;
+    }
     bool PageShown() override { return pageShown; }
     bool PageVisited() override { return visited; }
     void ClearPageVisited() override { calls.push_back("clearVisited"); }
@@ -40,6 +44,7 @@ public:
     bool pageShown = false;
     bool visited = false;
     bool saves = true;
+    UnappliedEdits edits = UnappliedEdits::kNone;
     std::vector<std::string> calls;
 };
 
@@ -59,6 +64,7 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         bool saves;
         V calls;
         bool singleKind = false;
+        UnappliedEdits edits = UnappliedEdits::kNone;
     };
     const Case cases[] = {
         {"on line, Yes",
@@ -67,8 +73,19 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
          false,
          mb::kIdYes,
          true,
-         {"box IDMsgRaduradView_cpp14", "hideButtons", "disconnect", "state 1", "clearModified", "new"}},
-        {"on line, No", 0, false, false, mb::kIdNo, true, {"box IDMsgRaduradView_cpp14"}},
+         {"edits", "box IDMsgRaduradView_cpp14", "hideButtons", "disconnect", "state 1", "clearModified", "new"}},
+        {"on line, No", 0, false, false, mb::kIdNo, true, {"edits", "box IDMsgRaduradView_cpp14"}},
+        // Edits the unit has not taken: their own question replaces the plain one.
+        {"on line, edits settled",
+         0,
+         false,
+         false,
+         mb::kIdNo,
+         true,
+         {"edits", "hideButtons", "disconnect", "state 1", "clearModified", "new"},
+         false,
+         UnappliedEdits::kSettled},
+        {"on line, edits kept", 0, false, false, mb::kIdYes, true, {"edits"}, false, UnappliedEdits::kKept},
         {"off line", 1, false, false, mb::kIdYes, true, {"connect"}},
         {"off line, page shown", 1, true, false, mb::kIdYes, true, {"box IDMsgRaduradView_cpp2"}},
         {"visited, Yes",
@@ -96,6 +113,7 @@ TEST_F(console_shellConnectCommand, EachStateAndAnswerHasItsRoad) {
         host.visited = c.visited;
         host.answer = c.answer;
         host.saves = c.saves;
+        host.edits = c.edits;
         RunConnectCommand(host, c.singleKind);
         EXPECT_EQ(host.calls, c.calls) << c.name;
     }
