@@ -52,7 +52,7 @@ WizardDialog::WizardDialog(CWizardSheet& sheet, QWidget* parent) : QDialog(paren
     });
     connect(m_next, &QPushButton::clicked, this, [this] {
         Save();
-        m_sheet.Next();
+        if (m_sheet.Next()) m_wentForward = true;
         Reload();
     });
     connect(m_finish, &QPushButton::clicked, this, [this] {
@@ -129,6 +129,28 @@ void WizardDialog::ShowPage(int index) {
         if (help.isValid()) setProperty("raduradHelpId", help);
     }
     Reload();
+    PlaceFocus(PageWidget(index));
+}
+
+void WizardDialog::PlaceFocus(QWidget* shown) {
+    if (!shown) return;
+    // The last page: Enter and Space finish from where the keyboard is.
+    if (m_finish->isVisibleTo(this) && m_finish->isEnabled()) {
+        m_finish->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget* focus = focusWidget();
+    const bool onButton = focus && (focus == m_back || focus == m_next || focus == m_cancel) &&
+                          focus->isVisibleTo(this) && focus->isEnabled();
+    if (onButton || (focus && shown->isAncestorOf(focus) && focus->isVisibleTo(this))) return;
+    // The page's first control that takes the keyboard by Tab.
+    for (QWidget* w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain()) {
+        if (!shown->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void WizardDialog::FitPage(QWidget* shown) {
@@ -174,7 +196,10 @@ void WizardDialog::End(int result) {
 }
 
 void WizardDialog::reject() {
-    // Escape and the close box are the Cancel button.
+    // Escape and the close box are the Cancel button, once the owner agrees
+    // (it asks before edits are dropped).
+    if (m_sheet.Ended() || !m_sheet.CancelEnabled()) return;
+    if (m_cancelCheck && !m_cancelCheck()) return;
     if (!m_sheet.Ended()) m_sheet.Cancel();
 }
 
