@@ -294,7 +294,7 @@ TEST_F(TreeKeys, WalkingAMailboxsPropertiesStoresNothing) {
 }
 
 // A drop-down row on every tree page, given another entry picked in its
-// open list by keyboard (Down opens it, Down moves, Enter picks) and by
+// open list by keyboard (Alt+Down opens it, Down moves, Enter picks) and by
 // mouse (a click opens it, a click picks): only that row changes on the
 // screen, and the unit gets it. Picking the first entry again brings every
 // table back as it was, so nothing else reached the unit.
