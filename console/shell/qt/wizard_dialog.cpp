@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -80,10 +81,28 @@ void WizardDialog::SetFixedSize(bool on) {
     }
 }
 
-void WizardDialog::HoldSize() {
+void WizardDialog::HoldSize(bool toHint) {
     if (!m_fixedSize) return;
-    // The size the layout gives, never less than the window has.
-    setFixedSize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
+    // The size the layout gives (or, once shown, the least it needs), never
+    // less than the window has.
+    const QSize held = (toHint ? sizeHint() : size()).expandedTo(size()).expandedTo(minimumSizeHint());
+    if (held == size() && minimumSize() == held && maximumSize() == held) return;
+    setFixedSize(held);
+    // Grown while shown: the window stays on its screen.
+    if (toHint || !isVisible() || !screen()) return;
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dx = std::min(0, area.right() - frame.right());
+    const int dy = std::min(0, area.bottom() - frame.bottom());
+    if (dx || dy) move(std::max(area.left(), frame.left() + dx), std::max(area.top(), frame.top() + dy));
+}
+
+bool WizardDialog::event(QEvent* e) {
+    const bool done = QDialog::event(e);
+    // A page whose least size grew (a tree widened for its values) would
+    // else be squeezed and lie under its neighbours.
+    if (e->type() == QEvent::LayoutRequest && m_fixedSize && isVisible()) HoldSize(false);
+    return done;
 }
 
 void WizardDialog::showEvent(QShowEvent* e) {

@@ -61,12 +61,15 @@ public:
 protected:
     void reject() override;
     void showEvent(QShowEvent* e) override;
+    // A fixed-size wizard grows when a page shown needs more room than it has.
+    bool event(QEvent* e) override;
 
 private:
     void Save();
     void FitPage(QWidget* shown);
-    // Holds the window at its size when it is a fixed-size one.
-    void HoldSize();
+    // Holds the window at its size when it is a fixed-size one: the layout's
+    // size hint when shown, then only what its pages need at least.
+    void HoldSize(bool toHint = true);
     // A page shown: the keyboard goes to its first control, or to Finish on
     // the last page, unless the focus is on the page or a button already.
     void PlaceFocus(QWidget* shown);

@@ -612,7 +612,7 @@ TEST_F(console_programQuickSetup, TheAutomaticConfigurationOnAUnitWithEmptyLists
     EXPECT_TRUE(Document()->EnsureGroupRead(0));
 }
 
-// The ports and trunks step shows the group's names whole, and both of its
+// The ports and trunks step shows the group's names and values whole, and both of its
 // links say that there is nothing to edit; the finish step's date and time
 // are as wide as what they show.
 TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirContent) {
@@ -625,10 +625,16 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
         auto* ports = Embedded<ports::PortTrunkPageWidget>(d, 4);
         ASSERT_NE(ports, nullptr);
-        QApplication::processEvents();
+        // The layouts settle, level by level.
+        QTest::qWait(300);
         controls::CParametersTreeCtrl* tree = ports->groupTree();
         ASSERT_GT(tree->model()->rowCount(), 0);
         EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << "a name is cut";
+        // The values too ("System default"), and the tree lies inside the wizard.
+        EXPECT_GE(tree->columnWidth(1), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(1)) << "a value is cut";
+        EXPECT_TRUE(d.rect().contains(QRect(tree->mapTo(&d, QPoint(0, 0)), tree->size())))
+            << "the tree runs out of the wizard";
+        EXPECT_EQ(tree->visibleRegion().boundingRect(), tree->rect()) << "a pane covers the tree's values";
         int saidNothing = 0;
         for (controls::CHyperLink* link : ports->findChildren<controls::CHyperLink*>())
             if (link->isVisible() && link->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
