@@ -50,8 +50,24 @@ void CInpComboBox::keyPressEvent(QKeyEvent* e) {
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
         case Qt::Key_Down:
-        case Qt::Key_F4:
+            // Reached by walking: Down walks on, Alt+Down opens the list.
+            if (!m_engaged && mods != Qt::AltModifier) {
+                e->ignore();
+                return;
+            }
+            m_engaged = true;
             showPopup();
+            e->accept();
+            return;
+        case Qt::Key_F4:
+            m_engaged = true;
+            showPopup();
+            e->accept();
+            return;
+        case Qt::Key_F2:
+            // The edit asked for: a list opens, an edit field takes the keys.
+            m_engaged = true;
+            if (!isEditable()) showPopup();
             e->accept();
             return;
         case Qt::Key_Up:
@@ -74,6 +90,8 @@ void CInpComboBox::keyPressEvent(QKeyEvent* e) {
             e->ignore();
             return;
         default:
+            if (!e->text().isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                m_engaged = true;
             // Without an edit field a typed letter would pick the entry it
             // starts; it looks the entry up in the opened list instead.
             if (!isEditable() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
@@ -86,6 +104,11 @@ void CInpComboBox::keyPressEvent(QKeyEvent* e) {
             break;
     }
     CFlatComboBox::keyPressEvent(e);
+}
+
+void CInpComboBox::mousePressEvent(QMouseEvent* e) {
+    m_engaged = true;
+    CFlatComboBox::mousePressEvent(e);
 }
 
 void CInpComboBox::wheelEvent(QWheelEvent* e) {
@@ -394,6 +417,7 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
         case kEditorList:
         case kEditorCombo: {
             auto* c = new CInpComboBox(parent);
+            c->SetEngaged(m_engageNext);
             c->setEditable(kind == kEditorCombo);
             if (kind == kEditorCombo && c->lineEdit())
                 c->lineEdit()->setValidator(new ByteLimitValidator(index.data(m_roles.maxBytes).toInt(), c));

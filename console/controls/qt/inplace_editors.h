@@ -56,14 +56,24 @@ protected:
 // Up, Page Up and Page Down (and, without an edit field, Home, End, Left and
 // Right) go to the owner, which moves on a row; a typed letter opens the list
 // and looks the entry up there; the wheel scrolls the owner.
+//
+// Until it is engaged (by Alt+Down, F4, F2, a typed key or a click, or its
+// owner opening it for editing) Down too goes to the owner: walking through
+// the rows opens no list and changes no value.
 class CInpComboBox : public CFlatComboBox {
     Q_OBJECT
 public:
     using CFlatComboBox::CFlatComboBox;
+    void SetEngaged(bool engaged) { m_engaged = engaged; }
+    bool Engaged() const { return m_engaged; }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+
+private:
+    bool m_engaged = true;
 };
 
 // A date field: day, month and year as "dd/MM/yyyy", each part typed in

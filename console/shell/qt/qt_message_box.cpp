@@ -107,7 +107,10 @@ int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
     // Widgets live on the user-interface thread: a worker posts its text.
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
     const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
-    QMessageBox box(m_parent);
+    // An owner not on screen (the console's window before it opens, while
+    // the programmer code is asked) would place the box by its unshown
+    // geometry, in the screen's corner: such a box is centred on the screen.
+    QMessageBox box(m_parent && m_parent->isVisible() ? m_parent : nullptr);
     const auto made = FillBox(box, texts, text, type);
     box.exec();
     for (const auto& [b, answer] : made)

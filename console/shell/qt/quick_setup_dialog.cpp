@@ -12,6 +12,7 @@
 #include "console/shell/qt/view_widget.h"
 #include "console/common/shell_text.h"
 
+#include <QAbstractItemModel>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
@@ -189,6 +190,21 @@ QuickSetupWindow::~QuickSetupWindow() {
 }
 
 int QuickSetupWindow::Run() {
+    // Escape or the close box with edits made asks first: a Next has taken a
+    // page's values, or a value changed on a page shown (counted once the
+    // first page has shown its values).
+    auto edited = std::make_shared<bool>(false);
+    QTimer::singleShot(0, m_dialog.get(), [this, edited] {
+        for (int i = 0; QWidget* page = m_dialog->PageWidget(i); ++i)
+            for (QAbstractItemModel* model : page->findChildren<QAbstractItemModel*>())
+                QObject::connect(model, &QAbstractItemModel::dataChanged, m_dialog.get(), [edited] { *edited = true; });
+    });
+    m_dialog->SetCancelCheck([this, edited] {
+        if (!*edited && !m_dialog->WentForward()) return true;
+        return !m_services.messageBox ||
+               m_services.messageBox->Show(T("IDMsgQuickSetupCancelEdits"), mb::kYesNo | mb::kIconQuestion |
+                                                                                mb::kDefButton2) == mb::kIdYes;
+    });
     const int result = m_dialog->Run();
     m_wizard->Ended(result);
     return result;

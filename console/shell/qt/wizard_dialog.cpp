@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -52,7 +53,7 @@ WizardDialog::WizardDialog(CWizardSheet& sheet, QWidget* parent) : QDialog(paren
     });
     connect(m_next, &QPushButton::clicked, this, [this] {
         Save();
-        m_sheet.Next();
+        if (m_sheet.Next()) m_wentForward = true;
         Reload();
     });
     connect(m_finish, &QPushButton::clicked, this, [this] {
@@ -80,10 +81,28 @@ void WizardDialog::SetFixedSize(bool on) {
     }
 }
 
-void WizardDialog::HoldSize() {
+void WizardDialog::HoldSize(bool toHint) {
     if (!m_fixedSize) return;
-    // The size the layout gives, never less than the window has.
-    setFixedSize(sizeHint().expandedTo(size()).expandedTo(minimumSizeHint()));
+    // The size the layout gives (or, once shown, the least it needs), never
+    // less than the window has.
+    const QSize held = (toHint ? sizeHint() : size()).expandedTo(size()).expandedTo(minimumSizeHint());
+    if (held == size() && minimumSize() == held && maximumSize() == held) return;
+    setFixedSize(held);
+    // Grown while shown: the window stays on its screen.
+    if (toHint || !isVisible() || !screen()) return;
+    const QRect area = screen()->availableGeometry();
+    const QRect frame = frameGeometry();
+    const int dx = std::min(0, area.right() - frame.right());
+    const int dy = std::min(0, area.bottom() - frame.bottom());
+    if (dx || dy) move(std::max(area.left(), frame.left() + dx), std::max(area.top(), frame.top() + dy));
+}
+
+bool WizardDialog::event(QEvent* e) {
+    const bool done = QDialog::event(e);
+    // A page whose least size grew (a tree widened for its values) would
+    // else be squeezed and lie under its neighbours.
+    if (e->type() == QEvent::LayoutRequest && m_fixedSize && isVisible()) HoldSize(false);
+    return done;
 }
 
 void WizardDialog::showEvent(QShowEvent* e) {
@@ -129,6 +148,28 @@ void WizardDialog::ShowPage(int index) {
         if (help.isValid()) setProperty("raduradHelpId", help);
     }
     Reload();
+    PlaceFocus(PageWidget(index));
+}
+
+void WizardDialog::PlaceFocus(QWidget* shown) {
+    if (!shown) return;
+    // The last page: Enter and Space finish from where the keyboard is.
+    if (m_finish->isVisibleTo(this) && m_finish->isEnabled()) {
+        m_finish->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QWidget* focus = focusWidget();
+    const bool onButton = focus && (focus == m_back || focus == m_next || focus == m_cancel) &&
+                          focus->isVisibleTo(this) && focus->isEnabled();
+    if (onButton || (focus && shown->isAncestorOf(focus) && focus->isVisibleTo(this))) return;
+    // The page's first control that takes the keyboard by Tab.
+    for (QWidget* w = shown->nextInFocusChain(); w && w != shown; w = w->nextInFocusChain()) {
+        if (!shown->isAncestorOf(w)) continue;
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void WizardDialog::FitPage(QWidget* shown) {
@@ -174,7 +215,10 @@ void WizardDialog::End(int result) {
 }
 
 void WizardDialog::reject() {
-    // Escape and the close box are the Cancel button.
+    // Escape and the close box are the Cancel button, once the owner agrees
+    // (it asks before edits are dropped).
+    if (m_sheet.Ended() || !m_sheet.CancelEnabled()) return;
+    if (m_cancelCheck && !m_cancelCheck()) return;
     if (!m_sheet.Ended()) m_sheet.Cancel();
 }
 

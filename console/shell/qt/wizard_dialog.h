@@ -45,6 +45,12 @@ public:
     // maximise button; its size is the one its pages give it.
     void SetFixedSize(bool on);
     bool FixedSize() const { return m_fixedSize; }
+    // Asked before Escape or the close box cancels the sheet; false keeps the
+    // wizard. Without one they cancel at once (the Cancel button always does).
+    void SetCancelCheck(std::function<bool()> check) { m_cancelCheck = std::move(check); }
+    // Whether a Next has gone through since the sheet started: each Next
+    // takes the page's values into what the wizard edits.
+    bool WentForward() const { return m_wentForward; }
 
     // WizardSheetView
     void ShowPage(int index) override;
@@ -55,13 +61,21 @@ public:
 protected:
     void reject() override;
     void showEvent(QShowEvent* e) override;
+    // A fixed-size wizard grows when a page shown needs more room than it has.
+    bool event(QEvent* e) override;
 
 private:
     void Save();
     void FitPage(QWidget* shown);
-    // Holds the window at its size when it is a fixed-size one.
-    void HoldSize();
+    // Holds the window at its size when it is a fixed-size one: the layout's
+    // size hint when shown, then only what its pages need at least.
+    void HoldSize(bool toHint = true);
+    // A page shown: the keyboard goes to its first control, or to Finish on
+    // the last page, unless the focus is on the page or a button already.
+    void PlaceFocus(QWidget* shown);
     bool m_fixedSize = false;
+    bool m_wentForward = false;
+    std::function<bool()> m_cancelCheck;
     struct PageEntry {
         QWidget* widget;
         std::function<void()> save;

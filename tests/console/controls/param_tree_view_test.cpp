@@ -139,9 +139,10 @@ TEST_F(controlsParamTreeKeys, ADoubleClickOnACheckBoxTicksItOnce) {
 }
 
 // A drop-down row reached by the keyboard opens its list editor, and no key
-// and no wheel turn with the list closed changes its value: Up and the page
-// keys move on a row, Down and Alt+Down open the list, a typed letter opens
-// it too. Only an entry picked in the open list (Enter, or a click) is stored.
+// and no wheel turn with the list closed changes its value: Up, Down and the
+// page keys move on a row, Alt+Down, F4 and F2 open the list, a typed letter
+// opens it too. Only an entry picked in the open list (Enter, or a click) is
+// stored.
 TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     // A list row with a row above and below it and at least two entries.
     QModelIndex item;
@@ -177,8 +178,10 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
         int rowMove;  // -1 up a row, 0 stays, 1 moves down
     } cases[] = {
         {"Up", Qt::Key_Up, Qt::NoModifier, false, -1},
-        {"Down", Qt::Key_Down, Qt::NoModifier, true, 0},
+        {"Down", Qt::Key_Down, Qt::NoModifier, false, 1},
         {"Alt+Down", Qt::Key_Down, Qt::AltModifier, true, 0},
+        {"F4", Qt::Key_F4, Qt::NoModifier, true, 0},
+        {"F2", Qt::Key_F2, Qt::NoModifier, true, 0},
         {"Page Down", Qt::Key_PageDown, Qt::NoModifier, false, 1},
         {"Page Up", Qt::Key_PageUp, Qt::NoModifier, false, -1},
         {"End", Qt::Key_End, Qt::NoModifier, false, 1},
@@ -221,13 +224,13 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     }
     EXPECT_TRUE(Boxes().shown.empty());
 
-    // Picked with Down and Enter in the open list: stored at once, the editor
-    // stays on the row.
+    // Picked with Alt+Down and Enter in the open list: stored at once, the
+    // editor stays on the row, and Down then goes on opening the list.
     QComboBox* combo = reach();
     ASSERT_NE(combo, nullptr);
     const int from = combo->currentIndex();
     const int to = from + 1 < combo->count() ? from + 1 : 0;
-    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(combo->view()->isVisible());
     combo->view()->setCurrentIndex(combo->model()->index(to, 0));
     QTest::keyClick(combo->view(), Qt::Key_Return);
@@ -235,6 +238,9 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     EXPECT_FALSE(combo->view()->isVisible());
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), combo->itemText(to));
     EXPECT_EQ(view.currentIndex().siblingAtColumn(0), item);
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_TRUE(combo->view()->isVisible()) << "an editor in use keeps Down";
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
 }
 
 // An option button stands where a check box would: its text starts to the

@@ -39,6 +39,7 @@
 #include "core/codec/orvtables.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/handlers_quicksetup.h"
 
 #include <QAbstractButton>
@@ -61,6 +62,8 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -609,7 +612,7 @@ TEST_F(console_programQuickSetup, TheAutomaticConfigurationOnAUnitWithEmptyLists
     EXPECT_TRUE(Document()->EnsureGroupRead(0));
 }
 
-// The ports and trunks step shows the group's names whole, and both of its
+// The ports and trunks step shows the group's names and values whole, and both of its
 // links say that there is nothing to edit; the finish step's date and time
 // are as wide as what they show.
 TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirContent) {
@@ -622,10 +625,16 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
         auto* ports = Embedded<ports::PortTrunkPageWidget>(d, 4);
         ASSERT_NE(ports, nullptr);
-        QApplication::processEvents();
+        // The layouts settle, level by level.
+        QTest::qWait(300);
         controls::CParametersTreeCtrl* tree = ports->groupTree();
         ASSERT_GT(tree->model()->rowCount(), 0);
         EXPECT_GE(tree->columnWidth(0), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(0)) << "a name is cut";
+        // The values too ("System default"), and the tree lies inside the wizard.
+        EXPECT_GE(tree->columnWidth(1), static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(1)) << "a value is cut";
+        EXPECT_TRUE(d.rect().contains(QRect(tree->mapTo(&d, QPoint(0, 0)), tree->size())))
+            << "the tree runs out of the wizard";
+        EXPECT_EQ(tree->visibleRegion().boundingRect(), tree->rect()) << "a pane covers the tree's values";
         int saidNothing = 0;
         for (controls::CHyperLink* link : ports->findChildren<controls::CHyperLink*>())
             if (link->isVisible() && link->text().toStdString() == radurad::T("IDNothingToEdit")) ++saidNothing;
@@ -786,6 +795,222 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
             if (off) return false;
         return true;
     })) << "every line on line";
+}
+
+// The wizard driven by the keyboard alone, as an administrator walks it:
+// the arrow keys move through the rows of every page and change nothing,
+// Escape with edits asks first (Enter keeps the wizard), Alt+N presses Next
+// on every page, the mailbox page's too, the last page has the keyboard on
+// Finish and Enter finishes. Nothing is written before the finish, and the
+// unit read back holds exactly the tables it had.
+class QuickSetupKeys : public console_programQuickSetup {
+protected:
+    using Tables = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
+    void SetUp() override {
+        unitsim::SetCommandLog([this](const std::string& line) {
+            std::lock_guard lock(m_logLock);
+            m_log.push_back(line);
+        });
+        console_programQuickSetup::SetUp();
+    }
+    void TearDown() override {
+        console_programQuickSetup::TearDown();
+        unitsim::SetCommandLog({});
+    }
+    // The tables (id, key) the unit was told to write since the last call.
+    std::set<std::pair<uint32_t, uint32_t>> TakeWrites() {
+        std::lock_guard lock(m_logLock);
+        std::set<std::pair<uint32_t, uint32_t>> writes;
+        for (const std::string& line : m_log) {
+            unsigned code = 0, table = 0, key = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
+            if (code == 0x4 || code == 0x39) writes.insert({table, key});
+        }
+        m_log.clear();
+        return writes;
+    }
+    Tables UnitTables() {
+        Tables out;
+        for (uint32_t id = 0; id < 64; ++id) {
+            if (auto bytes = Unit().table(id)) out[{id, unitsim::kNoKey}] = *bytes;
+            for (uint32_t key = 0; key < 32; ++key)
+                if (auto bytes = Unit().table(id, key)) out[{id, key}] = *bytes;
+        }
+        return out;
+    }
+    // A key to the widget that has the keyboard, as the user presses it.
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr) << "no widget has the keyboard";
+        QTest::keyClick(at, key, mods);
+        QApplication::processEvents();
+    }
+    // Answers the next box that holds `text` with a key (its Alt-less mnemonic, Enter or Escape).
+    void AnswerByKey(const std::string& text, Qt::Key key) {
+        OnNextModalThat(
+            [text](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                return box && box->text().toStdString().find(text) != std::string::npos;
+            },
+            [key](QWidget* w) {
+                QWidget* at = QApplication::focusWidget();
+                QTest::keyClick(at && w->isAncestorOf(at) ? at : w, key);
+            });
+    }
+    // The environment page's rows: each one's name and value.
+    static std::vector<std::string> Shown(controls::CParametersTreeCtrl* tree) {
+        std::vector<std::string> out;
+        tree->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode*) {
+            out.push_back(i.data().toString().toStdString() + " = " +
+                          i.siblingAtColumn(1).data().toString().toStdString());
+            return true;
+        });
+        return out;
+    }
+    // Down then Up, `times` each, wherever the keyboard is.
+    static void Walk(int times) {
+        for (int i = 0; i < times; ++i) Key(Qt::Key_Down);
+        for (int i = 0; i < times; ++i) Key(Qt::Key_Up);
+    }
+    std::mutex m_logLock;
+    std::vector<std::string> m_log;
+};
+
+TEST_F(QuickSetupKeys, TheKeyboardWalksEveryPageAndTheUnitGetsTheValuesItHad) {
+    ASSERT_TRUE(WaitIdle(60000));
+    const Tables before = UnitTables();
+    const std::string pbxBefore = DocumentPbx();
+    TakeWrites();
+    std::set<std::pair<uint32_t, uint32_t>> writtenBeforeFinish;
+    bool finished = false;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        // Keyboard shortcuts reach the active window only.
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        // ---- the security page: the keyboard is on the page
+        ASSERT_TRUE(d.PageWidget(0)->isVisible());
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(d.PageWidget(0)->isAncestorOf(QApplication::focusWidget()))
+            << "the keyboard starts on the page's first control";
+        Walk(15);
+        Key(Qt::Key_N, Qt::AltModifier);
+
+        // ---- the PBX environment: every row reached, none changed
+        // A mnemonic presses its button after the button's short animation.
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(1)->isVisible(); }, 10000)) << "Alt+N went on";
+        auto* tree = d.PageWidget(1)->findChild<controls::CParametersTreeCtrl*>("environment");
+        ASSERT_NE(tree, nullptr);
+        const std::vector<std::string> shown = Shown(tree);
+        ASSERT_GT(shown.size(), 3u);
+        if (!tree->isAncestorOf(QApplication::focusWidget()) && QApplication::focusWidget() != tree) Key(Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget() == tree || tree->isAncestorOf(QApplication::focusWidget()));
+        std::set<QPersistentModelIndex> reached;
+        for (size_t i = 0; i < shown.size() + 2; ++i) {
+            Key(Qt::Key_Down);
+            reached.insert(tree->currentIndex().siblingAtColumn(0));
+        }
+        Walk(static_cast<int>(shown.size()) + 2);
+        EXPECT_EQ(reached.size(), shown.size() - 1) << "Down reaches every row below the first";
+        EXPECT_EQ(Shown(tree), shown) << "the arrow keys changed a value";
+        EXPECT_EQ(DocumentPbx(), pbxBefore);
+
+        // ---- Escape: an open editor closes first; then, with the security
+        // page gone through, the wizard asks; Enter answers No and keeps it.
+        const size_t boxes = Boxes().size();
+        AnswerByKey(radurad::T("IDMsgQuickSetupCancelEdits"), Qt::Key_Return);
+        for (int i = 0; i < 3 && Boxes().size() == boxes && d.isVisible(); ++i) {
+            Key(Qt::Key_Escape);
+            WaitFor([] { return !QApplication::activeModalWidget() ||
+                                qobject_cast<radurad::WizardDialog*>(QApplication::activeModalWidget()); },
+                    5000);
+        }
+        ASSERT_EQ(Boxes().size(), boxes + 1) << "Escape with edits asks";
+        ASSERT_TRUE(d.isVisible()) << "No keeps the wizard";
+        ASSERT_TRUE(d.PageWidget(1)->isVisible());
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+
+        // ---- no automatic configuration (Escape on its question): the mailboxes
+        AnswerByKey(radurad::T("IDMsgWizPBXEnvironement_cpp1"), Qt::Key_Escape);
+        Key(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000)) << "Alt+N went on";
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        Walk(5);
+        Key(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000))
+            << "Alt+N pressed Next on the mailbox page";
+
+        // ---- ports and trunks
+        Walk(5);
+        Key(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000)) << "Alt+N went on";
+
+        // ---- the finish page: the keyboard on Finish, Enter finishes
+        EXPECT_EQ(QApplication::focusWidget(), d.FinishButton()) << "the last page has the keyboard on Finish";
+        writtenBeforeFinish = TakeWrites();
+        AnswerByKey(radurad::T("IDMsgWizFinishPage_cpp1"), Qt::Key_Y);
+        AnswerByKey(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), Qt::Key_Return);
+        Key(Qt::Key_Return);
+        finished = WaitFor([&] { return !d.isVisible(); }, 60000);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_TRUE(finished) << "Enter on the finish page finished";
+    for (const auto& table : writtenBeforeFinish)
+        ADD_FAILURE() << "before the finish the wizard wrote table " << table.first << " key " << table.second;
+    EXPECT_FALSE(TakeWrites().empty()) << "the finish sent the quick setup";
+    EXPECT_EQ(DocumentPbx(), pbxBefore);
+    const Tables after = UnitTables();
+    for (const auto& [id, bytes] : before) {
+        auto it = after.find(id);
+        EXPECT_TRUE(it != after.end() && it->second == bytes)
+            << "the unit's table " << id.first << " key " << id.second << " changed";
+    }
+}
+
+// Escape on a wizard without edits cancels at once, as Cancel does; with
+// edits it asks, and Yes cancels: nothing reaches the unit.
+TEST_F(QuickSetupKeys, EscapeWithoutEditsCancelsAndWithEditsAsksFirst) {
+    ASSERT_TRUE(WaitIdle(60000));
+    const Tables before = UnitTables();
+    TakeWrites();
+    // The times the wizard asked before it cancelled.
+    auto asked = [this] {
+        const std::vector<std::string> shown = Boxes();
+        return std::count(shown.begin(), shown.end(), radurad::T("IDMsgQuickSetupCancelEdits"));
+    };
+    bool closed = false;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        Walk(5);
+        // An editor the walk left open takes the first Escape.
+        for (int i = 0; i < 3 && d.isVisible(); ++i) Key(Qt::Key_Escape);
+        closed = !d.isVisible();
+    });
+    EXPECT_TRUE(closed) << "Escape cancelled the wizard";
+    EXPECT_EQ(asked(), 0) << "nothing to lose, nothing asked";
+
+    closed = false;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        Key(Qt::Key_N, Qt::AltModifier);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(1)->isVisible(); }, 10000)) << "Alt+N went on";
+        AnswerByKey(radurad::T("IDMsgQuickSetupCancelEdits"), Qt::Key_Y);
+        for (int i = 0; i < 3 && d.isVisible(); ++i) {
+            Key(Qt::Key_Escape);
+            WaitFor([&] { return !d.isVisible() || asked() > 0; }, 2000);
+            WaitFor([] { return !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }, 5000);
+        }
+        closed = !d.isVisible();
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(asked(), 1) << "Escape with edits asks";
+    EXPECT_TRUE(closed) << "Yes cancels";
+    for (const auto& table : TakeWrites())
+        ADD_FAILURE() << "the cancelled wizard wrote table " << table.first << " key " << table.second;
+    EXPECT_TRUE(UnitTables() == before);
 }
 
 }  // namespace

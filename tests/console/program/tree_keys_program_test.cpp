@@ -156,9 +156,9 @@ void Leave(CParametersTreeCtrl* tree) {
     ASSERT_EQ(tree->OpenEditor(), nullptr);
 }
 
-// Moves with `key` until the row has no row beyond it (`next`). A drop-down
-// row opens its list on Down: the list is closed again with Escape, so is
-// the editor, and the walk goes on from the tree. Returns the rows reached.
+// Moves with `key` until the row has no row beyond it (`next`). A row that
+// keeps the key (a list it opened) is counted in `listsOpened`, left with
+// Escape, and the walk goes on from the tree. Returns the rows reached.
 int WalkWith(CParametersTreeCtrl* tree, Qt::Key key, const std::function<QModelIndex(const QModelIndex&)>& next,
              int* listsOpened) {
     std::set<QPersistentModelIndex> reached{Current(tree)};
@@ -201,6 +201,7 @@ void WalkTree(CParametersTreeCtrl* tree) {
     EXPECT_EQ(WalkWith(tree, Qt::Key_Up, above, &lists), rows) << "Up reaches every row";
     WalkWith(tree, Qt::Key_PageDown, below, &lists);
     WalkWith(tree, Qt::Key_PageUp, above, &lists);
+    EXPECT_EQ(lists, 0) << "walking through the rows opened a list";
     Leave(tree);
     Press(tree, Qt::Key_End);
     EXPECT_FALSE(below(Current(tree)).isValid());
@@ -293,7 +294,7 @@ TEST_F(TreeKeys, WalkingAMailboxsPropertiesStoresNothing) {
 }
 
 // A drop-down row on every tree page, given another entry picked in its
-// open list by keyboard (Down opens it, Down moves, Enter picks) and by
+// open list by keyboard (Alt+Down opens it, Down moves, Enter picks) and by
 // mouse (a click opens it, a click picks): only that row changes on the
 // screen, and the unit gets it. Picking the first entry again brings every
 // table back as it was, so nothing else reached the unit.
@@ -358,8 +359,10 @@ TEST_F(TreeKeys, AnEntryPickedInTheListReachesTheUnitAlone) {
                     QTest::mouseMove(list->viewport(), at);
                     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
                 } else {
-                    Press(tree, Qt::Key_Down);
-                    ASSERT_NE(OpenList(tree), nullptr) << "Down opens the list";
+                    // The row was reached by walking: Down would walk on, Alt+Down opens the list.
+                    QTest::keyClick(KeyTarget(tree), Qt::Key_Down, Qt::AltModifier);
+                    QApplication::processEvents();
+                    ASSERT_NE(OpenList(tree), nullptr) << "Alt+Down opens the list";
                     Press(tree, Qt::Key_Home);
                     for (int i = 0; i < entry; ++i) Press(tree, Qt::Key_Down);
                     EXPECT_EQ(QModelIndex(row).siblingAtColumn(1).data().toString(), held)

@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -201,6 +202,42 @@ TEST_F(console_shellDialogs, TheLoginDialogRefusesAWrongCodeAndAcceptsTheRightOn
     OnEachModal<CAskProgrammerCodeDlg>([](CAskProgrammerCodeDlg& d) { d.reject(); }, 1);
     EXPECT_EQ(AskProgrammerCodeAtStart(ui, path), 0);
     std::filesystem::remove(path);
+}
+
+// The boxes of the programmer code at the start come before the console's
+// window is on screen: each is centred on the screen, not put by that
+// window's unshown place in the screen's corner.
+TEST_F(console_shellDialogs, ABoxOfAWindowNotYetShownIsCentredOnTheScreen) {
+    QWidget notShown;
+    notShown.resize(200, 100);
+    QtMessageBoxService service(&notShown);
+    QRect at, screen;
+    OnEachModal<QMessageBox>(
+        [&](QMessageBox& box) {
+            at = box.frameGeometry();
+            screen = box.screen()->availableGeometry();
+            box.done(0);
+        },
+        1);
+    service.Show(radurad::T("IDMessageAskProgrammerCodeDlgCpp04"), mb::kOk | mb::kIconWarning);
+    ASSERT_TRUE(at.isValid());
+    EXPECT_LE(std::abs(at.center().x() - screen.center().x()), 2) << at.x() << "," << at.y();
+    EXPECT_LE(std::abs(at.center().y() - screen.center().y()), 2) << at.x() << "," << at.y();
+
+    // The code's own dialog over the same window.
+    at = {};
+    OnEachModal<CAskProgrammerCodeDlg>(
+        [&](CAskProgrammerCodeDlg& d) {
+            at = d.frameGeometry();
+            screen = d.screen()->availableGeometry();
+            d.reject();
+        },
+        1);
+    QtCodeEntryUi ui(boxes, &notShown);
+    EXPECT_EQ(ui.AskCode(), std::nullopt);
+    ASSERT_TRUE(at.isValid());
+    EXPECT_LE(std::abs(at.center().x() - screen.center().x()), 2) << at.x() << "," << at.y();
+    EXPECT_LE(std::abs(at.center().y() - screen.center().y()), 2) << at.x() << "," << at.y();
 }
 
 TEST_F(console_shellDialogs, TheChangeDialogStaysOpenOnAMismatchAndWritesTheDigest) {

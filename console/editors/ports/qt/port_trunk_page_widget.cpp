@@ -378,12 +378,13 @@ void PortTrunkPageWidget::ShowGroup(int row) {
 void PortTrunkPageWidget::FitTreeToNames() {
     // The names take 70 % of the tree's width beside the values: the tree
     // is made wide enough for the group's longest name, indentation and
-    // picture included (a scroll bar's width spare), up to a bound.
+    // picture included (a scroll bar's width spare), and for its longest
+    // value beside it ("System default"), up to a bound.
     constexpr int kWidestTree = 640;
     const int names = static_cast<QAbstractItemView*>(m_tree)->sizeHintForColumn(0);
     if (names > 0) {
         const int spare = 2 * m_tree->frameWidth() + 2 * m_tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        m_treeWanted = std::min((names * 10 + 6) / 7 + spare, kWidestTree);
+        m_treeWanted = std::min(std::max((names * 10 + 6) / 7 + spare, m_tree->WidthShowingAll()), kWidestTree);
     }
     if (m_treeWanted <= 0 || !m_splitter) return;
     // Never wider than the splitter leaves beside the other panes' least
