@@ -47,7 +47,10 @@ ionice -c 3 true 2>/dev/null && LOW+=(ionice -c 3)
 PROGRAMS_LOG=$BUILD/programs-build.log
 start=$(date +%s)
 # A process group of its own, so that an interrupted run stops its compilers.
-setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks >"$PROGRAMS_LOG" 2>&1 &
+# Whole-console test programs are built there too (see the end).
+OPTIMISED_CASES=(console_lost_link_tests console_inprocess_tests console_main_loop_program_tests)
+setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks "${OPTIMISED_CASES[@]}" \
+  >"$PROGRAMS_LOG" 2>&1 &
 PROGRAMS=$!
 trap 'kill -- -"$PROGRAMS" 2>/dev/null || true' EXIT
 
@@ -100,4 +103,14 @@ if ! grep -q 'wrong size' <<<"$refused" || [ "$refused_took" -gt 90 ]; then
   exit 1
 fi
 echo "== Started after $(( $(date +%s) - start )) s; a refused unit reported in $refused_took s"
-exit "$tests"
+
+# Whole-console cases on the build users run as well: without the sanitizers
+# the allocator hands out freed addresses again and the timing differs, so a
+# case that only holds under the sanitizers fails here.
+optimised_start=$(date +%s)
+optimised=0
+ctest --test-dir "${VP_BUILD_DIR:-build}" -R '^(LostLinkProgram|console_programInProcess(Lan)?|MainLoopProgram)\.' \
+  -j "$((JOBS + 1))" --output-on-failure --timeout 300 || optimised=$?
+echo "== Whole-console cases on the optimised build done in $(( $(date +%s) - optimised_start )) s"
+[ "$tests" -ne 0 ] && exit "$tests"
+exit "$optimised"

@@ -106,10 +106,11 @@ void InProcessConsole::SetUp() {
     // A data folder of the current version: the upgrade steps of a first
     // start (seconds under the sanitizers) run only where a test asks.
     radurad::CreateUserFolders();
-    if (FreshDataFolder())
+    if (FreshDataFolder()) {
         std::filesystem::remove(radurad::GetDataFilePath("upgrade.ver"));
-    else if (radurad::ReadDataVersion() == -1)
+    } else if (radurad::ReadDataVersion() == -1) {
         ASSERT_TRUE(radurad::WriteDataVersion());
+    }
 
     StartConsole();
 }
