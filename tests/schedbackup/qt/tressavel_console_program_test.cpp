@@ -301,14 +301,17 @@ TEST_F(TressavelConsoleProgram, WithTheOneCopyLockUnusableASecondStartEndsAndASc
     const std::string lock = folder + "/" + platform::NamedMutex::sanitizeName(kInstanceName) + ".lock";
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0700);
+    // The schedule's run is waited for once (up to a minute): the one copy
+    // is kept by the same means whatever stands in the lock's place.
     const struct {
         const char* name;
         std::function<void()> make;
         fs::file_type kind;
+        bool runsSchedule;
     } cases[] = {
-        {"folder", [&] { fs::create_directory(lock); }, fs::file_type::directory},
-        {"looping link", [&] { fs::create_symlink(fs::path(lock).filename(), lock); }, fs::file_type::symlink},
-        {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, fs::file_type::fifo},
+        {"folder", [&] { fs::create_directory(lock); }, fs::file_type::directory, true},
+        {"looping link", [&] { fs::create_symlink(fs::path(lock).filename(), lock); }, fs::file_type::symlink, false},
+        {"named pipe", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }, fs::file_type::fifo, false},
     };
     const auto countOf = [&](const std::string& what) {
         size_t n = 0;
@@ -340,6 +343,15 @@ TEST_F(TressavelConsoleProgram, WithTheOneCopyLockUnusableASecondStartEndsAndASc
         EXPECT_TRUE(secondExit) << "the second copy runs on: " << secondSaid;
         if (secondExit) EXPECT_EQ(*secondExit, 0) << secondSaid;
         EXPECT_EQ(secondSaid.find("tressavel:"), std::string::npos) << "not silent: " << secondSaid;
+        if (!c.runsSchedule) {
+            if (!secondExit) second.stop(SIGTERM, kStopTimeoutMs);
+            const std::optional<int> exit = first.stop(SIGTERM, kStopTimeoutMs);
+            ASSERT_TRUE(exit) << "the program did not end";
+            EXPECT_EQ(*exit, 0);
+            EXPECT_NE(first.drainOutput().find("keeps to one copy"), std::string::npos);
+            EXPECT_EQ(fs::symlink_status(lock).type(), c.kind);
+            continue;
+        }
         // The first one runs the schedule and is done with it.
         const auto ran = [&] {
             const auto records = ReadScheduleFile(m_data.Path(kSchedule200File));
