@@ -1,8 +1,8 @@
 // The command console: a modal window in which the user types command lines
 // that the unit's command interpreter runs. Its pane writes a prompt, sends
-// the typed line through the document, blocks input and the Close command
-// until the answer has come, and on closing the pane's text goes to a new
-// log file in the chosen log folder.
+// the typed line through the document and holds the Close command until the
+// answer has come; keys typed meanwhile wait and then go to the next line.
+// On closing the pane's text goes to a new log file in the chosen log folder.
 #pragma once
 
 #include "console/controls/qt/popup_menu.h"
