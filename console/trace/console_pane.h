@@ -47,7 +47,8 @@ public:
     bool Paste(const std::string& text);
     bool IsIdle() const { return !m_busy; }
     bool IsFeeding() const { return !m_paste.empty() || m_feeding; }
-    // Keys are swallowed while busy or while a paste is being fed.
+    // The pane takes no keys while busy or while a paste is being fed (the
+    // window keeps them until it does).
     bool AcceptsInput() const { return !m_busy && !IsFeeding(); }
 
     // The unit's answer as the pane shows it: line ends as "\n", no zero bytes.

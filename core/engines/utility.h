@@ -146,7 +146,8 @@ private:
 };
 
 namespace vmutility {
-// Setting (Ostrell "Settings") of the pause before a console command leaves, in ms.
+// Setting (Ostrell "Settings") of a pause before a console command leaves, in
+// ms; without it the command leaves at once.
 inline constexpr const char* kConsolePauseSetting = "ConsoleCommandPause";
 // The command line that may run without a time limit.
 bool IsUnlimitedConsoleCommand(const _VM::CString& commandLine);

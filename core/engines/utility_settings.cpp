@@ -197,8 +197,8 @@ long CUtilityEngine::ConsoleExchange(CTransportEngine& transport, const _VM::CSt
                                      _VM::CString& answer, unsigned int& unitError) {
     CVMCmdCmnd command;
     command.SetCommand(commandLine.c_str());
-    const int pause = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, vmutility::kConsolePauseSetting,
-                                                     static_cast<int>(CVMCmdCmnd::DefaultPauseMs()));
+    // No pause unless one is set: the answer is what the user waits for.
+    const int pause = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, vmutility::kConsolePauseSetting, 0);
     command.SetPauseMs(pause > 0 ? static_cast<uint32_t>(pause) : 0);
     if (long rc = transport.SendCommand(&command)) return rc;
     unsigned int size = 0;

@@ -211,6 +211,13 @@ int main(int argc, char** argv) {
     // Maintenance commands (lines, versions, date and time, LAN settings,
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
+    // The command console's everyday commands; others are refused.
+    maintenance->with([](unitsim::MaintenanceState& st) {
+        const std::string version = "IPL  1.02 2008/01/15\r\nMain 2.00 2008/03/01\r\nDSP  3.1  2007/12/24";
+        const std::string status = "Ports 24, on line 24\r\nDisk used 12%\r\nAlarms none";
+        for (const char* name : {"ver", "VER"}) st.consoleAnswers[name] = version;
+        for (const char* name : {"status", "STATUS", "stat", "STAT"}) st.consoleAnswers[name] = status;
+    });
     auto groupWrites = unitsim::installGroupHandlers(sim);
     unitsim::installQuickSetupHandlers(sim);
     auto backup = unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});

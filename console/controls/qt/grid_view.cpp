@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStaticText>
@@ -291,7 +293,15 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
     }
     int row, col;
     m_grid->GetCurrentCell(&row, &col);
+    if (TypesIntoCell(e)) {
+        TypeIntoCell(e, row, col);
+        return;
+    }
     switch (e->key()) {
+        case Qt::Key_F2:
+            // F2 edits the current cell as Enter does (Ctrl+F2 is the list's).
+            if (ctrl) break;
+            [[fallthrough]];
         case Qt::Key_Return:
         case Qt::Key_Enter:
             if (row >= 0 && BeginEdit(row, col)) {
@@ -368,6 +378,40 @@ void CGridListCtrl::keyPressEvent(QKeyEvent* e) {
             return CAltExtListCtrl::keyPressEvent(e);
     }
     MoveTo(r, c, shift);
+}
+
+bool CGridListCtrl::TypesIntoCell(const QKeyEvent* e) const {
+    if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = e->text();
+    // A blank keeps its own meaning (a row's check box); a character starts
+    // the cell's value.
+    return !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+}
+
+void CGridListCtrl::TypeIntoCell(QKeyEvent* e, int row, int display) {
+    // A character typed on a cell opens its editor and is the editor's first
+    // key, so nothing typed is lost: a text replaces the cell's, a list
+    // goes to the entry it begins. A link cell opens a dialog only when asked
+    // (Enter, F2, a click); cells without an editor take no characters.
+    QWidget* editor = OpenEditor();
+    if (!editor) {
+        if (row < 0) return;
+        if (m_grid->EditorKindAt(row, m_grid->ModelColumnOfDisplay(display)) == kEditorLink) return;
+        if (!BeginEdit(row, display)) return;
+        editor = OpenEditor();
+        if (!editor) return;
+        if (qobject_cast<CHyperLink*>(editor)) {
+            EndEdit(false);
+            return;
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
+        if (auto* combo = qobject_cast<QComboBox*>(editor); combo && combo->lineEdit()) combo->lineEdit()->selectAll();
+    }
+    // The key goes where the editor takes keys (a picker's field); the editor
+    // takes the focus as it opens, so later keys go to it directly.
+    QWidget* target = editor->focusWidget() && editor->isAncestorOf(editor->focusWidget()) ? editor->focusWidget() : editor;
+    QKeyEvent key(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(), e->count());
+    QCoreApplication::sendEvent(target, &key);
 }
 
 QPoint CGridListCtrl::KeyboardMenuPoint() const {

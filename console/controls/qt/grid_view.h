@@ -3,8 +3,9 @@
 // column acts as a row header (clicks, moves and extensions there work on whole
 // rows). Keys: arrows, Page Up/Down and Shift to extend, Tab to the next column,
 // Ctrl+Tab and Shift+Tab to the next and previous column group,
-// Enter to edit and to move down (on a link cell it opens the cell's dialog, as
-// a click does), Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on the clipboard
+// Enter or F2 to edit, Enter to move down (on a link cell it opens the cell's
+// dialog, as a click does), a character to start editing the cell with it,
+// Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on the clipboard
 // as tab-separated text and in the grid's own format. The context-menu key
 // asks for the menu at the current cell.
 #pragma once
@@ -63,6 +64,8 @@ protected:
 
 private:
     void TabKey(QKeyEvent* e);
+    bool TypesIntoCell(const QKeyEvent* e) const;
+    void TypeIntoCell(QKeyEvent* e, int row, int display);
     bool TakesTabKey(const QKeyEvent* e) const;
     void WatchCtrlTab();
     void MoveTo(int row, int display, bool shift);

@@ -118,12 +118,17 @@ void ConsoleEdit::contextMenuEvent(QContextMenuEvent* e) {
 
 void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
     if (!m_pane) return;
-    // A command is with the unit, or a paste is being fed: what is typed
-    // meanwhile is dropped, so nothing reaches the unit that the user did
-    // not see answered.
-    if (!m_pane->AcceptsInput()) return;
-    const auto mods = e->modifiers();
     const int key = e->key();
+    // A command is with the unit, or a paste is being fed: what is typed
+    // meanwhile waits for the answer and then goes to the next line in the
+    // order typed. Keys kept earlier go first, so none overtakes them.
+    if (!m_pane->AcceptsInput() || (!m_typedAhead.empty() && !m_replaying)) {
+        const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                                  key == Qt::Key_Meta || key == Qt::Key_AltGr;
+        if (!modifierOnly) m_typedAhead.emplace_back(e->clone());
+        return;
+    }
+    const auto mods = e->modifiers();
     if (mods & Qt::ControlModifier) {
         switch (key) {
             case Qt::Key_C:
@@ -185,6 +190,19 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
     QPlainTextEdit::keyPressEvent(e);
 }
 
+void ConsoleEdit::ReplayTypedAhead() {
+    if (m_replaying || !m_pane) return;
+    m_replaying = true;
+    while (!m_typedAhead.empty() && m_pane->AcceptsInput()) {
+        std::unique_ptr<QKeyEvent> e = std::move(m_typedAhead.front());
+        m_typedAhead.pop_front();
+        // Delivered as the key was: what the pane does not take (Escape)
+        // goes on to the window.
+        QCoreApplication::sendEvent(this, e.get());
+    }
+    m_replaying = false;
+}
+
 // ---------------------------------------------------------------- window
 
 CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<void()> about)
@@ -195,7 +213,10 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<vo
     localtime_r(&now, &m_start);
     m_logFolder = StoredCommandLogFolder();
     m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-        if (msg == kConsoleAnswerMessage && lparam != 0) m_pane.CommandFinished(ConsoleCommandAnswer());
+        if (msg == kConsoleAnswerMessage && lparam != 0) {
+            m_pane.CommandFinished(ConsoleCommandAnswer());
+            m_edit->ReplayTypedAhead();
+        }
         return 0;
     });
 

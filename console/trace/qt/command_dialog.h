@@ -1,17 +1,19 @@
 // The command console: a modal window in which the user types command lines
 // that the unit's command interpreter runs. Its pane writes a prompt, sends
-// the typed line through the document, blocks input and the Close command
-// until the answer has come, and on closing the pane's text goes to a new
-// log file in the chosen log folder.
+// the typed line through the document and holds the Close command until the
+// answer has come; keys typed meanwhile wait and then go to the next line.
+// On closing the pane's text goes to a new log file in the chosen log folder.
 #pragma once
 
 #include "console/controls/qt/popup_menu.h"
 #include "console/trace/console_pane.h"
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -26,7 +28,10 @@ class QtMessageTarget;
 
 namespace radurad::trace {
 
-// The pane: only the text after the last prompt can be edited.
+// The pane: only the text after the last prompt can be edited. Keys typed
+// while a command is with the unit (or a paste is being fed) are kept and
+// replayed in order once the pane takes input again, so the next line holds
+// what was typed; an Enter among them sends its line after the answer.
 class ConsoleEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -38,6 +43,10 @@ public:
     QString InputText() const;
     bool IsSelectionOutsideInput() const;
     void PasteClipboard();
+    // Replays the keys kept while the pane took no input, as long as it
+    // takes input (an Enter among them may make it busy again).
+    void ReplayTypedAhead();
+    bool HasTypedAhead() const { return !m_typedAhead.empty(); }
 
 Q_SIGNALS:
     void closeRequested();
@@ -50,6 +59,8 @@ protected:
 private:
     CConsolePane* m_pane = nullptr;
     int m_inputStart = 0;
+    std::deque<std::unique_ptr<QKeyEvent>> m_typedAhead;
+    bool m_replaying = false;
 };
 
 // The log folder dialog: the folder typed or chosen with Browse; OK is

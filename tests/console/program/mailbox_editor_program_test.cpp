@@ -967,3 +967,59 @@ TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTh
     EXPECT_EQ(back.outsideNumbers[1], "55#");
     EXPECT_EQ(back.outsideNumbers[2], std::string(32, '7'));
 }
+
+namespace {
+
+// The keyboard edits a cell without a click on it: F2 opens its editor as
+// Enter does, and a character typed on a cell opens the editor with that
+// character as its first, so a name typed on the grid arrives whole. The
+// unit's table read back holds the names.
+TEST_F(console_programMailboxEditor, F2AndCharactersTypedOnACellEditItWithNoKeyLost) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    // Keys go to the active window, as after the user's click on it.
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    const auto before = UnitMailboxNames();
+    controls::CGridListCtrl* view = Page()->GridView();
+    struct Case {
+        const char* mailbox;
+        int column;
+        int field;
+        bool f2;  // F2 first, else the characters straight on the cell
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"105", 1, CMailboxList::kFirstName, true, "Zed"},
+        {"106", 2, CMailboxList::kLastName, false, "Quill"},
+        {"107", 1, CMailboxList::kFirstName, false, "Ann"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailbox);
+        Click(RowOf(c.mailbox), c.column);
+        ASSERT_EQ(view->window()->focusWidget(), view);
+        ASSERT_EQ(view->OpenEditor(), nullptr);
+        if (c.f2) {
+            QTest::keyClick(view, Qt::Key_F2);
+            ASSERT_NE(view->OpenEditor(), nullptr) << "F2 opened no editor";
+            EXPECT_EQ(view->window()->focusWidget(), view->OpenEditor());
+        }
+        // The keys go where the user's keys go: the focused widget, each anew.
+        for (const QChar ch : QString(c.typed)) QTest::keyClicks(view->window()->focusWidget(), QString(ch));
+        auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
+        ASSERT_NE(edit, nullptr) << "no editor opened by typing";
+        EXPECT_EQ(edit->text().toStdString(), c.typed);
+        QTest::keyClick(view->window()->focusWidget(), Qt::Key_Return);
+        gridkeys::CloseNext(view);
+        Page()->logic().ReleaseBound();
+        EXPECT_EQ(Field(c.mailbox, c.field), c.typed);
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    auto expected = before;
+    for (const Case& c : cases) expected[c.mailbox][c.field] = c.typed;
+    EXPECT_EQ(UnitMailboxNames(), expected);
+}
+
+}  // namespace

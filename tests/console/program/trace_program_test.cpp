@@ -423,41 +423,60 @@ TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {
     EXPECT_EQ(ReadFile(logs[0]).rfind(">ver\r\nMain 2.10\r\nBoot 1.02\r\n>", 0), 0u);
 }
 
-// Keys typed while the unit has not answered yet are dropped: only the
-// command typed before reaches the unit. A refused command is told once, in
-// the window, with no box besides.
-TEST_F(TraceProgram, ConsoleDropsKeysTypedWhileWaitingAndShowsARefusalOnce) {
+// Keys typed while the unit has not answered yet are kept: once the answer
+// is written they are the next line, an Enter among them sends its line after
+// that answer, and the unit gets each line as typed. A refused command is
+// told once, in the window, with no box besides.
+TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
     radurad::trace::StoreCommandLogFolder(folder.string());
-    unitsim::Handler answer = Unit().handler(unitsim::pa::ConsoleCommand);
-    std::atomic<int> commands{0};
-    Unit().setHandler(unitsim::pa::ConsoleCommand, [answer, &commands](unitsim::Session& s, const unitsim::Packet& p) {
-        ++commands;
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        answer(s, p);
-    });
+    const auto sent = [this] {
+        std::vector<std::string> lines;
+        for (auto& e : Unit().transcript())
+            if (e.type != unitsim::kData && e.code() == unitsim::pa::ConsoleCommand)
+                lines.emplace_back(e.payload.begin() + 4, e.payload.end());
+        return lines;
+    };
+    using Lines = std::vector<std::string>;
     const size_t boxesBefore = Boxes().size();
     bool done = false;
-    OnModalNamed("commandDialog", [&](QWidget* dialog) {
+    OnModalNamed("commandDialog", [&](QWidget* w) {
+        auto* dialog = qobject_cast<radurad::trace::CommandDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
         auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
+        ASSERT_EQ(QApplication::focusWidget(), pane);
+        const QString answer = "Main 2.10\nBoot 1.02\n>";
         QTest::keyClicks(pane, "ver");
         QTest::keyClick(pane, Qt::Key_Return);
-        QTest::keyClicks(pane, "vex");  // while the answer is awaited
+        QTest::keyClicks(pane, "xyzzy");  // while the answer is awaited
+        EXPECT_FALSE(dialog->Logic().IsIdle()) << "typed before the answer came";
+        QString shown = ">ver\n" + answer + "xyzzy";
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 10000)) << pane->toPlainText().toStdString();
+        EXPECT_EQ(sent(), Lines{"ver"});
+        // "xyzzy" is not a command the unit knows: its refusal, once.
+        QTest::keyClick(pane, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Logic().IsIdle() && pane->toPlainText().count('>') == 3; }, 10000))
+            << pane->toPlainText().toStdString();
+        EXPECT_EQ(sent(), (Lines{"ver", "xyzzy"}));
+        const QString refusal = pane->toPlainText().mid(shown.size() + 1);
+        EXPECT_FALSE(refusal.trimmed() == ">") << "no refusal shown";
+        EXPECT_EQ(refusal.count('>'), 1) << refusal.toStdString();
+        shown = pane->toPlainText();
+
+        // Edits and an Enter typed ahead: the line goes after the answer, and
+        // what follows it waits in the next line, unsent.
+        QTest::keyClicks(pane, "ver");
+        QTest::keyClick(pane, Qt::Key_Return);
+        QTest::keyClicks(pane, "vex");
         QTest::keyClick(pane, Qt::Key_Backspace);
+        QTest::keyClicks(pane, "r");
         QTest::keyClick(pane, Qt::Key_Return);
-        const QString answered = ">ver\nMain 2.10\nBoot 1.02\n>";
-        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == answered; }, 10000))
-            << pane->toPlainText().toStdString();
-        QTest::qWait(700);  // a line typed meanwhile would have gone by now
-        EXPECT_EQ(pane->toPlainText(), answered);
-        EXPECT_EQ(commands.load(), 1);
-        // "veR" is not a command the unit knows: its refusal, once.
-        QTest::keyClicks(pane, "veR");
-        QTest::keyClick(pane, Qt::Key_Return);
-        EXPECT_TRUE(WaitFor([&] { return commands.load() == 2 && pane->toPlainText().count('>') == 3; }, 10000))
-            << pane->toPlainText().toStdString();
-        const QString after = pane->toPlainText().mid(answered.size() + 4);
-        EXPECT_FALSE(after.trimmed() == ">") << "no refusal shown";
-        EXPECT_EQ(after.count('>'), 1) << after.toStdString();
+        QTest::keyClicks(pane, "st");
+        shown += "ver\n" + answer + "ver\n" + answer + "st";
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 10000)) << pane->toPlainText().toStdString();
+        QTest::qWait(300);  // a line sent meanwhile would have reached the unit by now
+        EXPECT_EQ(sent(), (Lines{"ver", "xyzzy", "ver", "ver"}));
+        EXPECT_TRUE(dialog->Logic().IsIdle());
+        EXPECT_FALSE(pane->HasTypedAhead());
         done = true;
         dialog->close();
     });

@@ -224,7 +224,7 @@ TEST(CoreProtocolCommand, ProductCheckTagFollowsUnitModel) {
 
 TEST(CoreProtocolCommand, ConsoleCommandSendsTextBytesAfterItsPause) {
     CVMCmdCmnd fresh;
-    EXPECT_EQ(fresh.GetPauseMs(), 3000u);
+    EXPECT_EQ(fresh.GetPauseMs(), 0u);
 
     CVMCmdCmnd command;
     command.SetCommand("dir");

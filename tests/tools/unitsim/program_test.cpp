@@ -136,6 +136,50 @@ TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
     EXPECT_EQ(p.wait(), 0);
 }
 
+// Started by hand the unit answers the command console's everyday commands
+// (the versions, a status) and refuses others.
+TEST(unitsimProgram, AnswersTheConsolesVersionAndStatusCommands) {
+    Program p;
+    ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh"}));
+    std::string line = p.readLine(60s);
+    const std::string prefix = "unitsim listening on 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    const int port = std::atoi(line.c_str() + prefix.size());
+    RawClient c;
+    ASSERT_TRUE(c.connect(uint16_t(port)));
+    c.sendCommand(0x05, {24});
+    ASSERT_TRUE(c.receiveCommand());
+    c.sendData(connectRecord("abcdefgh", ""));
+    ASSERT_TRUE(c.receiveCommand());
+    const auto console = [&c](const std::string& text) {
+        Bytes payload{0x1C, 0, 0, 0};
+        payload.insert(payload.end(), text.begin(), text.end());
+        c.send(packet(0, payload));
+        return c.receiveCommand();
+    };
+    for (const auto& [text, says] : std::vector<std::pair<std::string, std::string>>{
+             {"ver", "Main 2.00"}, {"VER", "Main 2.00"}, {"status", "Ports 24"}, {"stat", "Ports 24"}}) {
+        SCOPED_TRACE(text);
+        auto ok = console(text);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(ok->word(0), 0x80000000u);
+        const uint32_t size = ok->word(1);
+        ASSERT_GT(size, 0u);
+        c.sendCommand(0x02);
+        auto data = c.receive();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->type, 1);
+        const std::string answer(data->payload.begin(), data->payload.end());
+        EXPECT_NE(answer.find(says), std::string::npos) << answer;
+        c.sendCommand(0x00);  // the transfer's end, as the console acknowledges it
+    }
+    auto refused = console("xyzzy");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->word(0), 0x80000001u);
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+}
+
 // The help says what the unit does for the prompts and the reports.
 TEST(unitsimProgram, HelpSaysHowPlayRecordAndReportsBehave) {
     Program p;
