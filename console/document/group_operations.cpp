@@ -467,6 +467,7 @@ void CGroupOperations::ReadMailboxTable() {
     if (!LoadMailboxes(data.GetBytes(), count)) ThrowGroup(kFailure);
     std::map<std::string, std::vector<uint8_t>>& agreed = Groups().UnitMailboxes();
     agreed.clear();
+    Groups().WrittenMailboxes().clear();
     CMailboxList& list = Groups().Mailboxes();
     for (int i = 0; i < list.GetCount(); ++i)
         if (const _MailboxParams* params = list.GetParamsAt(i))
@@ -918,6 +919,7 @@ void CGroupOperations::WriteMailboxTable() {
                 WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, bytes.data(), kMailboxRecordSize,
                                "IDMessageraduraddoc2Cpp06");
                 agreed[numbers[k]].assign(params->record, params->record + kMailboxRecordSize);
+                groups.WrittenMailboxes()[numbers[k]] = agreed[numbers[k]];
                 // Only a record the unit acknowledged counts as written.
                 params->isNew = 0;
                 params->changed = 0;
