@@ -48,6 +48,9 @@ constexpr uint32_t kIconError = 0x10;
 constexpr uint32_t kIconQuestion = 0x20;
 constexpr uint32_t kIconWarning = 0x30;
 constexpr uint32_t kIconInformation = 0x40;
+// The second button is the default one (Enter answers with it): for a question
+// whose first answer replaces or deletes what the unit holds.
+constexpr uint32_t kDefButton2 = 0x100;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 constexpr int kIdYes = 6;

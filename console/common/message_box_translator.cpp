@@ -54,6 +54,8 @@ MessageBoxTexts CMessageBoxTranslator::Translate(uint32_t type) {
         if (button == text::NotFoundMarker(key)) button.clear();
         t.buttons.push_back({answer, std::move(button)});
     }
+    const std::size_t wanted = (type >> 8) & 3;
+    if (wanted < t.buttons.size()) t.defaultButton = wanted;
     // Without a Cancel button the box cannot be closed by Escape on Windows;
     // here closing it answers as its last "no" choice.
     switch (type & 7) {

@@ -5,6 +5,7 @@
 // meets when it is shown) is translated the same way.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct MessageBoxTexts {
     std::string caption;
     std::vector<MessageBoxButton> buttons;  // in the order the box shows them
     int escapeAnswer = mb_answer::kCancel;  // closing the box without a button
+    // The index in `buttons` of the default button (Enter): the first, or the
+    // one the type's default-button bits (0x100, 0x200) name.
+    std::size_t defaultButton = 0;
 };
 
 // The translator: caption "GENERIC"/"APPNAME" whatever the caller passed;

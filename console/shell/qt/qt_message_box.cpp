@@ -94,6 +94,8 @@ std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const Me
                                                  : box.addButton(QString::fromStdString(b.text), RoleOf(b.answer));
         made.emplace_back(button, b.answer);
     }
+    if (texts.defaultButton < made.size())
+        if (auto* push = qobject_cast<QPushButton*>(made[texts.defaultButton].first)) box.setDefaultButton(push);
     // The box is translated already: the skin need not do it again.
     box.setProperty("raduradTranslated", true);
     return made;
