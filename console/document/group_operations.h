@@ -156,7 +156,7 @@ private:
     void WriteAdminRecords(const AdminRecord* records, size_t count, const std::vector<const char*>& failureKeys,
                            bool baseFromZero);
     void WriteGroupTable(int bit, uint32_t table, int section, const char* textKey, const char* encodeFailure,
-                         const char* writeFailure, int promptKind);
+                         const char* writeFailure, int promptKind, const char* nameKey);
 
     CRaduradDoc& m_doc;
 };
