@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -824,7 +825,8 @@ TEST_F(console_programMailboxEditor, OkOnAnUnchangedSheetWritesNothing) {
 
 // Each Apply writes what changed since the last one: a range added by its
 // dialog goes once, then only the mailboxes edited by keys after it (new ones
-// of the range and the unit's own), then nothing when nothing changed.
+// of the range and the unit's own), then nothing when nothing changed; a
+// record the unit refused stays to be written by the next Apply.
 TEST_F(console_programMailboxEditor, EachApplyWritesOnlyTheMailboxesChangedSinceTheLast) {
     std::mutex lock;
     std::vector<std::string> log;
@@ -890,6 +892,34 @@ TEST_F(console_programMailboxEditor, EachApplyWritesOnlyTheMailboxesChangedSince
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(mailboxWrites(), 0) << "an Apply with nothing changed wrote mailboxes";
+
+    // Three more edits; the unit refuses the second record written. What it
+    // took is not written again; the refused one and the one after it are.
+    const std::map<std::string, const char*> more = {{"121", "Ike"}, {"122", "Jo"}, {"123", "Kit"}};
+    for (const auto& [number, name] : more)
+        gridkeys::Type(Page()->GridView(), RowOf(number), columnOf.at(CMailboxList::kFirstName), name);
+    unitsim::Faults refuse = Unit().faults();
+    refuse.ngAtTableWrite = 2;
+    Unit().setFaults(refuse);
+    std::string said;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        said = box->text().toStdString();
+        box->accept();
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(said.find(radurad::T("IDMessageraduraddoc2Cpp06")), std::string::npos) << "the refusal was not said: " << said;
+    EXPECT_EQ(mailboxWrites(), 2);
+    refuse.ngAtTableWrite = 0;
+    Unit().setFaults(refuse);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 2) << "the record the unit took was written again, or a refused one not";
+    const auto after = UnitMailboxNames();
+    for (const auto& [number, name] : more) {
+        ASSERT_TRUE(after.count(number)) << number;
+        EXPECT_EQ(after.at(number).at(CMailboxList::kFirstName), name) << number;
+    }
     unitsim::SetCommandLog({});
 }
 
