@@ -196,6 +196,7 @@ void CAdminOperations::ReloadAdministrationWorker() {
     m_doc.UnitAdminTable() = m_doc.AdminTable();
     m_doc.UnitTrunkGroups().clear();
     m_doc.UnitClassesOfService().clear();
+    m_doc.UnitWholeTables().clear();
     if (const int step = m_doc.DecodeAdministrationTable(); step >= 1 && step <= 5)
         fail("IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step));
     m_doc.ClearGroupFlags();

@@ -157,7 +157,7 @@ bool ReplaceOthersChanges(CRaduradDoc& doc, const std::vector<std::string>& reco
         seen.push_back(name);
     }
     const std::string question = text::FormatTranslatedText("IDS_RaduradDoc_cpp_OthersChanged", {names});
-    return doc.ShowWorkerMessage(question, mb::kYesNo | mb::kIconQuestion) == mb::kIdYes;
+    return doc.ShowWorkerMessage(question, mb::kYesNo | mb::kIconQuestion | mb::kDefButton2) == mb::kIdYes;
 }
 
 // The name (text key) of an administration-table record in that question.
@@ -284,6 +284,39 @@ void WriteMergedTable(CRaduradDoc& doc, uint32_t id, const std::vector<uint8_t>&
         merged = MergeRecord(base.data(), ours.data(), theirs.data(), size, false);
     WriteUnitTable(doc, id, 0xFFFFFFFF, merged.bytes.data(), size, failureKey);
     base = ours;
+}
+
+// A table the unit takes only whole and whose entries shift as they are added
+// or removed, so that no byte-wise merge keeps both consoles' entries. It is
+// read again before it is written; where the unit's copy is no longer the one
+// this console last read or wrote (another console or program changed it),
+// the administrator is asked first, naming the table, whether this console's
+// table replaces the unit's. Yes replaces, so No is the default button.
+// True when the table is to be written; false when the unit keeps its own
+// (this console's edits stay unsent and marked, and the next Apply asks
+// again). A table not read in this connection goes as it is.
+bool UnitTablesUnchangedOrReplace(CRaduradDoc& doc, std::initializer_list<std::pair<uint32_t, uint32_t>> tables,
+                                  const char* nameKey, const char* failureKey) {
+    std::map<uint32_t, std::vector<uint8_t>>& bases = doc.UnitWholeTables();
+    bool changed = false;
+    for (const auto& [id, size] : tables) {
+        const auto base = bases.find(id);
+        if (base == bases.end() || base->second.size() != size) continue;
+        CDataBuffer now;
+        ReadUnitTable(doc, id, now, failureKey);
+        changed = changed || now.GetSize() < size ||
+                  !std::equal(base->second.begin(), base->second.end(), now.GetBytes());
+    }
+    if (!changed) return true;
+    const std::string question =
+        text::FormatTranslatedText("IDS_RaduradDoc_cpp_OthersChangedTable", {GroupText(nameKey)});
+    return doc.ShowWorkerMessage(question, mb::kYesNo | mb::kIconWarning | mb::kDefButton2) == mb::kIdYes;
+}
+
+// Writes a whole table and keeps it as this console's base of that table.
+void WriteWholeTable(CRaduradDoc& doc, uint32_t id, const uint8_t* bytes, uint32_t size, const char* failureKey) {
+    WriteUnitTable(doc, id, 0xFFFFFFFF, bytes, size, failureKey);
+    doc.UnitWholeTables()[id].assign(bytes, bytes + size);
 }
 
 // The system parameters' group tables as the codec sees the section images.
@@ -467,6 +500,7 @@ void CGroupOperations::ReadMailboxTable() {
     if (!LoadMailboxes(data.GetBytes(), count)) ThrowGroup(kFailure);
     std::map<std::string, std::vector<uint8_t>>& agreed = Groups().UnitMailboxes();
     agreed.clear();
+    Groups().WrittenMailboxes().clear();
     CMailboxList& list = Groups().Mailboxes();
     for (int i = 0; i < list.GetCount(); ++i)
         if (const _MailboxParams* params = list.GetParamsAt(i))
@@ -529,7 +563,10 @@ void CGroupOperations::ReadSystemParametersWork() {
             ReadUnitTable(m_doc, table.id, data, table.readFailure);
             std::vector<uint8_t>& image = m_doc.Section(table.section);
             CopyIntoImage(data, image.data(), image.size(), table.readFailure);
-            if (table.id == unit_table::kTrunkGroups) m_doc.UnitTrunkGroups() = image;
+            if (table.id == unit_table::kTrunkGroups)
+                m_doc.UnitTrunkGroups() = image;
+            else
+                m_doc.UnitWholeTables()[table.id] = image;
             // The decoders only read; a copy keeps the image as the unit sent it.
             std::vector<uint8_t> copy = image;
             std::vector<int32_t> none;
@@ -575,6 +612,7 @@ void CGroupOperations::ReadServiceSettingsWork() {
             ReadUnitTable(m_doc, table.id, data, table.readFailure);
             std::vector<uint8_t>& image = m_doc.Section(table.section);
             CopyIntoImage(data, image.data(), kRoutingSize, table.readFailure);
+            m_doc.UnitWholeTables()[table.id].assign(image.begin(), image.begin() + kRoutingSize);
             routing.SelectKind(kind);
             const uint32_t count = GetLE16(image.data());
             if (count > static_cast<uint32_t>(routing::kSlots) || routing.Decode(&codec, image.data() + 2, count) != 1)
@@ -590,12 +628,14 @@ void CGroupOperations::ReadServiceSettingsWork() {
         CopyIntoImage(data, m_doc.Section(imagefile::kCustomServices).data(), kCustomServiceSize,
                       "IDExceptRaduradDoc_cpp7");
         std::memcpy(custom, m_doc.Section(imagefile::kCustomServices).data(), kCustomServiceSize);
+        m_doc.UnitWholeTables()[unit_table::kCustomServices].assign(custom, custom + kCustomServiceSize);
         g_FullProgressDlg.AddCountBase(kCustomServiceSize);
         CDataBuffer numbers;
         ReadUnitTable(m_doc, unit_table::kOutsideNumbers, numbers, "IDExceptRaduradDoc_cpp7");
         CopyIntoImage(numbers, m_doc.Section(imagefile::kOutsideNumbers).data(), kOutsideNumbersSize,
                       "IDExceptRaduradDoc_cpp7");
         std::memcpy(outside, m_doc.Section(imagefile::kOutsideNumbers).data(), kOutsideNumbersSize);
+        m_doc.UnitWholeTables()[unit_table::kOutsideNumbers].assign(outside, outside + kOutsideNumbersSize);
 
         m_doc.SetGroupRead(group::kServiceSettings, true);
         m_doc.SetGroupDirty(group::kServiceSettings, 0);
@@ -918,6 +958,7 @@ void CGroupOperations::WriteMailboxTable() {
                 WriteUnitTable(m_doc, unit_table::kMailboxes, 0xFFFFFFFF, bytes.data(), kMailboxRecordSize,
                                "IDMessageraduraddoc2Cpp06");
                 agreed[numbers[k]].assign(params->record, params->record + kMailboxRecordSize);
+                groups.WrittenMailboxes()[numbers[k]] = agreed[numbers[k]];
                 // Only a record the unit acknowledged counts as written.
                 params->isNew = 0;
                 params->changed = 0;
@@ -1028,14 +1069,15 @@ void CGroupOperations::WriteCallRoutingTables() {
         int section;
         const char* encodeFailure;
         const char* writeFailure;
+        const char* name;
     };
     static constexpr Kind kKinds[] = {
         {"IDS_RaduradDoc_cpp_Write_CID", unit_table::kCallerIdRouting, imagefile::kCallerIdRouting,
-         "IDExceptRaduradDoc_cpp17", "IDExceptRaduradDoc_cpp18"},
+         "IDExceptRaduradDoc_cpp17", "IDExceptRaduradDoc_cpp18", "IDS_RaduradDoc_cpp_Rec_CidRouting"},
         {"IDS_RaduradDoc_cpp_Write_DID", unit_table::kDidRouting, imagefile::kDidRouting, "IDExceptRaduradDoc_cpp19",
-         "IDExceptRaduradDoc_cpp20"},
+         "IDExceptRaduradDoc_cpp20", "IDS_RaduradDoc_cpp_Rec_DidRouting"},
         {"IDS_RaduradDoc_cpp_Write_PIN", unit_table::kPinRouting, imagefile::kPinRouting, "IDExceptRaduradDoc_cpp21",
-         "IDExceptRaduradDoc_cpp22"},
+         "IDExceptRaduradDoc_cpp22", "IDS_RaduradDoc_cpp_Rec_PinRouting"},
     };
     CCallRouting& routing = Groups().ServiceSettings().GetCallRouting();
     for (int kind = 0; kind < routing::kKinds; ++kind) {
@@ -1053,7 +1095,8 @@ void CGroupOperations::WriteCallRoutingTables() {
         image[0] = static_cast<uint8_t>(count);
         image[1] = static_cast<uint8_t>(count >> 8);
         if (routing.Encode(&Groups().Codec(), image.data() + 2) != 1) ThrowGroup(k.encodeFailure);
-        WriteUnitTable(m_doc, k.table, 0xFFFFFFFF, image.data(), kRoutingSize, k.writeFailure);
+        if (!UnitTablesUnchangedOrReplace(m_doc, {{k.table, kRoutingSize}}, k.name, k.writeFailure)) continue;
+        WriteWholeTable(m_doc, k.table, image.data(), kRoutingSize, k.writeFailure);
         m_doc.ClearGroupDirty(group::kServiceSettings, bit);
     }
 }
@@ -1064,12 +1107,16 @@ void CGroupOperations::WriteCustomServiceTables() {
     unsigned char* custom = GetCustomServiceTableBuffers(Groups().ServiceSettings(), &outside);
     g_FullProgressDlg.SetTotal(kCustomServiceSize + kOutsideNumbersSize);
     g_FullProgressDlg.SetCountBase(0);
-    WriteUnitTable(m_doc, unit_table::kCustomServices, 0xFFFFFFFF, custom, kCustomServiceSize,
-                   "IDS_RaduradDoc_cpp_Err_WCSI");
+    // The outside numbers belong to the custom services: both go, or neither.
+    if (!UnitTablesUnchangedOrReplace(m_doc,
+                                      {{unit_table::kCustomServices, kCustomServiceSize},
+                                       {unit_table::kOutsideNumbers, kOutsideNumbersSize}},
+                                      "IDS_RaduradDoc_cpp_Rec_CustomServices", "IDS_RaduradDoc_cpp_Err_WCSI"))
+        return;
+    WriteWholeTable(m_doc, unit_table::kCustomServices, custom, kCustomServiceSize, "IDS_RaduradDoc_cpp_Err_WCSI");
     std::memcpy(m_doc.Section(imagefile::kCustomServices).data(), custom, kCustomServiceSize);
     g_FullProgressDlg.SetCountBase(kCustomServiceSize);
-    WriteUnitTable(m_doc, unit_table::kOutsideNumbers, 0xFFFFFFFF, outside, kOutsideNumbersSize,
-                   "IDS_RaduradDoc_cpp_Err_WCSO");
+    WriteWholeTable(m_doc, unit_table::kOutsideNumbers, outside, kOutsideNumbersSize, "IDS_RaduradDoc_cpp_Err_WCSO");
     std::memcpy(m_doc.Section(imagefile::kOutsideNumbers).data(), outside, kOutsideNumbersSize);
     m_doc.ClearGroupDirty(group::kServiceSettings, dirty3::kCustomServices);
 }
@@ -1102,7 +1149,8 @@ void CGroupOperations::WriteSystemParametersWork() {
 }
 
 void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, const char* textKey,
-                                       const char* encodeFailure, const char* writeFailure, int promptKind) {
+                                       const char* encodeFailure, const char* writeFailure, int promptKind,
+                                       const char* nameKey) {
     g_FullProgressDlg.SetText(GroupText(textKey));
     CSystemParameters* system = m_doc.Sets().Decoded() ? m_doc.Sets().System() : nullptr;
     std::vector<uint8_t>& image = m_doc.Section(section);
@@ -1115,7 +1163,11 @@ void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, con
         if (std::find(prompts.begin(), prompts.end(), n) == prompts.end()) prompts.push_back(n);
     g_FullProgressDlg.SetTotal(static_cast<uint32_t>(image.size()));
     g_FullProgressDlg.SetCountBase(0);
-    WriteUnitTable(m_doc, table, 0xFFFFFFFF, image.data(), static_cast<uint32_t>(image.size()), writeFailure);
+    // Where the unit keeps its own table, the prompts of the groups this
+    // console removed stay listed for the write that takes this table.
+    if (!UnitTablesUnchangedOrReplace(m_doc, {{table, static_cast<uint32_t>(image.size())}}, nameKey, writeFailure))
+        return;
+    WriteWholeTable(m_doc, table, image.data(), static_cast<uint32_t>(image.size()), writeFailure);
     if (!prompts.empty() && Groups().deletePrompts && !Groups().deletePrompts(promptKind, prompts))
         ThrowGroup("IDExceptRaduradDoc_cpp32");
     m_doc.ClearGroupDirty(group::kSystemParameters, static_cast<uint32_t>(bit));
@@ -1123,17 +1175,20 @@ void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, con
 
 void CGroupOperations::WriteCallerNameAnnouncements() {
     WriteGroupTable(dirty4::kCallerNames, unit_table::kCallerNames, imagefile::kCallerNames,
-                    "IDS_RaduradDoc_cpp_Write_Serv", "IDExceptRaduradDoc_cpp39", "IDExceptRaduradDoc_cpp40", 7);
+                    "IDS_RaduradDoc_cpp_Write_Serv", "IDExceptRaduradDoc_cpp39", "IDExceptRaduradDoc_cpp40", 7,
+                    "IDS_RaduradDoc_cpp_Rec_CallerNames");
 }
 
 void CGroupOperations::WriteMailboxGroups() {
     WriteGroupTable(dirty4::kMailboxGroups, unit_table::kMailboxGroups, imagefile::kMailboxGroups,
-                    "IDS_RaduradDoc_cpp_Write_MbxG", "IDExceptRaduradDoc_cpp30", "IDExceptRaduradDoc_cpp31", 5);
+                    "IDS_RaduradDoc_cpp_Write_MbxG", "IDExceptRaduradDoc_cpp30", "IDExceptRaduradDoc_cpp31", 5,
+                    "IDS_RaduradDoc_cpp_Rec_MailboxGroups");
 }
 
 void CGroupOperations::WriteExtensionGroups() {
     WriteGroupTable(dirty4::kExtensionGroups, unit_table::kExtensionGroups, imagefile::kExtensionGroups,
-                    "IDS_RaduradDoc_cpp_Write_ExtG", "IDExceptRaduradDoc_cpp33", "IDExceptRaduradDoc_cpp34", 6);
+                    "IDS_RaduradDoc_cpp_Write_ExtG", "IDExceptRaduradDoc_cpp33", "IDExceptRaduradDoc_cpp34", 6,
+                    "IDS_RaduradDoc_cpp_Rec_ExtensionGroups");
 }
 
 void CGroupOperations::WriteSystemParameterKeys() {

@@ -16,6 +16,10 @@
 // and go merged with it: only the bytes this console changed since it read
 // them replace the unit's, so another console's changes meanwhile stay;
 // where both changed the same bytes the user is asked first.
+// The tables written whole whose entries shift (the group tables, the caller
+// names, the call routing, the custom services) are not merged: where the
+// unit's copy changed since this console read it, the user is asked first
+// whether this console's table replaces it, and on No it stays unsent.
 #pragma once
 
 #include <cstdint>
@@ -156,7 +160,7 @@ private:
     void WriteAdminRecords(const AdminRecord* records, size_t count, const std::vector<const char*>& failureKeys,
                            bool baseFromZero);
     void WriteGroupTable(int bit, uint32_t table, int section, const char* textKey, const char* encodeFailure,
-                         const char* writeFailure, int promptKind);
+                         const char* writeFailure, int promptKind, const char* nameKey);
 
     CRaduradDoc& m_doc;
 };

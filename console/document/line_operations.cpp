@@ -120,6 +120,7 @@ void CLineOperations::InitializeSystemWork(const sysrstclr& request) {
     m_doc.UnitAdminTable() = m_doc.AdminTable();
     m_doc.UnitTrunkGroups().clear();
     m_doc.UnitClassesOfService().clear();
+    m_doc.UnitWholeTables().clear();
     SelectCodecUnitModel();
     // Every group is read again when a page needs it.
     m_doc.ClearGroupFlags();

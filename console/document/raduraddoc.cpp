@@ -489,6 +489,7 @@ void CRaduradDoc::ConnectWorker() {
     m_unitAdmin = received;
     m_unitTrunkGroups.clear();
     m_unitClasses.clear();
+    m_unitWholeTables.clear();
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
         fail(connect_code::kFailed);
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);

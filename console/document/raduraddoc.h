@@ -41,6 +41,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -395,6 +396,10 @@ public:
     // empty while not read in this connection.
     std::vector<uint8_t>& UnitTrunkGroups() { return m_unitTrunkGroups; }
     std::vector<uint8_t>& UnitClassesOfService() { return m_unitClasses; }
+    // The same for the tables written whole whose entries shift (the group
+    // tables, the caller names, the call routing, the custom services), by
+    // unit table: a table missing was not read in this connection.
+    std::map<uint32_t, std::vector<uint8_t>>& UnitWholeTables() { return m_unitWholeTables; }
     std::array<uint8_t, imagefile::kHeaderSize>& StoredHeader() { return m_header; }
     // The mailbox records (1536 bytes each), in list order.
     std::vector<std::vector<uint8_t>>& MailboxRecords() { return m_mailboxes; }
@@ -636,6 +641,7 @@ private:
     std::array<uint8_t, kAdminSize> m_unitAdmin{};
     std::vector<uint8_t> m_unitTrunkGroups;
     std::vector<uint8_t> m_unitClasses;
+    std::map<uint32_t, std::vector<uint8_t>> m_unitWholeTables;
     std::unique_ptr<AdminSets> m_sets = std::make_unique<AdminSets>();
     std::unique_ptr<CUnitOperationData> m_unitData = std::make_unique<CUnitOperationData>();
     // The runner goes before the lists it watches.

@@ -52,6 +52,10 @@ public:
     // Each mailbox's record as this console last agreed with the unit (as
     // read with the list, or as this console last wrote it), by number.
     std::map<std::string, std::vector<uint8_t>>& UnitMailboxes() { return m_unitMailboxes; }
+    // The records the unit acknowledged since the mailbox editor last took
+    // them, by number, as they were written: the editor's own list clears
+    // the new and changed marks of those it still holds unchanged.
+    std::map<std::string, std::vector<uint8_t>>& WrittenMailboxes() { return m_writtenMailboxes; }
     // The quick setup's lengthened mailbox numbers: new number to old number,
     // so the unit renames each mailbox rather than adding one.
     std::map<uint32_t, uint32_t>& RenumberedMailboxes() { return m_renumbered; }
@@ -149,6 +153,7 @@ private:
     std::unique_ptr<CMailboxList> m_pending;
     std::vector<uint32_t> m_deleted;
     std::map<std::string, std::vector<uint8_t>> m_unitMailboxes;
+    std::map<std::string, std::vector<uint8_t>> m_writtenMailboxes;
     std::map<uint32_t, uint32_t> m_renumbered;
     std::map<uint32_t, int> m_snapshot;
     std::unique_ptr<CCOSParameters> m_cos;

@@ -489,6 +489,9 @@ void CQuickSetupSender::SendCustomServices(bool lengthChanged) {
         if (cso.size() < kOutsideNumberBytes ||
             m_writer.WriteTable(unit_table::kOutsideNumbers, 0xFFFFFFFFu, cso.data(), kOutsideNumberBytes))
             throw StepFailure{"Cannot send Custom Service Parameters (CSO)."};
+        // What went out is the unit's now: a later Apply compares with it.
+        m_doc.UnitWholeTables()[unit_table::kCustomServices].assign(csi.begin(), csi.begin() + kCustomServiceBytes);
+        m_doc.UnitWholeTables()[unit_table::kOutsideNumbers].assign(cso.begin(), cso.begin() + kOutsideNumberBytes);
         m_doc.ClearGroupDirty(group::kServiceSettings, dirty3::kCustomServices);
     });
 }
@@ -532,6 +535,7 @@ void CQuickSetupSender::SendInitialisationData() {
             if (routing.Encode(&codec, image.data() + 2) != 1) throw StepFailure{r.encodeFailure};
             if (m_writer.WriteTable(r.table, 0xFFFFFFFFu, image.data(), kRoutingBytes))
                 throw StepFailure{r.writeFailure};
+            m_doc.UnitWholeTables()[r.table].assign(image.begin(), image.begin() + kRoutingBytes);
             m_doc.ClearGroupDirty(group::kServiceSettings, r.dirtyBit);
         });
     }
@@ -552,6 +556,7 @@ void CQuickSetupSender::SendInitialisationData() {
         if (m_writer.WriteTable(unit_table::kMailboxGroups, 0xFFFFFFFFu, image.data(),
                                 static_cast<uint32_t>(image.size())))
             throw StepFailure{"Cannot write Mailbox Group Parameters."};
+        m_doc.UnitWholeTables()[unit_table::kMailboxGroups] = image;
         m_doc.ClearGroupDirty(group::kSystemParameters, dirty4::kMailboxGroups);
     });
 

@@ -560,6 +560,10 @@ void Session::dispatch(const Packet& p) {
             close();
             return;
         }
+        if (std::shared_ptr<const Faults> f = m_faults.get(); f->ngAtTableWrite && write == f->ngAtTableWrite) {
+            reply(ap::ReturnNg, {f->ngError});
+            return;
+        }
     }
     if (m_current == pa::Read) {
         const unsigned read = m_unit.countTableRead();

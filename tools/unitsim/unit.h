@@ -100,6 +100,9 @@ struct Faults {
     // switches were set: the link closes when write k arrives, so k - 1
     // writes reached the unit (a unit lost in the middle of a long write).
     unsigned dropAtTableWrite = 0;
+    // Counted the same way: write k is refused (RETURN_NG, ngError) and the
+    // link stays (a unit that refuses one record of a long write).
+    unsigned ngAtTableWrite = 0;
     // Table reads (READ) counted the same way: the link closes when read k
     // arrives (a unit lost while the PC reads a page's tables).
     unsigned dropAtTableRead = 0;

@@ -1080,8 +1080,33 @@ bool CTabMBoxEditorPage::ValidatePage() {
 bool CTabMBoxEditorPage::ApplyPageData() {
     m_grid->CommitAll();
     ReleaseBound();
-    if (!ValidatePage()) return false;
     radurad::CTableGroups& groups = m_doc.Groups();
+    // What an earlier apply wrote is on the unit: a mailbox of this list that
+    // still holds the record written loses its new and changed marks, so it
+    // is not written again. One changed since, or to be deleted first, keeps
+    // them (as does every mailbox whose write failed: it is not listed).
+    {
+        std::map<std::string, std::vector<uint8_t>> written;
+        written.swap(groups.WrittenMailboxes());
+        const std::vector<uint32_t>& toDelete = groups.DeletedMailboxes();
+        auto deleting = [&](const std::string& number) {
+            const uint32_t n = static_cast<uint32_t>(std::strtoul(number.c_str(), nullptr, 10));
+            return std::find(m_deleted.begin(), m_deleted.end(), n) != m_deleted.end() ||
+                   std::find(toDelete.begin(), toDelete.end(), n) != toDelete.end();
+        };
+        for (int i = 0; i < m_work.GetCount() && !written.empty(); ++i) {
+            _MailboxParams* p = m_work.GetParamsAt(i);
+            if (!p || (!p->isNew && !p->changed)) continue;
+            const std::string number = m_work.GetFieldText(i, CMailboxList::kNumber);
+            const auto it = written.find(number);
+            if (it == written.end() || it->second.size() > sizeof(p->record) || deleting(number) ||
+                !std::equal(it->second.begin(), it->second.end(), p->record))
+                continue;
+            p->isNew = 0;
+            p->changed = 0;
+        }
+    }
+    if (!ValidatePage()) return false;
     // The page's deletions join the document's set now.
     std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
     for (uint32_t number : m_deleted)
@@ -1108,8 +1133,9 @@ bool CTabMBoxEditorPage::ApplyPageData() {
     } else if (m_doc.GroupDirty(radurad::group::kMailboxes)) {
         auto pending = std::make_unique<CMailboxList>();
         pending->CopyFrom(m_work);
-        // The writer clears the marks in its copy only; the page keeps its own,
-        // so a write that fails loses nothing (a later apply writes them again).
+        // The writer clears the marks in its copy; the page clears its own at
+        // its next apply for what the unit took (WrittenMailboxes), so a write
+        // that fails loses nothing (a later apply writes the rest again).
         groups.SetPendingMailboxes(std::move(pending));
     }
 

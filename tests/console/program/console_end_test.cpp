@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -847,6 +848,166 @@ TEST_F(SharedRecordEdits, TheSecondConsoleAsksBeforeItReplacesTheSameSettingOfTh
         third.process.stop(SIGTERM, 15000);
     }
 }
+
+// A table the unit takes only whole, whose entries shift: another console
+// changed it after this one read it. The second console to apply asks,
+// naming the table, before its table replaces the unit's; Yes puts its table
+// on the unit, No (the default: Enter) keeps the unit's, and its own edits
+// stay unsent but marked (the next Apply asks again). The first console's
+// Apply, with nobody else's change, asks nothing.
+struct WholeTableEdit {
+    const char* name;
+    int page;
+    const char* tableName;  // as the question names it
+    uint32_t table;
+    // Makes the console's change (its own text `mark`) and applies it.
+    std::function<void(Control&, const std::string& mark)> edit;
+};
+
+class WholeTableEdits : public SharedRecordEdits {
+public:
+    // The sub-tab of the page shown whose grid has a row reading TEXT in COLUMN.
+    static bool showGridRow(Control& c, int column, const std::string& text) {
+        auto found = [&] {
+            const std::string row = c.ask("row " + std::to_string(column) + " " + text);
+            return row.rfind("error", 0) != 0 && row != "-1";
+        };
+        if (found()) return true;
+        std::istringstream strips(c.ask("tabs"));
+        std::string strip;
+        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
+            std::istringstream fields(strip);
+            std::string name;
+            int count = 0;
+            fields >> name >> count;
+            for (int tab = 0; tab < count; ++tab) {
+                if (c.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) != "ok") continue;
+                if (c.waitFor(found, 1000)) return true;
+            }
+        }
+        return false;
+    }
+    // The first tab of each strip of the page shown, until the key opens the
+    // dialog of that resource name.
+    static bool openFromFirstTab(Control& c, const std::string& key, const std::string& dialog) {
+        std::istringstream strips(c.ask("tabs"));
+        std::string strip;
+        for (int bar = 0; std::getline(strips, strip, '|'); ++bar) {
+            if (c.ask("tab " + std::to_string(bar) + " 0") != "ok") continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            c.ask("key " + key);
+            if (c.waitFor([&] { return c.ask("dialog") == dialog; }, 2000)) return true;
+            if (c.ask("dialog") != "-") c.ask("reject");
+        }
+        return false;
+    }
+    // Presses Apply; the boxes it brings are kept and answered by `answer`:
+    // "yes", or "enter" for the box's default button.
+    static void apply(Control& c, std::vector<std::string>& boxes, const std::string& answer) {
+        ASSERT_EQ(c.ask("button ID_PAGE_APPLY"), "ok");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(c.waitFor([&] {
+            const std::string box = c.ask("box");
+            if (box != "-") {
+                boxes.push_back(box);
+                if (answer == "enter")
+                    c.ask("key Return");
+                else if (c.ask("press " + answer) != "ok")
+                    c.ask("press ok");
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return false;
+            }
+            return c.state()["modal"] == "-";
+        })) << c.ask("state");
+    }
+    static bool asksOfTable(const std::vector<std::string>& boxes, const std::string& table) {
+        for (const std::string& box : boxes)
+            if (box.find("Another console or program changed " + table) != std::string::npos &&
+                box.find("not written") != std::string::npos)
+                return true;
+        return false;
+    }
+    // Whether the unit's table holds the text (a name or description as the
+    // table stores it).
+    bool unitHolds(uint32_t table, const std::string& text) {
+        const unitsim::Bytes bytes = m_unit->table(table, unitsim::kNoKey).value_or(unitsim::Bytes());
+        return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+    }
+};
+
+const WholeTableEdit kWholeTables[] = {
+    {"CallerIdRouting", 3, "the caller ID routing", 6,
+     [](Control& c, const std::string& mark) {
+         // B names the first caller, A the second: entries of one table.
+         const std::string number = mark[0] == 'B' ? "0301234567" : "0409876543";
+         ASSERT_TRUE(WholeTableEdits::showGridRow(c, 0, number)) << c.ask("tabs");
+         const std::string row = c.ask("row 0 " + number);
+         ASSERT_EQ(c.ask("cell " + row + " 1 " + mark), "ok");
+     }},
+    {"MailboxGroups", 4, "the mailbox groups", 3,
+     [](Control& c, const std::string& mark) {
+         // The group shown first renamed in its dialog: the Edit button's
+         // mnemonic on the mailbox groups' tab.
+         ASSERT_TRUE(WholeTableEdits::openFromFirstTab(c, "Alt+I", "IDD_SYSTEMGROUP")) << c.ask("tabs") << c.ask("box");
+         ASSERT_EQ(c.ask("type name " + mark), "ok");
+         ASSERT_EQ(c.ask("accept"), "ok");
+         ASSERT_TRUE(c.waitFor([&] { return c.state()["modal"] == "-"; })) << c.ask("box");
+     }},
+};
+
+void PrintTo(const WholeTableEdit& table, std::ostream* out) {
+    *out << table.name;
+}
+
+class WholeTableReplaced : public WholeTableEdits, public ::testing::WithParamInterface<WholeTableEdit> {};
+
+TEST_P(WholeTableReplaced, TheSecondConsoleAsksBeforeItsTableReplacesTheOthers) {
+    const WholeTableEdit& t = GetParam();
+    const std::string bMark = "Bravo desk", aMark = "Alpha desk";
+    for (const char* answer : {"yes", "enter"}) {
+        SCOPED_TRACE(answer);
+        if (std::string(answer) != "yes") {
+            TearDown();
+            SetUp();
+        }
+        OtherConsole other;
+        ASSERT_NO_FATAL_FAILURE(startOtherConsole(other, std::string("homeB_") + answer));
+        Control& a = *m_control;
+        Control& b = other.control;
+        ASSERT_NO_FATAL_FAILURE(showPage(a, t.page));
+        ASSERT_NO_FATAL_FAILURE(showPage(b, t.page));
+        std::vector<std::string> aBoxes, bBoxes;
+        ASSERT_NO_FATAL_FAILURE(t.edit(b, bMark));
+        ASSERT_NO_FATAL_FAILURE(apply(b, bBoxes, "yes"));
+        EXPECT_FALSE(saysOthersChanged(bBoxes)) << "B asked though nobody else changed the table";
+        ASSERT_TRUE(unitHolds(t.table, bMark)) << "B's change is not on the unit; its boxes: "
+                                                 << ::testing::PrintToString(bBoxes);
+        const unitsim::Bytes afterB = m_unit->table(t.table, unitsim::kNoKey).value_or(unitsim::Bytes());
+
+        ASSERT_NO_FATAL_FAILURE(t.edit(a, aMark));
+        ASSERT_NO_FATAL_FAILURE(apply(a, aBoxes, answer));
+        ASSERT_TRUE(asksOfTable(aBoxes, t.tableName)) << "A replaced B's table without a word";
+        if (std::string(answer) == "yes") {
+            EXPECT_TRUE(unitHolds(t.table, aMark)) << "Yes: A's table is not on the unit";
+            EXPECT_FALSE(unitHolds(t.table, bMark)) << "Yes: A's table did not replace B's";
+        } else {
+            EXPECT_EQ(m_unit->table(t.table, unitsim::kNoKey).value_or(unitsim::Bytes()), afterB)
+                << "No: the unit's table changed";
+            // A's edit is still marked: the next Apply asks again.
+            aBoxes.clear();
+            ASSERT_NO_FATAL_FAILURE(apply(a, aBoxes, "enter"));
+            EXPECT_TRUE(asksOfTable(aBoxes, t.tableName)) << "A's unsent edit was dropped";
+            EXPECT_EQ(m_unit->table(t.table, unitsim::kNoKey).value_or(unitsim::Bytes()), afterB);
+        }
+        other.process.stop(SIGTERM, 15000);
+    }
+}
+
+std::string WholeTableName(const ::testing::TestParamInfo<WholeTableEdit>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, WholeTableReplaced, ::testing::ValuesIn(kWholeTables), WholeTableName);
 
 // The unattended backup program asks for the unit; while the question stands
 // an Apply starts (a click queued before it) and the administrator answers

@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -820,6 +821,106 @@ TEST_F(console_programMailboxEditor, OkOnAnUnchangedSheetWritesNothing) {
     EXPECT_EQ(mailboxWrites(), 1);
     unitsim::SetCommandLog({});
     EXPECT_EQ(UnitMailboxNames()["107"][CMailboxList::kLastName], "Quill");
+}
+
+// Each Apply writes what changed since the last one: a range added by its
+// dialog goes once, then only the mailboxes edited by keys after it (new ones
+// of the range and the unit's own), then nothing when nothing changed; a
+// record the unit refused stays to be written by the next Apply.
+TEST_F(console_programMailboxEditor, EachApplyWritesOnlyTheMailboxesChangedSinceTheLast) {
+    std::mutex lock;
+    std::vector<std::string> log;
+    unitsim::SetCommandLog([&](const std::string& line) {
+        std::lock_guard hold(lock);
+        log.push_back(line);
+    });
+    // The mailbox records written since the last call.
+    auto mailboxWrites = [&] {
+        std::lock_guard hold(lock);
+        int writes = 0;
+        for (const std::string& line : log) {
+            unsigned code = 0, table = 0;
+            if (std::sscanf(line.c_str(), "command 0x%x table %u", &code, &table) == 2 &&
+                (code == 0x4 || code == 0x39) && table == unitsim::table::kMailboxes)
+                ++writes;
+        }
+        log.clear();
+        return writes;
+    };
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    OnNextModal([](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), "121");
+        QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "40");
+        EXPECT_EQ(dialog->findChild<QLineEdit*>("LastNumber")->text(), "160");
+        dialog->findChild<QCheckBox*>("SameNumber")->setChecked(true);
+        ASSERT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
+    });
+    QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount + 40);
+    mailboxWrites();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 40);
+
+    // Three of the range and one of the unit's: names and an extension typed.
+    const std::map<std::string, std::pair<int, const char*>> edits = {
+        {"125", {CMailboxList::kFirstName, "Ada"}},
+        {"140", {CMailboxList::kFirstName, "Nell"}},
+        {"160", {CMailboxList::kExtension, "4160"}},
+        {"108", {CMailboxList::kLastName, "Quill"}},
+    };
+    const std::map<int, int> columnOf = {
+        {CMailboxList::kFirstName, 1}, {CMailboxList::kLastName, 2}, {CMailboxList::kExtension, 3}};
+    for (const auto& [number, edit] : edits) {
+        gridkeys::Type(Page()->GridView(), RowOf(number), columnOf.at(edit.first), edit.second);
+        EXPECT_EQ(Field(number, edit.first), edit.second) << number;
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), static_cast<int>(edits.size())) << "mailboxes written again that were not changed";
+    const auto unit = UnitMailboxNames();
+    for (const auto& [number, edit] : edits) {
+        ASSERT_TRUE(unit.count(number)) << number;
+        EXPECT_EQ(unit.at(number).at(edit.first), edit.second) << number;
+    }
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 0) << "an Apply with nothing changed wrote mailboxes";
+
+    // Three more edits; the unit refuses the second record written. What it
+    // took is not written again; the refused one and the one after it are.
+    const std::map<std::string, const char*> more = {{"121", "Ike"}, {"122", "Jo"}, {"123", "Kit"}};
+    for (const auto& [number, name] : more)
+        gridkeys::Type(Page()->GridView(), RowOf(number), columnOf.at(CMailboxList::kFirstName), name);
+    unitsim::Faults refuse = Unit().faults();
+    refuse.ngAtTableWrite = 2;
+    Unit().setFaults(refuse);
+    std::string said;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        said = box->text().toStdString();
+        box->accept();
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NE(said.find(radurad::T("IDMessageraduraddoc2Cpp06")), std::string::npos) << "the refusal was not said: " << said;
+    EXPECT_EQ(mailboxWrites(), 2);
+    refuse.ngAtTableWrite = 0;
+    Unit().setFaults(refuse);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(mailboxWrites(), 2) << "the record the unit took was written again, or a refused one not";
+    const auto after = UnitMailboxNames();
+    for (const auto& [number, name] : more) {
+        ASSERT_TRUE(after.count(number)) << number;
+        EXPECT_EQ(after.at(number).at(CMailboxList::kFirstName), name) << number;
+    }
+    unitsim::SetCommandLog({});
 }
 
 // The grid's column titles show whole when the page first shows (no saved
