@@ -312,6 +312,9 @@ bool OpenReportInEngine(CReport& owner, const std::string& templateFile, std::sh
     std::tm local{};
     localtime_r(&now, &local);
     owner.SetParameter("P_EDate", CReportDate(local, true).GetText());
+    // Every kind writes its dates (the page footer's among them) in the one
+    // form the unit's administration gives, not the template's default.
+    owner.SetDateFormatParameters();
     owner.TranslateLabels();
     return true;
 }

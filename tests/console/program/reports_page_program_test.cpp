@@ -677,6 +677,36 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
                     EXPECT_NE(value.text, "255") << label;
         }
     EXPECT_GE(labels, 3u) << "the custom service fields are on the first page";
+
+    // The words the mailbox page shows, not the record's codes, beside their
+    // labels; the print gives the same (ReportPrintProgram).
+    auto beside = [&](const std::string& label) {
+        for (const reng::RenderedItem& name : items) {
+            if (name.text != label) continue;
+            for (const reng::RenderedItem& value : items)
+                if (value.rect.top() == name.rect.top() && value.rect.left() > name.rect.right()) return value.text;
+        }
+        return std::string("no ") + label;
+    };
+    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    const std::string lamp = beside(text::GetSectionText("REPORTS", "IDMsgWaitLamp"));
+    EXPECT_TRUE(lamp == text::GetSectionListItem(kLogin, "IDEnableDisable", 0) ||
+                lamp == text::GetSectionListItem(kLogin, "IDEnableDisable", 1))
+        << lamp;
+    const std::string noAnswer = beside(text::GetSectionText("REPORTS", "IDNoAnsTime"));
+    EXPECT_TRUE(noAnswer == text::GetSectionText("PARAMETERS.ENUM", "IDMbxNoAnswerTime_Enum1") ||
+                (!noAnswer.empty() && noAnswer != "0" &&
+                 noAnswer.find_first_not_of("0123456789") == std::string::npos))
+        << noAnswer;
+    // The notification schedule's seven headings stand side by side.
+    std::vector<const reng::RenderedItem*> headings;
+    for (const reng::RenderedItem& item : items)
+        if (item.objectName.rfind("L_1_", 0) == 0) headings.push_back(&item);
+    ASSERT_EQ(headings.size(), 7u);
+    for (size_t i = 1; i < headings.size(); ++i) {
+        EXPECT_EQ(headings[i]->rect.top(), headings[0]->rect.top()) << headings[i]->text;
+        EXPECT_GT(headings[i]->rect.left(), headings[i - 1]->rect.left()) << headings[i]->text;
+    }
 }
 
 
