@@ -17,6 +17,7 @@
 #include "console/common/shell_text.h"
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
+#include "console/reports/report_kinds.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/coretext.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -31,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -830,5 +832,42 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
                 names.push_back(reports::NameText(reports::Field(services.data() + n * 188 + 2, 32)));
         EXPECT_FALSE(names.empty());
         EXPECT_EQ(ShownColumn(r, "V_1_0"), names);
+    }
+}
+
+// The page footers of the shown reports give the print date in one form,
+// whichever kind made them: the day first where the unit's country writes
+// it so.
+TEST_F(ReportsPageKinds, EveryShownReportsFooterDateHasTheOneForm) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    bool dayFirst = true;
+    for (const auto& [name, value] : reports::ReportDateFormatValues())
+        if (name == "EuropeanDate") dayFirst = value;
+    const std::string today = QDate::currentDate().toString(dayFirst ? "dd/MM/yyyy" : "MM/dd/yyyy").toStdString();
+    for (const std::string& kind :
+         {text::GetSectionText("PARAMETERS", "IDRepPortUsage1"),
+          text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"),
+          text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportMbx")}) {
+        SCOPED_TRACE(kind);
+        ChooseKindByKeys(page, kind);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> dates;
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            if (reng::View* made = view.PaintableView())
+                for (const reng::RenderedItem& item : made->Page(1).items)
+                    if (item.objectName == "PrintDate") dates.push_back(item.text);
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return seen; }, 60000));
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(dates, std::vector<std::string>{today});
     }
 }
