@@ -54,6 +54,8 @@ struct PrintedReport {
     int pages = 0;
     // The parameters the print set (name -> text).
     std::map<std::string, std::string> parameters;
+    // The pages whose body starts with a group footer.
+    std::vector<int> pagesOpeningWithAFooter;
 
     // The texts of one column, in record order.
     std::vector<std::string> Column(const std::string& name) const {
@@ -75,7 +77,16 @@ public:
         const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
         if (ok && Report()) {
             const reng::DetailRecords& records = Report()->MainView().Records();
-            PrintedReport printed{records.columns, records.texts, Report()->PageCount(), {}};
+            PrintedReport printed{records.columns, records.texts, Report()->PageCount(), {}, {}};
+            for (int p = 2; p <= printed.pages; ++p) {
+                // The item nearest the page's top below its page header.
+                const reng::RenderedItem* first = nullptr;
+                for (const reng::RenderedItem& item : Report()->MainView().Page(p).items)
+                    if (item.area != reng::AreaKind::PageHeader && item.area != reng::AreaKind::PageFooter &&
+                        (!first || item.rect.top() < first->rect.top()))
+                        first = &item;
+                if (first && first->area == reng::AreaKind::GroupFooter) printed.pagesOpeningWithAFooter.push_back(p);
+            }
             reng::ParameterFields& fields = Report()->GetParameterFields();
             for (int i = 1; i <= fields.Count(); ++i)
                 if (fields.Item(i).HasCurrentValue())
@@ -352,6 +363,8 @@ protected:
             for (const auto& [name, value] : k.header)
                 EXPECT_EQ(printed.parameters.count(name) ? printed.parameters.at(name) : std::string("-"), value)
                     << name;
+            EXPECT_TRUE(printed.pagesOpeningWithAFooter.empty())
+                << "a group footer alone on page " << ::testing::PrintToString(printed.pagesOpeningWithAFooter);
             // The templates with a print date in their page footer.
             const std::string stem = std::filesystem::path(k.templateFile).stem().string();
             if (kDatedFooters.count(stem)) ExpectFooterDatesInOneForm(Pdf("kind" + std::to_string(k.type)));
