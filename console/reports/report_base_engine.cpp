@@ -312,6 +312,12 @@ bool OpenReportInEngine(CReport& owner, const std::string& templateFile, std::sh
     std::tm local{};
     localtime_r(&now, &local);
     owner.SetParameter("P_EDate", CReportDate(local, true).GetText());
+    // Every kind writes its dates (the page footer's among them) in the one
+    // form the unit's administration gives, not the template's default. Only
+    // the forms the template has are queued: the event sink stops at a name
+    // the report lacks.
+    for (const auto& [name, value] : ReportDateFormatValues())
+        if (opened->report->GetParameterFields().Find(name)) owner.SetParameter(name, value);
     owner.TranslateLabels();
     return true;
 }

@@ -153,10 +153,13 @@ void CReport::SetParameter(const std::string& name, const ParameterValue& value,
     m_parameters.push_back({subReport, name, value});
 }
 
-void CReport::SetDateFormatParameters() {
+std::vector<std::pair<std::string, bool>> ReportDateFormatValues() {
     const ReportAdminValues admin = CurrentReportAdminValues();
-    SetParameter("EuropeanDate", EuropeanOrder(admin.countryCode));
-    SetParameter("FullTimeBase", admin.clockFormat == 1);
+    return {{"EuropeanDate", EuropeanOrder(admin.countryCode)}, {"FullTimeBase", admin.clockFormat == 1}};
+}
+
+void CReport::SetDateFormatParameters() {
+    for (const auto& [name, value] : ReportDateFormatValues()) SetParameter(name, value);
 }
 
 // ---------------------------------------------------------------- mailbox range

@@ -19,6 +19,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,6 +68,10 @@ ReportAdminValues ReadReportAdminValues(std::span<const uint8_t> admin);
 // table; without a source the defaults stand.
 void SetReportAdminSource(std::function<ReportAdminValues()> source);
 ReportAdminValues CurrentReportAdminValues();
+// The date and time forms every report's dates are written in, from the
+// administration table: {"EuropeanDate", day before month} and
+// {"FullTimeBase", 24-hour clock}.
+std::vector<std::pair<std::string, bool>> ReportDateFormatValues();
 
 // The criteria a dialog or a schedule gives a report factory.
 struct CReportOutputOptions {

@@ -22,6 +22,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace reng::detail {
 
@@ -239,6 +240,8 @@ struct Band {
     bool newPageAfter = false;
     bool reportHeader = false;  // comes before the first page's page header
     long record = -1;           // the main report's record, for page headers and footers
+    bool details = false;       // a record's band of the main report
+    bool groupFooter = false;   // a group footer's band of the main report
 };
 
 using BandSink = std::function<void(Band&&)>;
@@ -386,6 +389,8 @@ private:
                                      record + 1 == static_cast<long>(m_scopeEnd);
             band.newPageAfter = last && sd.newPageAfter && !lastInScope;
             band.reportHeader = kind == AreaKind::ReportHeader && !m_inline;
+            band.details = kind == AreaKind::Details && !m_inline;
+            band.groupFooter = kind == AreaKind::GroupFooter && !m_inline;
             if (band.height > 0 || !band.items.empty() || band.newPageAfter) Send(std::move(band));
             if (!last) {
                 EmitSubreport(*subs[k], record);
@@ -724,9 +729,55 @@ public:
         m_bodyBottom = m_page.size.height() - m_page.marginBottom - m_footerHeight;
     }
 
-    void GroupStarts(int id) { m_startingGroups.push_back(id); }
+    void GroupStarts(int id) {
+        // The group before is whole: its footers follow no more.
+        PlaceHeld();
+        m_startingGroups.push_back(id);
+    }
 
+    // A group's footer is never alone at the top of a page: the last record
+    // band before it is held until the footers after it are known, and the
+    // record and its footers move to a new page together when they do not
+    // fit the rest of this one.
     void Place(Band&& band) {
+        if (band.groupFooter && !m_held.empty()) {
+            m_held.push_back(std::move(band));
+            return;
+        }
+        PlaceHeld();
+        if (band.details && !band.newPageAfter) {
+            m_held.push_back(std::move(band));
+            return;
+        }
+        PlaceNow(std::move(band));
+    }
+
+    void Finish() {
+        PlaceHeld();
+        if (!m_open && m_pages.empty()) Open(-1);
+        if (m_open) Close();
+        Resolve(0, static_cast<int>(m_pages.size()));
+    }
+
+private:
+    void PlaceHeld() {
+        if (m_held.empty()) return;
+        std::vector<Band> held = std::move(m_held);
+        m_held.clear();
+        if (held.size() > 1 && m_open && !m_headerDeferred) {
+            double height = 0;
+            for (const Band& b : held) height += b.height;
+            // A block taller than a whole page is placed band by band.
+            if (m_y + height > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6 &&
+                height <= m_bodyBottom - m_bodyTop + 1e-6) {
+                Close();
+                Open(held.front().record, held.front().reportHeader);
+            }
+        }
+        for (Band& b : held) PlaceNow(std::move(b));
+    }
+
+    void PlaceNow(Band&& band) {
         if (!m_open) Open(band.record, band.reportHeader);
         if (m_headerDeferred && !band.reportHeader) PutDeferredHeader(band.record);
         if (m_y + band.height > m_bodyBottom + 1e-6 && m_y > m_bodyTop + 1e-6) {
@@ -744,13 +795,6 @@ public:
         }
     }
 
-    void Finish() {
-        if (!m_open && m_pages.empty()) Open(-1);
-        if (m_open) Close();
-        Resolve(0, static_cast<int>(m_pages.size()));
-    }
-
-private:
     // Page numbers are known when a page closes, the total at the end
     // ("?" until then, so a cancelled formatting shows it).
     void Resolve(size_t firstPage, int total) {
@@ -844,6 +888,7 @@ private:
     ReadProgress& m_progress;
     std::vector<std::pair<size_t, PendingField>> m_pending;
     std::vector<int> m_startingGroups;
+    std::vector<Band> m_held;  // the last record band and the group footers after it
     double m_headerHeight = 0, m_footerHeight = 0, m_bodyTop = 0, m_bodyBottom = 0;
     double m_y = 0, m_lastHeight = 0;
     long m_lastRecord = -1, m_lastBandRecord = -1;

@@ -83,13 +83,14 @@ const ReportLabelEntry kLabels[] = {
     HOOKED("Device notification for unreceived messages :", "REPORTS", "IDDevNotifUnrcvMsg"),
     MARK("D", "d", nullptr),
     LABEL("Notification schedule", "PARAMETERS", "IDNotifSchedule"),
+    // The schedule's column headings, two lines where the column is narrow.
     MARK("GH1", "1", "NotificationSchedule"),
-    HOOKED("Notification type", kNotif, "IDNotifType"),
+    HOOKED("Notification\rtype", kNotif, "IDNotifType"),
     HOOKED("Dial number", "REPORTS", "IDDialNumber"),
-    HOOKED("Device type", "REPORTS", "IDDeviceType"),
+    HOOKED("Device\rtype", "REPORTS", "IDDeviceType"),
     LABEL("Retries", kNotif, "IDNoRetries2"),
-    LABEL("Busy delay time", kNotif, "IDBusyDelayTime2"),
-    LABEL("No answer delay time", kNotif, "IDNoAnswDelayTime2"),
+    LABEL("Busy delay\rtime", kNotif, "IDBusyDelayTime2"),
+    LABEL("No answer\rdelay time", kNotif, "IDNoAnswDelayTime2"),
     HOOKED("Use mode", "REPORTS", "IDUseMode"),
     MARK("D", "e", nullptr),
     LABEL("Device notification timer", "PARAMETERS", "IDDeviceNotifTimer"),
@@ -189,23 +190,64 @@ CTwoValueEnumerator& GroupZero() {
     return values;
 }
 
-// A parameter of a subreport.
-class SubReportParameters {
-public:
-    SubReportParameters(const char* name, CReport& owner) : m_name(name), m_owner(owner) {}
-    void Set(const std::string& parameter, const std::string& value) {
-        m_owner.SetParameter(parameter, ParameterValue(value), m_name);
-    }
-
-private:
-    std::string m_name;
-    CReport& m_owner;
-};
 
 }  // namespace
 
 const ReportLabelEntry* MailboxInfoLabels() {
     return kLabels;
+}
+
+std::vector<QueuedParameter> MailboxInfoTextParameters() {
+    std::vector<QueuedParameter> out;
+    const auto top = [&](const char* name, const std::string& value) { out.push_back({{}, name, value}); };
+    const auto sub = [&](const char* subReport, const char* name, const std::string& value) {
+        out.push_back({subReport, name, value});
+    };
+    using text::GetSectionText;
+    using text::GetSectionTextWithoutLastWord;
+    top("StrMbxRange", GetSectionText("REPORTS", "IDForMbxRange"));
+    top("MailboxName", GetSectionText("REPORTS", "IDMailbox"));
+    top("None", GetSectionText(kPersonal, "IDNone"));
+    top("CallBlocking", GetSectionText(kMbxSection, "IDCallBlocking"));
+    top("CallScreening", GetSectionText(kMbxSection, "IDCallScreening"));
+    top("IntercomPaging", GetSectionText(kMbxSection, "IDIntercomPaging"));
+    top("CallBeeper", GetSectionText(kMbxSection, "IDCallBeeper"));
+    top("TransferMailbox", GetSectionText(kMbxSection, "IDTransfMbx"));
+    top("PostTransfer", GetSectionText(kMbxSection, "IDPostTransf"));
+    top("TransfCS", GetSectionTextWithoutLastWord(kMbxSection, "IDTransfCS"));
+    top("TransfNo", GetSectionTextWithoutLastWord(kMbxSection, "IDTransfNo"));
+    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    top("Enable", text::GetSectionListItem(kLogin, "IDEnableDisable", 0));
+    top("Disable", text::GetSectionListItem(kLogin, "IDEnableDisable", 1));
+    top("CallerSelect", GetSectionText(kNotif, "IDCallerSelect"));
+    top("WithoutMessage", GetSectionText(kNotif, "IDWithouMessage"));
+    top("BeforeRecording", GetSectionText(kNotif, "IDBefore"));
+    top("AfterRecording", GetSectionText(kNotif, "IDAfter"));
+    top("EntryModeDisable", GetSectionText(kNotif, "IDDisable"));
+    top("Yes", text::GetSectionWordItem(kNotif, "IDYesNo", 0));
+    top("No", text::GetSectionWordItem(kNotif, "IDYesNo", 1));
+    sub("NotificationSchedule", "Device", GetSectionText("REPORTS", "IDDevice"));
+    sub("NotificationSchedule", "AllMessages", GetSectionText(kNotif, "IDAllmsg"));
+    sub("NotificationSchedule", "OnlyUrgent", GetSectionText(kNotif, "IDOnlyUrgent"));
+    sub("NotificationSchedule", "NotUse", GetSectionText(kNotif, "IDNotUse"));
+    sub("NotificationSchedule", "Continuously", GetSectionText(kNotif, "IDCont"));
+    sub("NotificationSchedule", "Scheduled", GetSectionText(kNotif, "IDSched"));
+    sub("NotificationSchedule", "Telephone", GetSectionText(kNotif, "IDTel"));
+    sub("NotificationSchedule", "Beeper", GetSectionText(kNotif, "IDBeeper"));
+    constexpr char kForwarding[] = "REPORTS.MailboxInformationReport.AutoForwarding";
+    top("StrCopy", GetSectionText(kForwarding, "IDCopy"));
+    top("StrMove", GetSectionText(kForwarding, "IDMove"));
+    top("StrRecorded", GetSectionText("REPORTS.CustomServiceReport", "IDRec"));
+    top("StrNotRecorded", GetSectionText("REPORTS.CustomServiceReport", "IDNorec"));
+    sub("DistributionList", "List", GetSectionTextWithoutLastWord(kList, "IDListNo"));
+    // The week day texts run from Sunday (1) to Saturday (7); the
+    // parameters are named Monday first.
+    static const char* const kDays[] = {"StrMon", "StrTue", "StrWed", "StrThu", "StrFri", "StrSat", "StrSun"};
+    for (int i = 0; i < 7; ++i)
+        top(kDays[i],
+            text::GetSectionTextCapitalized("PARAMETERS.ENUM", "IDEnumWeekDays" + std::to_string((i + 1) % 7 + 1)));
+    top("StrSystem", GetSectionText("ExtensionSequence", "IDSystem"));
+    return out;
 }
 
 CMailboxInfoReport::CMailboxInfoReport(int32_t firstMailbox, int32_t lastMailbox, int32_t option)
@@ -231,52 +273,7 @@ void CMailboxInfoReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     SetDateFormatParameters();
     SetRangeParameters();
-    using text::GetSectionText;
-    using text::GetSectionTextWithoutLastWord;
-    SetParameter("StrMbxRange", GetSectionText("REPORTS", "IDForMbxRange"));
-    SetParameter("MailboxName", GetSectionText("REPORTS", "IDMailbox"));
-    SetParameter("None", GetSectionText(kPersonal, "IDNone"));
-    SetParameter("CallBlocking", GetSectionText(kMbxSection, "IDCallBlocking"));
-    SetParameter("CallScreening", GetSectionText(kMbxSection, "IDCallScreening"));
-    SetParameter("IntercomPaging", GetSectionText(kMbxSection, "IDIntercomPaging"));
-    SetParameter("CallBeeper", GetSectionText(kMbxSection, "IDCallBeeper"));
-    SetParameter("TransferMailbox", GetSectionText(kMbxSection, "IDTransfMbx"));
-    SetParameter("PostTransfer", GetSectionText(kMbxSection, "IDPostTransf"));
-    SetParameter("TransfCS", GetSectionTextWithoutLastWord(kMbxSection, "IDTransfCS"));
-    SetParameter("TransfNo", GetSectionTextWithoutLastWord(kMbxSection, "IDTransfNo"));
-    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
-    SetParameter("Enable", text::GetSectionListItem(kLogin, "IDEnableDisable", 0));
-    SetParameter("Disable", text::GetSectionListItem(kLogin, "IDEnableDisable", 1));
-    SetParameter("CallerSelect", GetSectionText(kNotif, "IDCallerSelect"));
-    SetParameter("WithoutMessage", GetSectionText(kNotif, "IDWithouMessage"));
-    SetParameter("BeforeRecording", GetSectionText(kNotif, "IDBefore"));
-    SetParameter("AfterRecording", GetSectionText(kNotif, "IDAfter"));
-    SetParameter("EntryModeDisable", GetSectionText(kNotif, "IDDisable"));
-    SetParameter("Yes", text::GetSectionWordItem(kNotif, "IDYesNo", 0));
-    SetParameter("No", text::GetSectionWordItem(kNotif, "IDYesNo", 1));
-    SubReportParameters schedule("NotificationSchedule", *this);
-    schedule.Set("Device", GetSectionText("REPORTS", "IDDevice"));
-    schedule.Set("AllMessages", GetSectionText(kNotif, "IDAllmsg"));
-    schedule.Set("OnlyUrgent", GetSectionText(kNotif, "IDOnlyUrgent"));
-    schedule.Set("NotUse", GetSectionText(kNotif, "IDNotUse"));
-    schedule.Set("Continuously", GetSectionText(kNotif, "IDCont"));
-    schedule.Set("Scheduled", GetSectionText(kNotif, "IDSched"));
-    schedule.Set("Telephone", GetSectionText(kNotif, "IDTel"));
-    schedule.Set("Beeper", GetSectionText(kNotif, "IDBeeper"));
-    constexpr char kForwarding[] = "REPORTS.MailboxInformationReport.AutoForwarding";
-    SetParameter("StrCopy", GetSectionText(kForwarding, "IDCopy"));
-    SetParameter("StrMove", GetSectionText(kForwarding, "IDMove"));
-    SetParameter("StrRecorded", GetSectionText("REPORTS.CustomServiceReport", "IDRec"));
-    SetParameter("StrNotRecorded", GetSectionText("REPORTS.CustomServiceReport", "IDNorec"));
-    SubReportParameters lists("DistributionList", *this);
-    lists.Set("List", GetSectionTextWithoutLastWord(kList, "IDListNo"));
-    // The week day texts run from Sunday (1) to Saturday (7); the
-    // parameters are named Monday first.
-    static const char* const kDays[] = {"StrMon", "StrTue", "StrWed", "StrThu", "StrFri", "StrSat", "StrSun"};
-    for (int i = 0; i < 7; ++i)
-        SetParameter(kDays[i], text::GetSectionTextCapitalized("PARAMETERS.ENUM",
-                                                               "IDEnumWeekDays" + std::to_string((i + 1) % 7 + 1)));
-    SetParameter("StrSystem", GetSectionText("ExtensionSequence", "IDSystem"));
+    for (const QueuedParameter& p : MailboxInfoTextParameters()) SetParameter(p.name, p.value, p.subReport);
 }
 
 bool CMailboxInfoReport::OpenInEngine(const std::string& templateFile) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace reports {
 
@@ -37,5 +38,8 @@ void RegisterMailboxInfoReport();
 
 // The label rows of the template, ended by an all-empty row.
 const ReportLabelEntry* MailboxInfoLabels();
+// The parameters that hold the report's words in the current language (the
+// range and date forms aside): a shown and a printed report both set them.
+std::vector<QueuedParameter> MailboxInfoTextParameters();
 
 }  // namespace reports

@@ -54,10 +54,11 @@ const KindLabel kHddLabels[] = {
     {2, 1, "Used Recording\rTime (min)", kHddSection, "IDLegendUsed1", 0},
     {6, 1, "From :", "REPORTS", "IDFrom", 0},
     {6, 1, "Messages", kHddSection, "IDMsgs", 0},
-    {6, 1, "\rTotal New Message", kHddSection, "IDTotalNew1", 0},
-    {6, 1, "\rTotal Copy Message", kHddSection, "IDTotalCopy1", 0},
-    {6, 1, "\rTotal Delete Message", kHddSection, "IDTotalDel1", 0},
-    {6, 1, "\rTotal Expired Message", kHddSection, "IDTotalExpire1", 0},
+    // The totals' labels stand on the line of their figures.
+    {6, 1, "Total New Message", kHddSection, "IDTotalNew1", 0},
+    {6, 1, "Total Copy Message", kHddSection, "IDTotalCopy1", 0},
+    {6, 1, "Total Delete Message", kHddSection, "IDTotalDel1", 0},
+    {6, 1, "Total Expired Message", kHddSection, "IDTotalExpire1", 0},
 };
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "console/reports/schedule/engine_viewer.h"
 
+#include "console/reports/kinds/mbxinfo_report.h"
+#include "console/reports/report_base_engine.h"
 #include "console/reports/schedule/report_schedule_run.h"
+#include "console/common/message_box.h"
+#include "console/document/error_object.h"
 #include "outside/reportengine/report_engine.h"
 
 #include <QPrinter>
@@ -41,6 +45,19 @@ bool EngineScheduledViewer::ApplySortChoice(int32_t kind) {
 
 bool EngineScheduledViewer::PrintOnPrinter(const std::string& printer) {
     return m_viewer.PrintToPrinter(printer) == 1;
+}
+
+bool EngineScheduledViewer::TakeShownTexts(int type) {
+    reng::Report* report = Report();
+    if (!report || type != 0) return true;
+    try {
+        TranslateTemplateLabels(*report, MailboxInfoLabels(), 0xFFFFFFFFu);
+        ApplyTemplateParameters(*report, MailboxInfoTextParameters());
+    } catch (const radurad::Exception& e) {
+        if (m_boxes) m_boxes->Show(e.GetMessage(), radurad::mb::kOk | radurad::mb::kIconError);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<ScheduledReportViewer> MakeDefaultScheduledViewer() {

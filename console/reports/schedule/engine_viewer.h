@@ -37,13 +37,19 @@ public:
     bool SetParameter(const std::string& name, const std::string& value) override;
     bool ApplySortChoice(int32_t kind) override;
     bool PrintOnPrinter(const std::string& printer) override;
-    void SetMessageBoxes(radurad::MessageBoxService* boxes) override { m_viewer.SetMessageBoxes(boxes); }
+    void SetMessageBoxes(radurad::MessageBoxService* boxes) override {
+        m_boxes = boxes;
+        m_viewer.SetMessageBoxes(boxes);
+    }
+    // The mailbox information report's translated labels and words.
+    bool TakeShownTexts(int type) override;
 
     reng::Report* Report() const { return m_viewer.Report(); }
     CReportViewerDlg& Viewer() { return m_viewer; }
 
 private:
     CReportViewerDlg m_viewer;
+    radurad::MessageBoxService* m_boxes = nullptr;
 };
 
 }  // namespace reports

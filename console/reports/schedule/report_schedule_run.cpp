@@ -132,6 +132,9 @@ public:
     bool PrintOnPrinter(const std::string& printer) override {
         return Run([&] { return m_inner->PrintOnPrinter(printer); });
     }
+    bool TakeShownTexts(int type) override {
+        return Run([&] { return m_inner->TakeShownTexts(type); });
+    }
 
 private:
     bool Run(const std::function<bool()>& call) {

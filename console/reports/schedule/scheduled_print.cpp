@@ -1,6 +1,7 @@
 #include "console/reports/schedule/scheduled_print.h"
 
 #include "console/document/main_loop.h"
+#include "console/reports/report_kinds.h"
 #include "console/reports/report_parameters.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
@@ -231,8 +232,16 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
                        const ScheduledPrintServices& services) {
     const ScheduleCriteria& c = job.criteria;
     viewer.DiscardSavedData();
+    // The dates in the forms a shown report of the kind has.
+    const auto dateForms = [&] {
+        for (const auto& [name, dayFirst] : ReportDateFormatValues())
+            viewer.SetParameter(name, dayFirst ? "true" : "false");
+    };
     const ScheduledFillRow* row = FillRowOfType(c.ReportType());
-    if (!row) return 1;  // the system service report has no data
+    if (!row) {  // the system service report has no data
+        dateForms();
+        return 1;
+    }
 
     // The fetch.
     const int32_t all = row->jobMailboxes ? static_cast<int32_t>(c.AllMailboxes()) : 0;
@@ -291,7 +300,8 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
         viewer.ApplySortChoice(static_cast<int32_t>(c.OptionWord()));
     for (const auto& [name, value] : ScheduledParameters(row->type, data, c.FirstMailbox(), c.LastMailbox()))
         viewer.SetParameter(name, value);
-    return 1;
+    dateForms();
+    return viewer.TakeShownTexts(row->type) ? 1 : 0;
 }
 
 int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {

@@ -48,6 +48,10 @@ public:
     virtual bool PrintOnPrinter(const std::string& printer) = 0;
     // Where the viewer's own errors are shown.
     virtual void SetMessageBoxes(radurad::MessageBoxService*) {}
+    // Gives the bound report the labels and words a shown report of the
+    // type has, so that the print holds what the preview holds; false when
+    // the report refused them.
+    virtual bool TakeShownTexts(int /*type*/) { return true; }
 };
 
 // One row of the report types the database fill knows (types 0 to 14).

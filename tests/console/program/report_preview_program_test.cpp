@@ -120,6 +120,14 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
         EXPECT_TRUE(preview->isVisible());
         EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(viewer_cmd::kNextPage)));
         EXPECT_EQ(preview->PageEdit()->text(), "2");
+        // The notice comes once a report: moving to the last page, which
+        // makes every page, brings no other.
+        EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(viewer_cmd::kLastPage)));
+        ASSERT_TRUE(WaitFor([&] { return !view.IsBusy(); }));
+        QCoreApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                ADD_FAILURE() << "another box: " << box->text().toStdString();
         Grab(preview, "report_preview");
         preview->reject();
     });

@@ -6,9 +6,11 @@
 // read from the report engine after each print.
 #include "console/document/shared_work.h"
 #include "console/reports/report_database.h"
+#include "console/reports/report_kinds.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/support/read_file.h"
@@ -20,6 +22,7 @@
 #include "core/foundation/vmlog.h"
 
 #include <QAbstractButton>
+#include <QDate>
 #include <QImage>
 #include <QMessageBox>
 #include <QTest>
@@ -51,6 +54,8 @@ struct PrintedReport {
     int pages = 0;
     // The parameters the print set (name -> text).
     std::map<std::string, std::string> parameters;
+    // The pages whose body starts with a group footer.
+    std::vector<int> pagesOpeningWithAFooter;
 
     // The texts of one column, in record order.
     std::vector<std::string> Column(const std::string& name) const {
@@ -72,7 +77,16 @@ public:
         const bool ok = EngineScheduledViewer::PrintOnPrinter(printer);
         if (ok && Report()) {
             const reng::DetailRecords& records = Report()->MainView().Records();
-            PrintedReport printed{records.columns, records.texts, Report()->PageCount(), {}};
+            PrintedReport printed{records.columns, records.texts, Report()->PageCount(), {}, {}};
+            for (int p = 2; p <= printed.pages; ++p) {
+                // The item nearest the page's top below its page header.
+                const reng::RenderedItem* first = nullptr;
+                for (const reng::RenderedItem& item : Report()->MainView().Page(p).items)
+                    if (item.area != reng::AreaKind::PageHeader && item.area != reng::AreaKind::PageFooter &&
+                        (!first || item.rect.top() < first->rect.top()))
+                        first = &item;
+                if (first && first->area == reng::AreaKind::GroupFooter) printed.pagesOpeningWithAFooter.push_back(p);
+            }
             reng::ParameterFields& fields = Report()->GetParameterFields();
             for (int i = 1; i <= fields.Count(); ++i)
                 if (fields.Item(i).HasCurrentValue())
@@ -95,6 +109,21 @@ std::string PdfText(const std::string& pdf) {
     p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) return "pdftotext failed on " + pdf;
     return QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+}
+
+// Every page footer of a printed file gives the print date in the one form
+// every report has (the day first where the unit's country writes it so),
+// never in the other.
+void ExpectFooterDatesInOneForm(const std::string& pdf) {
+    bool dayFirst = true;
+    for (const auto& [name, value] : reports::ReportDateFormatValues())
+        if (name == "EuropeanDate") dayFirst = value;
+    const QDate today = QDate::currentDate();
+    const QString wanted = today.toString(dayFirst ? "dd/MM/yyyy" : "MM/dd/yyyy");
+    const QString other = today.toString(dayFirst ? "MM/dd/yyyy" : "dd/MM/yyyy");
+    const QString text = QString::fromStdString(PdfText(pdf));
+    EXPECT_TRUE(text.contains(wanted)) << pdf << ": " << wanted.toStdString();
+    if (wanted != other) EXPECT_FALSE(text.contains(other)) << pdf << ": " << other.toStdString();
 }
 
 // The mailbox assignment records the unit reports: mailbox m has extension
@@ -284,6 +313,9 @@ protected:
         EXPECT_TRUE(page.save(QString::fromStdString(OutputFolder() + "/printed-" + stem + ".png"), "PNG"));
     }
 
+    // The kinds' templates whose page footers show the print date.
+    const std::set<std::string> kDatedFooters = {"call_account_mbx", "cos_assign", "email", "hdd_usage",
+                                                 "mbx_assign", "port_usage", "sys_service"};
     std::shared_ptr<unitsim::Reports> m_reports;
     unitsim::Simulator* m_unit = nullptr;
     std::string m_dir;
@@ -331,6 +363,11 @@ protected:
             for (const auto& [name, value] : k.header)
                 EXPECT_EQ(printed.parameters.count(name) ? printed.parameters.at(name) : std::string("-"), value)
                     << name;
+            EXPECT_TRUE(printed.pagesOpeningWithAFooter.empty())
+                << "a group footer alone on page " << ::testing::PrintToString(printed.pagesOpeningWithAFooter);
+            // The templates with a print date in their page footer.
+            const std::string stem = std::filesystem::path(k.templateFile).stem().string();
+            if (kDatedFooters.count(stem)) ExpectFooterDatesInOneForm(Pdf("kind" + std::to_string(k.type)));
         }
     }
 };
@@ -400,6 +437,32 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
         EXPECT_TRUE(mailboxes.count(static_cast<int>(listed))) << listed;
     EXPECT_EQ(Printed("mailboxes")->texts.size(), mailboxes.size());
     EXPECT_GT(std::filesystem::file_size(Pdf("mailboxes")), 1000u);
+
+    // The printed pages hold the words the mailbox page shows, and the
+    // notification schedule as a table: its headings on one line, each of
+    // the three entries a row of its seven values.
+    const std::string printed = PdfText(Pdf("mailboxes"));
+    std::filesystem::copy_file(Pdf("mailboxes"), OutputFolder() + "/printed-mbx_info.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+    const QString text = QString::fromStdString(printed);
+    const auto has = [&](const std::string& pattern) {
+        return text.contains(QRegularExpression(QString::fromStdString(pattern), QRegularExpression::MultilineOption));
+    };
+    const std::string enable = text::GetSectionListItem("REPORTS.MailboxInformationReport.AutomaticLogin", "IDEnableDisable", 0);
+    const std::string disable = text::GetSectionListItem("REPORTS.MailboxInformationReport.AutomaticLogin", "IDEnableDisable", 1);
+    EXPECT_TRUE(has("Message waiting lamp :\\s+(" + enable + "|" + disable + ")$")) << printed.substr(0, 4000);
+    EXPECT_FALSE(has("Message waiting lamp :\\s+\\d")) << printed.substr(0, 4000);
+    const std::string systemDefault = text::GetSectionText("PARAMETERS.ENUM", "IDMbxNoAnswerTime_Enum1");
+    EXPECT_TRUE(has("No answer time :\\s+(" + systemDefault + "|\\d+)$")) << printed.substr(0, 4000);
+    EXPECT_FALSE(has("No answer time :\\s+0$")) << printed.substr(0, 4000);
+    EXPECT_TRUE(has("Dial number\\s+.*Retries\\s+.*Use mode")) << printed.substr(0, 4000);
+    // A row: its order, type, number, device, retries, two delays and use.
+    const std::string words = "(" + text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum1") + "|" +
+                              text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum2") + ")";
+    const std::string device = "(" + text::GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum1") + "|" +
+                               text::GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum2") + ")";
+    EXPECT_TRUE(has("^\\s*1\\s+" + words + "\\s+.*" + device + "\\s+\\d+\\s+\\d+\\s+\\d+\\s+\\S.*$"))
+        << printed.substr(0, 4000);
 }
 
 TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
@@ -539,6 +602,22 @@ TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
     }
     PrintedReport ports = *Printed("kind2");
     EXPECT_EQ(ports.parameters["StrFrom"], radurad::TS("REPORTS", "IDFrom"));
+
+    // The disk usage report's message totals, each on the line of its label.
+    {
+        const unitsim::DiskUsage totals = unitsim::sampleDiskUsage();
+        const std::string disk = PdfText(Pdf("kind3"));
+        std::filesystem::copy_file(Pdf("kind3"), OutputFolder() + "/printed-hdd_usage.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::pair<const char*, uint32_t> lines[] = {{"Total New Message", totals.totalNew},
+                                                          {"Total Copy Message", totals.totalCopied},
+                                                          {"Total Delete Message", totals.totalDeleted},
+                                                          {"Total Expired Message", totals.totalExpired}};
+        for (const auto& [label, figure] : lines)
+            EXPECT_TRUE(QString::fromStdString(disk).contains(QRegularExpression(
+                QString("^\\s*%1\\s+%2\\s*$").arg(label).arg(figure), QRegularExpression::MultilineOption)))
+                << label << " " << figure << "\n" << disk;
+    }
 
     // The tables the runs filled hold what the unit reported.
     const unitsim::PortUsage usage = unitsim::samplePortUsage();

@@ -17,6 +17,7 @@
 #include "console/common/shell_text.h"
 #include "platform/registry.h"
 #include "console/shell/view_logic.h"
+#include "console/reports/report_kinds.h"
 #include "console/text/text_lookup.h"
 #include "core/foundation/coretext.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -31,6 +32,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -682,6 +684,36 @@ TEST_F(ReportsPageKinds, TheMailboxInformationPreviewShowsLabelsAndCustomService
                     EXPECT_NE(value.text, "255") << label;
         }
     EXPECT_GE(labels, 3u) << "the custom service fields are on the first page";
+
+    // The words the mailbox page shows, not the record's codes, beside their
+    // labels; the print gives the same (ReportPrintProgram).
+    auto beside = [&](const std::string& label) {
+        for (const reng::RenderedItem& name : items) {
+            if (name.text != label) continue;
+            for (const reng::RenderedItem& value : items)
+                if (value.rect.top() == name.rect.top() && value.rect.left() > name.rect.right()) return value.text;
+        }
+        return std::string("no ") + label;
+    };
+    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    const std::string lamp = beside(text::GetSectionText("REPORTS", "IDMsgWaitLamp"));
+    EXPECT_TRUE(lamp == text::GetSectionListItem(kLogin, "IDEnableDisable", 0) ||
+                lamp == text::GetSectionListItem(kLogin, "IDEnableDisable", 1))
+        << lamp;
+    const std::string noAnswer = beside(text::GetSectionText("REPORTS", "IDNoAnsTime"));
+    EXPECT_TRUE(noAnswer == text::GetSectionText("PARAMETERS.ENUM", "IDMbxNoAnswerTime_Enum1") ||
+                (!noAnswer.empty() && noAnswer != "0" &&
+                 noAnswer.find_first_not_of("0123456789") == std::string::npos))
+        << noAnswer;
+    // The notification schedule's seven headings stand side by side.
+    std::vector<const reng::RenderedItem*> headings;
+    for (const reng::RenderedItem& item : items)
+        if (item.objectName.rfind("L_1_", 0) == 0) headings.push_back(&item);
+    ASSERT_EQ(headings.size(), 7u);
+    for (size_t i = 1; i < headings.size(); ++i) {
+        EXPECT_EQ(headings[i]->rect.top(), headings[0]->rect.top()) << headings[i]->text;
+        EXPECT_GT(headings[i]->rect.left(), headings[i - 1]->rect.left()) << headings[i]->text;
+    }
 }
 
 
@@ -805,5 +837,42 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
                 names.push_back(reports::NameText(reports::Field(services.data() + n * 188 + 2, 32)));
         EXPECT_FALSE(names.empty());
         EXPECT_EQ(ShownColumn(r, "V_1_0"), names);
+    }
+}
+
+// The page footers of the shown reports give the print date in one form,
+// whichever kind made them: the day first where the unit's country writes
+// it so.
+TEST_F(ReportsPageKinds, EveryShownReportsFooterDateHasTheOneForm) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    bool dayFirst = true;
+    for (const auto& [name, value] : reports::ReportDateFormatValues())
+        if (name == "EuropeanDate") dayFirst = value;
+    const std::string today = QDate::currentDate().toString(dayFirst ? "dd/MM/yyyy" : "MM/dd/yyyy").toStdString();
+    for (const std::string& kind :
+         {text::GetSectionText("PARAMETERS", "IDRepPortUsage1"),
+          text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"),
+          text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportMbx")}) {
+        SCOPED_TRACE(kind);
+        ChooseKindByKeys(page, kind);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> dates;
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            if (reng::View* made = view.PaintableView())
+                for (const reng::RenderedItem& item : made->Page(1).items)
+                    if (item.objectName == "PrintDate") dates.push_back(item.text);
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return seen; }, 60000));
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(dates, std::vector<std::string>{today});
     }
 }

@@ -278,9 +278,12 @@ TEST_F(console_reports_OpenInEngine, OpensTheKindsTemplateTranslatesItAndQueuesT
     ASSERT_TRUE(report.OpenInEngine(report.TemplateFile()));
     ASSERT_NE(report.EngineReport(), nullptr);
     EXPECT_EQ(ObjectText(*report.EngineReport(), "reportHeader", 1, "Heading"), T("PARAMETERS", "IDRepPortUsage1"));
-    ASSERT_EQ(report.Parameters().size(), 1u);
+    // The report date, then the date form of the template's dates (it has
+    // no clock form).
+    ASSERT_EQ(report.Parameters().size(), 2u);
     EXPECT_EQ(report.Parameters()[0].name, "P_EDate");
     EXPECT_FALSE(std::get<std::string>(report.Parameters()[0].value).empty());
+    EXPECT_EQ(report.Parameters()[1].name, "EuropeanDate");
     // The sink hears the renderer before the first page.
     EXPECT_EQ(sinkOwner, &report);
     report.EngineReport()->GetDatabase().SetDataSource(std::make_shared<reng::TableDataSource>(

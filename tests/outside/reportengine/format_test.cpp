@@ -100,6 +100,53 @@ TEST(Pagination, NewPageAfterAGroupAndReportAreasOnTheirPages) {
     EXPECT_EQ(ObjectTexts(view, 3, "PageNo"), std::vector<std::string>{"3 of 3"});
 }
 
+// A group footer that does not fit the rest of a page takes the group's last
+// record with it to the next page; one that fits stays; a footer after a
+// footer (the outer group's) stays with the chain.
+TEST(Pagination, AGroupFooterIsNeverAloneAtTheTopOfAPage) {
+    const std::string footers = R"J(,
+      {"kind": "groupFooter", "group": 2, "sections": [{"height": 20, "suppress": SUPPRESSED, "objects": [
+        {"type": "field", "name": "InnerSum", "rect": [0, 0, 100, 14], "value": "Sum({T.Id})"}]}]},
+      {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "OuterSum", "rect": [0, 0, 100, 14], "value": "Sum({T.Id})"}]}]})J";
+    struct Case {
+        const char* name;
+        int rows;           // one group of these records, in one inner group
+        bool innerFooter;   // the inner group's footer is shown
+        std::vector<std::string> page1, page2;  // the records on each page
+    };
+    const std::vector<Case> cases = {
+        // Eleven records fill the body: both footers move with record 11.
+        {"a full page", 11, true, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, {"11"}},
+        // Ten records and the inner footer fill it: the outer footer takes
+        // record 10 and the inner footer with it.
+        {"room for one footer", 10, true, {"1", "2", "3", "4", "5", "6", "7", "8", "9"}, {"10"}},
+        // Ten records and one footer fit exactly.
+        {"room for the footer", 10, false, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string areas = footers;
+        areas.replace(areas.find("SUPPRESSED"), 10, c.innerFooter ? "false" : "true");
+        auto report = Open(PagedTemplate(IdDetails(), areas, R"J("groups": [{"field": "{T.Grp}"}, {"field": "{T.Name}"}])J"));
+        std::vector<TRow> rows = CountedRows(c.rows);
+        for (TRow& r : rows) r.name = "same";
+        report->GetDatabase().GetTable(1).SetDataSource(Rows(rows));
+        reng::View& view = report->MainView();
+        ASSERT_EQ(view.FormatPages(), c.page2.empty() ? 1 : 2);
+        EXPECT_EQ(ObjectTexts(view, 1, "IdField"), c.page1);
+        if (c.page2.empty()) {
+            EXPECT_EQ(ObjectTexts(view, 1, "OuterSum").size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(ObjectTexts(view, 2, "IdField"), c.page2);
+        EXPECT_TRUE(ObjectTexts(view, 1, "OuterSum").empty());
+        EXPECT_EQ(ObjectTexts(view, 2, "OuterSum").size(), 1u);
+        // The moved record stands right below the page header.
+        EXPECT_DOUBLE_EQ(ItemTop(view, 2, "IdField"), 40);
+    }
+}
+
 // One field object on the When column, with the two boolean parameters that
 // choose the day-month order and the 24-hour clock.
 std::string DateText(const QDateTime& when, bool european, bool fullTime, const std::string& format) {

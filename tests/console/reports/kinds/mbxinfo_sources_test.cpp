@@ -107,7 +107,8 @@ TEST_F(console_reports_MbxInfoSources, ScheduledEntriesGiveSevenDaysEach) {
     // The notification rows: one per entry, numbered by row.
     EXPECT_EQ(Int(Field(S(2), 5, "IDNotifSet")), 5);
     EXPECT_EQ(Int(Field(S(2), 5, "Order")), 3);
-    EXPECT_EQ(Int(Field(S(2), 5, "UseDevMode")), 2);
+    EXPECT_EQ(Text(Field(S(2), 5, "UseDevMode")),
+              text::GetSectionText("REPORTS.MailboxInformationReport.NotificationParameters", "IDSched"));
     EXPECT_EQ(Int(Field(S(2), 5, "MailboxNo")), 101);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(S(2), 0, "IDMsgWaiting")));
 }
@@ -256,7 +257,7 @@ TEST_F(console_reports_MbxInfoSources, ANotificationNumberThatDoesNotConvertFail
     r[131 + 94 + 1] = 0xEE;  // entry 1: a dial code without a character
     Build({r});
     EXPECT_ANY_THROW(Field(S(2), 1, "PhoneNo"));
-    EXPECT_EQ(Int(Field(S(2), 1, "NotifType")), 0);
+    EXPECT_EQ(Text(Field(S(2), 1, "NotifType")), text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum1"));
     EXPECT_EQ(Text(Field(S(2), 0, "PhoneNo")), "");
 }
 

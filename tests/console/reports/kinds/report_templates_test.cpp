@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QImage>
 #include <QPainter>
 
@@ -140,4 +144,38 @@ TEST(console_reports_Templates, TheCustomServiceTemplateTakesEveryQueuedParamete
     reng::Application app;
     std::shared_ptr<reng::Report> report = app.OpenReport(TemplatePath(kCustomServiceTemplate));
     for (const QueuedParameter& p : kind.Parameters()) EXPECT_TRUE(report->GetParameterFields().Find(p.name)) << p.name;
+}
+
+// No shipped template has a label whose empty lines above its text push the
+// text out of its box: it would stand beside the next row's figure.
+TEST(console_reports_Templates, NoLabelStandsBelowItsBox) {
+    std::vector<std::string> overflowing;
+    const auto walk = [&](const std::string& file, const QJsonArray& areas) {
+        for (const QJsonValue& area : areas)
+            for (const QJsonValue& section : area["sections"].toArray())
+                for (const QJsonValue& object : section["objects"].toArray()) {
+                    if (object["type"].toString() != "text") continue;
+                    QString text = object["text"].toString();
+                    text.replace("\r\n", "\r").replace('\n', '\r');
+                    int empty = 0;
+                    while (empty < text.size() && text[empty] == '\r') ++empty;
+                    const double size = object["font"].toObject()["size"].toDouble(10);
+                    const double height = object["rect"].toArray()[3].toDouble();
+                    if (empty > 0 && height < (empty + 1) * size * 1.15)
+                        overflowing.push_back(file + ": " + object["name"].toString().toStdString());
+                }
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(REPORT_TEMPLATE_DIR)) {
+        if (entry.path().extension() != ".rpt") continue;
+        QFile file(QString::fromStdString(entry.path().string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << entry.path();
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        const std::string name = entry.path().filename().string();
+        walk(name, root["areas"].toArray());
+        for (const QJsonValue& sub : root["subreports"].toArray()) walk(name, sub["areas"].toArray());
+        ++files;
+    }
+    EXPECT_GT(files, 10);
+    EXPECT_TRUE(overflowing.empty()) << ::testing::PrintToString(overflowing);
 }

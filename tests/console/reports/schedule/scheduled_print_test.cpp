@@ -2,6 +2,7 @@
 // type (tables emptied, the kind's writer run, the main table bound, the
 // template parameters set) on a viewer without a window, and printed on the
 // job's printer; every failure ends with its message and nothing printed.
+#include "console/reports/report_kinds.h"
 #include "console/reports/report_parameters.h"
 #include "console/reports/schedule/engine_viewer.h"
 #include "outside/reportengine/report_engine.h"
@@ -213,6 +214,9 @@ TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsPara
     auto with = [&](std::vector<std::string> rest) {
         std::vector<std::string> all = open;
         all.insert(all.end(), rest.begin(), rest.end());
+        // Every kind's dates in the forms a shown report has.
+        for (const auto& [name, dayFirst] : ReportDateFormatValues())
+            all.push_back(name + "=" + (dayFirst ? "true" : "false"));
         all.push_back("print:Office");
         return all;
     };
