@@ -104,8 +104,9 @@ protected:
         SetScheduledReportHooks(m_hooks);
         InProcessConsole::TearDown();
         fs::remove(radurad::CRaduradDoc::ReportSchedulesPath());
-        if (!m_notWritten.empty())
+        if (!m_notWritten.empty()) {
             EXPECT_FALSE(fs::exists(m_notWritten)) << "a job dropped as the console closed wrote nothing";
+        }
     }
 
     std::string File(const std::string& name) const { return (m_dir / name).string(); }
