@@ -74,15 +74,9 @@ void CInpComboBox::keyPressEvent(QKeyEvent* e) {
             e->ignore();
             return;
         default:
-            // Without an edit field a typed letter would pick the entry it
-            // starts; it looks the entry up in the opened list instead.
-            if (!isEditable() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-                !e->text().isEmpty() && e->text().at(0).isPrint() && e->key() != Qt::Key_Space) {
-                showPopup();
-                if (view() && view()->isVisible()) QCoreApplication::sendEvent(view(), e);
-                e->accept();
-                return;
-            }
+            // Without an edit field a typed letter or digit picks the first
+            // entry that starts with what was typed (the combo box's own
+            // search); the pick is stored as one made in the open list.
             break;
     }
     CFlatComboBox::keyPressEvent(e);
