@@ -120,7 +120,8 @@ private:
         const std::string arg = space == std::string::npos ? std::string() : line.substr(space + 1);
         if (verb == "state") return State();
         const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu" ||
-                                   verb == "page" || verb == "button" || verb == "param";
+                                   verb == "page" || verb == "button" || verb == "param" || verb == "caption" ||
+                                   verb == "pane";
         if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
             m_window->UpdateCommandStates();
@@ -163,6 +164,12 @@ private:
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(arg));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
+        }
+        // The main window's caption; a status bar pane's text by its number.
+        if (verb == "caption") return oneLine(m_window->windowTitle());
+        if (verb == "pane") {
+            QLabel* label = m_window->pane(std::atoi(arg.c_str()));
+            return label ? oneLine(label->text()) : "error no such pane";
         }
         if (verb == "title") {
             const QList<QAction*> menus = m_window->menuBar()->actions();
