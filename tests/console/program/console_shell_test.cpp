@@ -149,4 +149,18 @@ TEST_F(console_shellProgram, EachModelsConsoleNamesItsModel) {
     }
 }
 
+// The console started as it lies in the programs' folder (no model's link)
+// and ended leaves no empty backup history behind in the data folder: it
+// recorded no backup, and the trim at its end creates none.
+TEST_F(console_shellProgram, AConsoleThatRecordedNoBackupLeavesNoEmptyHistory) {
+    ASSERT_NO_FATAL_FAILURE(startConsole("radurad"));
+    ASSERT_TRUE(m_control->waitFor("title", "&File"));
+    stopConsole();
+    const fs::path v10 = fs::path(m_env.at("XDG_DATA_HOME")) / "vpadmin" / "V10";
+    ASSERT_TRUE(fs::is_directory(v10)) << "the data folder was made at the start";
+    EXPECT_FALSE(fs::exists(v10 / "HistoryBackupDB.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(kShellBinDir) / "HistoryBackupDB.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(kShellBinDir) / "V10"));
+}
+
 }  // namespace
