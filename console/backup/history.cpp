@@ -235,6 +235,10 @@ bool CHistoryDatabase::CopyNewestToTemp(uint32_t first, uint32_t count) {
 }
 
 bool CHistoryDatabase::Trim(uint32_t keep) {
+    // A history never written has nothing to trim: the trim at the end of
+    // every run leaves no empty history where no backup was recorded.
+    struct stat st {};
+    if (::lstat(m_path.c_str(), &st) != 0 && errno == ENOENT) return false;
     HistoryLock lock(nullptr);
     if (!lock.Held()) return false;
     std::optional<uint32_t> count = GetRecordCount();

@@ -86,17 +86,6 @@ size_t BackupItemTreeState::Index(int node) {
     return static_cast<size_t>(std::clamp(node, 0, backup_item::kCount - 1));
 }
 
-bool BackupItemTreeState::PartlyChecked(int node) const {
-    if (Checked(node)) return false;
-    const auto& nodes = BackupItemNodes();
-    for (size_t n = 0; n < nodes.size(); ++n) {
-        if (!m_nodes[n].checked) continue;
-        for (int up = nodes[n].parent; up >= 0; up = nodes[static_cast<size_t>(up)].parent)
-            if (up == node) return true;
-    }
-    return false;
-}
-
 bool BackupItemTreeState::UserSetChecked(int node, bool checked) {
     const State& s = m_nodes[Index(node)];
     if (!s.enabled || s.locked) return false;

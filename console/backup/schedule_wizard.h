@@ -58,9 +58,6 @@ public:
     bool Enabled(int node) const { return m_nodes[Index(node)].enabled; }
     bool Locked(int node) const { return m_nodes[Index(node)].locked; }
     const std::string& Value(int node) const { return m_nodes[Index(node)].value; }
-    // An unticked item some of whose items below it are ticked: the tree
-    // shows it partly ticked.
-    bool PartlyChecked(int node) const;
 
     // The user's tick; false (nothing changes) for a disabled or locked item.
     bool UserSetChecked(int node, bool checked);

@@ -67,7 +67,21 @@ bool OpenHelpPage(const std::string& path, const std::string& anchor) {
 }
 
 std::string AboutText() {
-    return text::FormatTranslatedText("IDS_Radurad_cpp_Version", {TS("GENERIC", "APPNAME"), kVersionText, __DATE__});
+    return text::FormatTranslatedText("IDS_Radurad_cpp_Version", {ProgramTitleText(), kVersionText, __DATE__});
+}
+
+std::string ProgramTitleText() {
+    const std::string name = TS("GENERIC", "APPNAME");
+    const std::string model = GetModelFolder();
+    if (model.empty()) return name;
+    return text::FormatTranslatedText("IDS_Radurad_cpp_TitleModel",
+                                      {name, TS("STRINGTABLE", model == "QMORV50" ? "ID_MODEL_ORV50" : "ID_MODEL_ORV200")});
+}
+
+std::string UnitPaneText() {
+    const bool model50 = GetModelFolder() == "QMORV50";
+    return TS("STRINGTABLE", "ID_INDICATOR_ORV_TYPE") + " " +
+           TS("STRINGTABLE", model50 ? "ID_INDICATOR_ORV50" : "ID_INDICATOR_ORV200");
 }
 
 }  // namespace radurad

@@ -30,9 +30,15 @@ void SetHelpPageOpener(HelpPageOpener opener);
 // does not exist. An anchor is handed on after a '#'.
 bool OpenHelpPage(const std::string& path, const std::string& anchor = std::string());
 
-// The About box's text: "IDS_Radurad_cpp_Version" with the program's name,
+// The About box's text: "IDS_Radurad_cpp_Version" with the program's title,
 // its version and its build date.
 std::string AboutText();
+// The program's name, and the unit model it was started for (its model
+// folder: QMORV200 or QMORV50) when there is one: "QM-ORV Tarnwick (QM-ORV50)".
+std::string ProgramTitleText();
+// The status bar's unit pane: "Unit: ORV 50" for the 50 model's console,
+// "Unit: ORV 200" for any other.
+std::string UnitPaneText();
 constexpr const char* kVersionText = "0.008";
 
 }  // namespace radurad

@@ -63,9 +63,9 @@ void BackupItemTreeWidget::Refresh() {
         if (!m_state.Locked(n)) flags |= Qt::ItemIsUserCheckable;
         if (m_state.Enabled(n)) flags |= Qt::ItemIsEnabled;
         item->setFlags(flags);
-        item->setCheckState(0, m_state.Checked(n)         ? Qt::Checked
-                               : m_state.PartlyChecked(n) ? Qt::PartiallyChecked
-                                                          : Qt::Unchecked);
+        // Each item shows its own tick: an unticked parent saves nothing of
+        // what is below it, however those items are ticked.
+        item->setCheckState(0, m_state.Checked(n) ? Qt::Checked : Qt::Unchecked);
         if (BackupItemNodes()[static_cast<size_t>(n)].valued)
             item->setText(1, QString::fromStdString(m_state.Value(n)));
     }

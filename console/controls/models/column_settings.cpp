@@ -33,6 +33,35 @@ int CompareNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Case-insensitive, a run of digits compared by its value: "Class 2" comes
+// before "Class 10". Equal values with more leading zeros come after.
+int CompareNatural(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        if (std::isdigit(ca) && std::isdigit(cb)) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            size_t si = i, sj = j;
+            while (si + 1 < ei && a[si] == '0') ++si;
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            if (const int c = a.compare(si, ei - si, b, sj, ej - sj); c != 0) return c < 0 ? -1 : 1;
+            if (ei - i != ej - j) return ei - i < ej - j ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        const int la = std::tolower(ca), lb = std::tolower(cb);
+        if (la != lb) return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    const size_t ra = a.size() - i, rb = b.size() - j;
+    return ra == rb ? 0 : (ra < rb ? -1 : 1);
+}
+
 // atoi's reading, without its undefined behaviour on overflow.
 long long DecimalValue(const std::string& s) {
     size_t i = 0;
@@ -119,6 +148,8 @@ int CompareCellTexts(int sortKind, const std::string& a, const std::string& b, c
             if (!pa || !pb) return pa == pb ? 0 : (pa ? 1 : -1);
             return ma != mb ? Sign(ma - mb) : Sign(da - db);
         }
+        case kSortNatural:
+            return CompareNatural(a, b);
         default:
             return CompareNoCase(a, b);
     }

@@ -24,6 +24,7 @@ enum SortKind : int {
     kSortDate = 2,      // date and time, by calendar day
     kSortDayMonth = 3,  // month, then day; the "not set" text last
     kSortNone = 4,      // a click does not sort
+    kSortNatural = 5,   // case-insensitive, a run of digits by its value ("2" before "10")
 };
 
 inline constexpr int kMinColumnWidth = 50;

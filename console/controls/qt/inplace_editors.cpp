@@ -92,15 +92,9 @@ void CInpComboBox::keyPressEvent(QKeyEvent* e) {
         default:
             if (!e->text().isEmpty() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
                 m_engaged = true;
-            // Without an edit field a typed letter would pick the entry it
-            // starts; it looks the entry up in the opened list instead.
-            if (!isEditable() && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-                !e->text().isEmpty() && e->text().at(0).isPrint() && e->key() != Qt::Key_Space) {
-                showPopup();
-                if (view() && view()->isVisible()) QCoreApplication::sendEvent(view(), e);
-                e->accept();
-                return;
-            }
+            // Without an edit field a typed letter or digit picks the first
+            // entry that starts with what was typed (the combo box's own
+            // search); the pick is stored as one made in the open list.
             break;
     }
     CFlatComboBox::keyPressEvent(e);
@@ -146,6 +140,12 @@ protected:
         QDateTimeEdit::mousePressEvent(e);
     }
     void wheelEvent(QWheelEvent* e) override { e->ignore(); }
+    // Reached by the keyboard, the first part (the hours) takes the digits
+    // typed next: "0915" is 09:15.
+    void focusInEvent(QFocusEvent* e) override {
+        QDateTimeEdit::focusInEvent(e);
+        if (e->reason() != Qt::MouseFocusReason && sectionCount() > 0) setSelectedSection(sectionAt(0));
+    }
 };
 
 // Where each part of "dd/MM/yyyy" stands, its width and its range.
@@ -333,8 +333,15 @@ CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& 
         m_check = new QCheckBox(this);
         m_check->setToolTip(noneText);
         layout->addWidget(m_check);
+        // A digit typed on the check box gives the time its value and is
+        // the first digit of it.
+        m_check->installEventFilter(this);
         connect(m_check, &QCheckBox::toggled, this, [this](bool on) {
+            const bool keys = m_check->hasFocus();
             Picker()->setEnabled(on);
+            FollowCheck();
+            // Ticked from the keyboard, the keys go on into the time.
+            if (on && keys) Picker()->setFocus(Qt::TabFocusReason);
             Q_EMIT valueChanged();
         });
     }
@@ -348,6 +355,41 @@ CInpDateTimeEdit::CInpDateTimeEdit(bool timeOnly, bool optional, const QString& 
     }
     layout->addWidget(Picker(), 1);
     setFocusProxy(Picker());
+}
+
+void CInpDateTimeEdit::FollowCheck() {
+    // The keys go to the field while it holds a value, else to the check
+    // box that gives it one (a disabled field takes no focus).
+    setFocusProxy(!m_check || m_check->isChecked() ? static_cast<QWidget*>(Picker()) : m_check);
+}
+
+bool CInpDateTimeEdit::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == m_check && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        switch (key->key()) {
+            // The arrows and the page keys go to the owner, which moves on a
+            // row, as the field's do before it is engaged (a check box would
+            // move the focus).
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_Left:
+            case Qt::Key_Right:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                key->ignore();
+                return true;
+            default:
+                break;
+        }
+        if (!m_check->isChecked() && !key->text().isEmpty() && key->text().at(0).isDigit() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_check->setChecked(true);  // the picker now has the focus
+            QKeyEvent digit(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+            QCoreApplication::sendEvent(Picker(), &digit);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 QAbstractSpinBox* CInpDateTimeEdit::Picker() const {
@@ -367,6 +409,7 @@ bool CInpDateTimeEdit::Engaged() const {
 void CInpDateTimeEdit::SetValue(const QDateTime& value) {
     if (m_check) m_check->setChecked(value.isValid());
     Picker()->setEnabled(value.isValid() || !m_check);
+    FollowCheck();
     if (!value.isValid()) return;
     if (m_timeOnly)
         m_time->setTime(value.time());

@@ -152,7 +152,11 @@ public:
 Q_SIGNALS:
     void valueChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    void FollowCheck();
     bool m_timeOnly;
     CInpDateField* m_date = nullptr;
     QDateTimeEdit* m_time = nullptr;

@@ -51,6 +51,14 @@ bool NumberColumn(int column) {
     return column == 0 || column == 2 || column == 14;
 }
 
+// How a column sorts: the number columns by value, the names with their
+// numbers in order ("Class of Service 2" before "Class of Service 10"), the
+// other settings as text.
+int SortKindOf(int column) {
+    if (NumberColumn(column)) return controls::kSortNumber;
+    return column == CTabCOSPage::kNameColumn ? controls::kSortNatural : controls::kSortText;
+}
+
 // The place of a setting column's node: the registered id path of the node
 // ("IDCOS|IDCOSName"), or "#" and the column where a step has no registered
 // name.
@@ -132,7 +140,7 @@ void CTabCOSPage::BuildColumns() {
         bool mended = false;
         for (int m = 0; m < kGridColumns; ++m) {
             controls::ListColumnInfo& c = saved.m_columns[static_cast<size_t>(m)];
-            const int sortKind = NumberColumn(m) ? controls::kSortNumber : controls::kSortText;
+            const int sortKind = SortKindOf(m);
             if (c.group != ColumnGroup(m) || c.sortKind != sortKind) {
                 if (c.group != ColumnGroup(m)) c.shownInGroup = true;
                 c.group = ColumnGroup(m);
@@ -160,7 +168,7 @@ void CTabCOSPage::BuildColumns() {
             if (group >= 0 && m == kGroupFirst[group]) g.AddColumnGroup();
             const int width = m == 0 ? 40 : m == 1 ? 80 : m <= 11 ? 50 : m <= 14 ? 60 : 42;
             g.AddColumn(ColumnTitle(m), width, m == 0 ? 1 : 0, m <= kNameColumn,
-                        NumberColumn(m) ? controls::kSortNumber : controls::kSortText, m <= kNameColumn);
+                        SortKindOf(m), m <= kNameColumn);
         }
         g.CloseColumnGroups();
         g.SetSortColumn(ColumnTitle(kNameColumn), true);

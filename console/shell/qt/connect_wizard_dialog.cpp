@@ -328,6 +328,8 @@ void ConnectWizardWindow::AddModemPage() {
     layout->addWidget(body, 1);
     auto* noModem = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1349"), w);
     noModem->setObjectName("nomodem");
+    // It says what to do: a long text, wrapped to the page's width.
+    noModem->setWordWrap(true);
     layout->addWidget(noModem);
     w->setProperty("raduradHelpId", 223);
     CWizConRS232Page& page = m_wizard->Modem();

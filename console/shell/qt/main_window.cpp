@@ -754,7 +754,7 @@ void MainWindow::ApplyLanguage() {
     // from the language file's string table.
     ::controls::SetupEditCommandTexts();
     text::ApplyLanguageLocale();
-    const QString title = q(TS("GENERIC", "APPNAME"));
+    const QString title = q(ProgramTitleText());
     m_title = title;
     setWindowTitle(title);
     if (ViewWidget* v = ActiveViewWidget()) v->SetTitle(title);
@@ -810,7 +810,7 @@ void MainWindow::OnRefreshStatusTexts() {
 }
 
 void MainWindow::RefreshStatusPanes() {
-    pane(1)->setText(q(TS("STRINGTABLE", "ID_INDICATOR_ORV_TYPE") + " " + TS("STRINGTABLE", "ID_INDICATOR_ORV200")));
+    pane(1)->setText(q(UnitPaneText()));
     FrameDocumentLink* doc = ActiveDocument();
     pane(2)->setText(doc ? q(TS("STRINGTABLE", "ID_INDICATOR_REGION") + " " + doc->AdminCodeText()) : QString());
     pane(3)->setText(q(m_frame.CallPaneText()));
@@ -1146,7 +1146,7 @@ void MainWindow::ShowDocument(std::shared_ptr<CRaduradDoc> doc) {
     services.messages = &m_boxes;
     services.saveDocument = [this] { return SaveDocument(false); };
     auto* view = new ViewWidget(doc, services);
-    view->SetTitle(q(TS("GENERIC", "APPNAME")));
+    view->SetTitle(q(ProgramTitleText()));
     QMdiSubWindow* sub = m_mdi->addSubWindow(view);
     sub->installEventFilter(this);
     sub->setWindowTitle(q(doc->title()));

@@ -123,7 +123,7 @@ private:
         if (verb == "state") return State();
         const bool windowCommand = verb == "enabled" || verb == "command" || verb == "title" || verb == "menu" ||
                                    verb == "page" || verb == "button" || verb == "param" || verb == "cell" ||
-                                   verb == "row";
+                                   verb == "row" || verb == "caption" || verb == "pane";
         if (windowCommand && !m_window) return "error no window";
         if (verb == "enabled" || verb == "command") {
             m_window->UpdateCommandStates();
@@ -168,6 +168,12 @@ private:
             if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(arg));
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             return "ok";
+        }
+        // The main window's caption; a status bar pane's text by its number.
+        if (verb == "caption") return oneLine(m_window->windowTitle());
+        if (verb == "pane") {
+            QLabel* label = m_window->pane(std::atoi(arg.c_str()));
+            return label ? oneLine(label->text()) : "error no such pane";
         }
         if (verb == "title") {
             const QList<QAction*> menus = m_window->menuBar()->actions();

@@ -43,8 +43,10 @@
 #include <QFileDialog>
 #include <QSet>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 
 #include <cctype>
+#include <map>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -747,6 +749,51 @@ TEST_F(console_backupProgram, TheItemTreesScrollBarsShowNoContextMenu) {
         EXPECT_EQ(popups, 0);
         EXPECT_EQ(windowMenus, 0);
     }
+}
+
+// The item tree shows each item's own tick: "Program" and "Installed prompt"
+// start unticked (what is below them is saved only once they are ticked)
+// under items that are all ticked, and neither shows partly ticked. Space on
+// "Program" ticks it and unticks it again, and its items follow.
+TEST_F(console_backupProgram, TheItemTreeShowsEachParentsOwnTick) {
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    namespace item = radurad::backup_item;
+    bool seen = false;
+    OnNextModal([&](QWidget* w) {
+        auto* d = qobject_cast<radurad::ManualBackupDialog*>(w);
+        ASSERT_NE(d, nullptr);
+        seen = true;
+        QTreeWidget* tree = d->Tree();
+        QApplication::processEvents();
+        std::map<int, QTreeWidgetItem*> items;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) items[(*it)->data(0, Qt::UserRole).toInt()] = *it;
+        ASSERT_EQ(items.size(), static_cast<size_t>(item::kCount));
+        const auto& nodes = radurad::BackupItemNodes();
+        for (int parent : {item::kProgram, item::kInstalledPrompt}) {
+            SCOPED_TRACE(nodes[static_cast<size_t>(parent)].key);
+            EXPECT_EQ(items[parent]->checkState(0), Qt::Unchecked);
+            for (int n = 0; n < item::kCount; ++n)
+                if (nodes[static_cast<size_t>(n)].parent == parent) EXPECT_EQ(items[n]->checkState(0), Qt::Checked) << n;
+        }
+        for (const auto& [n, i] : items) EXPECT_NE(i->checkState(0), Qt::PartiallyChecked) << n;
+        Grab(w, "backup_item_tree_ticks");
+        QTreeWidgetItem* program = items[item::kProgram];
+        // A click on its name (the first column) makes it the current item.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          QPoint(tree->header()->sectionViewportPosition(0) + tree->columnWidth(0) / 2,
+                                 tree->visualItemRect(program).center().y()));
+        ASSERT_EQ(tree->currentItem(), program);
+        QTest::keyClick(tree, Qt::Key_Space);
+        EXPECT_EQ(program->checkState(0), Qt::Checked);
+        EXPECT_EQ(d->Tree()->topLevelItem(0)->child(0)->checkState(0), Qt::Checked);
+        QTest::keyClick(tree, Qt::Key_Space);
+        EXPECT_EQ(program->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(program->child(0)->flags() & Qt::ItemIsEnabled) << "unticked, its items are greyed";
+        w->close();
+    });
+    Command(radurad::cmd::kMakeBackup);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(seen);
 }
 
 // Both dialogs choose their file or folder with the folder button: the

@@ -86,32 +86,6 @@ TEST(BackupItemTree, UntickingDisablesTheItemsBelow) {
     EXPECT_TRUE(tree.Checked(item::kMailboxMessages));
 }
 
-// A parent shows partly ticked while it is unticked and an item below it is
-// ticked; ticked or with nothing ticked below, it does not.
-TEST(BackupItemTree, AnUntickedParentWithTickedItemsBelowIsPartlyTicked) {
-    BackupItemTreeState tree("value");
-    const auto& nodes = radurad::BackupItemNodes();
-    // A leaf two levels down, its parent and the parent above.
-    int leaf = -1;
-    for (int n = 0; n < item::kCount && leaf < 0; ++n) {
-        const bool hasChildren = std::any_of(nodes.begin(), nodes.end(), [n](const auto& c) { return c.parent == n; });
-        if (!hasChildren && nodes[static_cast<size_t>(n)].parent >= 0 &&
-            nodes[static_cast<size_t>(nodes[static_cast<size_t>(n)].parent)].parent >= 0)
-            leaf = n;
-    }
-    ASSERT_GE(leaf, 0);
-    const int parent = nodes[static_cast<size_t>(leaf)].parent;
-    const int top = nodes[static_cast<size_t>(parent)].parent;
-    for (int n = 0; n < item::kCount; ++n) tree.SetChecked(n, false);
-    EXPECT_FALSE(tree.PartlyChecked(parent)) << "nothing ticked below";
-    tree.SetChecked(leaf, true);
-    EXPECT_TRUE(tree.PartlyChecked(parent));
-    EXPECT_TRUE(tree.PartlyChecked(top)) << "any level up";
-    EXPECT_FALSE(tree.PartlyChecked(leaf)) << "a ticked item is ticked, not partly";
-    tree.SetChecked(parent, true);
-    EXPECT_FALSE(tree.PartlyChecked(parent));
-}
-
 class ScheduleWizard : public ::testing::Test {
 protected:
     ScheduleWizard() : host(10) {

@@ -140,9 +140,9 @@ TEST_F(controlsParamTreeKeys, ADoubleClickOnACheckBoxTicksItOnce) {
 
 // A drop-down row reached by the keyboard opens its list editor, and no key
 // and no wheel turn with the list closed changes its value: Up, Down and the
-// page keys move on a row, Alt+Down, F4 and F2 open the list, a typed letter
-// opens it too. Only an entry picked in the open list (Enter, or a click) is
-// stored.
+// page keys move on a row, Alt+Down, F4 and F2 open the list. Only an entry
+// picked is stored: in the open list (Enter, or a click), or by typing the
+// letter it starts with.
 TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     // A list row with a row above and below it and at least two entries.
     QModelIndex item;
@@ -157,7 +157,7 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
         return false;
     });
     ASSERT_TRUE(item.isValid());
-    const QString stored = item.siblingAtColumn(1).data().toString();
+    QString stored = item.siblingAtColumn(1).data().toString();
     auto reach = [&] {
         view.EndEdit(false);
         view.setFocus();
@@ -186,7 +186,7 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
         {"Page Up", Qt::Key_PageUp, Qt::NoModifier, false, -1},
         {"End", Qt::Key_End, Qt::NoModifier, false, 1},
         {"Home", Qt::Key_Home, Qt::NoModifier, false, -1},
-        {"letter", Qt::Key_unknown, Qt::NoModifier, true, 0},
+        {"letter", Qt::Key_unknown, Qt::NoModifier, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +210,14 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
         if (c.rowMove < 0) EXPECT_TRUE(view.visualRect(now).top() < view.visualRect(item).top());
         if (c.rowMove == 0) EXPECT_EQ(now, item);
         if (c.rowMove > 0) EXPECT_TRUE(view.visualRect(now).top() > view.visualRect(item).top());
+        if (c.key == Qt::Key_unknown) {
+            // The typed letter picked an entry it starts, and it is stored.
+            EXPECT_TRUE(combo->currentText().startsWith(first.left(1), Qt::CaseInsensitive))
+                << combo->currentText().toStdString();
+            EXPECT_EQ(item.siblingAtColumn(1).data().toString(), combo->currentText());
+            stored = combo->currentText();
+            continue;
+        }
         EXPECT_EQ(item.siblingAtColumn(1).data().toString(), stored);
     }
     // The wheel over the closed list scrolls the tree, not the entries.

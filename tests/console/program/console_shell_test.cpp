@@ -70,14 +70,15 @@ protected:
         m_env["VP_LANG_DIR"] = lang;
     }
 
-    void startConsole() {
+    // program: the console as started, by its path below the programs' folder.
+    void startConsole(const std::string& program = "radurad") {
         m_console = std::make_unique<cl::Process>();
         m_control = std::make_unique<ShellControl>();
         const int fd = m_control->open();
         ASSERT_GE(fd, 0);
         cl::Env env = m_env;
         env["RADURAD_CONTROL_FD"] = std::to_string(fd);
-        ASSERT_TRUE(m_console->start(kShellBinDir + "/radurad", {}, env, false, fd));
+        ASSERT_TRUE(m_console->start(kShellBinDir + "/" + program, {}, env, false, fd));
         m_control->handedOver();
         ASSERT_TRUE(m_control->waitFor("dialog", "-")) << "the console did not answer";
     }
@@ -117,6 +118,49 @@ TEST_F(console_shellProgram, TheLanguageDialogSwitchesTheRunningConsoleAndIsReme
     ASSERT_EQ(m_control->ask("choose English"), "ok");
     ASSERT_TRUE(m_control->waitFor("title", "&File"));
     stopConsole();
+}
+
+// Each model's console, started through its own link, names its model in
+// the caption, in the status bar's unit pane and in the About box.
+TEST_F(console_shellProgram, EachModelsConsoleNamesItsModel) {
+    constexpr int kAbout = 57664;
+    const struct {
+        const char* program;
+        const char* caption;
+        const char* pane;
+    } cases[] = {
+        {"QMORV50/radurad", "QM-ORV Tarnwick (QM-ORV50)", "Unit: ORV 50"},
+        {"QMORV200/radurad", "QM-ORV Tarnwick (QM-ORV200)", "Unit: ORV 200"},
+    };
+    for (const auto& m : cases) {
+        SCOPED_TRACE(m.program);
+        ASSERT_NO_FATAL_FAILURE(startConsole(m.program));
+        ShellControl& c = *m_control;
+        ASSERT_TRUE(c.waitFor("title", "&File"));
+        EXPECT_EQ(c.ask("caption"), m.caption);
+        EXPECT_EQ(c.ask("pane 1"), m.pane);
+        ASSERT_EQ(c.ask("command " + std::to_string(kAbout)), "ok");
+        ASSERT_TRUE(c.waitFor("dialog", "IDD_ABOUTBOX"));
+        const std::string texts = c.ask("texts");
+        EXPECT_EQ(texts.rfind(std::string(m.caption) + ", version ", 0), 0u) << texts;
+        ASSERT_EQ(c.ask("accept"), "ok");
+        ASSERT_TRUE(c.waitFor("dialog", "-"));
+        stopConsole();
+    }
+}
+
+// The console started as it lies in the programs' folder (no model's link)
+// and ended leaves no empty backup history behind in the data folder: it
+// recorded no backup, and the trim at its end creates none.
+TEST_F(console_shellProgram, AConsoleThatRecordedNoBackupLeavesNoEmptyHistory) {
+    ASSERT_NO_FATAL_FAILURE(startConsole("radurad"));
+    ASSERT_TRUE(m_control->waitFor("title", "&File"));
+    stopConsole();
+    const fs::path v10 = fs::path(m_env.at("XDG_DATA_HOME")) / "vpadmin" / "V10";
+    ASSERT_TRUE(fs::is_directory(v10)) << "the data folder was made at the start";
+    EXPECT_FALSE(fs::exists(v10 / "HistoryBackupDB.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(kShellBinDir) / "HistoryBackupDB.txt"));
+    EXPECT_FALSE(fs::exists(fs::path(kShellBinDir) / "V10"));
 }
 
 }  // namespace

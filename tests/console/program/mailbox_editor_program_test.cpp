@@ -200,6 +200,52 @@ TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere
     EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("105"), CMailboxList::kCoveringExtension), "250");
 }
 
+// Three mailboxes edited at once: on the Class of Service list of their
+// sheet a typed digit picks the first class that starts with it, and after
+// OK and Apply the unit holds it for all three.
+TEST_F(console_programMailboxEditor, ADigitTypedOnTheClassOfServiceListOfABulkEditPicksIt) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::vector<std::string> numbers{"107", "108", "109"};
+    Click(RowOf(numbers.front()), 0);
+    QTest::mouseClick(Page()->GridView()->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      CellCenter(RowOf(numbers.back()), 0));
+    QString picked;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeCtrl* tree = page->treeCtrl();
+        const QModelIndex cos = page->model()->FindItemByPath("IDMailboxParam|IDMailboxCOS");
+        ASSERT_TRUE(cos.isValid());
+        // The row clicked: its list editor opens and takes the keys.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(cos).center());
+        auto* combo = qobject_cast<QComboBox*>(tree->OpenEditor());
+        ASSERT_NE(combo, nullptr);
+        ASSERT_EQ(QApplication::focusWidget(), combo);
+        ASSERT_FALSE(combo->currentText().startsWith(QStringLiteral("3")));
+        QTest::keyClick(combo, Qt::Key_3);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("3"));
+        EXPECT_FALSE(combo->view()->isVisible());
+        picked = cos.siblingAtColumn(1).data().toString();
+        Grab(sheet, "bulk_edit_class_of_service_typed");
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        if (sheet->isVisible()) {
+            ADD_FAILURE() << "the sheet stayed open";
+            sheet->reject();
+        }
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(picked.toStdString(), "3");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    for (const std::string& number : numbers)
+        EXPECT_EQ(unit.GetFieldText(unit.FindByNumber(number), CMailboxList::kClassOfService), "3") << number;
+}
+
 // Add range with the mailbox numbers as extensions: an extension of an
 // extension group (201, Reception) is refused when the range is made, the
 // refusal naming the mailbox; nothing is added and the unit gets nothing.

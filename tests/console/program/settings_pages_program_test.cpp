@@ -1045,6 +1045,49 @@ TEST_F(console_programSettingsPages, ClassOfServiceCtrlTabShowsTheNextGroupWhose
     }
 }
 
+// The classes sort by name with their numbers in order ("Class of Service 2"
+// before "Class of Service 10"), both ways by a click on the Name heading,
+// and every name shows whole in its column.
+TEST_F(console_programSettingsPages, ClassOfServiceNamesSortByTheirNumbersAndShowWhole) {
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "COSEditorList", {});
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    QApplication::processEvents();
+    controls::CGridModel& grid = cells.Model();
+    const int name = grid.DisplayColumnOfModel(settingspages::CTabCOSPage::kNameColumn);
+    ASSERT_GE(name, 0);
+    auto shownNumbers = [&] {
+        std::vector<int> numbers;
+        for (int r = 0; r < grid.rowCount(); ++r) {
+            const std::string text = grid.data(grid.index(r, name)).toString().toStdString();
+            const size_t digits = text.find_last_not_of("0123456789");
+            // The two manager classes have names without a number.
+            if (digits + 1 < text.size()) numbers.push_back(std::atoi(text.c_str() + digits + 1));
+        }
+        return numbers;
+    };
+    std::vector<int> numbers = shownNumbers();
+    ASSERT_EQ(numbers.size(), 62u);
+    EXPECT_EQ(numbers[1], 2) << "the second class by name";
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    QHeaderView* header = cells.View()->horizontalHeader();
+    const QFontMetrics fm(cells.View()->font());
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        const QString text = grid.data(grid.index(r, name)).toString();
+        EXPECT_GE(header->sectionSize(name), fm.horizontalAdvance(text)) << text.toStdString();
+    }
+    Grab(page, "class_of_service_names");
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(name) + header->sectionSize(name) / 2,
+                             header->height() / 2));
+    numbers = shownNumbers();
+    EXPECT_TRUE(std::is_sorted(numbers.rbegin(), numbers.rend())) << "a click sorts them the other way";
+    EXPECT_EQ(numbers.front(), 62);
+}
+
 // The class-of-service titles show whole in every column group on the first
 // visit (none is cut at both ends); a width the user then gives a column is
 // the one the saved layout keeps.

@@ -730,7 +730,16 @@ TEST_F(console_wizards_Connect, ModemWindowKeepsItsChoiceAndInitStrings) {
     d.NextButton()->click();
     ASSERT_EQ(win.Wizard().Sheet().ActivePage(), &win.Wizard().Modem());
     QApplication::processEvents();
-    EXPECT_TRUE(page->findChild<QLabel*>("nomodem")->isVisible());
+    auto* noModem = page->findChild<QLabel*>("nomodem");
+    EXPECT_TRUE(noModem->isVisible());
+    // It says what to do, whole within the page: plug a modem in, the
+    // dialout group, the ppp package.
+    for (const char* said : {"Plug a USB modem", "dialout", "ppp"})
+        EXPECT_NE(noModem->text().indexOf(QLatin1String(said)), -1) << said;
+    EXPECT_TRUE(noModem->wordWrap());
+    EXPECT_LE(noModem->geometry().right(), page->width());
+    EXPECT_GE(noModem->height(), noModem->heightForWidth(noModem->width()));
+    if (const char* out = std::getenv("VP_WIZARD_TEST_OUTPUT")) d.grab().save(QString(out) + "/connect_wizard_no_modem.png");
     EXPECT_FALSE(page->findChild<QPushButton*>("initstring")->isVisible());
     EXPECT_FALSE(d.NextButton()->isEnabled() && d.NextButton()->isVisible());
     EXPECT_TRUE(d.BackButton()->isEnabled());

@@ -99,6 +99,9 @@ void SetUpGrid(controls::CGridModel& grid, const std::vector<std::pair<QString, 
 // Every column of a grid as wide as its title and the texts its cells show;
 // the grid asks for the width of all of them (its sheet grows to it, within
 // the screen). Run again whenever a cell changes: a choice may be longer.
+// The width asked for is what the texts need, not the widths the fit to the
+// window gave the columns: those grow with the grid, and asking for them
+// would widen the sheet again at every change.
 void WidenGridToTexts(controls::CGridListCtrl& view, controls::CGridModel& grid) {
     int total = 2 * view.frameWidth() + view.style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     if (view.verticalHeader()->isVisible()) total += view.verticalHeader()->width();
@@ -109,7 +112,10 @@ void WidenGridToTexts(controls::CGridListCtrl& view, controls::CGridModel& grid)
         if (m >= 0) grid.WidenColumnTo(m, cells.sizeHintForColumn(d));
     }
     view.ApplyColumnWidths();
-    for (int d = 0; d < grid.columnCount(); ++d) total += view.columnWidth(d);
+    for (int d = 0; d < grid.columnCount(); ++d) {
+        const int m = grid.ModelColumnOfDisplay(d);
+        if (m >= 0) total += std::max(grid.GetColumn(m).baseWidth, controls::kMinColumnWidth);
+    }
     if (const QScreen* screen = view.screen()) total = std::min(total, screen->availableGeometry().width() * 9 / 10);
     if (total > view.minimumWidth()) view.setMinimumWidth(total);
 }

@@ -184,6 +184,10 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     connect(quick, &::controls::QuickSearchEdit::keyReleased, this, [this] { QuickSearch(false); });
     connect(m_search, &QLineEdit::returnPressed, this, [this] { QuickSearch(true); });
     m_search->setProperty(radurad::kKeepsEnterProperty, true);  // Enter centres the node found
+    // Enter on the list opens the selected service's page, as Edit does; it
+    // does not press the page's OK.
+    m_services->setProperty(radurad::kKeepsEnterProperty, true);
+    m_services->installEventFilter(this);
     connect(m_edit, &QPushButton::clicked, this, &CTabCustomServicePage::EditSelected);
 }
 
@@ -394,6 +398,17 @@ bool CTabCustomServicePage::eventFilter(QObject* watched, QEvent* e) {
         }
         if (key->key() == Qt::Key_Delete) {
             Delete();
+            return true;
+        }
+    }
+    if (watched == m_services && e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!m_services->selectedItems().isEmpty()) {
+                RowsSelected(true);
+                EditSelected();
+            }
             return true;
         }
     }

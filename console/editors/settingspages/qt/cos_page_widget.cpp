@@ -111,6 +111,13 @@ void CosPageWidget::ShowLogicState() {
         const QSignalBlocker block(m_groups);
         m_groups->setCurrentIndex(group);
     }
+    // The names show whole ("Class of Service 10"): their column is as wide
+    // as the longest one, unless the user gave it a width.
+    controls::CGridModel& grid = logic().Grid();
+    const int nameDisplay = grid.DisplayColumnOfModel(settingspages::CTabCOSPage::kNameColumn);
+    const QAbstractItemView& cells = *m_grid;
+    if (nameDisplay >= 0)
+        grid.WidenColumnTo(settingspages::CTabCOSPage::kNameColumn, cells.sizeHintForColumn(nameDisplay));
     m_grid->FitColumnsToWidth();
     m_grid->setFocus();
 }

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
@@ -582,6 +583,124 @@ TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreCheckedAndReachTheUnit) {
     EXPECT_EQ(back->m_rows[kRow].from, "12:00");
     EXPECT_EQ(back->m_rows[kRow].to, "13:30");
     EXPECT_EQ(back->m_rows[kRow].operation, chosen);
+}
+
+// A time node's periods by the keyboard alone: Return on the service list
+// opens the node's page (the Service Settings page stays); in the periods
+// grid Return opens a time cell, Space gives a time that has none its value,
+// the digits typed are the time and Return takes it. Clicking about the grid
+// leaves its columns as they were, "To" whole in view; the times reach the
+// unit.
+TEST_F(CallFlowPagesInProcess, ATimePagesPeriodsAreTypedByTheKeyboard) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int time = FirstOfKind(customservice::kNodeTime);
+    ASSERT_NE(time, 0);
+    constexpr int kRow = 1;
+    std::string chosen;
+    for (int position = 0; position < 15 && chosen.empty(); ++position)
+        if (customservice::CNodePageLogic::ParameterLength(Op(position), 4) == 0) chosen = Op(position);
+    ASSERT_FALSE(chosen.empty());
+    QTreeWidget* list = tab->serviceList();
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == QString::number(time)) row = list->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    // The console's window has the keyboard, as on the user's desktop.
+    list->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list->window()));
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    bool shown = false;
+    OnNextModal([&](QWidget* w) {
+        shown = true;
+        auto* p = w->findChild<CallFlowNodePage*>();
+        ASSERT_NE(p, nullptr);
+        auto* sheet = static_cast<QDialog*>(w);
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        controls::CGridListCtrl* periods = p->periodGrid();
+        ASSERT_NE(periods, nullptr);
+        controls::CGridModel& grid = *periods->Grid();
+        QHeaderView* header = periods->horizontalHeader();
+        auto widths = [&] {
+            std::vector<int> out;
+            for (int c = 0; c < header->count(); ++c) out.push_back(header->sectionSize(c));
+            return out;
+        };
+        QApplication::processEvents();
+        const std::vector<int> before = widths();
+        const int sheetWidth = sheet->width();
+        auto open = [&](int r, int column) -> QWidget* {
+            if (QWidget* editor = periods->OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+            const QModelIndex cell = grid.index(r, grid.DisplayColumnOfModel(column));
+            QTest::mouseClick(periods->viewport(), Qt::LeftButton, {}, periods->visualRect(cell).center());
+            QApplication::processEvents();
+            QTest::keyClick(periods, Qt::Key_Return);
+            return periods->OpenEditor();
+        };
+        // A time typed from the keyboard: the editor has the keys, Space
+        // ticks a time without a value, the digits are the time.
+        auto type = [&](int r, int column, const char* digits) {
+            QWidget* editor = open(r, column);
+            ASSERT_NE(editor, nullptr) << "no editor at " << r << "," << column;
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus && (focus == editor || editor->isAncestorOf(focus)))
+                << (focus ? focus->metaObject()->className() : "no focus");
+            if (auto* box = qobject_cast<QCheckBox*>(focus); box && !box->isChecked()) {
+                QTest::keyClick(box, Qt::Key_Space);
+                focus = QApplication::focusWidget();
+            }
+            QTest::keyClicks(focus, QString::fromLatin1(digits));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            if (QWidget* next = periods->OpenEditor()) QTest::keyClick(next, Qt::Key_Escape);
+        };
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(chosen));
+        gridkeys::ClearTime(periods, kRow, 2);
+        gridkeys::ClearTime(periods, kRow, 3);
+        // The sheet has the keyboard again after the operation's list.
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        type(kRow, 2, "0915");
+        EXPECT_EQ(grid.GetCellText(kRow, 2), "09:15");
+        type(kRow, 3, "1030");
+        EXPECT_EQ(grid.GetCellText(kRow, 3), "10:30");
+        // A time that has a value is typed over.
+        type(kRow, 3, "1045");
+        EXPECT_EQ(grid.GetCellText(kRow, 3), "10:45");
+        // Clicks about the grid leave its columns and its sheet as they were.
+        for (int round = 0; round < 4; ++round)
+            for (int column : {1, 2, 3}) {
+                open(0, column);
+                QApplication::processEvents();
+            }
+        if (QWidget* editor = periods->OpenEditor()) QTest::keyClick(editor, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_EQ(widths(), before);
+        EXPECT_EQ(sheet->width(), sheetWidth);
+        const int to = grid.DisplayColumnOfModel(3);
+        EXPECT_LE(header->sectionViewportPosition(to) + header->sectionSize(to), periods->viewport()->width())
+            << "To is cut off";
+        Grab(sheet, "time_page_typed_periods");
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(shown) << "Return on the list opened no page";
+    EXPECT_EQ(dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget()), page)
+        << "Return closed the Service Settings page";
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(time);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_rows[kRow].from, "09:15");
+    EXPECT_EQ(back->m_rows[kRow].to, "10:45");
 }
 
 // A Time of Day page shows every cell's text whole ("Afternoon" in the
