@@ -75,12 +75,14 @@ QFrame* Line(QWidget* parent) {
 
 SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_SEARCH_SUBSCRIBERS");
-    setWindowTitle(SubscribersQ(radurad::TS(kSearchSection, "Caption")));
+    setWindowTitle(QStringLiteral("Search Subscribers"));
     const char* keys[4] = {"MailboxNumber", "Extension", "FirstName", "LastName"};
+    const char* english[4] = {"Mailbox number", "Extension", "First name", "Last name"};
     auto* grid = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        m_boxes[i] = new QCheckBox(SubscribersQ(radurad::TS(kSearchSection, keys[i])), this);
+        m_boxes[i] = new QCheckBox(QString::fromUtf8(english[i]), this);
         m_boxes[i]->setObjectName(QString("check") + keys[i]);
+        ::text::SetControlId(m_boxes[i], 1061 + i);
         m_edits[i] = new QLineEdit(this);
         m_edits[i]->setObjectName(QString("edit") + keys[i]);
         grid->addWidget(m_boxes[i], i, 0);
@@ -92,6 +94,8 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The search has no page of its own: its topic follows the page shown.
@@ -100,6 +104,7 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    ::text::TranslateDialog(this, kSearchSection);
 }
 
 CSubscribersLogic::Search SearchSubscribersDialog::search() const {
