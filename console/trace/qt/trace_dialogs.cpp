@@ -6,6 +6,7 @@
 #include "console/document/raduraddoc.h"
 #include "outside/templates/paramtree.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -211,22 +212,26 @@ void TraceOptionsDialog::accept() {
 }
 
 InternalTraceClearDialog::InternalTraceClearDialog(QWidget* parent) : QDialog(parent) {
-    const std::string section = "DIALOGS.IDD_INTERNAL_TRACECLEAR";
     setObjectName("IDD_INTERNAL_TRACECLEAR");
-    setWindowTitle(TraceQ(TS(section, "CAPTION")));
+    setWindowTitle(QStringLiteral("Clear Internal Trace"));
     auto* layout = new QVBoxLayout(this);
-    m_trace = new QCheckBox(TraceQ(TS(section, "1163")), this);
+    m_trace = new QCheckBox(QStringLiteral("Clear trace data"), this);
     m_trace->setObjectName("check1163");
-    m_errorLog = new QCheckBox(TraceQ(TS(section, "1164")), this);
+    ::text::SetControlId(m_trace, 1163);
+    m_errorLog = new QCheckBox(QStringLiteral("Clear error trace data"), this);
     m_errorLog->setObjectName("check1164");
+    ::text::SetControlId(m_errorLog, 1164);
     layout->addWidget(m_trace);
     layout->addWidget(m_errorLog);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(TraceQ(TS(section, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(TraceQ(TS(section, "IDCANCEL")));
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ::text::TranslateDialogResource(this, "IDD_INTERNAL_TRACECLEAR");
 }
 
 bool InternalTraceClearDialog::ClearTrace() const {

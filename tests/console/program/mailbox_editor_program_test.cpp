@@ -27,9 +27,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +56,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/common/shell_text.h"
+#include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "core/codec/grouplist.h"
@@ -1029,6 +1033,105 @@ public:
 private:
     controls::CGridListCtrl* m_view;
 };
+
+// A dialog translated from its section keeps its own texts where the language
+// file gives none: with the section of Add range taken out, or holding only a
+// caption and one control's text, the dialog opened by its button shows the
+// English texts of its template and those the section gives, and no marker.
+class console_programDialogSections : public console_programMailboxEditor {
+protected:
+    static constexpr const char* kSection = "[DIALOGS.IDD_ADD_MBOX_RANGE]";
+
+    // The English language file with the section's entries replaced by
+    // entries (nullptr: the whole section taken out), then the console started
+    // on it.
+    void StartWithSection(const char* entries) {
+        const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::string text = English();
+        const size_t at = text.find(std::string("\n") + kSection + "\n");
+        ASSERT_NE(at, std::string::npos);
+        const size_t body = at + 1 + std::string(kSection).size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        if (entries)
+            text.replace(body, end + 1 - body, entries);
+        else
+            text.erase(at + 1, end + 1 - at);
+        std::ofstream(folder / "English.txt", std::ios::binary) << text;
+        ::setenv("VP_LANG_DIR", folder.string().c_str(), 1);
+        RestartConsole();
+    }
+
+    // The shipped file, read from the language folder the case started with.
+    static const std::string& English() {
+        static const std::string shipped = [] {
+            std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+            std::stringstream all;
+            all << in.rdbuf();
+            return all.str();
+        }();
+        return shipped;
+    }
+
+    // The section's texts in the shipped file, by control name.
+    static std::map<std::string, std::string> ShippedTexts() {
+        std::map<std::string, std::string> texts;
+        std::istringstream in(English());
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line[0] == '[') inside = line == kSection;
+            const size_t tab = line.find('\t');
+            if (inside && tab != std::string::npos) texts[line.substr(0, tab)] = line.substr(line.find_first_not_of('\t', tab));
+        }
+        return texts;
+    }
+};
+
+TEST_F(console_programDialogSections, AddRangeWithoutOrWithPartOfItsSectionShowsItsOwnTexts) {
+    const std::map<std::string, std::string> shipped = ShippedTexts();
+    for (const char* name : {"CAPTION", "IDC_STATIC_MAILBOX", "IDC_STATICGEN_1006", "IDC_STATICGEN_1005",
+                             "IDC_STATICGEN_1075", "IDC_CHECK_EXTENSION", "IDC_EDIT_DEFAULT_MAILBOX"})
+        ASSERT_TRUE(shipped.count(name)) << name;
+    struct Case {
+        const char* what;
+        const char* entries;  // nullptr: the section taken out
+        std::string caption;
+        std::string sameNumber;
+    };
+    const Case cases[] = {
+        {"no section", nullptr, shipped.at("CAPTION"), shipped.at("IDC_CHECK_EXTENSION")},
+        {"caption and one control", "CAPTION\tNew Mailboxes\nIDC_CHECK_EXTENSION\tSame number as extension\n",
+         "New Mailboxes", "Same number as extension"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartWithSection(c.entries);
+        ASSERT_TRUE(ShowPage(0));
+        ASSERT_NE(Page(), nullptr);
+        QString title, same;
+        QStringList shown;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            same = dialog->findChild<QCheckBox*>("SameNumber")->text();
+            for (QLabel* l : dialog->findChildren<QLabel*>()) shown << l->text();
+            for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) shown << b->text();
+            EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
+        });
+        QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(title.toStdString(), c.caption);
+        EXPECT_EQ(same.toStdString(), c.sameNumber);
+        // The labels and the button the section does not name: the template's texts.
+        for (const char* name : {"IDC_STATIC_MAILBOX", "IDC_STATICGEN_1006", "IDC_STATICGEN_1005", "IDC_STATICGEN_1075",
+                                 "IDC_EDIT_DEFAULT_MAILBOX"})
+            EXPECT_TRUE(shown.contains(QString::fromStdString(shipped.at(name)))) << name << ": " << shown.join(" | ").toStdString();
+        for (const QString& t : shown) EXPECT_FALSE(t.contains("***")) << t.toStdString();
+    }
+}
 
 }  // namespace
 

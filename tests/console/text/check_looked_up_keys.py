@@ -25,8 +25,22 @@ Filter texts: every text whose key names a filter (…Filter…, or the file
 dialogs' own keys given below) or that holds "|*." is in the form
 "text|pattern|text|pattern||" and gives at least one filter.
 
-Usage: check_looked_up_keys.py [--without SECTION/KEY]... LANGUAGE_FILE SOURCE_DIR [SOURCE_DIR...]
---without drops an entry before the check (to show that the check misses it).
+With --dialogs the check is of the dialogs' sections instead: every
+"DIALOGS." section (but the button texts every dialog shares) is named by a
+dialog that translates through TranslateDialog or TranslateDialogResource
+(a literal or a constant of the file among the call's arguments, or, for a
+call with a variable section, a literal of the file), so its caption and
+controls take the section's texts and a missing section leaves each control
+its own text; and every key of such a section is "CAPTION" or a control name
+of the id table (console/text/id_tables.cpp), which the translation knows.
+
+--left FILE names the sections still read key by key, one a line: they are
+passed over, and one of them that a dialog now translates is a finding (the
+list is kept short).
+
+Usage: check_looked_up_keys.py [--dialogs [--left FILE]] [--without SECTION/KEY]... LANGUAGE_FILE SOURCE_DIR [SOURCE_DIR...]
+--without drops an entry before the check (to show that the check misses it);
+--without DIALOGS.NAME/ drops a whole section.
 A file may also be given in place of a folder (the check's own fixture).
 """
 import collections
@@ -186,6 +200,8 @@ class Checker:
         self.checked = 0
         # Keys whose texts a file dialog takes as its filter.
         self.filter_keys = set()
+        # The (section, key) pairs asked for by key.
+        self.asked = set()
 
     def section_of(self, name):
         """The section a name asked for stands for in the file, or None."""
@@ -196,6 +212,7 @@ class Checker:
         return None
 
     def has(self, section, key, prefix):
+        self.asked.add((section, key))
         entries = self.sections.get(section, {})
         if prefix:
             return any(k.startswith(key) and k != key for k in entries)
@@ -291,8 +308,66 @@ class Checker:
                 self.report(path, line, key, 'section "%s" (text section comment): no such key' % section)
 
 
+# The sections of button texts every dialog shares; no dialog is translated from them.
+SHARED_DIALOG_SECTIONS = {"DIALOGS.MessageBox", "DIALOGS.WizardButtons"}
+TRANSLATE_CALL = re.compile(r"\bTranslateDialog(?:Resource)?\s*\(")
+CONTROL_ROW = re.compile(r'\{\s*"([A-Za-z_]\w*)"\s*,\s*-?\d+\s*\}')
+IDENTIFIER = re.compile(r"\b[A-Za-z_]\w*\b")
+
+
+def dialog_findings(sections, paths, asked, left=()):
+    """The dialogs' sections no dialog translates through TranslateDialog, and
+    the keys of those it translates that name no control and that the code
+    does not ask for by key (asked: (section, key) pairs)."""
+    wanted = {s[len("DIALOGS."):]: s for s in sections if s.startswith("DIALOGS.") and s not in SHARED_DIALOG_SECTIONS}
+    translated, controls = set(), {"CAPTION"}
+    for path in paths:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            text = strip_comments(f.read())
+        if os.path.basename(path) == "id_tables.cpp":
+            controls.update(CONTROL_ROW.findall(text))
+        calls = [m for m in TRANSLATE_CALL.finditer(text) if not re.search(r"\bvoid\s*$", text[max(0, m.start() - 8):m.start()])]
+        if not calls:
+            continue
+        constants = {m.group("name"): m.group("value") for m in CONSTANT.finditer(text)}
+        for m in calls:
+            args = call_arguments(text, m.end() - 1)
+            if len(args) < 2:
+                continue
+            named = ANY_LITERAL_DOTTED.findall(args[1]) + [constants[n] for n in IDENTIFIER.findall(args[1]) if n in constants]
+            if not named:
+                # The section comes in a variable: the file's own dialogs' names.
+                named = ANY_LITERAL_DOTTED.findall(text)
+            for name in named:
+                translated.add(name[len("DIALOGS."):] if name.startswith("DIALOGS.") else name)
+    found = []
+    for name, section in sorted(wanted.items()):
+        if section in left:
+            if name in translated:
+                found.append("[%s]: translated through TranslateDialog, yet listed as left key by key" % section)
+            continue
+        if name not in translated:
+            found.append("[%s]: no dialog translates it through TranslateDialog" % section)
+            continue
+        for key in sections[section]:
+            if key not in controls and (section, key) not in asked:
+                found.append('[%s] "%s": no control of that name; the dialog translation passes it over' % (section, key))
+    return found
+
+
+ANY_LITERAL_DOTTED = re.compile(r'"([A-Za-z0-9_.]+)"')
+
+
 def main(argv):
     dropped = []
+    dialogs = len(argv) > 1 and argv[1] == "--dialogs"
+    left = set()
+    if dialogs:
+        argv = argv[:1] + argv[2:]
+        if len(argv) > 2 and argv[1] == "--left":
+            with open(argv[2], encoding="utf-8") as f:
+                left = {line.strip() for line in f if line.strip() and not line.startswith("#")}
+            argv = argv[:1] + argv[3:]
     while len(argv) > 2 and argv[1] == "--without":
         dropped.append(argv[2].rpartition("/"))
         argv = argv[:1] + argv[3:]
@@ -301,9 +376,23 @@ def main(argv):
         return 2
     sections = read_language_file(argv[1])
     for section, _, key in dropped:
+        if not key and sections.pop(section, None) is not None:
+            continue
         if sections.get(section, {}).pop(key, None) is None:
             print('--without: [%s] has no "%s"' % (section, key))
             return 2
+    if dialogs:
+        paths = list(sources(argv[2:]))
+        checker = Checker(sections)
+        for path in paths:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                checker.check_file(path, f.read())
+        found = dialog_findings(sections, paths, checker.asked, left)
+        for line in found:
+            print(line)
+        print("%d dialog section(s) checked, %d finding(s)" % (
+            sum(1 for s in sections if s.startswith("DIALOGS.") and s not in SHARED_DIALOG_SECTIONS), len(found)))
+        return 1 if found else 0
     checker = Checker(sections)
     for path in sources(argv[2:]):
         with open(path, encoding="utf-8", errors="replace") as f:

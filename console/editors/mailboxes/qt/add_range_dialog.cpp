@@ -20,20 +20,12 @@
 
 namespace mailboxes {
 
-namespace {
-constexpr const char* kAddRangeSection = "DIALOGS.IDD_ADD_MBOX_RANGE";
-
-QString AddRangeText(const char* key) {
-    return QString::fromStdString(radurad::TS(kAddRangeSection, key));
-}
-}  // namespace
-
 CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radurad::MessageBoxService* boxes,
                                                bool wizardMode, QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes), m_wizard(wizardMode) {
     setObjectName("AddMailboxRangeDialog");
-    setWindowTitle(AddRangeText("Caption"));
-    auto* label = new QLabel(AddRangeText("Label"), this);
+    setWindowTitle(QStringLiteral("Add Mailbox Range"));
+    auto* label = new QLabel(QStringLiteral("New mailboxes get the values of the default mailbox."), this);
     ::text::SetControlId(label, 1116);
     radurad::SetBoldStatics(this, {1116});
     label->setWordWrap(true);
@@ -51,22 +43,32 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
     m_last->setObjectName("LastNumber");
     m_count = digits();
     m_count->setObjectName("Count");
-    m_same = new QCheckBox(AddRangeText("SameNumber"), this);
+    m_same = new QCheckBox(QStringLiteral("Use the mailbox number as the extension"), this);
+    ::text::SetControlId(m_same, 1062);
     m_same->setObjectName("SameNumber");
-    m_editDefault = new QPushButton(AddRangeText("EditDefault"), this);
+    m_editDefault = new QPushButton(QStringLiteral("Default mailbox..."), this);
+    ::text::SetControlId(m_editDefault, 1076);
     m_editDefault->setObjectName("EditDefaultMailbox");
     m_editDefault->setEnabled(static_cast<bool>(GetDefaultMailboxRunner()));
 
+    // Each edit's label carries the id of the edit it names plus 4000.
+    auto fieldLabel = [this](const char* english, int editId) {
+        auto* l = new QLabel(QString::fromUtf8(english), this);
+        ::text::SetControlId(l, 4000 + editId);
+        return l;
+    };
     auto* form = new QFormLayout;
-    form->addRow(AddRangeText("FirstNumber"), m_first);
-    form->addRow(AddRangeText("LastNumber"), m_last);
-    form->addRow(AddRangeText("Count"), m_count);
+    form->addRow(fieldLabel("First number:", 1006), m_first);
+    form->addRow(fieldLabel("Last number:", 1005), m_last);
+    form->addRow(fieldLabel("Number of mailboxes:", 1075), m_count);
     form->addRow(QString(), m_same);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)
         ->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     buttons->addButton(m_editDefault, QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAddMailboxRangeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAddMailboxRangeDialog::reject);
@@ -81,6 +83,8 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
     connect(m_last, &QLineEdit::textChanged, this, [this] { OnLast(); });
     connect(m_count, &QLineEdit::editingFinished, this, [this] { OnCountEdited(); });
     connect(m_editDefault, &QPushButton::clicked, this, [this] { OnEditDefaultMailbox(); });
+    // A text the section lacks stays the control's own.
+    ::text::TranslateDialogResource(this, "IDD_ADD_MBOX_RANGE");
 }
 
 void CAddMailboxRangeDialog::Show(QLineEdit* edit, const std::string& text) {

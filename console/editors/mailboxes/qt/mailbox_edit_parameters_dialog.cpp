@@ -13,6 +13,7 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/shell/qt/window_help.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {
 
@@ -25,7 +26,7 @@ QString EditParametersQ(const std::string& s) {
 EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxService* boxes)
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_EDIT_PARAMETERS");
-    setWindowTitle(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "Caption")));
+    setWindowTitle(QStringLiteral("Edit Parameters"));
     // One remembered size for every caller and language.
     radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
     m_model = new controls::CParametersTreeModel(this);
@@ -37,14 +38,15 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(EditParametersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &EditParametersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &EditParametersDialog::reject);
     // Help and F1 open the page the caller names (exec sets the topic); without
     // one, the help of the page the dialog was opened from (its template's id).
     setProperty(radurad::kHelpIdProperty, 159u);
-    QPushButton* help =
-        buttons->addButton(EditParametersQ(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "ID_HELP")),
-                           QDialogButtonBox::HelpRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    text::SetControlId(help, 57670);
     help->setObjectName("Help");
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
@@ -54,6 +56,7 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
     resize(420, 420);
+    text::TranslateDialogResource(this, "IDD_EDIT_PARAMETERS");
 }
 
 int EditParametersDialog::exec() {

@@ -14,22 +14,24 @@
 #include "console/schema/schema_text.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/window_help.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {
 
 namespace {
 constexpr const char* kPasswordSection = "DIALOGS.IDD_MAILBOX_PASSWORD";
-// The title names the password the dialog is for (keys of kPasswordSection).
+// The title names the system password the dialog is for (keys of
+// kPasswordSection); a mailbox's password keeps the dialog's caption.
 const char* PasswordCaptionKey(int mode) {
     switch (mode) {
         case kAdministratorPassword:
-            return "CaptionAdministrator";
+            return "CaptionAdministrator";  // text section: DIALOGS.IDD_MAILBOX_PASSWORD
         case kSystemManagerPassword:
-            return "CaptionSystemManager";
+            return "CaptionSystemManager";  // text section: DIALOGS.IDD_MAILBOX_PASSWORD
         case kMessageManagerPassword:
-            return "CaptionMessageManager";
+            return "CaptionMessageManager";  // text section: DIALOGS.IDD_MAILBOX_PASSWORD
         default:
-            return "Caption";  // text section: DIALOGS.IDD_MAILBOX_PASSWORD
+            return nullptr;
     }
 }
 QString PasswordQ(const std::string& s) {
@@ -41,7 +43,7 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
                                              QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_MAILBOX_PASSWORD");
-    setWindowTitle(PasswordQ(radurad::TS(kPasswordSection, PasswordCaptionKey(m_logic.mode))));
+    setWindowTitle(QStringLiteral("Mailbox Password"));
     m_edit = new QLineEdit(this);
     m_confirm = new QLineEdit(this);
     m_edit->setObjectName("password");
@@ -50,8 +52,13 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     // refused on OK with a message instead of cut without a word.
     for (QLineEdit* e : {m_edit, m_confirm}) e->setEchoMode(QLineEdit::Password);
     auto* form = new QFormLayout;
-    form->addRow(PasswordQ(radurad::TS(kPasswordSection, "NewPassword")), m_edit);
-    form->addRow(PasswordQ(radurad::TS(kPasswordSection, "Confirm")), m_confirm);
+    auto fieldLabel = [this](const char* english, int id) {
+        auto* l = new QLabel(QString::fromUtf8(english), this);
+        ::text::SetControlId(l, id);
+        return l;
+    };
+    form->addRow(fieldLabel("New password:", 5601), m_edit);
+    form->addRow(fieldLabel("Confirm password:", 5602), m_confirm);
     // The rule in force, as a refusal states it: the mode's minimum (the
     // security setting) to the longest the unit keeps.
     auto* lengths = new QLabel(PasswordQ(m_logic.RuleText()), this);
@@ -60,11 +67,14 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(PasswordQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(PasswordQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &CMailboxPasswordDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CMailboxPasswordDlg::reject);
     // Help and F1 open the page of the password asked for, as the caller names it.
     setProperty(radurad::kHelpTopicProperty, QString::fromStdString(m_logic.helpPath));
-    QPushButton* help = buttons->addButton(PasswordQ(radurad::TS(kPasswordSection, "ID_HELP")), QDialogButtonBox::HelpRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    ::text::SetControlId(help, 57670);
     help->setObjectName("help");
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!radurad::OpenHelpTopic(m_logic.helpPath)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
@@ -72,6 +82,8 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    ::text::TranslateDialog(this, kPasswordSection);
+    if (const char* key = PasswordCaptionKey(m_logic.mode)) setWindowTitle(PasswordQ(radurad::TS(kPasswordSection, key)));
     m_edit->setFocus();
 }
 

@@ -46,6 +46,7 @@
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
@@ -388,7 +389,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
                                            QWidget* parent)
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()), m_sequence(sequence) {
     setObjectName("IDD_CALLWAITING_SEQ");
-    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "Caption")));
+    setWindowTitle(QStringLiteral("PBX Call Waiting Sequence"));
     m_edit = new QLineEdit(Q(sequence), this);
     m_edit->setObjectName("sequence");
     // No length limit on the edit: a 17th character typed or pasted stays and
@@ -396,12 +397,14 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &CallWaitingSeqDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallWaitingSeqDialog::reject);
     // Help and F1 open the dialog's page (its help id is its template's).
     setProperty(radurad::kHelpIdProperty, 192u);
-    QPushButton* help =
-        buttons->addButton(Q(radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "ID_HELP")), QDialogButtonBox::HelpRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    ::text::SetControlId(help, 57670);
     help->setObjectName("Help");
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
@@ -410,6 +413,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
+    ::text::TranslateDialogResource(this, "IDD_CALLWAITING_SEQ");
 }
 
 void CallWaitingSeqDialog::accept() {

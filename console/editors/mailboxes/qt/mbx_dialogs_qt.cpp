@@ -20,6 +20,7 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 #include <algorithm>
@@ -36,6 +37,8 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
@@ -43,9 +46,8 @@ QDialogButtonBox* OkCancel(QDialog* dialog) {
 
 }  // namespace
 
-std::string ExtensionRefusal(const std::string& message) {
+std::string ExtensionRefusal(const std::string& message, std::string field) {
     // The field as its label names it, without the colon.
-    std::string field = radurad::TS("DIALOGS.IDD_EXTENSION", "Label");
     field.erase(std::remove(field.begin(), field.end(), '&'), field.end());
     while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
     if (field.empty() || message.find(field) != std::string::npos) return message;
@@ -57,15 +59,18 @@ std::string ExtensionRefusal(const std::string& message) {
 CEditExtensionDialog::CEditExtensionDialog(radurad::MessageBoxService* boxes, CMailboxList* owner, QWidget* parent)
     : QDialog(parent), m_boxes(boxes), m_owner(owner) {
     setObjectName("EditExtensionDialog");
-    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Caption")));
+    setWindowTitle(QStringLiteral("Extension"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName("Extension");
     // No length limit: a digit too many, typed or pasted, stays in the field
     // and OK refuses it with the field and the rule named.
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Label")), this));
+    m_label = new QLabel(QStringLiteral("Extension (up to 5 digits):"), this);
+    text::SetControlId(m_label, 5016);
+    layout->addWidget(m_label);
     layout->addWidget(m_edit);
     layout->addWidget(OkCancel(this));
+    text::TranslateDialogResource(this, "IDD_EXTENSION");
 }
 
 void CEditExtensionDialog::SetTexts(const std::string& first, const std::string& second) {
@@ -86,12 +91,13 @@ void CEditExtensionDialog::accept() {
     const bool shaped = typed.size() >= 2 && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
     if (!typed.empty() && !shaped) {
         if (m_boxes)
-            m_boxes->Show(ExtensionRefusal(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")),
+            m_boxes->Show(ExtensionRefusal(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11"),
+                                           m_label->text().toStdString()),
                           radurad::mb::kOk);
         return;
     }
     if (refusal) {
-        if (m_boxes) m_boxes->Show(ExtensionRefusal(refusal->text), radurad::mb::kOk);
+        if (m_boxes) m_boxes->Show(ExtensionRefusal(refusal->text, m_label->text().toStdString()), radurad::mb::kOk);
         m_edit->setText(controls::ToDisplayText(kept));
         return;
     }
@@ -106,7 +112,7 @@ CAlternateExtensionsDialog::CAlternateExtensionsDialog(radurad::CStringPairList&
                                                        QWidget* parent)
     : QDialog(parent), m_target(list), m_logic(list), m_boxes(boxes), m_owner(owner) {
     setObjectName("AlternateExtensionsDialog");
-    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_ALTERNATE_EXTENSIONS", "Caption")));
+    setWindowTitle(QStringLiteral("Alternate Extensions"));
     radurad::RememberDialogPlacement(this);
     auto* bar = new QToolBar(this);
     auto tool = [&](const char* key, auto fn) {
@@ -143,6 +149,7 @@ CAlternateExtensionsDialog::CAlternateExtensionsDialog(radurad::CStringPairList&
     layout->addWidget(bar);
     layout->addWidget(m_list, 1);
     layout->addWidget(OkCancel(this));
+    text::TranslateDialogResource(this, "IDD_ALTERNATE_EXTENSIONS");
     Refill();
 }
 
@@ -233,12 +240,13 @@ CSelectMailboxesDialog::CSelectMailboxesDialog(CMailboxList& mailboxes, int kind
                                                QWidget* parent)
     : QDialog(parent), m_logic(mailboxes, kind), m_selection(selection) {
     setObjectName("SelectMailboxesDialog");
-    setWindowTitle(Q(radurad::TS("DIALOGS.IDD_SELECT_MAILBOXES", "Caption")));
+    setWindowTitle(QStringLiteral("Select Mailboxes"));
     radurad::RememberDialogPlacement(this);
     const char* labelKey = m_logic.LabelKey();
     auto* label = new QLabel(*labelKey ? Q(text::GetTranslatedText(labelKey)) : QString(), this);
-    m_all = new QCheckBox(Q(radurad::TS("DIALOGS.IDD_SELECT_MAILBOXES", "AllMailboxes")), this);
+    m_all = new QCheckBox(QStringLiteral("All mailboxes"), this);
     m_all->setObjectName("AllMailboxes");
+    text::SetControlId(m_all, 1138);
     m_list = new QTreeWidget(this);
     m_list->setObjectName("MailboxList");
     m_list->setRootIsDecorated(false);
@@ -281,6 +289,7 @@ CSelectMailboxesDialog::CSelectMailboxesDialog(CMailboxList& mailboxes, int kind
     layout->addWidget(m_all);
     layout->addWidget(m_list, 1);
     layout->addWidget(OkCancel(this));
+    text::TranslateDialogResource(this, "IDD_SELECT_MAILBOXES");
     resize(480, 420);
 }
 

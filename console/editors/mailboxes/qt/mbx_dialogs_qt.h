@@ -11,6 +11,7 @@
 #include "console/editors/mailboxes/mbx_dialogs.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QTreeWidget;
 class QAction;
@@ -21,8 +22,8 @@ class MessageBoxService;
 
 namespace mailboxes {
 
-// The message of a refused extension, naming the dialog's field.
-std::string ExtensionRefusal(const std::string& message);
+// The message of a refused extension, naming the dialog's field by its label.
+std::string ExtensionRefusal(const std::string& message, std::string field);
 
 // One extension (2 to 5 digits), checked on OK against the rule and the
 // mailboxes' extensions and the other reserved numbers; what was typed is
@@ -41,6 +42,7 @@ private:
     radurad::MessageBoxService* m_boxes;
     CMailboxList* m_owner;
     QLineEdit* m_edit;
+    QLabel* m_label;
     std::string m_first, m_second;
 };
 

@@ -75,12 +75,14 @@ QFrame* Line(QWidget* parent) {
 
 SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("IDD_SEARCH_SUBSCRIBERS");
-    setWindowTitle(SubscribersQ(radurad::TS(kSearchSection, "Caption")));
+    setWindowTitle(QStringLiteral("Search Subscribers"));
     const char* keys[4] = {"MailboxNumber", "Extension", "FirstName", "LastName"};
+    const char* english[4] = {"Mailbox number", "Extension", "First name", "Last name"};
     auto* grid = new QGridLayout;
     for (int i = 0; i < 4; ++i) {
-        m_boxes[i] = new QCheckBox(SubscribersQ(radurad::TS(kSearchSection, keys[i])), this);
+        m_boxes[i] = new QCheckBox(QString::fromUtf8(english[i]), this);
         m_boxes[i]->setObjectName(QString("check") + keys[i]);
+        ::text::SetControlId(m_boxes[i], 1061 + i);
         m_edits[i] = new QLineEdit(this);
         m_edits[i]->setObjectName(QString("edit") + keys[i]);
         grid->addWidget(m_boxes[i], i, 0);
@@ -92,6 +94,8 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The search has no page of its own: its topic follows the page shown.
@@ -100,6 +104,7 @@ SearchSubscribersDialog::SearchSubscribersDialog(QWidget* parent) : QDialog(pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    ::text::TranslateDialog(this, kSearchSection);
 }
 
 CSubscribersLogic::Search SearchSubscribersDialog::search() const {
@@ -121,8 +126,7 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     : QDialog(parent), m_logic(logic), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_SUBSCRIBERS");
     radurad::SetBoldStatics(this, {1029, 1030});
-    setWindowTitle(m_logic.title.empty() ? SubscribersQ(radurad::TS(kSubscribersSection, "Caption"))
-                                         : SubscribersQ(m_logic.title));
+    setWindowTitle(QStringLiteral("Subscribers"));
     m_logic.FillLists();
 
     auto makeList = [this](controls::CAltExtListModel& model, const char* name) {
@@ -147,14 +151,18 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     connect(m_leftSearch, &QLineEdit::textEdited, this, [this](const QString& t) { quickSearch(false, t); });
     connect(m_rightSearch, &QLineEdit::textEdited, this, [this](const QString& t) { quickSearch(true, t); });
 
-    m_add = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "Add")), this);
+    m_add = new QPushButton(QStringLiteral("Add >>"), this);
     m_add->setObjectName("Add");
-    m_remove = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "Remove")), this);
+    ::text::SetControlId(m_add, 1003);
+    m_remove = new QPushButton(QStringLiteral("<< Remove"), this);
     m_remove->setObjectName("Remove");
-    auto* searchLeft = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "SearchDirectory")), this);
+    ::text::SetControlId(m_remove, 1061);
+    auto* searchLeft = new QPushButton(QStringLiteral("Search..."), this);
     searchLeft->setObjectName("SearchDirectory");
-    auto* searchRight = new QPushButton(SubscribersQ(radurad::TS(kSubscribersSection, "SearchMembers")), this);
+    ::text::SetControlId(searchLeft, 3);
+    auto* searchRight = new QPushButton(QStringLiteral("Search..."), this);
     searchRight->setObjectName("SearchMembers");
+    ::text::SetControlId(searchRight, 4);
     // Enter belongs to OK, which decides by the focus what it does.
     for (QPushButton* b : {m_add, m_remove, searchLeft, searchRight}) b->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &SubscribersDialog::addSelected);
@@ -168,6 +176,8 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
     m_ok->setDefault(true);
     buttons->button(QDialogButtonBox::Cancel)->setText(SubscribersQ(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
     buttons->button(QDialogButtonBox::Cancel)->setAutoDefault(false);
+    ::text::SetControlId(m_ok, 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &SubscribersDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The caller's help page; without one, the dialog's own topic.
@@ -179,15 +189,15 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
             radurad::OpenHelpTopic(m_logic.helpTopic);
     });
 
-    auto side = [this](const char* titleKey, int titleId, const char* searchKey, QLineEdit* search, controls::CAltExtListCtrl* list,
+    auto side = [this](const char* title, int titleId, int searchId, QLineEdit* search, controls::CAltExtListCtrl* list,
                        QPushButton* move, QPushButton* find) {
         auto* box = new QVBoxLayout;
         auto* head = new QHBoxLayout;
-        head->addWidget(TitleLabel(SubscribersQ(radurad::TS(kSubscribersSection, titleKey)), titleId, this));
+        head->addWidget(TitleLabel(QString::fromUtf8(title), titleId, this));
         head->addWidget(Line(this), 1);
         box->addLayout(head);
         auto* quick = new QHBoxLayout;
-        quick->addWidget(new QLabel(SubscribersQ(radurad::TS(kSubscribersSection, searchKey)), this));
+        quick->addWidget(TitleLabel(QStringLiteral("Mailbox:"), searchId, this));
         quick->addWidget(search, 1);
         box->addLayout(quick);
         box->addWidget(list, 1);
@@ -199,12 +209,15 @@ SubscribersDialog::SubscribersDialog(CSubscribersLogic& logic, radurad::MessageB
         return box;
     };
     auto* lists = new QHBoxLayout;
-    lists->addLayout(side("DirectoryTitle", 1029, "DirectoryQuickSearch", m_leftSearch, m_left, m_add, searchLeft), 1);
-    lists->addLayout(side("MembersTitle", 1030, "MembersQuickSearch", m_rightSearch, m_right, m_remove, searchRight), 1);
+    lists->addLayout(side("Directory", 1029, 1031, m_leftSearch, m_left, m_add, searchLeft), 1);
+    lists->addLayout(side("Members", 1030, 1032, m_rightSearch, m_right, m_remove, searchRight), 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(lists, 1);
     layout->addWidget(buttons);
     resize(720, 440);
+    ::text::TranslateDialog(this, kSubscribersSection);
+    // A caller's title stands for the caption.
+    if (!m_logic.title.empty()) setWindowTitle(SubscribersQ(m_logic.title));
 
     for (controls::CAltExtListCtrl* list : {m_left, m_right}) {
         list->FitColumnsToWidth();

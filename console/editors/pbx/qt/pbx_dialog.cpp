@@ -21,6 +21,7 @@
 #include "console/editors/pbx/values_file.h"
 #include "core/foundation/vmexception.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 
 #include <QApplication>
@@ -38,15 +39,18 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-QString D(const char* key) {
-    return Q(TS(kSection, key));
+// A field's label: its English text and its control id.
+QLabel* FieldLabel(QWidget* parent, const char* english, int id) {
+    auto* l = new QLabel(QString::fromUtf8(english), parent);
+    ::text::SetControlId(l, id);
+    return l;
 }
 
 }  // namespace
 
 CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent)
     : QDialog(parent), m_logic(values, std::move(paths)) {
-    setWindowTitle(D("Caption"));
+    setWindowTitle(QStringLiteral("Default settings (details)"));
     radurad::RememberDialogPlacement(this);
     setObjectName("PbxDialog");
     m_unitModels = new QComboBox(this);
@@ -79,21 +83,23 @@ CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent
     m_defaults->setRootIsDecorated(false);
 
     auto* form = new QFormLayout;
-    form->addRow(D("UnitModel"), m_unitModels);
-    form->addRow(D("MailboxNumberLength"), m_length);
-    form->addRow(D("SystemManager"), m_systemManager);
-    form->addRow(D("MessageManager"), m_messageManager);
+    form->addRow(FieldLabel(this, "System type:", 1379), m_unitModels);
+    form->addRow(FieldLabel(this, "Mailbox number length [2-5 digits]:", 1384), m_length);
+    form->addRow(FieldLabel(this, "System manager mailbox no.:", 1382), m_systemManager);
+    form->addRow(FieldLabel(this, "Message manager mailbox no.:", 1383), m_messageManager);
     auto* pbxRow = new QHBoxLayout;
     pbxRow->addWidget(m_pbxList, 1);
-    pbxRow->addWidget(new QLabel(D("IntegrationMode"), this));
+    pbxRow->addWidget(FieldLabel(this, "Integration mode:", 1380));
     pbxRow->addWidget(m_integrationModes, 1);
-    form->addRow(D("Pbx"), pbxRow);
+    form->addRow(FieldLabel(this, "PBX type:", 1367), pbxRow);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_cancel = buttons->button(QDialogButtonBox::Cancel);
     m_ok->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
     m_cancel->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
+    ::text::SetControlId(m_ok, 1);
+    ::text::SetControlId(m_cancel, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPBXDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPBXDlg::reject);
 
@@ -102,6 +108,7 @@ CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent
     layout->addWidget(m_defaults, 1);
     layout->addWidget(buttons);
     resize(690, 570);
+    ::text::TranslateDialog(this, kSection);
 
     connect(m_unitModels, &QComboBox::currentIndexChanged, this, &CPBXDlg::OnUnitModelChanged);
     connect(m_pbxList, &QComboBox::currentIndexChanged, this, &CPBXDlg::OnPbxChanged);

@@ -24,6 +24,7 @@
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {
@@ -32,10 +33,6 @@ namespace {
 
 QString CanvasTr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
-}
-
-QString SectionText(const char* section, const char* key) {
-    return QString::fromStdString(text::GetSectionText(section, key));
 }
 
 // The export's questions through the console's dialogs.
@@ -59,25 +56,31 @@ public:
         return QMessageBox::question(m_owner, QString(), QString::fromStdString(text)) == QMessageBox::Yes;
     }
     std::optional<int> AskExportChoice() override {
-        const char* section = "DIALOGS.IDD_EXPORT_CS";
         QDialog dialog(m_owner);
         dialog.setObjectName(QStringLiteral("IDD_EXPORT_CS"));
-        dialog.setWindowTitle(SectionText(section, "CAPTION"));
+        dialog.setWindowTitle(QStringLiteral("Export the diagram"));
         auto* layout = new QVBoxLayout(&dialog);
-        layout->addWidget(new QLabel(SectionText(section, "1415"), &dialog));
-        auto* area = new QRadioButton(SectionText(section, "1406"), &dialog);
+        auto* question = new QLabel(QStringLiteral("What do you want to export?"), &dialog);
+        text::SetControlId(question, 1415);
+        layout->addWidget(question);
+        auto* area = new QRadioButton(QStringLiteral("The &area of the custom services"), &dialog);
         area->setObjectName(QStringLiteral("1406"));
-        auto* whole = new QRadioButton(SectionText(section, "1407"), &dialog);
+        text::SetControlId(area, 1406);
+        auto* whole = new QRadioButton(QStringLiteral("The &whole canvas"), &dialog);
         whole->setObjectName(QStringLiteral("1407"));
+        text::SetControlId(whole, 1407);
         area->setChecked(true);
         layout->addWidget(area);
         layout->addWidget(whole);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        buttons->button(QDialogButtonBox::Ok)->setText(SectionText(section, "IDOK"));
-        buttons->button(QDialogButtonBox::Cancel)->setText(SectionText(section, "IDCANCEL"));
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+        buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+        text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+        text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
         layout->addWidget(buttons);
+        text::TranslateDialogResource(&dialog, "IDD_EXPORT_CS");
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return whole->isChecked() ? 1 : 0;
     }

@@ -13,6 +13,7 @@
 #include "console/common/shell_text.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/window_help.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace settingspages {
 
@@ -38,8 +39,10 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
     buttons->button(QDialogButtonBox::Ok)->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)
         ->setText(QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
-    QPushButton* help = buttons->addButton(QString::fromStdString(radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "ID_HELP")),
-                                           QDialogButtonBox::HelpRole);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    ::text::SetControlId(help, 57670);
     help->setObjectName("Help");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &TreeEditDialog::accept);
@@ -54,6 +57,9 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
     m_tree->SetParametersTree(m_result.get());
     m_tree->expandAll();
     resize(520, 420);
+    // The buttons from the dialog's section; the caption stays the caller's.
+    ::text::TranslateDialogResource(this, "IDD_EDIT_PARAMETERS");
+    setWindowTitle(caption);
 }
 
 void TreeEditDialog::SetHelpPath(const std::string& path) {

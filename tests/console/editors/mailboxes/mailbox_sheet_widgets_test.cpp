@@ -80,13 +80,15 @@ TEST_F(mailboxSheetWidgets, ExtensionWithADigitTooManyIsRefusedNamingTheFieldAnd
         bool taken;
     };
     const Case cases[] = {{"123456", false, false}, {"9876543", true, false}, {"4711", false, true}};
-    // The field as the dialog's label names it, without its colon.
-    std::string field = radurad::TS("DIALOGS.IDD_EXTENSION", "Label");
-    while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entered.toStdString());
         boxes.shown.clear();
         mailboxes::CEditExtensionDialog dialog(&boxes, nullptr);
+        // The field as the dialog's label names it, without its colon.
+        ASSERT_NE(dialog.findChild<QLabel*>(), nullptr);
+        std::string field = dialog.findChild<QLabel*>()->text().toStdString();
+        while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
+        ASSERT_FALSE(field.empty());
         dialog.SetTexts("", "");
         dialog.show();
         dialog.Edit()->setFocus();

@@ -1,0 +1,3 @@
+constexpr ControlIdRow kControlIds[] = {
+    {"IDC_GOOD_LABEL", 1000},
+};
