@@ -9,6 +9,7 @@
 // kept.
 #include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/tree_keys.h"
 #include "tests/console/program/quicksetup_classes.h"
 
 #include "console/controls/models/param_tree_model.h"
@@ -806,29 +807,8 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
 class QuickSetupKeys : public console_programQuickSetup {
 protected:
     using Tables = std::map<std::pair<uint32_t, uint32_t>, Bytes>;
-    void SetUp() override {
-        unitsim::SetCommandLog([this](const std::string& line) {
-            std::lock_guard lock(m_logLock);
-            m_log.push_back(line);
-        });
-        console_programQuickSetup::SetUp();
-    }
-    void TearDown() override {
-        console_programQuickSetup::TearDown();
-        unitsim::SetCommandLog({});
-    }
     // The tables (id, key) the unit was told to write since the last call.
-    std::set<std::pair<uint32_t, uint32_t>> TakeWrites() {
-        std::lock_guard lock(m_logLock);
-        std::set<std::pair<uint32_t, uint32_t>> writes;
-        for (const std::string& line : m_log) {
-            unsigned code = 0, table = 0, key = 0;
-            if (std::sscanf(line.c_str(), "command 0x%x table %u, key 0x%x", &code, &table, &key) != 3) continue;
-            if (code == 0x4 || code == 0x39) writes.insert({table, key});
-        }
-        m_log.clear();
-        return writes;
-    }
+    std::set<std::pair<uint32_t, uint32_t>> TakeWrites() { return m_writes.Take(); }
     Tables UnitTables() {
         Tables out;
         for (uint32_t id = 0; id < 64; ++id) {
@@ -872,8 +852,7 @@ protected:
         for (int i = 0; i < times; ++i) Key(Qt::Key_Down);
         for (int i = 0; i < times; ++i) Key(Qt::Key_Up);
     }
-    std::mutex m_logLock;
-    std::vector<std::string> m_log;
+    treekeys::WriteLog m_writes;
 };
 
 TEST_F(QuickSetupKeys, TheKeyboardWalksEveryPageAndTheUnitGetsTheValuesItHad) {
