@@ -94,7 +94,7 @@ TEST_F(CosPageTest, AnEmptySetGivesSixtyFourNamedClassesSortedByName) {
     EXPECT_EQ(page.CellNode(64, 1), nullptr);
     // The rows follow the names.
     for (int r = 0; r + 1 < page.Rows(); ++r)
-        EXPECT_LE(controls::CompareCellTexts(controls::kSortText, grid.GetCellText(r, 1), grid.GetCellText(r + 1, 1)),
+        EXPECT_LE(controls::CompareCellTexts(controls::kSortNatural, grid.GetCellText(r, 1), grid.GetCellText(r + 1, 1)),
                   0)
             << r;
 }
