@@ -40,14 +40,17 @@ runtime=/tmp/vpt.$$.$RANDOM
 # Each run starts from empty folders: what a failed or stopped earlier run of
 # the case left for a look goes now, or this run would start from its files.
 rm -rf "$home"
-mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" && mkdir -m 700 "$runtime" || exit 1
+mkdir -p "$home/registry" "$home/config" "$home/data" "$home/cache" "$home/home" && mkdir -m 700 "$runtime" || exit 1
 # A passed case's folders go (some hold copies of whole parameter files and
 # recordings); a failed one's stay for a look.
 keep_home=1
 trap 'if [ "$keep_home" = 1 ]; then rm -rf "$runtime"; else rm -rf "$runtime" "$home"; fi' EXIT
 # Temporary files go into the runtime folder too (TEST_TMPDIR is where
 # GoogleTest's TempDir() points), so a case leaves nothing behind in /tmp.
-export VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
+# HOME too: what a program keeps below the home folder (a default file's
+# folder) stays in the case's folders. VP_TEST_HOME tells the program it was
+# started here (tests/support/by_hand.cpp).
+export HOME="$home/home" VP_TEST_HOME="$home" VP_REGISTRY_DIR="$home/registry" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
   XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$runtime" TMPDIR="$runtime" TEST_TMPDIR="$runtime/"
 
 log=$home/output.log

@@ -30,6 +30,9 @@ constexpr uint32_t kReportData = kWmUser + 105;            // 1129
 constexpr uint32_t kRestorePassword = kWmUser + 107;       // 1131
 constexpr uint32_t kBackupHistoryRecord = kWmUser + 1000;  // 2024
 constexpr uint32_t kConnectProgress = kWmUser + 5000;      // 6024
+// The long parameter of kConnectProgress's failure code when the document's
+// worker shows the reason in a box of its own: the window shows none.
+constexpr intptr_t kConnectReasonShown = -1;
 // The registered message that other programs use to reach a running console.
 // Registered messages live above 0xC000; ours is fixed because only this
 // program and its peers answer it.

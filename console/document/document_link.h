@@ -43,6 +43,8 @@ public:
     virtual void ClearCallExtension() {}
     virtual void SetModifiedFlag(bool) {}
     virtual void ClearPageVisited() {}
+    // A connection of the document failed or was cancelled.
+    virtual void ConnectFailed() {}
     virtual void RunBackupScheduleEntry(uintptr_t entry) {}
     // Takes ownership of the report schedule copy.
     virtual void PostScheduledReport(uintptr_t scheduleCopy) {}

@@ -393,8 +393,14 @@ void CRaduradDoc::Connect(ConnectParamsPtr params, platform::MessageTarget* wind
     // Off-line data is kept before the unit's administration table replaces
     // the document's: the user may yet choose to load it into the unit.
     if (ConnectionState() != 0) KeepOfflineData();
+    m_modifiedBeforeConnect = modified();
+    m_connectReplacedImage.store(false);
     PostWork([](CRaduradDoc& doc) { doc.ConnectWorker(); });
     SetModifiedFlag(true);
+}
+
+void CRaduradDoc::ConnectFailed() {
+    if (!m_connectReplacedImage.load()) SetModifiedFlag(m_modifiedBeforeConnect);
 }
 
 void CRaduradDoc::CloseToolWindows() {
@@ -459,6 +465,9 @@ void CRaduradDoc::ConnectWorker() {
         t->Disconnect(1);
         PostConnectCode(m_connectCancelled.load() ? connect_code::kCancelled : code, result);
     };
+    // A refused table: the worker's own box says why (the exception thrown
+    // after this), the window shows none.
+    auto refuse = [&] { fail(connect_code::kFailed, connect_code::kReasonShown); };
     CVMCmdRead read;
     read.SetTableID(0);
     CDataBuffer buffer;
@@ -468,30 +477,31 @@ void CRaduradDoc::ConnectWorker() {
     }
     // Only a table of exactly the expected size is taken.
     if (buffer.GetSize() != kAdminSize) {
-        fail(connect_code::kFailed);
+        refuse();
         ThrowVMUserException(DocText("IDS_RaduradDoc_cpp_Err_RAdmi").c_str());
     }
     std::array<uint8_t, kAdminSize> received{};
     std::memcpy(received.data(), buffer.GetBytes(), kAdminSize);
     const bool mending = CountryCodeOf(received.data()) == 1;
     if (!FixCountryCode(received.data(), true)) {
-        fail(connect_code::kFailed);
+        refuse();
         ThrowVMUserException("Cannot read Administration Table.");
     }
     // The codec works for the unit model the console remembers; a table that
     // selects no voice-system type belongs to a unit the console cannot serve.
     SelectCodecUnitModel();
     if (GetSystemTypeFromAdmin(received.data()) == kNoSystemType) {
-        fail(connect_code::kFailed);
+        refuse();
         ThrowVMUserException("Invalid ORV type.");
     }
+    m_connectReplacedImage.store(true);
     m_admin = received;
     m_unitAdmin = received;
     m_unitTrunkGroups.clear();
     m_unitClasses.clear();
     m_unitWholeTables.clear();
     if (const int step = DecodeAdministrationTable(); step >= 1 && step <= 5) {
-        fail(connect_code::kFailed);
+        refuse();
         const std::string key = "IDS_RaduradDoc_cpp_Err_RAdmi" + std::to_string(step);
         ThrowVMUserException(DocText(key.c_str()).c_str());
     }

@@ -23,6 +23,7 @@
 #include "console/document/trace_operations.h"
 #include "console/document/unit_operations.h"
 #include "console/document/unit_state.h"
+#include "console/common/frame_messages.h"
 #include "console/document/group_operations.h"
 #include "console/document/line_operations.h"
 #include "console/document/document_link.h"
@@ -139,6 +140,9 @@ constexpr uintptr_t kAdminFailed = 5;
 constexpr uintptr_t kTransferProgress = 6;
 // The user cancelled the connection: the window closes without a message.
 constexpr uintptr_t kCancelled = 7;
+// The long parameter of kFailed when the worker shows the reason in a box of
+// its own (a table the console refuses): the window shows none.
+constexpr intptr_t kReasonShown = frame_msg::kConnectReasonShown;
 
 // A progress notification as the long parameter of kTransferProgress: the
 // code in the upper 32 bits, the data in the lower.
@@ -252,6 +256,10 @@ public:
     // Takes the record over, queues the connect worker and marks the document
     // modified. window receives message 6024 with the progress codes.
     void Connect(ConnectParamsPtr params, platform::MessageTarget* window);
+    // The connection failed or was cancelled (user-interface thread): unless
+    // the unit's table already replaced the document's, the document is as
+    // modified as it was before Connect: nothing came to save.
+    void ConnectFailed() override;
     // The connect worker (worker thread).
     void ConnectWorker();
     // Mends a country code 1: sets it to 3, changes the country-dependent
@@ -636,6 +644,10 @@ private:
     // file read, nobody handed them out): a first read has nothing to keep.
     std::atomic<bool> m_asMade{true};
     std::atomic<bool> m_connectCancelled{false};
+    // The modified flag before Connect marked the document, and whether the
+    // worker has since copied a unit's table into the document.
+    bool m_modifiedBeforeConnect = false;
+    std::atomic<bool> m_connectReplacedImage{false};
 
     std::array<uint8_t, kAdminSize> m_admin{};
     std::array<uint8_t, kAdminSize> m_unitAdmin{};

@@ -267,9 +267,16 @@ intptr_t CMainFrame::OnConnectProgress(uintptr_t wparam, intptr_t lparam) {
         m_ui.RefreshMenu();
     } else if (wparam == 7) {
         // Cancelled by the user: nothing to report.
+        if (doc) doc->ConnectFailed();
+        m_ui.CloseInfoProgress(true);
+        SetConnectionState(1);
+    } else if (wparam == 2 && lparam == kConnectReasonShown) {
+        // The document's worker shows the reason itself.
+        if (doc) doc->ConnectFailed();
         m_ui.CloseInfoProgress(true);
         SetConnectionState(1);
     } else if (wparam == 2 || wparam == 5) {
+        if (doc) doc->ConnectFailed();
         std::string err = ConnectFailureText(m_core.GetLastConnectError(), static_cast<long>(lparam));
         // The frame's connections are the saved automatic one: a refused
         // password is the one it saved, which only the wizard renews.

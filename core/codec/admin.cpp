@@ -163,6 +163,25 @@ int CEncoderDecoder::SetPBX(pbxinf* record, CParametersNode* node, unsigned long
     return 1;
 }
 
+namespace {
+
+// The text id of an integration-mode name: the first of the language's four
+// integration-mode texts that equals it (136 to 139), 0 when none does. An id
+// is given only where the parameter trees' text of it is that same name, so
+// the item shows the name whether or not the trees know the id.
+int32_t IntegrationModeTextId(const std::string& name) {
+    static constexpr const char* kKeys[] = {"IDIntegrationMode_Enum1", "IDIntegrationMode_Enum2",
+                                            "IDIntegrationMode_Enum3", "IDIntegrationMode_Enum4"};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (GetCoreSectionText("PARAMETERS.ENUM", kKeys[i]).str() != name) continue;
+        const int32_t id = 136 + i;
+        return CParametersTree::GetEnumTextByID(id).str() == name ? id : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int CEncoderDecoder::SetIntegration(pbxinf* record, CParametersNode* node, unsigned long model) {
     CParameterDescriptor* d = Desc(node);
     if (!d) return 0;
@@ -174,7 +193,8 @@ int CEncoderDecoder::SetIntegration(pbxinf* record, CParametersNode* node, unsig
         for (int i = 1; i <= modes[0]; ++i) {
             for (int row = 0; row < kIntegrationModeCount; ++row) {
                 if (g_IntegrationModeTable[row].id != modes[i]) continue;
-                const int index = d->InsertEnum(CVariant(GetIntegrationModeRowName(row).str()), 0, -1, 0);
+                const std::string name = GetIntegrationModeRowName(row).str();
+                const int index = d->InsertEnum(CVariant(name), IntegrationModeTextId(name), -1, 0);
                 if (record->data[2] == g_IntegrationModeTable[row].code) remembered = index;
             }
         }

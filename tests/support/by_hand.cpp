@@ -1,8 +1,9 @@
 // A test program started by hand runs as CTest runs it: with the language
 // and source folders, the offscreen platform, and registry and XDG folders of
-// its own (never the user's), and, for a program whose cases each need a
-// process (PER_CASE), every case in a process of its own. Under CTest the
-// launcher (cmake/test_case.sh) has set all of this and nothing here acts.
+// its own (never the user's, whatever VP_REGISTRY_DIR, HOME or XDG_* the
+// user's shell holds), and, for a program whose cases each need a process
+// (PER_CASE), every case in a process of its own. Under CTest the launcher
+// (cmake/test_case.sh) has set all of this and nothing here acts.
 // Compiled once for all test programs (once more with VP_TEST_PER_CASE);
 // each program brings its name and settings in a small generated source.
 
@@ -49,7 +50,9 @@ std::vector<std::string> CommandLine() {
 
 // Private folders for a run (or one case of it) below the program's home.
 void UseHome(const std::string& home) {
-    for (const char* sub : {"/registry", "/config", "/data", "/cache"}) MakeDirs(home + sub);
+    for (const char* sub : {"/registry", "/config", "/data", "/cache", "/home"}) MakeDirs(home + sub);
+    ::setenv("HOME", (home + "/home").c_str(), 1);
+    ::setenv("VP_TEST_HOME", home.c_str(), 1);
     ::setenv("VP_REGISTRY_DIR", (home + "/registry").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
@@ -150,6 +153,14 @@ int RunSelf(const std::vector<std::string>& args, std::string* output) {
 }
 #endif
 
+// The launcher names the home it made (VP_TEST_HOME) and points the registry
+// into it; a VP_REGISTRY_DIR of the user's own is no sign of the launcher.
+bool StartedByLauncher() {
+    const char* testHome = std::getenv("VP_TEST_HOME");
+    const char* registry = std::getenv("VP_REGISTRY_DIR");
+    return testHome && *testHome && registry && std::string(registry) == std::string(testHome) + "/registry";
+}
+
 struct ByHand {
     ByHand() {
         const std::string home = std::string(VP_TEST_BINARY_DIR "/testhome/") + vp_test_name + "/by_hand";
@@ -163,7 +174,7 @@ struct ByHand {
 #endif
             return;
         }
-        if (std::getenv("VP_REGISTRY_DIR")) return;  // started by CTest's launcher
+        if (StartedByLauncher()) return;
         SetDefault("VP_LANG_DIR", VP_TEST_BINARY_DIR "/lang");
         SetDefault("VP_SOURCE_DIR", VP_TEST_SOURCE_DIR);
         SetDefault("QT_QPA_PLATFORM", "offscreen");

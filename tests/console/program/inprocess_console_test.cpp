@@ -506,3 +506,56 @@ TEST_F(console_programInProcess, OnlyAUnitOfAnotherVersionIsOfferedTheDefaultDat
 }
 
 }  // namespace
+
+namespace {
+
+// The automatic connection (the CONNECT switch) to a unit whose
+// administration table has the wrong size: one box says why, the unit is
+// told goodbye, and the document has nothing to save, so File › Exit asks
+// nothing and ends the console.
+TEST_F(console_programInProcess, ATableOfTheWrongSizeIsRefusedInOneBoxAndLeavesNothingToSave) {
+    AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Document() != nullptr);
+    EXPECT_FALSE(Document()->modified());
+    const std::optional<unitsim::Bytes> admin = Unit().table(0);
+    ASSERT_TRUE(admin.has_value());
+    for (const size_t size : {admin->size() - 1, admin->size() + 1}) {
+        SCOPED_TRACE(size);
+        unitsim::Bytes odd = *admin;
+        odd.resize(size, 0);
+        Unit().setTable(0, odd);
+        const size_t shown = Boxes().size();
+        const size_t from = Unit().transcriptSize();
+        AnswerBox(radurad::T("IDS_RaduradDoc_cpp_Err_RAdmi"), "IDOK");
+        Window().target()->post(radurad::frame_msg::kAutoConnect, 0, 0);
+        ASSERT_TRUE(WaitFor([&] { return Boxes().size() > shown; }));
+        ASSERT_TRUE(WaitIdle());
+        // Whatever else is still on its way.
+        QTest::qWait(300);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), shown + 1) << Boxes().back();
+        EXPECT_EQ(Boxes().back(), radurad::T("IDS_RaduradDoc_cpp_Err_RAdmi"));
+        EXPECT_EQ(Window().frame().GetConnectionState(), 1);
+        ASSERT_TRUE(Document() != nullptr);
+        EXPECT_FALSE(Document()->modified()) << "a refused table left the document modified";
+        // The unit's table was read; nothing was written to it.
+        const auto log = Unit().transcript();
+        int reads = 0, writes = 0;
+        for (size_t i = from; i < log.size(); ++i) {
+            reads += log[i].code() == unitsim::pa::Read;
+            writes += log[i].code() == unitsim::pa::Write;
+        }
+        EXPECT_GE(reads, 1);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(Unit().table(0), odd) << "the unit's table changed";
+    }
+    const size_t shown = Boxes().size();
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kAppExit));
+    ASSERT_TRUE(WaitFor([this] { return !Window().isVisible(); }, 10000)) << "File Exit did not end the console";
+    EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+}
+
+}  // namespace

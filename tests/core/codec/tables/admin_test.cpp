@@ -2,11 +2,18 @@
 // environment, integration mode and time setting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 #include "core/codec/admin.h"
+#include "core/foundation/coretext.h"
+#include "core/foundation/ostrell.h"
+#include "outside/mlengine/mlengine.h"
 #include "tests/core/codec/tables/treebuild.h"
 
 using namespace codec2test;
@@ -234,4 +241,71 @@ TEST(codec2_admin, SystemParametersWalkNeedsItsTrees) {
     params->trees[0] = time.tree;
     EXPECT_EQ(codec.EncodeSystemParametersTree(admi.get(), params.get()), 0);
     for (size_t i = 0; i < sizeof admi->image; ++i) ASSERT_EQ(admi->image[i], 0x33) << i;
+}
+
+// The integration-mode item a decode offers carries the text id of the
+// language's integration-mode text that equals its name (136 to 139), so it
+// follows a change of language; a name none of them equals gets none.
+TEST(codec2_admin, IntegrationModeItemsCarryTheTextIdOfTheirName) {
+    struct Case {
+        const char* rowName;
+        int32_t textId;
+    } const cases[] = {{"Analog (APT)", 136}, {"Inband DTMF", 138}, {"Serial (SMDI)", 139}, {"Serial", 0}};
+    CEncoderDecoder codec;
+    const unsigned long model = 3;
+    COrvPbxIntegrationRelativeParams params(static_cast<unsigned char>(codec.GetSelectedORVFromAdmi(nullptr, model)));
+    const unsigned char* pbx = params.GetPBXVector();
+    ASSERT_TRUE(pbx && pbx[0] >= 2);
+    const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(pbx[2]));
+    ASSERT_NE(row, nullptr);
+    char dirTemplate[] = "/tmp/codec-im-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rowName);
+        const std::string source = dir + "/Test.txt", compiled = dir + "/Test.lng";
+        std::ofstream(source) << "[MESSAGEBOX]\nIDNewMessageOrvPbxIntegrationStructures02\t" << c.rowName
+                              << "\n[PARAMETERS.ENUM]\nIDIntegrationMode_Enum1\tAnalog (APT)\n"
+                                 "IDIntegrationMode_Enum2\tDigital (DPT)\nIDIntegrationMode_Enum3\tInband DTMF\n"
+                                 "IDIntegrationMode_Enum4\tSerial (SMDI)\n";
+        IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
+        ASSERT_EQ(engine->CompileLanguageFile(source, compiled), 0);
+        ASSERT_EQ(engine->OpenLanguageFile(compiled), 0);
+        for (int32_t id = 136; id <= 139; ++id) engine->RegisterEnumId(id, "IDIntegrationMode_Enum" + std::to_string(id - 135));
+        VMSetCoreMultilanguage(engine);
+        CParametersTree::SetMultilanguageEngine(engine);
+        ZAZEZIZUDIZuro core;
+        ASSERT_EQ(core.OnClientInitInstance(), 1);
+
+        PbxTree t;
+        Set(t.children[0], row->name);
+        Set(t.children[1], c.rowName);
+        Set(t.children[2], "4");
+        for (int i = 4; i < 12; ++i) Set(t.children[i], std::to_string(i) + "#");
+        Set(t.children[12], "3");
+        Set(t.children[13], "15");
+        Set(t.children[14], "*9");
+        Set(t.children[15], "#9");
+        Choose(t.children[16], 0);
+        Set(t.children[17], "6");
+        pbxinf record;
+        std::memset(record.data, 0, sizeof record.data);
+        ASSERT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 1);
+        PbxTree back;
+        ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
+        CParameterDescriptor* mode = back.children[1]->GetParameterDescriptor();
+        ASSERT_GE(mode->GetEnumCount(), 1);
+        for (int e = 0; e < mode->GetEnumCount(); ++e) {
+            EXPECT_EQ(mode->GetEnumAsStringAt(e).str(), c.rowName);
+            EXPECT_EQ(mode->GetEnumIdAt(e), c.textId);
+        }
+
+        core.OnClientExitInstance();
+        CParametersTree::ReleaseMultilanguageEngine();
+        VMSetCoreMultilanguage(nullptr);
+        engine->Release();
+        std::remove(source.c_str());
+        std::remove(compiled.c_str());
+    }
+    rmdir(dir.c_str());
 }
