@@ -19,6 +19,11 @@ CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setMouseTracking(false);
     connect(this, &QHeaderView::sectionCountChanged, this, &CFlatHeaderCtrl::OnSectionCountChanged);
     connect(this, &QHeaderView::sectionResized, this, &CFlatHeaderCtrl::OnSectionResized);
+    // A list that sorts through the view's own sort indicator shows it as this
+    // header's arrow.
+    connect(this, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
+        if (isSortIndicatorShown()) SetSortColumn(logical, order == Qt::AscendingOrder);
+    });
 }
 
 void CFlatHeaderCtrl::SetOutsideCursor(const QCursor& cursor) {
@@ -166,14 +171,25 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
     m_info[static_cast<size_t>(index)] = info;
     setSectionResizeMode(index, (info.flags & FlatHeaderColumnInfo::kFixedWidth) ? Fixed : Interactive);
     int width = sectionSize(index);
-    if (info.flags & FlatHeaderColumnInfo::kFitContent) {
-        const QString t = model() ? model()->headerData(index, orientation()).toString() : QString();
-        width = m_margin + fontMetrics().horizontalAdvance(t) + m_margin;
-        if (info.flags & FlatHeaderColumnInfo::kRoomForArrow) width += m_arrowWidth + m_margin;
-    }
+    if (info.flags & FlatHeaderColumnInfo::kFitContent)
+        width = ContentWidth(index, (info.flags & FlatHeaderColumnInfo::kRoomForArrow) != 0);
     if (!(info.flags & FlatHeaderColumnInfo::kFixedWidth)) width = info.Clamp(width);
     if (width != sectionSize(index)) resizeSection(index, width);
     return true;
+}
+
+int CFlatHeaderCtrl::ContentWidth(int logical, bool withArrow) const {
+    // The margin, then each part with the margin after it: the image, the
+    // arrow and the title.
+    int width = m_margin;
+    if (model()) {
+        const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
+        if (!icon.isNull()) width += (iconSize().isValid() ? iconSize().height() : 16) + m_margin;
+    }
+    if (withArrow) width += m_arrowWidth + m_margin;
+    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    if (!t.isEmpty()) width += fontMetrics().horizontalAdvance(t) + m_margin;
+    return width;
 }
 
 int CFlatHeaderCtrl::TitleRoom(int logical, bool withArrow) const {
@@ -307,8 +323,9 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
             if (sorted) right += m + aw;
             drawArrow(false);
         } else {
-            drawArrow(true);
-            right -= aw + 2 * m;
+            // The arrow's width counts only where it was drawn; the two
+            // margins always.
+            right -= drawArrow(true) + 2 * m;
             drawText();
         }
     }
@@ -327,10 +344,19 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
 void CFlatHeaderCtrl::paintEvent(QPaintEvent* e) {
     QHeaderView::paintEvent(e);
     QPainter p(viewport());
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(0, 0, viewport()->width() - 1, 0);
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(0, viewport()->height() - 1, viewport()->width() - 1, viewport()->height() - 1);
+    // A 3-D frame over the columns' total width (highlight top and left,
+    // shadow bottom and right), from the header's left edge.
+    int total = 0;
+    for (int v = 0; v < count(); ++v) total += sectionSize(logicalIndex(v));
+    if (total > 0) {
+        const int r = total - 1 - offset(), b = viewport()->height() - 1;
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(0, 0, r, 0);
+        p.drawLine(0, 0, 0, b);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(0, b, r, b);
+        p.drawLine(r, 0, r, b);
+    }
     if (m_dragging && m_divider >= 0) {
         const int x = m_divider < count()
                           ? sectionViewportPosition(logicalIndex(m_divider)) - 1
@@ -352,7 +378,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     if (OnFixedDivider(pos)) return;  // no resize of a fixed column
     m_resizing = DividerSectionAt(pos);
-    m_pressed = logicalIndexAt(pos);
+    // A press on a divider starts a resize: no pressed look, no drag.
+    m_pressed = m_resizing >= 0 ? -1 : logicalIndexAt(pos);
     m_pressPoint = pos;
     m_dragging = false;
     m_dragRefused = false;

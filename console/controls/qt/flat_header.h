@@ -108,6 +108,9 @@ private:
     // The width that shows the column's image and whole title, with or
     // without the sort arrow beside a left title.
     int TitleRoom(int logical, bool withArrow) const;
+    // The width a column's fit to its content takes: the margin, and the
+    // image, the arrow (when asked) and the title each with a margin.
+    int ContentWidth(int logical, bool withArrow) const;
     int DividerAt(const QPoint& pos) const;
     bool OnFixedDivider(const QPoint& pos) const;
     // The column whose right divider is under the point, -1 when none.
