@@ -203,9 +203,10 @@ int CFlatHeaderCtrl::TitleRoom(int logical, bool withArrow) const {
         const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
         if (!icon.isNull()) image = (iconSize().isValid() ? iconSize().height() : 16) + m_margin;
     }
-    // A centred or right title keeps the arrow's room whether sorted or not.
+    // A centred or right title keeps two margins at its right, and the
+    // arrow's width where it shows.
     const bool left = !(align & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing));
-    const int arrow = left ? (withArrow ? m_margin + m_arrowWidth : 0) : m_arrowWidth + 2 * m_margin;
+    const int arrow = left ? (withArrow ? m_margin + m_arrowWidth : 0) : (withArrow ? m_arrowWidth : 0) + 2 * m_margin;
     // One pixel more: the text's width has fractions that the elision counts.
     return m_margin + image + fontMetrics().horizontalAdvance(t) + 1 + m_margin + arrow;
 }

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -39,6 +40,8 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
 #include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/models/grid_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
@@ -67,6 +70,7 @@
 #include "platform/files.h"
 #include "tests/console/program/help_recorder.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "console/editors/prompts/dialog_view.h"
 
@@ -274,6 +278,11 @@ TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
             auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             seen = true;
+            // A failed check below still closes the dialog.
+            const QPointer<QDialog> open(dialog);
+            const auto closer = qScopeGuard([open] {
+                if (open && open->isVisible()) open->reject();
+            });
             QTableWidget* list = dialog->ReservedList();
             EXPECT_EQ(list->columnWidth(0), c.widths[0]);
             // The last column fills the rest of the list's width.
@@ -959,6 +968,56 @@ TEST_F(console_programSystemGroups, MembersComeInTheOrderTheirArrowShowsAndKeepI
     clickTitle(members, 0);
     EXPECT_EQ(arrow(members), (std::pair{0, true}));
     EXPECT_EQ(shown(members), inOrder(descending, true));
+}
+
+// A mailbox renamed on the Mailboxes page and applied shows its new name in
+// the members list of the System Parameters page that stayed open.
+// The lines go off line for a mailbox write.
+class console_programSystemGroupsMailboxWrites : public console_programSystemGroups {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programSystemGroups::PrepareUnit(unit);
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+};
+
+TEST_F(console_programSystemGroupsMailboxWrites, AMailboxRenamedAndAppliedShowsItsNewNameInTheOpenMembersList) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const QPointer<QWidget> alive(page);
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+    QTableWidget* members = tab->Members();
+    ASSERT_GT(members->rowCount(), 0);
+    const std::string number = members->item(0, 0)->text().toStdString();
+    const std::string before = members->item(0, 2)->text().toStdString();
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_TRUE(ShowPage(0));
+    auto* grid = CurrentPageWidget()->findChild<controls::CGridListCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    controls::CGridModel& model = *grid->Grid();
+    int row = -1, lastName = -1;
+    for (int r = 0; r < model.GetItemCount() && row < 0; ++r)
+        if (model.GetCellText(r, model.ModelColumnOfDisplay(0)) == number) row = r;
+    ASSERT_GE(row, 0);
+    for (int m = 1; m < model.GetColumnCount() && lastName < 0; ++m)
+        if (model.GetCellText(row, m) == before) lastName = m;
+    ASSERT_GE(lastName, 0);
+    TypeIntoGrid(grid, row, lastName, "Quill");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxNames()[number][CMailboxList::kLastName], "Quill");
+
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    ASSERT_FALSE(alive.isNull()) << "the page was closed";
+    ASSERT_EQ(CurrentPageWidget(), page) << "another page opened";
+    // The list as it shows.
+    Grab(members, "mailbox_group_member_renamed");
+    ASSERT_GT(members->rowCount(), 0);
+    EXPECT_EQ(members->item(0, 0)->text().toStdString(), number);
+    EXPECT_EQ(members->item(0, 2)->text().toStdString(), "Quill");
 }
 
 TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReachesTheUnit) {
