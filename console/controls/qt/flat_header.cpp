@@ -7,7 +7,9 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTableView>
 #include <QToolTip>
+#include <QTreeView>
 
 #include "console/controls/models/column_settings.h"
 
@@ -337,7 +339,8 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
         p->setPen(palette().color(QPalette::Light));
         p->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
     }
-    if (logical == m_pressed && !m_noSort && !m_dragging && (QApplication::mouseButtons() & Qt::LeftButton))
+    if (logical == m_pressed && !m_noSort && sectionsClickable() && !m_dragging &&
+        (QApplication::mouseButtons() & Qt::LeftButton))
         p->fillRect(rect, QColor(0, 0, 0, 60));
     p->restore();
 }
@@ -471,6 +474,34 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
 void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     if (OnFixedDivider(e->position().toPoint())) return;
     QHeaderView::mouseDoubleClickEvent(e);
+}
+
+namespace {
+
+CFlatHeaderCtrl* TakeOver(const QHeaderView* old, QWidget* view) {
+    auto* header = new CFlatHeaderCtrl(view);
+    header->setStretchLastSection(old->stretchLastSection());
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setSectionsMovable(false);
+    if (old->isSortIndicatorShown()) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(old->sortIndicatorSection(), old->sortIndicatorOrder());
+    }
+    return header;
+}
+
+}  // namespace
+
+CFlatHeaderCtrl* UseFlatHeader(QTreeView* view) {
+    CFlatHeaderCtrl* header = TakeOver(view->header(), view);
+    view->setHeader(header);
+    return header;
+}
+
+CFlatHeaderCtrl* UseFlatHeader(QTableView* view) {
+    CFlatHeaderCtrl* header = TakeOver(view->horizontalHeader(), view);
+    view->setHorizontalHeader(header);
+    return header;
 }
 
 }  // namespace controls

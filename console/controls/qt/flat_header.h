@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class QTableView;
+class QTreeView;
+
 namespace controls {
 
 struct FlatHeaderColumnInfo {
@@ -148,5 +151,12 @@ private:
     std::optional<QCursor> m_outsideCursor;
     int m_dropStatus = 0;
 };
+
+// Gives a tree or table view the console's flat header in place of Qt's,
+// keeping the old header's stretch, clickability and sort indicator (which
+// the flat header then shows as its arrow). Call it before the view's header
+// is connected to.
+CFlatHeaderCtrl* UseFlatHeader(QTreeView* view);
+CFlatHeaderCtrl* UseFlatHeader(QTableView* view);
 
 }  // namespace controls
