@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTableView>
 #include <QToolTip>
 #include <QTreeView>
@@ -42,6 +43,17 @@ bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
             m_arrowHeight = static_cast<int>(value >> 16);
             break;
         case kOptionWidenLayout:
+            if ((value != 0) != (m_widenLayout != 0)) {
+                m_widenLayout = value;
+                // The header's right edge moves by the widening now; the
+                // view's next layouts keep it.
+                if (value != 0) {
+                    Widen(width() + kWidenBy);
+                } else if (width() == m_widenedTo) {
+                    m_widenedTo = -1;
+                    resize(width() - kWidenBy, height());
+                }
+            }
             m_widenLayout = value;
             break;
         case kOptionOutsideCursor:
@@ -66,6 +78,27 @@ QString CFlatHeaderCtrl::TooltipAt(const QPoint& pos) const {
     const int logical = logicalIndexAt(pos);
     if (logical < 0 || logical >= static_cast<int>(m_info.size())) return {};
     return QString::fromStdString(m_info[static_cast<size_t>(logical)].tooltip);
+}
+
+void CFlatHeaderCtrl::Widen(int width) {
+    const bool outer = !m_widening;
+    m_widening = true;
+    m_widenedTo = width;
+    resize(width, height());
+    if (outer) m_widening = false;
+}
+
+bool CFlatHeaderCtrl::event(QEvent* e) {
+    // With widen layout the header reaches two border widths past the right
+    // edge the view lays it out to.
+    const bool handled = QHeaderView::event(e);
+    if (e->type() == QEvent::Resize && m_widenLayout) {
+        const QSize laidOut = static_cast<QResizeEvent*>(e)->size();
+        // Any size but the one this header is setting itself is the view's
+        // layout.
+        if (!m_widening || laidOut.width() != m_widenedTo) Widen(laidOut.width() + kWidenBy);
+    }
+    return handled;
 }
 
 bool CFlatHeaderCtrl::viewportEvent(QEvent* e) {

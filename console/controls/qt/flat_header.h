@@ -99,6 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     QSize sizeHint() const override;
     // A section sized to its contents shows its title as this header paints it.
     QSize sectionSizeFromContents(int logicalIndex) const override;
@@ -146,6 +147,11 @@ private:
     int m_resizing = -1;
     bool m_tooltips = false;
     uint32_t m_widenLayout = 0;
+    // Two border widths: how far widen layout moves the right edge.
+    static constexpr int kWidenBy = 2;
+    int m_widenedTo = -1;  // the width widen layout last gave the header
+    bool m_widening = false;  // the header is setting its own width
+    void Widen(int width);
     QPointer<QWidget> m_target;
     QRect m_targetRect;  // the target's place on the screen when the drag began
     std::optional<QCursor> m_outsideCursor;

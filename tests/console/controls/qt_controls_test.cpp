@@ -1087,6 +1087,18 @@ TEST(controlsQtHeader, PressedLookFrameFitAndSortIndicator) {
     ASSERT_TRUE(header->SetColumnInfo(1, fit));
     EXPECT_EQ(header->sectionSize(1), m + side + m + aw + m + advance("Icon") + m);
 
+    // Widen layout: the header reaches two pixels past the view's layout,
+    // also after the view is laid out again; switched off it fits again.
+    const int laidOut = header->width();
+    EXPECT_EQ(laidOut, view.viewport()->width());
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionWidenLayout, 1));
+    EXPECT_EQ(header->width(), laidOut + 2);
+    view.resize(520, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(header->width(), view.viewport()->width() + 2);
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionWidenLayout, 0));
+    EXPECT_EQ(header->width(), view.viewport()->width());
+
     header->setSortIndicatorShown(true);
     header->setSortIndicator(1, Qt::DescendingOrder);
     bool ascending = true;
