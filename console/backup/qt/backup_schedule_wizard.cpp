@@ -1,4 +1,5 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
+#include "console/controls/qt/flat_header.h"
 
 #include "console/controls/qt/folder_chooser.h"
 
@@ -145,6 +146,7 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
         pageIndex == BackupScheduleWizard::kPromptsPage ? "IDNewMessageRaduradView08" : "IDNewMessageRaduradView09";
     layout->addWidget(Heading(QString::fromStdString(S("IDS_BkWizMailboxHeading") + " " + S(role)), page));
     auto* list = new QTreeWidget(page);
+    ::controls::UseFlatHeader(list);
     list->setObjectName(pageIndex == BackupScheduleWizard::kPromptsPage ? "PromptMailboxList" : "MessageMailboxList");
     list->setRootIsDecorated(false);
     list->setColumnCount(4);

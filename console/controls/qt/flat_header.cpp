@@ -7,7 +7,10 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTableView>
 #include <QToolTip>
+#include <QTreeView>
 
 #include "console/controls/models/column_settings.h"
 
@@ -19,6 +22,11 @@ CFlatHeaderCtrl::CFlatHeaderCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setMouseTracking(false);
     connect(this, &QHeaderView::sectionCountChanged, this, &CFlatHeaderCtrl::OnSectionCountChanged);
     connect(this, &QHeaderView::sectionResized, this, &CFlatHeaderCtrl::OnSectionResized);
+    // A list that sorts through the view's own sort indicator shows it as this
+    // header's arrow.
+    connect(this, &QHeaderView::sortIndicatorChanged, this, [this](int logical, Qt::SortOrder order) {
+        if (isSortIndicatorShown()) SetSortColumn(logical, order == Qt::AscendingOrder);
+    });
 }
 
 void CFlatHeaderCtrl::SetOutsideCursor(const QCursor& cursor) {
@@ -35,6 +43,17 @@ bool CFlatHeaderCtrl::SetOption(int kind, uint32_t value) {
             m_arrowHeight = static_cast<int>(value >> 16);
             break;
         case kOptionWidenLayout:
+            if ((value != 0) != (m_widenLayout != 0)) {
+                m_widenLayout = value;
+                // The header's right edge moves by the widening now; the
+                // view's next layouts keep it.
+                if (value != 0) {
+                    Widen(width() + kWidenBy);
+                } else if (width() == m_widenedTo) {
+                    m_widenedTo = -1;
+                    resize(width() - kWidenBy, height());
+                }
+            }
             m_widenLayout = value;
             break;
         case kOptionOutsideCursor:
@@ -59,6 +78,27 @@ QString CFlatHeaderCtrl::TooltipAt(const QPoint& pos) const {
     const int logical = logicalIndexAt(pos);
     if (logical < 0 || logical >= static_cast<int>(m_info.size())) return {};
     return QString::fromStdString(m_info[static_cast<size_t>(logical)].tooltip);
+}
+
+void CFlatHeaderCtrl::Widen(int width) {
+    const bool outer = !m_widening;
+    m_widening = true;
+    m_widenedTo = width;
+    resize(width, height());
+    if (outer) m_widening = false;
+}
+
+bool CFlatHeaderCtrl::event(QEvent* e) {
+    // With widen layout the header reaches two border widths past the right
+    // edge the view lays it out to.
+    const bool handled = QHeaderView::event(e);
+    if (e->type() == QEvent::Resize && m_widenLayout) {
+        const QSize laidOut = static_cast<QResizeEvent*>(e)->size();
+        // Any size but the one this header is setting itself is the view's
+        // layout.
+        if (!m_widening || laidOut.width() != m_widenedTo) Widen(laidOut.width() + kWidenBy);
+    }
+    return handled;
 }
 
 bool CFlatHeaderCtrl::viewportEvent(QEvent* e) {
@@ -166,14 +206,25 @@ bool CFlatHeaderCtrl::SetColumnInfo(int index, const FlatHeaderColumnInfo& info)
     m_info[static_cast<size_t>(index)] = info;
     setSectionResizeMode(index, (info.flags & FlatHeaderColumnInfo::kFixedWidth) ? Fixed : Interactive);
     int width = sectionSize(index);
-    if (info.flags & FlatHeaderColumnInfo::kFitContent) {
-        const QString t = model() ? model()->headerData(index, orientation()).toString() : QString();
-        width = m_margin + fontMetrics().horizontalAdvance(t) + m_margin;
-        if (info.flags & FlatHeaderColumnInfo::kRoomForArrow) width += m_arrowWidth + m_margin;
-    }
+    if (info.flags & FlatHeaderColumnInfo::kFitContent)
+        width = ContentWidth(index, (info.flags & FlatHeaderColumnInfo::kRoomForArrow) != 0);
     if (!(info.flags & FlatHeaderColumnInfo::kFixedWidth)) width = info.Clamp(width);
     if (width != sectionSize(index)) resizeSection(index, width);
     return true;
+}
+
+int CFlatHeaderCtrl::ContentWidth(int logical, bool withArrow) const {
+    // The margin, then each part with the margin after it: the image, the
+    // arrow and the title.
+    int width = m_margin;
+    if (model()) {
+        const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
+        if (!icon.isNull()) width += (iconSize().isValid() ? iconSize().height() : 16) + m_margin;
+    }
+    if (withArrow) width += m_arrowWidth + m_margin;
+    const QString t = model() ? model()->headerData(logical, orientation()).toString() : QString();
+    if (!t.isEmpty()) width += fontMetrics().horizontalAdvance(t) + m_margin;
+    return width;
 }
 
 int CFlatHeaderCtrl::TitleRoom(int logical, bool withArrow) const {
@@ -187,9 +238,10 @@ int CFlatHeaderCtrl::TitleRoom(int logical, bool withArrow) const {
         const QIcon icon = qvariant_cast<QIcon>(model()->headerData(logical, orientation(), Qt::DecorationRole));
         if (!icon.isNull()) image = (iconSize().isValid() ? iconSize().height() : 16) + m_margin;
     }
-    // A centred or right title keeps the arrow's room whether sorted or not.
+    // A centred or right title keeps two margins at its right, and the
+    // arrow's width where it shows.
     const bool left = !(align & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignTrailing));
-    const int arrow = left ? (withArrow ? m_margin + m_arrowWidth : 0) : m_arrowWidth + 2 * m_margin;
+    const int arrow = left ? (withArrow ? m_margin + m_arrowWidth : 0) : (withArrow ? m_arrowWidth : 0) + 2 * m_margin;
     // One pixel more: the text's width has fractions that the elision counts.
     return m_margin + image + fontMetrics().horizontalAdvance(t) + 1 + m_margin + arrow;
 }
@@ -307,8 +359,9 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
             if (sorted) right += m + aw;
             drawArrow(false);
         } else {
-            drawArrow(true);
-            right -= aw + 2 * m;
+            // The arrow's width counts only where it was drawn; the two
+            // margins always.
+            right -= drawArrow(true) + 2 * m;
             drawText();
         }
     }
@@ -319,7 +372,8 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
         p->setPen(palette().color(QPalette::Light));
         p->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
     }
-    if (logical == m_pressed && !m_noSort && !m_dragging && (QApplication::mouseButtons() & Qt::LeftButton))
+    if (logical == m_pressed && !m_noSort && sectionsClickable() && !m_dragging &&
+        (QApplication::mouseButtons() & Qt::LeftButton))
         p->fillRect(rect, QColor(0, 0, 0, 60));
     p->restore();
 }
@@ -327,10 +381,19 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
 void CFlatHeaderCtrl::paintEvent(QPaintEvent* e) {
     QHeaderView::paintEvent(e);
     QPainter p(viewport());
-    p.setPen(palette().color(QPalette::Light));
-    p.drawLine(0, 0, viewport()->width() - 1, 0);
-    p.setPen(palette().color(QPalette::Dark));
-    p.drawLine(0, viewport()->height() - 1, viewport()->width() - 1, viewport()->height() - 1);
+    // A 3-D frame over the columns' total width (highlight top and left,
+    // shadow bottom and right), from the header's left edge.
+    int total = 0;
+    for (int v = 0; v < count(); ++v) total += sectionSize(logicalIndex(v));
+    if (total > 0) {
+        const int r = total - 1 - offset(), b = viewport()->height() - 1;
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(0, 0, r, 0);
+        p.drawLine(0, 0, 0, b);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(0, b, r, b);
+        p.drawLine(r, 0, r, b);
+    }
     if (m_dragging && m_divider >= 0) {
         const int x = m_divider < count()
                           ? sectionViewportPosition(logicalIndex(m_divider)) - 1
@@ -352,7 +415,8 @@ void CFlatHeaderCtrl::mousePressEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     if (OnFixedDivider(pos)) return;  // no resize of a fixed column
     m_resizing = DividerSectionAt(pos);
-    m_pressed = logicalIndexAt(pos);
+    // A press on a divider starts a resize: no pressed look, no drag.
+    m_pressed = m_resizing >= 0 ? -1 : logicalIndexAt(pos);
     m_pressPoint = pos;
     m_dragging = false;
     m_dragRefused = false;
@@ -443,6 +507,34 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
 void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     if (OnFixedDivider(e->position().toPoint())) return;
     QHeaderView::mouseDoubleClickEvent(e);
+}
+
+namespace {
+
+CFlatHeaderCtrl* TakeOver(const QHeaderView* old, QWidget* view) {
+    auto* header = new CFlatHeaderCtrl(view);
+    header->setStretchLastSection(old->stretchLastSection());
+    header->setSectionsClickable(old->sectionsClickable());
+    header->setSectionsMovable(false);
+    if (old->isSortIndicatorShown()) {
+        header->setSortIndicatorShown(true);
+        header->setSortIndicator(old->sortIndicatorSection(), old->sortIndicatorOrder());
+    }
+    return header;
+}
+
+}  // namespace
+
+CFlatHeaderCtrl* UseFlatHeader(QTreeView* view) {
+    CFlatHeaderCtrl* header = TakeOver(view->header(), view);
+    view->setHeader(header);
+    return header;
+}
+
+CFlatHeaderCtrl* UseFlatHeader(QTableView* view) {
+    CFlatHeaderCtrl* header = TakeOver(view->horizontalHeader(), view);
+    view->setHorizontalHeader(header);
+    return header;
 }
 
 }  // namespace controls

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+class QTableView;
+class QTreeView;
+
 namespace controls {
 
 struct FlatHeaderColumnInfo {
@@ -96,6 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     bool viewportEvent(QEvent* e) override;
+    bool event(QEvent* e) override;
     QSize sizeHint() const override;
     // A section sized to its contents shows its title as this header paints it.
     QSize sectionSizeFromContents(int logicalIndex) const override;
@@ -108,6 +112,9 @@ private:
     // The width that shows the column's image and whole title, with or
     // without the sort arrow beside a left title.
     int TitleRoom(int logical, bool withArrow) const;
+    // The width a column's fit to its content takes: the margin, and the
+    // image, the arrow (when asked) and the title each with a margin.
+    int ContentWidth(int logical, bool withArrow) const;
     int DividerAt(const QPoint& pos) const;
     bool OnFixedDivider(const QPoint& pos) const;
     // The column whose right divider is under the point, -1 when none.
@@ -140,10 +147,22 @@ private:
     int m_resizing = -1;
     bool m_tooltips = false;
     uint32_t m_widenLayout = 0;
+    // Two border widths: how far widen layout moves the right edge.
+    static constexpr int kWidenBy = 2;
+    int m_widenedTo = -1;  // the width widen layout last gave the header
+    bool m_widening = false;  // the header is setting its own width
+    void Widen(int width);
     QPointer<QWidget> m_target;
     QRect m_targetRect;  // the target's place on the screen when the drag began
     std::optional<QCursor> m_outsideCursor;
     int m_dropStatus = 0;
 };
+
+// Gives a tree or table view the console's flat header in place of Qt's,
+// keeping the old header's stretch, clickability and sort indicator (which
+// the flat header then shows as its arrow). Call it before the view's header
+// is connected to.
+CFlatHeaderCtrl* UseFlatHeader(QTreeView* view);
+CFlatHeaderCtrl* UseFlatHeader(QTableView* view);
 
 }  // namespace controls

@@ -1,4 +1,5 @@
 #include "console/reports/qt/page_reports_widgets.h"
+#include "console/controls/qt/flat_header.h"
 
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/dialog_skin.h"
@@ -178,6 +179,7 @@ void ReportPageWidget::BuildScheduleArea() {
     line->setFrameShape(QFrame::HLine);
     keep(line, false, 1, 0, 4);
     w.list = Named(new QTreeWidget(this), "list", 1302);
+    controls::UseFlatHeader(w.list);
     w.list->setRootIsDecorated(false);
     w.list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     w.list->setSelectionBehavior(QAbstractItemView::SelectRows);

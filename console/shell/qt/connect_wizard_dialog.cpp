@@ -1,4 +1,5 @@
 #include "console/shell/qt/connect_wizard_dialog.h"
+#include "console/controls/qt/flat_header.h"
 
 #include "console/controls/models/text_ops.h"
 #include "console/controls/qt/text_controls.h"
@@ -61,6 +62,7 @@ uint32_t PortOf(const QLineEdit* e) {
 
 QTreeWidget* DeviceList(QWidget* parent) {
     auto* list = new QTreeWidget(parent);
+    controls::UseFlatHeader(list);
     list->setObjectName("devices");
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::SingleSelection);

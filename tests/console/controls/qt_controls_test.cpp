@@ -17,6 +17,8 @@
 #include <QMimeData>
 #include <QDragMoveEvent>
 #include <QProgressBar>
+#include <QIcon>
+#include <QPixmap>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTableWidget>
@@ -1020,13 +1022,91 @@ TEST(controlsQtHeader, SortArrowFollowsALeftTitleAndEndsARightOne) {
     EXPECT_EQ(arrowLeft(1), header->sectionViewportPosition(1) + 160 - m - aw);
     // The right title ends before the arrow's room.
     EXPECT_LT(inkRange(1).second, header->sectionViewportPosition(1) + 160 - m - aw - m + 1);
-    // The centred title, not sorted, is centred in the column less the
-    // arrow's room (its first dark pixel a side bearing from its start).
+    // The centred title, not sorted, is centred in the column less two
+    // margins at its right: no arrow's room (its first dark pixel a side
+    // bearing from its start).
     const int first = inkRange(2).first;
     ASSERT_GE(first, 0);
-    const int room = 160 - m - aw - 2 * m - m;
+    const int room = 160 - m - 2 * m - m;
     const int start = m + (room - header->fontMetrics().horizontalAdvance(QStringLiteral("Mid"))) / 2;
     EXPECT_NEAR(first - header->sectionViewportPosition(2), start, 3);
+}
+
+// A press on a divider resizes without the pressed look, a press on a column
+// shows it; the 3-D frame spans the columns, not the rest of the header; a
+// fit to content counts the column's image; a view's own sort indicator
+// shows as the arrow.
+TEST(controlsQtHeader, PressedLookFrameFitAndSortIndicator) {
+    QStandardItemModel model(1, 2);
+    model.setHeaderData(0, Qt::Horizontal, QStringLiteral("Name"));
+    model.setHeaderData(1, Qt::Horizontal, QStringLiteral("Icon"));
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    model.setHeaderData(1, Qt::Horizontal, QIcon(red), Qt::DecorationRole);
+    QTableView view;
+    auto* header = new CFlatHeaderCtrl(&view);
+    view.setHorizontalHeader(header);
+    view.setModel(&model);
+    header->resizeSection(0, 100);
+    header->resizeSection(1, 100);
+    view.resize(500, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const int y = header->height() / 2;
+
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    EXPECT_EQ(header->PressedSection(), -1) << "a press on the divider looks pressed";
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(40, y));
+    EXPECT_EQ(header->PressedSection(), 0);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(40, y));
+
+    const QImage img = header->viewport()->grab().toImage();
+    const QRgb light = header->palette().color(QPalette::Light).rgb();
+    const QRgb dark = header->palette().color(QPalette::Dark).rgb();
+    const int total = header->sectionSize(0) + header->sectionSize(1);
+    ASSERT_LT(total + 20, img.width());
+    EXPECT_EQ(img.pixel(total - 1, y), dark) << "the frame's right edge";
+    EXPECT_EQ(img.pixel(total / 2, img.height() - 1), dark);
+    EXPECT_EQ(img.pixel(total / 2, 0), light);
+    EXPECT_NE(img.pixel(total + 20, 0), light) << "the frame goes past the columns";
+    EXPECT_NE(img.pixel(total + 20, img.height() - 1), dark) << "the frame goes past the columns";
+
+    const int m = 6, aw = 8;
+    FlatHeaderColumnInfo fit;
+    fit.flags = FlatHeaderColumnInfo::kFitContent;
+    ASSERT_TRUE(header->SetColumnInfo(0, fit));
+    ASSERT_TRUE(header->SetColumnInfo(1, fit));
+    const auto advance = [&](const char* text) { return header->fontMetrics().horizontalAdvance(QString(text)); };
+    EXPECT_EQ(header->sectionSize(0), m + advance("Name") + m);
+    // The image's side: the header's icon size, 16 pixels when it sets none.
+    const int side = header->iconSize().isValid() ? header->iconSize().height() : 16;
+    EXPECT_EQ(header->sectionSize(1), m + side + m + advance("Icon") + m);
+    fit.flags |= FlatHeaderColumnInfo::kRoomForArrow;
+    ASSERT_TRUE(header->SetColumnInfo(1, fit));
+    EXPECT_EQ(header->sectionSize(1), m + side + m + aw + m + advance("Icon") + m);
+
+    // Widen layout: the header reaches two pixels past the view's layout,
+    // also after the view is laid out again; switched off it fits again.
+    const int laidOut = header->width();
+    EXPECT_EQ(laidOut, view.viewport()->width());
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionWidenLayout, 1));
+    EXPECT_EQ(header->width(), laidOut + 2);
+    view.resize(520, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(header->width(), view.viewport()->width() + 2);
+    EXPECT_TRUE(header->SetOption(CFlatHeaderCtrl::kOptionWidenLayout, 0));
+    EXPECT_EQ(header->width(), view.viewport()->width());
+
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(1, Qt::DescendingOrder);
+    bool ascending = true;
+    EXPECT_EQ(header->GetSortColumn(&ascending), 1);
+    EXPECT_FALSE(ascending);
+    header->setSortIndicator(0, Qt::AscendingOrder);
+    EXPECT_EQ(header->GetSortColumn(&ascending), 0);
+    EXPECT_TRUE(ascending);
 }
 
 // Column records stay with their columns when columns are inserted or

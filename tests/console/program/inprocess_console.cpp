@@ -1,6 +1,7 @@
 #include "tests/console/program/inprocess_console.h"
 
 #include "console/program_setup.h"
+#include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
@@ -33,6 +34,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -428,8 +431,33 @@ std::string InProcessConsole::CaseFolder() const {
     return folder;
 }
 
+namespace {
+
+// Every list the picture shows has the console's flat header, not Qt's own
+// (a file dialog's lists are the toolkit's). The backup dialog's item tree
+// still has Qt's header: it is passed over until it takes the flat one.
+void ExpectFlatHeaders(QWidget* widget, const std::string& name) {
+    for (QHeaderView* header : widget->findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || !header->isVisibleTo(widget) ||
+            qobject_cast<controls::CFlatHeaderCtrl*>(header))
+            continue;
+        if (header->parentWidget() && header->parentWidget()->objectName() == QLatin1String("BackupItems")) continue;
+        bool inFileDialog = false;
+        for (QWidget* w = header; w && !inFileDialog; w = w->parentWidget())
+            inFileDialog = qobject_cast<QFileDialog*>(w) != nullptr;
+        if (inFileDialog) continue;
+        const QWidget* list = header->parentWidget();
+        ADD_FAILURE() << "a list with Qt's own header in " << name << ": "
+                      << (list ? list->objectName().toStdString() + " (" + list->metaObject()->className() + ")"
+                               : std::string("(no list)"));
+    }
+}
+
+}  // namespace
+
 void InProcessConsole::Grab(QWidget* widget, const std::string& name) {
     ASSERT_NE(widget, nullptr);
+    ExpectFlatHeaders(widget, name);
     const QImage image = widget->grab().toImage();
     ASSERT_FALSE(image.isNull());
     const QString path = QString::fromStdString(OutputFolder() + "/" + name + ".png");

@@ -493,10 +493,20 @@ TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitI
         EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "30"}));
         add(dialog, "25");
         EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "25", "30"}));
+        // The console's header, its arrow showing the rows' order.
+        auto* flat = qobject_cast<controls::CFlatHeaderCtrl*>(list->header());
+        ASSERT_NE(flat, nullptr) << "the list has Qt's own header";
+        bool ascending = false;
+        EXPECT_EQ(flat->GetSortColumn(&ascending), 0);
+        EXPECT_TRUE(ascending);
         headerClick(list);
         EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"30", "25", "20", "100"}));
+        EXPECT_EQ(flat->GetSortColumn(&ascending), 0);
+        EXPECT_FALSE(ascending);
         headerClick(list);
         EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "25", "30"}));
+        EXPECT_EQ(flat->GetSortColumn(&ascending), 0);
+        EXPECT_TRUE(ascending);
         // Six digits are kept in the field and refused with the rule.
         bool refused = false;
         OnModal<mailboxes::CEditExtensionDialog>([&](mailboxes::CEditExtensionDialog* edit) {
@@ -521,6 +531,7 @@ TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitI
         click(dialog, "MoveUp");
         EXPECT_EQ(rowsOf(list), moved);
         EXPECT_FALSE(list->header()->isSortIndicatorShown());
+        EXPECT_EQ(flat->GetSortColumn(), -1) << "an arrow over rows in no sorted order";
         Grab(dialog, "alternate_extensions_moved");
         PressOk(dialog);
         done = true;

@@ -21,21 +21,27 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "console/controls/models/column_settings.h"
 #include "console/controls/models/list_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/alt_list_view.h"
+#include "console/controls/qt/flat_header.h"
+#include "console/controls/qt/grid_view.h"
+#include "console/controls/models/grid_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
@@ -49,6 +55,7 @@
 #include "console/tables/service_settings.h"
 #include "console/editors/settingspages/service_pages.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
+#include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
 #include "console/schema/schema_text.h"
 #include "console/text/text_format.h"
@@ -63,6 +70,7 @@
 #include "platform/files.h"
 #include "tests/console/program/help_recorder.h"
 #include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 #include "console/editors/prompts/dialog_view.h"
 
@@ -224,9 +232,13 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
 }
 
 // The extension member dialog's reserved list: 40 and at least 90 pixels
-// (the last column fills the list) with the header marking column 0 descending, or a saved layout's widths and sort
-// column; the rows keep their order either way (the mailboxes' first).
+// (the last column fills the list) with the console's header marking column 0
+// descending, or a saved layout's widths and sort column; the rows come in
+// the order the arrow shows, and follow it when a title is clicked.
 TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
+    // No layout saved yet (an empty value is none).
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "ExtensionGroupMembers", {});
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
     const groups::GroupTabs& tabs = page->groupTabs();
@@ -266,18 +278,64 @@ TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
             auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
             ASSERT_NE(dialog, nullptr);
             seen = true;
+            // A failed check below still closes the dialog.
+            const QPointer<QDialog> open(dialog);
+            const auto closer = qScopeGuard([open] {
+                if (open && open->isVisible()) open->reject();
+            });
             QTableWidget* list = dialog->ReservedList();
             EXPECT_EQ(list->columnWidth(0), c.widths[0]);
             // The last column fills the rest of the list's width.
             EXPECT_GE(list->columnWidth(1), c.widths[1]);
-            EXPECT_TRUE(list->horizontalHeader()->isSortIndicatorShown());
-            EXPECT_EQ(list->horizontalHeader()->sortIndicatorSection(), c.sortColumn);
-            EXPECT_EQ(list->horizontalHeader()->sortIndicatorOrder(), c.order);
+            auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(list->horizontalHeader());
+            ASSERT_NE(header, nullptr) << "the list has Qt's own header";
+            EXPECT_FALSE(header->IsNoSort());
             const std::vector<groups::ExtensionGroupsLogic::Reserved> rows =
                 dynamic_cast<groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic()).ReservedExtensions();
-            ASSERT_EQ(list->rowCount(), static_cast<int>(rows.size()));
-            for (int r = 0; r < list->rowCount(); ++r)
-                EXPECT_EQ(list->item(r, 0)->text().toStdString(), rows[static_cast<size_t>(r)].extension) << r;
+            ASSERT_GT(rows.size(), 2u);
+            // The rows as the arrow orders the reserved extensions (ties as
+            // they were found).
+            auto arrowOrder = [&](int column, bool ascending) {
+                std::vector<std::pair<std::string, std::string>> v;
+                for (const auto& r : rows) v.emplace_back(r.extension, r.reason);
+                std::stable_sort(v.begin(), v.end(), [&](const auto& a, const auto& b) {
+                    const auto& [x, y] = ascending ? std::tie(a, b) : std::tie(b, a);
+                    return column == 1 ? x.second < y.second
+                                       : std::strtoul(x.first.c_str(), nullptr, 10) <
+                                             std::strtoul(y.first.c_str(), nullptr, 10);
+                });
+                return v;
+            };
+            auto shownRows = [&] {
+                std::vector<std::pair<std::string, std::string>> v;
+                for (int r = 0; r < list->rowCount(); ++r)
+                    v.emplace_back(list->item(r, 0)->text().toStdString(), list->item(r, 1)->text().toStdString());
+                return v;
+            };
+            auto arrow = [&] {
+                bool ascending = false;
+                const int column = header->GetSortColumn(&ascending);
+                return std::pair{column, ascending};
+            };
+            const bool ascending = c.order == Qt::AscendingOrder;
+            EXPECT_EQ(arrow(), (std::pair{c.sortColumn, ascending}));
+            EXPECT_EQ(shownRows(), arrowOrder(c.sortColumn, ascending));
+            EXPECT_NE(shownRows(), arrowOrder(c.sortColumn, !ascending));
+            // A click on the extension's title: ascending when another column
+            // sorted, else the other way; the rows follow.
+            auto clickTitle = [&](int column) {
+                const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                                header->height() / 2);
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+            };
+            bool expectAscending = c.sortColumn == 0 ? !ascending : true;
+            for (int click = 0; click < 2; ++click) {
+                clickTitle(0);
+                EXPECT_EQ(arrow(), (std::pair{0, expectAscending}));
+                EXPECT_EQ(shownRows(), arrowOrder(0, expectAscending));
+                expectAscending = !expectAscending;
+            }
+            if (!c.saved) Grab(dialog, "reserved_extensions_sorted");
             QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel),
                               Qt::LeftButton);
         });
@@ -802,6 +860,164 @@ TEST_F(console_programSystemGroups, RemovalsLeaveTheFirstRowAloneSelected) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(onUnit, expected);
     EXPECT_LT(unit.FindMailboxGroup(deleted), 0);
+}
+
+// The lists of the group tabs have the console's flat header. The mailbox
+// group's members come in the order the number column's arrow shows (column 0
+// ascending at first, 70/70/200/200 pixels); a click on the number's title
+// turns it and the rows follow; the column and direction are kept when the
+// page closes and come back when it opens again, over the document's rows.
+TEST_F(console_programSystemGroups, MembersComeInTheOrderTheirArrowShowsAndKeepIt) {
+    using controls::CFlatHeaderCtrl;
+    radurad::CRegistryProfile(controls::kLayoutKeyPath)
+        .WriteProfileBinary(controls::kLayoutSection, "MBoxMembersList", {});
+    const std::string groupNumber = [&]() -> std::string {
+        SystemParameterPageWidget* page = Page4();
+        if (!page) return std::string();
+        CSystemParameters& working = page->logic().Working();
+        for (int g = 0; g < working.GetMailboxGroupCount(); ++g)
+            if (working.GetMailboxGroup(g)->members.GetCount() >= 3) return working.GetMailboxGroup(g)->number;
+        return std::string();
+    }();
+    ASSERT_FALSE(groupNumber.empty()) << "a mailbox group of three members";
+    auto open = [&]() -> groups::GroupTabWidget* {
+        SystemParameterPageWidget* page = Page4();
+        if (!page) return nullptr;
+        groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+        const int row = page->logic().Working().FindMailboxGroup(groupNumber);
+        const QModelIndex index = tab->Groups()->model()->index(row, 0);
+        tab->Groups()->scrollTo(index);
+        QTest::mouseClick(tab->Groups()->viewport(), Qt::LeftButton, {}, tab->Groups()->visualRect(index).center());
+        return tab;
+    };
+    auto header = [](QTableWidget* list) { return qobject_cast<CFlatHeaderCtrl*>(list->horizontalHeader()); };
+    auto arrow = [&](QTableWidget* list) {
+        bool ascending = false;
+        const int column = header(list)->GetSortColumn(&ascending);
+        return std::pair{column, ascending};
+    };
+    auto shown = [](QTableWidget* list) {
+        std::vector<unsigned long> numbers;
+        for (int r = 0; r < list->rowCount(); ++r)
+            numbers.push_back(std::strtoul(list->item(r, 0)->text().toUtf8().constData(), nullptr, 10));
+        return numbers;
+    };
+    auto inOrder = [](std::vector<unsigned long> numbers, bool ascending) {
+        std::sort(numbers.begin(), numbers.end());
+        if (!ascending) std::reverse(numbers.begin(), numbers.end());
+        return numbers;
+    };
+    auto clickTitle = [&](QTableWidget* list, int column) {
+        CFlatHeaderCtrl* h = header(list);
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    };
+
+    groups::GroupTabWidget* tab = open();
+    ASSERT_NE(tab, nullptr);
+    QTableWidget* members = tab->Members();
+    const groups::GroupTabs& tabs = qobject_cast<SystemParameterPageWidget*>(CurrentPageWidget())->groupTabs();
+    for (QTableWidget* list : {tab->Groups(), members, tabs.extensionGroups->Groups(),
+                               tabs.extensionGroups->Members(), tabs.callerNames->List()})
+        ASSERT_TRUE(header(list)) << "a list of the group tabs has Qt's own header";
+    ASSERT_GE(members->rowCount(), 3);
+    EXPECT_EQ(members->columnWidth(0), 70);
+    EXPECT_EQ(members->columnWidth(1), 70);
+    EXPECT_EQ(members->columnWidth(2), 200);
+    EXPECT_GE(members->columnWidth(3), 200) << "the last column fills the list";
+    EXPECT_EQ(arrow(members), (std::pair{0, true}));
+    EXPECT_EQ(shown(members), inOrder(shown(members), true));
+
+    // The number's title turns the order, the other titles change nothing.
+    clickTitle(members, 0);
+    EXPECT_EQ(arrow(members), (std::pair{0, false}));
+    EXPECT_EQ(shown(members), inOrder(shown(members), false));
+    clickTitle(members, 0);
+    EXPECT_EQ(arrow(members), (std::pair{0, true}));
+    EXPECT_EQ(shown(members), inOrder(shown(members), true));
+    clickTitle(members, 0);
+    const std::vector<unsigned long> descending = shown(members);
+    EXPECT_EQ(descending, inOrder(descending, false));
+    EXPECT_NE(descending, inOrder(descending, true));
+    clickTitle(members, 2);
+    EXPECT_EQ(arrow(members), (std::pair{0, false}));
+    EXPECT_EQ(shown(members), descending);
+    Grab(members, "mailbox_group_members_descending");
+
+    // Closed (its edits dropped) and opened again: the document's members
+    // come in the saved direction.
+    const QPointer<groups::GroupTabWidget> alive(tab);
+    OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                    [](QWidget* w) { AnswerBox(w, QMessageBox::YesRole); });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000)) << "the page stayed";
+    DropModalHandlers();
+    controls::CListColumnSettings saved;
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, "MBoxMembersList"));
+    EXPECT_EQ(saved.m_sortTitle, "IDMessagememberslistctrlCpp01");
+    EXPECT_FALSE(saved.m_sortAscending);
+
+    tab = open();
+    ASSERT_NE(tab, nullptr);
+    members = tab->Members();
+    EXPECT_EQ(arrow(members), (std::pair{0, false}));
+    EXPECT_EQ(shown(members), descending);
+    // A click still turns it.
+    clickTitle(members, 0);
+    EXPECT_EQ(arrow(members), (std::pair{0, true}));
+    EXPECT_EQ(shown(members), inOrder(descending, true));
+}
+
+// A mailbox renamed on the Mailboxes page and applied shows its new name in
+// the members list of the System Parameters page that stayed open.
+// The lines go off line for a mailbox write.
+class console_programSystemGroupsMailboxWrites : public console_programSystemGroups {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programSystemGroups::PrepareUnit(unit);
+        m_maintenance = unitsim::installMaintenanceHandlers(unit);
+    }
+    std::shared_ptr<void> m_maintenance;
+};
+
+TEST_F(console_programSystemGroupsMailboxWrites, AMailboxRenamedAndAppliedShowsItsNewNameInTheOpenMembersList) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const QPointer<QWidget> alive(page);
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+    QTableWidget* members = tab->Members();
+    ASSERT_GT(members->rowCount(), 0);
+    const std::string number = members->item(0, 0)->text().toStdString();
+    const std::string before = members->item(0, 2)->text().toStdString();
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_TRUE(ShowPage(0));
+    auto* grid = CurrentPageWidget()->findChild<controls::CGridListCtrl*>();
+    ASSERT_NE(grid, nullptr);
+    controls::CGridModel& model = *grid->Grid();
+    int row = -1, lastName = -1;
+    for (int r = 0; r < model.GetItemCount() && row < 0; ++r)
+        if (model.GetCellText(r, model.ModelColumnOfDisplay(0)) == number) row = r;
+    ASSERT_GE(row, 0);
+    for (int m = 1; m < model.GetColumnCount() && lastName < 0; ++m)
+        if (model.GetCellText(row, m) == before) lastName = m;
+    ASSERT_GE(lastName, 0);
+    TypeIntoGrid(grid, row, lastName, "Quill");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxNames()[number][CMailboxList::kLastName], "Quill");
+
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    ASSERT_FALSE(alive.isNull()) << "the page was closed";
+    ASSERT_EQ(CurrentPageWidget(), page) << "another page opened";
+    // The list as it shows.
+    Grab(members, "mailbox_group_member_renamed");
+    ASSERT_GT(members->rowCount(), 0);
+    EXPECT_EQ(members->item(0, 0)->text().toStdString(), number);
+    EXPECT_EQ(members->item(0, 2)->text().toStdString(), "Quill");
 }
 
 TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReachesTheUnit) {

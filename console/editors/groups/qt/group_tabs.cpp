@@ -7,6 +7,7 @@
 #include "console/editors/groups/system_group_dialogs.h"
 
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +20,12 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
 #include "console/controls/models/column_settings.h"
+#include "console/controls/qt/flat_header.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
@@ -45,16 +51,30 @@ QString Tr(const char* key) {
     return QString::fromStdString(schema::GetTranslatedText(key));
 }
 
+// Every list of the tabs has the console's flat header; a list that sorts by
+// its titles switches the header's no-sort flag off and sets its arrow.
 QTableWidget* MakeList(QWidget* parent, const std::vector<const char*>& titles) {
     auto* list = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    auto* header = new controls::CFlatHeaderCtrl(list);
+    list->setHorizontalHeader(header);
     QStringList labels;
     for (const char* key : titles) labels << Tr(key);
     list->setHorizontalHeaderLabels(labels);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->verticalHeader()->setVisible(false);
-    list->horizontalHeader()->setStretchLastSection(true);
+    header->setStretchLastSection(true);
+    header->SetNoSort(true);
     return list;
+}
+
+controls::CFlatHeaderCtrl* HeaderOf(const QTableWidget* list) {
+    return qobject_cast<controls::CFlatHeaderCtrl*>(list->horizontalHeader());
+}
+
+// The number a text begins with (0 when it does not begin with digits).
+unsigned long LeadingNumber(const std::string& text) {
+    return std::strtoul(text.c_str(), nullptr, 10) * (!text.empty() && text[0] >= '0' && text[0] <= '9');
 }
 
 std::vector<int> SelectedRows(QTableWidget* list) {
@@ -107,6 +127,24 @@ void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const
     }
 }
 
+// The sort column and direction a saved layout gives a list (column 0
+// ascending when it names none), else the list's own defaults.
+void RestoreSort(QTableWidget* list, const char* name, const std::vector<const char*>& titles, int column,
+                 bool ascending) {
+    controls::CListColumnSettings layout;
+    if (LoadLayout(layout, name, static_cast<int>(titles.size()))) {
+        column = 0;
+        ascending = true;
+        for (size_t c = 0; c < titles.size(); ++c)
+            if (!layout.m_sortTitle.empty() &&
+                QString::fromStdString(layout.m_sortTitle).compare(QLatin1String(titles[c]), Qt::CaseInsensitive) == 0) {
+                column = static_cast<int>(c);
+                ascending = layout.m_sortAscending;
+            }
+    }
+    HeaderOf(list)->SetSortColumn(column, ascending);
+}
+
 void SaveLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles) {
     // What the list does not change of a saved column is kept as it was.
     controls::CListColumnSettings saved;
@@ -126,6 +164,14 @@ void SaveLayout(QTableWidget* list, const char* name, const std::vector<const ch
                          : titles.empty()            ? std::string()
                                                      : titles.front();
     layout.m_sortAscending = saved.m_columns.empty() || saved.m_sortAscending;
+    // A list that sorts keeps the column and direction its arrow shows.
+    const controls::CFlatHeaderCtrl* header = HeaderOf(list);
+    bool ascending = true;
+    const int sortColumn = header ? header->GetSortColumn(&ascending) : -1;
+    if (header && !header->IsNoSort() && sortColumn >= 0 && sortColumn < static_cast<int>(titles.size())) {
+        layout.m_sortTitle = titles[static_cast<size_t>(sortColumn)];
+        layout.m_sortAscending = ascending;
+    }
     layout.Save(controls::kLayoutSection, name);
 }
 
@@ -258,34 +304,22 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
     const auto showHelp = [] { radurad::ShowContextHelp(kExtensionMemberHelpId, false); };
     connect(buttons, &QDialogButtonBox::helpRequested, this, showHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, showHelp);
-    // The reserved list's columns: their saved widths, or 40 and 90 pixels.
-    // Its sort column only marks the header: the rows keep their order (the
-    // mailboxes' extensions, the operator's, then the groups').
+    // The reserved list's columns: their saved widths, or 40 and 90 pixels;
+    // column 0 descending, or the saved sort. The rows come in the order the
+    // arrow shows: extensions by number, reasons by text; a click on a title
+    // sorts by it (again: the other way).
     static const std::vector<const char*> reservedTitles = {"IDMessageExtensionGroupMemberDlgCpp02",
                                                             "IDMessageExtensionGroupMemberDlgCpp03"};
     RestoreLayout(m_reserved, kReservedLayout, reservedTitles, {40, 90});
-    {
-        controls::CListColumnSettings layout;
-        int sortColumn = 0;
-        Qt::SortOrder order = Qt::DescendingOrder;
-        if (LoadLayout(layout, kReservedLayout, static_cast<int>(reservedTitles.size()))) {
-            // A saved layout's sort column and direction; column 0 ascending
-            // when it names none.
-            order = Qt::AscendingOrder;
-            for (size_t c = 0; c < reservedTitles.size(); ++c)
-                if (!layout.m_sortTitle.empty() && QString::fromStdString(layout.m_sortTitle)
-                                                           .compare(QLatin1String(reservedTitles[c]),
-                                                                    Qt::CaseInsensitive) == 0) {
-                    sortColumn = static_cast<int>(c);
-                    order = layout.m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder;
-                }
-        }
-        m_reserved->horizontalHeader()->setSortIndicatorShown(true);
-        m_reserved->horizontalHeader()->setSortIndicator(sortColumn, order);
-    }
-    m_reserved->setRowCount(static_cast<int>(m_rows.size()));
-    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
-        SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});
+    HeaderOf(m_reserved)->SetNoSort(false);
+    RestoreSort(m_reserved, kReservedLayout, reservedTitles, 0, false);
+    ShowReserved();
+    connect(m_reserved->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        bool ascending = true;
+        const int was = HeaderOf(m_reserved)->GetSortColumn(&ascending);
+        HeaderOf(m_reserved)->SetSortColumn(column, was == column ? !ascending : true);
+        ShowReserved();
+    });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         const int row = ExtensionGroupsLogic::QuickSearch(m_rows, text.toStdString());
         m_reserved->clearSelection();
@@ -294,6 +328,22 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
         m_reserved->scrollToItem(m_reserved->item(row, 0));
     });
     resize(440, 460);
+}
+
+void ExtensionMemberDialog::ShowReserved() {
+    bool ascending = true;
+    const int column = HeaderOf(m_reserved)->GetSortColumn(&ascending);
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [column, ascending](const ExtensionGroupsLogic::Reserved& a,
+                                         const ExtensionGroupsLogic::Reserved& b) {
+                         const auto& [x, y] = ascending ? std::tie(a, b) : std::tie(b, a);
+                         if (column == 1) return x.reason < y.reason;
+                         return LeadingNumber(x.extension) < LeadingNumber(y.extension);
+                     });
+    m_reserved->clearSelection();
+    m_reserved->setRowCount(static_cast<int>(m_rows.size()));
+    for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
+        SetRow(m_reserved, r, {m_rows[static_cast<size_t>(r)].extension, m_rows[static_cast<size_t>(r)].reason});
 }
 
 void ExtensionMemberDialog::accept() {
@@ -335,18 +385,27 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     m_members = MakeList(this, m_memberTitles);
     m_members->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RestoreLayout(m_groups, m_groupLayout, m_groupTitles, {80, 140});
-    RestoreLayout(m_members, m_memberLayout, m_memberTitles, ext ? std::vector<int>{100} : std::vector<int>{});
+    RestoreLayout(m_members, m_memberLayout, m_memberTitles,
+                  ext ? std::vector<int>{100} : std::vector<int>{70, 70, 200, 200});
+    if (!ext) {
+        HeaderOf(m_members)->SetNoSort(false);
+        RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
+        m_members->viewport()->installEventFilter(this);
+    }
     lists->addWidget(m_groups, 1);
     lists->addWidget(m_members, 2);
     layout->addLayout(lists);
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
-    // Only the mailbox number column sorts, and it sorts the group's records
-    // themselves (the unit gets them in the shown order).
+    // Only the mailbox number column sorts; a click turns its direction and
+    // sorts the group's records themselves (the unit gets them in the shown
+    // order).
     if (!ext) {
         connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-            const int row = CurrentGroup();
-            if (!static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(row, column, !m_membersAscending)) return;
-            m_membersAscending = !m_membersAscending;
+            if (column != 0) return;
+            bool ascending = true;
+            HeaderOf(m_members)->GetSortColumn(&ascending);
+            HeaderOf(m_members)->SetSortColumn(0, !ascending);
+            static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(CurrentGroup(), 0, !ascending);
             ShowMembers();
         });
     }
@@ -395,24 +454,64 @@ void GroupTabWidget::Refill() {
     ShowMembers();
 }
 
+std::vector<std::string> GroupTabWidget::MemberTexts(int group, int member) const {
+    if (m_logic->extensionGroups()) {
+        const CSystemGroup* g = m_logic->Group(group);
+        const CMemberRecord* record = g ? g->members.GetAt(member) : nullptr;
+        return {record ? record->extension : std::string()};
+    }
+    auto& mailbox = static_cast<const MailboxGroupsLogic&>(*m_logic);
+    return {mailbox.MemberCell(group, member, 0), mailbox.MemberCell(group, member, 1),
+            mailbox.MemberCell(group, member, 2), mailbox.MemberCell(group, member, 3)};
+}
+
 void GroupTabWidget::ShowMembers() {
     const int row = CurrentGroup();
     CSystemGroup* group = m_logic->Group(row);
     // The rows are another list now: no selection is carried over by position.
     m_members->clearSelection();
-    m_members->setRowCount(group ? group->members.GetCount() : 0);
-    if (!group) return;
-    for (int m = 0; m < group->members.GetCount(); ++m) {
-        if (m_logic->extensionGroups()) {
-            SetRow(m_members, m, {group->members.GetAt(m)->extension});
-        } else {
-            auto& mailbox = static_cast<MailboxGroupsLogic&>(*m_logic);
-            SetRow(m_members, m,
-                   {mailbox.MemberCell(row, m, 0), mailbox.MemberCell(row, m, 1), mailbox.MemberCell(row, m, 2),
-                    mailbox.MemberCell(row, m, 3)});
+    const int count = group ? group->members.GetCount() : 0;
+    m_memberOrder.resize(static_cast<size_t>(count));
+    for (int m = 0; m < count; ++m) m_memberOrder[static_cast<size_t>(m)] = m;
+    bool ascending = true;
+    if (group && !m_logic->extensionGroups() && HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
+        std::stable_sort(m_memberOrder.begin(), m_memberOrder.end(), [group, ascending](int a, int b) {
+            const unsigned long x = LeadingNumber(group->members.GetAt(a)->mailboxNumber);
+            const unsigned long y = LeadingNumber(group->members.GetAt(b)->mailboxNumber);
+            return ascending ? x < y : y < x;
+        });
+    m_members->setRowCount(count);
+    for (int m = 0; m < count; ++m) SetRow(m_members, m, MemberTexts(row, m_memberOrder[static_cast<size_t>(m)]));
+    SelectRowAlone(m_members, 0);
+}
+
+void GroupTabWidget::RefreshMemberTexts() {
+    const int row = CurrentGroup();
+    const CSystemGroup* group = m_logic->Group(row);
+    if (!group || group->members.GetCount() != static_cast<int>(m_memberOrder.size()) ||
+        m_members->rowCount() != static_cast<int>(m_memberOrder.size()))
+        return;
+    for (int r = 0; r < m_members->rowCount(); ++r) {
+        const std::vector<std::string> texts = MemberTexts(row, m_memberOrder[static_cast<size_t>(r)]);
+        for (size_t c = 0; c < texts.size(); ++c) {
+            const QString text = controls::ToDisplayText(texts[c]);
+            QTableWidgetItem* item = m_members->item(r, static_cast<int>(c));
+            if (item && item->text() != text) item->setText(text);
         }
     }
-    SelectRowAlone(m_members, 0);
+}
+
+bool GroupTabWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_members->viewport() && event->type() == QEvent::Paint) RefreshMemberTexts();
+    return QWidget::eventFilter(watched, event);
+}
+
+std::vector<int> GroupTabWidget::SelectedMembers() const {
+    std::vector<int> records;
+    for (int r : SelectedRows(m_members))
+        if (r >= 0 && r < static_cast<int>(m_memberOrder.size())) records.push_back(m_memberOrder[static_cast<size_t>(r)]);
+    std::sort(records.begin(), records.end());
+    return records;
 }
 
 void GroupTabWidget::AddGroup() {
@@ -534,7 +633,7 @@ void GroupTabWidget::EditMembers() {
 
 void GroupTabWidget::DeleteMembers() {
     const int row = CurrentGroup();
-    const std::vector<int> members = SelectedRows(m_members);
+    const std::vector<int> members = SelectedMembers();
     if (row < 0 || members.empty() ||
         !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
         return;
@@ -547,7 +646,10 @@ bool GroupTabWidget::ValidateBeforeApply() {
     const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
     if (refusal.empty()) return true;
     if (row >= 0) m_groups->selectRow(row);
-    if (member >= 0) m_members->selectRow(member);
+    if (member >= 0) {
+        const auto shown = std::find(m_memberOrder.begin(), m_memberOrder.end(), member);
+        if (shown != m_memberOrder.end()) m_members->selectRow(static_cast<int>(shown - m_memberOrder.begin()));
+    }
     Show(refusal);
     return false;
 }

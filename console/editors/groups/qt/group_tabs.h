@@ -66,6 +66,8 @@ public:
     void accept() override;
 
 private:
+    // Fills the list in the order its header's arrow shows.
+    void ShowReserved();
     const ExtensionGroupsLogic& m_logic;
     radurad::MessageBoxService* m_messages;
     std::vector<ExtensionGroupsLogic::Reserved> m_rows;
@@ -109,8 +111,18 @@ public:
     // The document whose prompts the edit dialog's recorder reaches.
     radurad::CRaduradDoc* document = nullptr;
 
+protected:
+    // Before the members list paints, its cells take the mailboxes' current
+    // numbers and names.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ShowMembers();
+    // The member texts of the shown group as the mailboxes hold them now.
+    std::vector<std::string> MemberTexts(int group, int member) const;
+    void RefreshMemberTexts();
+    // The group's member records under the members list's rows selected.
+    std::vector<int> SelectedMembers() const;
     int CurrentGroup() const;
     void Show(const std::string& text);
     bool Ask(const char* key, const std::string& more = {});
@@ -121,7 +133,9 @@ private:
     QTableWidget* m_members;
     QPushButton* m_buttons[5];
     QPushButton* m_play;
-    bool m_membersAscending = false;
+    // The member record each row of the members list shows, in the order the
+    // list's arrow shows (mailbox numbers; extension members as added).
+    std::vector<int> m_memberOrder;
     std::vector<const char*> m_groupTitles;
     std::vector<const char*> m_memberTitles;
     const char* m_groupLayout = "";

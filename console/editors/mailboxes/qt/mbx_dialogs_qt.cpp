@@ -1,4 +1,5 @@
 #include "console/editors/mailboxes/qt/mbx_dialogs_qt.h"
+#include "console/controls/qt/flat_header.h"
 #include "console/common/qt/dialog_placement.h"
 
 #include <QAction>
@@ -129,6 +130,7 @@ CAlternateExtensionsDialog::CAlternateExtensionsDialog(radurad::CStringPairList&
     m_down = tool("MoveDown", [this] { OnMoveDown(); });
 
     m_list = new QTreeWidget(this);
+    m_header = controls::UseFlatHeader(m_list);
     m_list->setObjectName("ExtensionList");
     m_list->setColumnCount(1);
     m_list->setHeaderLabels({Q(text::GetTranslatedText("IDMessage1AlternateExntensionsDlg_01"))});
@@ -164,6 +166,8 @@ void CAlternateExtensionsDialog::Refill() {
         m_list->clear();
         for (const radurad::CStringPair& p : m_logic.Rows())
             m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{controls::ToDisplayText(p.first)}));
+        // The arrow shows the order the rows were sorted in; none after a move.
+        m_header->SetSortColumn(m_logic.SortColumn(), m_logic.Ascending());
         for (int row : keep)
             if (QTreeWidgetItem* item = m_list->topLevelItem(row)) item->setSelected(true);
         if (!keep.empty())
@@ -248,6 +252,7 @@ CSelectMailboxesDialog::CSelectMailboxesDialog(CMailboxList& mailboxes, int kind
     m_all->setObjectName("AllMailboxes");
     text::SetControlId(m_all, 1138);
     m_list = new QTreeWidget(this);
+    controls::UseFlatHeader(m_list);
     m_list->setObjectName("MailboxList");
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(4);

@@ -14,6 +14,10 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTreeWidget;
+
+namespace controls {
+class CFlatHeaderCtrl;
+}
 class QAction;
 
 namespace radurad {
@@ -71,6 +75,7 @@ private:
     CAlternateExtensionsLogic m_logic;
     radurad::MessageBoxService* m_boxes;
     CMailboxList* m_owner;
+    controls::CFlatHeaderCtrl* m_header = nullptr;
     QTreeWidget* m_list;
     QAction* m_add;
     QAction* m_edit;

@@ -1,4 +1,5 @@
 #include "console/editors/services/qt/callflow_tab.h"
+#include "console/controls/qt/flat_header.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -127,6 +128,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     search->addWidget(m_search);
     left->addLayout(search);
     m_services = new QTreeWidget(this);
+    controls::UseFlatHeader(m_services);
     m_services->setObjectName(QStringLiteral("1234"));
     m_services->setColumnCount(2);
     m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDMessageTabCustomServicePage_01")});
