@@ -1,5 +1,6 @@
 #include "console/backup/qt/backup_item_tree_widget.h"
 
+#include "console/controls/qt/flat_header.h"
 #include "console/text/text_lookup.h"
 
 #include <QHeaderView>
@@ -18,6 +19,8 @@ BackupItemTreeWidget::BackupItemTreeWidget(BackupItemTreeState& state, QWidget* 
     : QTreeWidget(parent), m_state(state) {
     setObjectName("BackupItems");
     setColumnCount(2);
+    // The console's own header, as on every list.
+    ::controls::UseFlatHeader(this);
     // The headings of every parameter tree of the console.
     setHeaderLabels({QString::fromStdString(text::GetSectionText("ParametersTree", "IDParameter")),
                      QString::fromStdString(text::GetSectionText("ParametersTree", "IDValue"))});

@@ -434,14 +434,12 @@ std::string InProcessConsole::CaseFolder() const {
 namespace {
 
 // Every list the picture shows has the console's flat header, not Qt's own
-// (a file dialog's lists are the toolkit's). The backup dialog's item tree
-// still has Qt's header: it is passed over until it takes the flat one.
+// (a file dialog's lists are the toolkit's).
 void ExpectFlatHeaders(QWidget* widget, const std::string& name) {
     for (QHeaderView* header : widget->findChildren<QHeaderView*>()) {
         if (header->orientation() != Qt::Horizontal || !header->isVisibleTo(widget) ||
             qobject_cast<controls::CFlatHeaderCtrl*>(header))
             continue;
-        if (header->parentWidget() && header->parentWidget()->objectName() == QLatin1String("BackupItems")) continue;
         bool inFileDialog = false;
         for (QWidget* w = header; w && !inFileDialog; w = w->parentWidget())
             inFileDialog = qobject_cast<QFileDialog*>(w) != nullptr;
