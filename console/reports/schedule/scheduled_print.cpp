@@ -167,8 +167,13 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
     switch (type) {
         case 0:
             return withRange({}, true);
-        case 1:
-            return withRange(from(param::kStartDate, ReportStampText(data)), false);
+        case 1: {
+            // The words of the Type column, as the shown report has them.
+            Parameters p = withRange(from(param::kStartDate, ReportStampText(data)), false);
+            p.emplace_back("StrLocal", text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal"));
+            p.emplace_back("StrLong", text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong"));
+            return p;
+        }
         case 2: {
             uint32_t seconds = 0;
             if (data.size() >= 12)
