@@ -737,10 +737,11 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
     // of its first-level groups and the texts of its objects on all pages.
     std::vector<std::string> groups;
     std::map<std::string, std::vector<std::string>> texts;
-    auto shown = [&](const std::string& name) -> reng::DetailRecords {
+    auto shown = [&](const std::string& name, int viewChoice = -1) -> reng::DetailRecords {
         ChooseKindByKeys(page, name);
         if (HasFatalFailure()) return {};
         reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        if (viewChoice >= 0) EXPECT_TRUE(testsupport::ChooseComboItem(criteria->viewCombo(), viewChoice)) << name;
         if (criteria->allMailboxes()) EXPECT_TRUE(criteria->allMailboxes()->isChecked()) << name;
         reng::DetailRecords records;
         bool seen = false;
@@ -842,8 +843,9 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
             admin.longDistanceLength = 10;  // ten digits and more: long distance
             return admin;
         });
+        // Shown as a graph too (the second view choice).
         const reng::DetailRecords byPort =
-            shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"));
+            shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"), 1);
         reports::SetReportAdminSource(nullptr);
         const std::string local = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal");
         const std::string distant = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong");
@@ -880,6 +882,18 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_EQ(texts["TotalCallsLong"], std::vector<std::string>{std::to_string(longCalls)});
         EXPECT_EQ(texts["TotalConnectLocal"], std::vector<std::string>{std::to_string(localTime)});
         EXPECT_EQ(texts["TotalConnectLong"], std::vector<std::string>{std::to_string(longTime)});
+        // The graph plots what its title says: each port's share of the
+        // connect time, in percent.
+        EXPECT_EQ(texts["GraphTitle"],
+                  std::vector<std::string>{text::GetSectionText("REPORTS.PortUsageReport", "IDGraphTime")});
+        const std::vector<std::string>& chart = texts["ConnectChart"];
+        ASSERT_EQ(chart.size(), 48u) << "a label and a value for each port";
+        double percent = 0;
+        for (size_t i = 1; i < chart.size(); i += 2) {
+            ASSERT_TRUE(chart[i].ends_with('%')) << chart[i];
+            percent += std::stod(chart[i]);
+        }
+        EXPECT_NEAR(percent, 100.0, 0.05 * 24);
     }
     {
         SCOPED_TRACE("custom service");
