@@ -41,6 +41,8 @@ struct FieldRef {
     SpecialField special = SpecialField::PageNumber;
     std::string source;  // as written in the template
     int column = -1;     // Field, Summary: the column in the report's records
+    int filterColumn = -1;       // Summary: only records whose field in this column ...
+    long long filterValue = 0;   // ... equals this number take part
 };
 
 // How a field object shows its value.
@@ -54,6 +56,9 @@ struct DisplayFormat {
     std::string dayMonthParameter;  // boolean parameter: true = day before month
     std::string fullTimeParameter;  // boolean parameter: true = 24-hour clock
     bool hideZero = false;          // numbers: 0 shows as empty
+    // Whole numbers shown as the text of a parameter, by value ("0" ->
+    // "StrLocal"); a value not listed shows empty. Empty: no mapping.
+    std::map<long long, std::string> valueTexts;
 };
 
 struct ChartDef {
@@ -61,6 +66,7 @@ struct ChartDef {
     FieldRef label;      // text under each bar
     int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
     std::uint32_t barColor = 0xFF4060A0;
+    bool percent = false;  // each bar shows its share of all bars, in percent
 };
 
 struct SubreportLink {

@@ -166,6 +166,11 @@ std::string FormatDate(ReportState& st, const QDateTime& value, const DisplayFor
 
 std::string FormatValue(ReportState& st, const Value& value, const DisplayFormat& format) {
     if (value.IsEmpty()) return {};
+    if (!format.valueTexts.empty()) {
+        const auto number = value.ToInteger();
+        const auto it = number ? format.valueTexts.find(*number) : format.valueTexts.end();
+        return it == format.valueTexts.end() ? std::string() : ParameterValue(st, it->second).ToText();
+    }
     if (value.IsBool()) return value.ToText();
     if (value.IsNumber()) return FormatNumber(*value.ToNumber(), format);
     if (value.IsDate()) return FormatDate(st, *value.ToDate(), format);
@@ -533,7 +538,8 @@ private:
                 end = g->end;
             }
         }
-        const auto key = std::make_tuple(ref.column, static_cast<int>(ref.op), begin, end);
+        const auto key = std::make_tuple(ref.column, static_cast<int>(ref.op), begin, end, ref.filterColumn,
+                                         ref.filterValue);
         if (auto it = m_summaries.find(key); it != m_summaries.end()) return it->second;
         const size_t column = static_cast<size_t>(ref.column);
         Value result;
@@ -546,6 +552,10 @@ private:
             // Empty values and empty texts (stored as NULL in the report
             // database) take no part.
             if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) continue;
+            if (ref.filterColumn >= 0) {
+                const auto f = m_data.rows[r][static_cast<size_t>(ref.filterColumn)].ToInteger();
+                if (!f || *f != ref.filterValue) continue;
+            }
             ++count;
             if (ref.op == SummaryOp::Min || ref.op == SummaryOp::Max) {
                 const int c = best.IsEmpty() ? 0 : CompareValues(v, best);
@@ -629,6 +639,17 @@ private:
         axis.rect = QRectF(plot.topLeft(), plot.bottomLeft());
         push(axis);
         if (bars.empty()) return;
+        if (chart.percent) {
+            double total = 0;
+            for (const Bar& b : bars) total += std::max(0.0, b.value);
+            DisplayFormat shown;
+            shown.decimals = 1;
+            shown.suffix = "%";
+            for (Bar& b : bars) {
+                b.value = total > 0 ? 100.0 * std::max(0.0, b.value) / total : 0;
+                b.valueText = FormatNumber(b.value, shown);
+            }
+        }
         double max = 0;
         for (const Bar& b : bars) max = std::max(max, b.value);
         const double slot = plot.width() / static_cast<double>(bars.size());
@@ -671,7 +692,7 @@ private:
     size_t m_scopeEnd = 0;
     std::function<void(int)> m_groupStart;
     SubreportEmitter m_subreportEmitter;
-    std::map<std::tuple<int, int, size_t, size_t>, Value> m_summaries;
+    std::map<std::tuple<int, int, size_t, size_t, int, long long>, Value> m_summaries;
 };
 
 // The records of a subreport for one record of the main report: its linked
@@ -1320,6 +1341,8 @@ private:
             for (const Column& c : columns) {
                 Value v = composer.Evaluate(c.od->ref, static_cast<long>(r));
                 texts.push_back(FormatValue(m_st, v, c.od->format));
+                // A value shown as a word is that word to the exporters too.
+                if (!c.od->format.valueTexts.empty()) v = Value(texts.back());
                 values.push_back(std::move(v));
             }
             m_records.values.push_back(std::move(values));

@@ -368,7 +368,8 @@ private:
         const QString text = QString::fromStdString(source).trimmed();
         static const QRegularExpression param(QStringLiteral("^\\{\\?([^{}]+)\\}$"));
         static const QRegularExpression summary(
-            QStringLiteral("^(sum|count|min|max|average)\\s*\\(\\s*(\\{[^{}]+\\})\\s*(?:,\\s*(\\d+)\\s*)?\\)$"),
+            QStringLiteral("^(sum|count|min|max|average)\\s*\\(\\s*(\\{[^{}]+\\})\\s*(?:,\\s*(\\d+)\\s*"
+                           "(?:,\\s*(\\{[^{}]+\\})\\s*=\\s*(-?\\d+)\\s*)?)?\\)$"),
             QRegularExpression::CaseInsensitiveOption);
         static const QRegularExpression groupName(QStringLiteral("^groupname\\s*\\(\\s*(\\d+)\\s*\\)$"),
                                                   QRegularExpression::CaseInsensitiveOption);
@@ -398,6 +399,10 @@ private:
                 ref.summaryLevel = m.captured(3).toInt(&ok);
                 if (!ok || ref.summaryLevel > static_cast<int>(St().groups.size()))
                     m_r.Fail(where, "'" + source + "' names a group level the report does not have");
+            }
+            if (!m.captured(4).isEmpty()) {
+                ref.filterColumn = ColumnOf(Str(m.captured(4)), where);
+                ref.filterValue = m.captured(5).toLongLong();
             }
             return ref;
         }
@@ -537,7 +542,7 @@ private:
         const QJsonObject f = m_r.Object(v, w);
         m_r.CheckKeys(f, w,
                       {"decimals", "thousands", "prefix", "suffix", "date", "time", "dayMonthParameter",
-                       "fullTimeParameter", "hideZero"});
+                       "fullTimeParameter", "hideZero", "valueTexts"});
         format.decimals = m_r.Integer(f, "decimals", w, -1, -1, 15);
         format.thousands = m_r.Bool(f, "thousands", w, false);
         format.prefix = m_r.Text(f, "prefix", w);
@@ -551,6 +556,18 @@ private:
             m_r.Fail(w, "'time' must be none, short or long");
         format.dayMonthParameter = BoolParameter(f, "dayMonthParameter", w);
         format.fullTimeParameter = BoolParameter(f, "fullTimeParameter", w);
+        if (const QJsonValue texts = f.value(QLatin1String("valueTexts")); !texts.isUndefined()) {
+            const QJsonObject map = m_r.Object(texts, w + ".valueTexts");
+            for (auto it = map.begin(); it != map.end(); ++it) {
+                bool ok = false;
+                const long long number = it.key().toLongLong(&ok);
+                if (!ok) m_r.Fail(w + ".valueTexts", "'" + Str(it.key()) + "' is not a whole number");
+                const std::string name = m_r.Text(map, Str(it.key()).c_str(), w + ".valueTexts", true);
+                ParameterField* p = St().parameters.Find(name);
+                if (!p) m_r.Fail(w + ".valueTexts", "no parameter named '" + name + "'");
+                format.valueTexts[number] = p->Name();
+            }
+        }
     }
 
     std::string BoolParameter(const QJsonObject& o, const char* key, const std::string& where) {
@@ -618,7 +635,8 @@ private:
             def->color = m_r.Color(o, "color", where, def->color);
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
-            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "group", "color", "font"});
+            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "group", "color", "font",
+                                        "percent"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
@@ -626,6 +644,7 @@ private:
             def->chart.label = ParseRef(m_r.Text(o, "label", where, true), where);
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
             def->chart.barColor = m_r.Color(o, "color", where, def->chart.barColor);
+            def->chart.percent = m_r.Bool(o, "percent", where, false);
             def->font = m_r.ReadFont(o, where);
             if (def->chart.groupLevel > 0) {
                 if (def->chart.value.kind == RefKind::Field) {

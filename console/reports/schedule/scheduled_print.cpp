@@ -167,8 +167,13 @@ std::vector<std::pair<std::string, std::string>> ScheduledParameters(int type, c
     switch (type) {
         case 0:
             return withRange({}, true);
-        case 1:
-            return withRange(from(param::kStartDate, ReportStampText(data)), false);
+        case 1: {
+            // The words of the Type column, as the shown report has them.
+            Parameters p = withRange(from(param::kStartDate, ReportStampText(data)), false);
+            p.emplace_back("StrLocal", text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal"));
+            p.emplace_back("StrLong", text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong"));
+            return p;
+        }
         case 2: {
             uint32_t seconds = 0;
             if (data.size() >= 12)
@@ -269,13 +274,17 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
     // replaced by the report folder's file, which the viewer would not read.
     if (!services.openDatabase) db->Open();
 
-    // The emptying and the rows of the run are stored together: a run that
-    // fails leaves the tables as the run before filled them.
+    // The emptying and the rows are stored in one transaction, for speed; a
+    // run that fails keeps what it did up to the failure (the tables emptied
+    // stay empty, the rows written stay), as a run without one would.
     db->BeginTransaction();
+    const auto keepWhatWasDone = [&db] {
+        if (db->InTransaction()) db->CommitTransaction();
+    };
     const std::string tail = text::GetTranslatedText("IDMessageraduraddoc2Cpp40");
     for (const std::string& table : row->tables) {
         if (db->EmptyTable(table)) continue;
-        db->RollbackTransaction();
+        keepWhatWasDone();
         if (table == "TMsgStatusInfo")
             Show(services.boxes, text::GetTranslatedText("IDMessageraduraddoc2Cpp42"));
         else
@@ -285,8 +294,9 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
     }
     uint32_t failed = 0;
     const ScheduledTableWriter writer = GetScheduledTableWriter(row->type);
-    if (!writer || writer(*db, failed) == 0 || (db->InTransaction() && !db->CommitTransaction())) {
-        db->RollbackTransaction();
+    const bool written = writer && writer(*db, failed) != 0;
+    if (!written) keepWhatWasDone();
+    if (!written || (db->InTransaction() && !db->CommitTransaction())) {
         Show(services.boxes, Joined(text::GetTranslatedText("IDMessageraduraddoc2Cpp41"), row->tables.front(), tail));
         return 0;
     }
@@ -294,7 +304,9 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
         Show(services.boxes, Joined("Errors occurred during records inserting in ", row->tables.front(), tail));
     db->Close();
 
-    // A report whose table is not bound has nothing to print.
+    // A report whose table is not bound would print without the unit's data
+    // (empty, or the rows the template was saved with) and count as printed:
+    // the run fails here. The sort choice and the parameters only shape it.
     if (!viewer.BindTable(row->boundTable)) return 0;
     if (row->type == 13 && (c.OptionWord() == 1 || c.OptionWord() == 2))
         viewer.ApplySortChoice(static_cast<int32_t>(c.OptionWord()));

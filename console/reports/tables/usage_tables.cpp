@@ -331,6 +331,7 @@ bool WriteSubsAccessInfo(CADODatabaseWrapper& db, uint32_t mailbox, std::span<co
             !rows->PutField("OutCallTime", int32_t{e.outCallTime}))
             return false;
     }
+    // The last row is stored here: its failure is the accesses failing.
     return rows->Update();
 }
 

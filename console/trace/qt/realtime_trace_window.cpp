@@ -6,11 +6,9 @@
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
-#include "console/text/text_format.h"
 #include "console/trace/realtime_trace.h"
 
 #include <QDialogButtonBox>
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -57,12 +55,6 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     tabs->AppendPage(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION")), page);
     tabs->SwitchToPage(0);
     layout->addWidget(tabs, 1);
-    auto* kept = new QLabel(RealtimeQ(text::FormatText("IDS_RealTimeTraceLogSheet_cpp_Lines",
-                                                       T("IDS_RealTimeTraceLogSheet_cpp_Lines"), {kMaxLines})),
-                            this);
-    kept->setObjectName("keptLines");
-    kept->setWordWrap(true);
-    layout->addWidget(kept);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setObjectName("closeButton");
@@ -70,7 +62,8 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);
-    // The view starts with the focus, its caret at the end.
+    // The view starts with the focus, its caret at the end, where the texts
+    // arrive: it stays behind the newest text, so a key moves from there.
     m_view->moveCursor(QTextCursor::End);
     m_view->setFocus();
     m_doc.UnitData().realtimeWindow = this;

@@ -484,6 +484,15 @@ TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
 // counted in the report database.
 TEST_F(ReportPrintProgram, TheMailboxKindsPrintTheirRangeAndTheMessageCounts) {
     const std::map<std::string, std::string> range = {{"P_SMailbox", "101"}, {"P_EMailbox", "110"}};
+    // Dialled numbers of ten digits and more are long-distance calls.
+    SetReportAdminSource([] {
+        ReportAdminValues admin;
+        admin.longDistanceLength = 10;
+        return admin;
+    });
+    struct AdminBack {
+        ~AdminBack() { SetReportAdminSource(nullptr); }
+    } adminBack;
     PrintsEachKind({{0, "mbx_info.rpt", range},
                     {1, "call_account_mbx.rpt", range},
                     {4, "mbx_usage.rpt", range},
@@ -500,6 +509,48 @@ TEST_F(ReportPrintProgram, TheMailboxKindsPrintTheirRangeAndTheMessageCounts) {
     }
     PrintedReport accounts = *Printed("kind1");
     EXPECT_FALSE(accounts.parameters["P_SDate"].empty()) << "the date of the unit's data";
+    // The Type column says local or long distance in words, and each
+    // mailbox's footer counts its local and its long-distance calls.
+    {
+        const std::string local = radurad::TS("REPORTS.CallAccountReport", "IDCallTypeLocal");
+        const std::string distant = radurad::TS("REPORTS.CallAccountReport", "IDCallTypeLong");
+        const std::string text = PdfText(Pdf("kind1"));
+        const auto occurrences = [&](const std::string& word) {
+            return static_cast<int>(
+                QString::fromStdString(text).count(QRegularExpression("\\b" + QRegularExpression::escape(
+                                                                                  QString::fromStdString(word)) +
+                                                                     "\\b")));
+        };
+        const auto footerCounts = [&](const std::string& label) {
+            std::vector<std::string> counts;
+            const QRegularExpression line(QRegularExpression::escape(QString::fromStdString(label)) + "\\s+(\\d+)");
+            for (auto it = line.globalMatch(QString::fromStdString(text)); it.hasNext();)
+                counts.push_back(it.next().captured(1).toStdString());
+            return counts;
+        };
+        const auto perMailbox = [&](int type) {
+            std::vector<std::string> counts;
+            for (const auto& row : QueryReportDatabase(
+                     "SELECT (SELECT COUNT(*) FROM TCallAccountReport c WHERE c.Mailbox_No = m.Mailbox_No AND"
+                     " c.CallType = " + std::to_string(type) + " AND c.Date IS NOT NULL)"
+                     " FROM (SELECT DISTINCT Mailbox_No FROM TCallAccountReport) m ORDER BY Mailbox_No"))
+                counts.push_back(row[0]);
+            return counts;
+        };
+        const DbRows kinds = QueryReportDatabase(
+            "SELECT SUM(CallType = 0), SUM(CallType = 1) FROM TCallAccountReport WHERE Date IS NOT NULL");
+        ASSERT_EQ(kinds.size(), 1u);
+        EXPECT_GT(std::stoi(kinds[0][0]), 0) << "the unit's data have local calls";
+        EXPECT_GT(std::stoi(kinds[0][1]), 0) << "and long-distance calls";
+        const std::string localLabel = radurad::TS("REPORTS.CallAccountReport", "IDTotalLocal");
+        const std::string longLabel = radurad::TS("REPORTS.CallAccountReport", "IDTotalLong");
+        EXPECT_EQ(footerCounts(localLabel), perMailbox(0)) << text;
+        EXPECT_EQ(footerCounts(longLabel), perMailbox(1)) << text;
+        // The words stand in the call lines (the footers' labels aside).
+        EXPECT_EQ(occurrences(local) - static_cast<int>(footerCounts(localLabel).size()), std::stoi(kinds[0][0]))
+            << text;
+        EXPECT_EQ(occurrences(distant), std::stoi(kinds[0][1])) << text;
+    }
     // The message status report: one record a mailbox, with its counts in
     // the report database.
     const PrintedReport messages = *Printed("kind8");

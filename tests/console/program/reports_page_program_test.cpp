@@ -733,13 +733,15 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
         numbers.push_back(std::to_string(mailboxes.back()));
     }
-    // The records of the report the preview shows for the kind, and the
-    // titles of its first-level groups.
+    // The records of the report the preview shows for the kind, the titles
+    // of its first-level groups and the texts of its objects on all pages.
     std::vector<std::string> groups;
-    auto shown = [&](const std::string& name) -> reng::DetailRecords {
+    std::map<std::string, std::vector<std::string>> texts;
+    auto shown = [&](const std::string& name, int viewChoice = -1) -> reng::DetailRecords {
         ChooseKindByKeys(page, name);
         if (HasFatalFailure()) return {};
         reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        if (viewChoice >= 0) EXPECT_TRUE(testsupport::ChooseComboItem(criteria->viewCombo(), viewChoice)) << name;
         if (criteria->allMailboxes()) EXPECT_TRUE(criteria->allMailboxes()->isChecked()) << name;
         reng::DetailRecords records;
         bool seen = false;
@@ -748,9 +750,14 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
             reports::CReportViewControl& view = preview->Viewer().View();
             EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
             groups.clear();
+            texts.clear();
             if (reng::View* made = view.PaintableView()) {
                 records = made->Records();
                 for (const reng::GroupNode& g : made->GroupTree()) groups.push_back(g.title);
+                for (int p = 1; p <= made->PageCount(); ++p)
+                    for (const reng::RenderedItem& item : made->Page(p).items)
+                        if (item.kind == reng::ItemKind::Text && !item.objectName.empty())
+                            texts[item.objectName].push_back(item.text);
             }
             preview->reject();
         });
@@ -825,6 +832,68 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         std::vector<std::string> ports;
         for (int p = 1; p <= 24; ++p) ports.push_back(std::to_string(p));
         EXPECT_EQ(groups, ports) << "every port has its group";
+    }
+    {
+        // The Type column says local or long distance in words; each port's
+        // footer and the report's end count the local and the long-distance
+        // calls and add up their connect times.
+        SCOPED_TRACE("call account by port: local and long distance");
+        reports::SetReportAdminSource([] {
+            reports::ReportAdminValues admin;
+            admin.longDistanceLength = 10;  // ten digits and more: long distance
+            return admin;
+        });
+        // Shown as a graph too (the second view choice).
+        const reng::DetailRecords byPort =
+            shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"), 1);
+        reports::SetReportAdminSource(nullptr);
+        const std::string local = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal");
+        const std::string distant = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong");
+        std::map<std::string, std::string> wordOf;  // dialled number -> its type's word
+        long localCalls = 0, longCalls = 0, localTime = 0, longTime = 0;
+        for (uint32_t m : mailboxes)
+            for (const unitsim::ReportCall& call : unitsim::sampleCalls(m)) {
+                const bool isLong = call.dialled.size() >= 10;
+                wordOf[call.dialled] = isLong ? distant : local;
+                (isLong ? longCalls : localCalls) += 1;
+                (isLong ? longTime : localTime) += static_cast<long>(call.connectTime);
+            }
+        ASSERT_GT(localCalls, 0);
+        ASSERT_GT(longCalls, 0);
+        const std::vector<std::string> dialledShown = ShownColumn(byPort, "OutDialNo");
+        const std::vector<std::string> typeShown = ShownColumn(byPort, "CallType");
+        ASSERT_EQ(dialledShown.size(), typeShown.size());
+        for (size_t i = 0; i < dialledShown.size(); ++i)
+            if (!dialledShown[i].empty()) EXPECT_EQ(typeShown[i], wordOf[dialledShown[i]]) << dialledShown[i];
+        const auto sum = [&](const char* object) {
+            long total = 0;
+            for (const std::string& t : texts[object]) total += t.empty() ? 0 : std::stol(t);
+            return total;
+        };
+        EXPECT_EQ(texts["PartialLocal"].size(), 24u) << "a local line in each port's footer";
+        EXPECT_EQ(texts["PartialLong"].size(), 24u) << "a long-distance line in each port's footer";
+        EXPECT_EQ(sum("GroupCallsLocal"), localCalls);
+        EXPECT_EQ(sum("GroupCallsLong"), longCalls);
+        EXPECT_EQ(sum("ConnectSumLocal"), localTime);
+        EXPECT_EQ(sum("ConnectSumLong"), longTime);
+        EXPECT_EQ(texts["TotalLocCallouts"].size(), 1u);
+        EXPECT_EQ(texts["TotalLongDistCallouts"].size(), 1u);
+        EXPECT_EQ(texts["TotalCallsLocal"], std::vector<std::string>{std::to_string(localCalls)});
+        EXPECT_EQ(texts["TotalCallsLong"], std::vector<std::string>{std::to_string(longCalls)});
+        EXPECT_EQ(texts["TotalConnectLocal"], std::vector<std::string>{std::to_string(localTime)});
+        EXPECT_EQ(texts["TotalConnectLong"], std::vector<std::string>{std::to_string(longTime)});
+        // The graph plots what its title says: each port's share of the
+        // connect time, in percent.
+        EXPECT_EQ(texts["GraphTitle"],
+                  std::vector<std::string>{text::GetSectionText("REPORTS.PortUsageReport", "IDGraphTime")});
+        const std::vector<std::string>& chart = texts["ConnectChart"];
+        ASSERT_EQ(chart.size(), 48u) << "a label and a value for each port";
+        double percent = 0;
+        for (size_t i = 1; i < chart.size(); i += 2) {
+            ASSERT_TRUE(chart[i].ends_with('%')) << chart[i];
+            percent += std::stod(chart[i]);
+        }
+        EXPECT_NEAR(percent, 100.0, 0.05 * 24);
     }
     {
         SCOPED_TRACE("custom service");

@@ -26,11 +26,13 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -179,7 +181,19 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     ASSERT_EQ(strip->count(), 1);
     EXPECT_EQ(strip->tabText(0).toStdString(), radurad::TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION"));
     EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("traceView")) << "the view has the focus";
+    EXPECT_EQ(window->findChild<QLabel*>("keptLines"), nullptr) << "the window shows no note of its own";
     Grab(window, "realtime_trace_window");
+    // The caret stays behind the newest text: Shift+Up selects the last line,
+    // and again after more text has come.
+    auto* view = qobject_cast<QPlainTextEdit*>(window->focusWidget());
+    ASSERT_NE(view, nullptr);
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectedText(), QString("P01 prompt 4") + QChar::ParagraphSeparator);
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    Unit().sendTrace("P02 dial 77\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 77"); }, 10000));
+    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectedText(), QString("P02 dial 77") + QChar::ParagraphSeparator);
 
     // Closing the window stops the trace on the unit.
     auto* close = Child<QPushButton>(window, "closeButton");

@@ -178,6 +178,30 @@ TEST_F(console_reports_UsageTables, UsageRowsWithTheirAccessesAndSkips) {
     SetMailboxCapacitySource(nullptr);
 }
 
+// The store of a mailbox's last access row failing (here the only one) is
+// the accesses failing: the usage row is not written and counts as failed,
+// not as written without its accesses.
+TEST_F(console_reports_UsageTables, AnAccessRowThatIsNotStoredFailsItsUsageRecord) {
+    unitsim::UsageMailbox a = Mailbox(104);
+    a.accesses.resize(1);
+    unitsim::UsageMailbox b = Mailbox(105);
+    b.accesses.clear();
+    SetMailboxCapacitySource([](const std::string&) -> std::optional<int32_t> { return 60; });
+    Rows("CREATE TRIGGER NoAccess BEFORE INSERT ON TSubsAccessInfo BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    CADODatabaseWrapper db(&boxes);
+    db.Open();
+    ASSERT_TRUE(db.IsOpen());
+    ASSERT_TRUE(db.SetSlotData(CADODatabaseWrapper::kMailboxUsage, unitsim::mbxUsageData({a, b})));
+    int failures = -1;
+    EXPECT_TRUE(WriteMbxUsageRecords(db, failures));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(Rows("SELECT MailboxNo FROM TMbxUsageReport"), (std::vector<std::vector<std::string>>{{"105"}}));
+    EXPECT_TRUE(Rows("SELECT * FROM TSubsAccessInfo").empty());
+    ASSERT_EQ(boxes.shown.size(), 1u) << "the database's error is shown";
+    EXPECT_NE(boxes.shown[0].first.find("disk full"), std::string::npos) << boxes.shown[0].first;
+    SetMailboxCapacitySource(nullptr);
+}
+
 TEST_F(console_reports_UsageTables, WithoutDataOrBeyondTheBoundNothingIsWritten) {
     CADODatabaseWrapper db(&boxes);
     db.Open();

@@ -497,6 +497,40 @@ TEST(DrillDown, GroupsChartBarsAndRecordsOpenViewsOfTheirOwn) {
     EXPECT_THROW(view.DrillDown(reng::DrillTarget{reng::DrillKind::Subreport, 0, 0, "Nope", {}}), EngineError);
 }
 
+// Values shown as a parameter's text, summaries over the records of one
+// value, and a chart of each group's share in percent.
+TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
+    auto report = Open(Template(R"J([
+      {"kind": "reportHeader", "sections": [{"height": 100, "objects": [
+        {"type": "chart", "name": "Chart", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
+         "group": 1, "percent": true}]}]},
+      {"kind": "details", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "Kind", "rect": [0, 0, 100, 14], "value": "{T.Id}",
+         "format": {"valueTexts": {"1": "One", "-1": "Minus"}}}]}]},
+      {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
+        {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"}]}]},
+      {"kind": "reportFooter", "sections": [{"height": 20, "objects": [
+        {"type": "field", "name": "AllOnes", "rect": [0, 0, 100, 14], "value": "Sum({T.Amount}, 0, {T.Id} = 1)"},
+        {"type": "field", "name": "AllOthers", "rect": [100, 0, 100, 14], "value": "Count({T.Name}, 0, {T.Id} = 2)"}]}]}])J",
+                                R"J("groups": [{"field": "{T.Grp}"}],
+                                    "parameters": [{"name": "One", "type": "text", "default": "one"},
+                                                   {"name": "Minus", "type": "text", "default": "minus"}],
+                                    "page": {"size": [400, 800], "margins": [20, 20, 20, 20]})J"));
+    report->GetDatabase().GetTable(1).SetDataSource(
+        Rows({{1, "a", "A", 10, {}}, {2, "b", "A", 20, {}}, {1, "c", "A", 30, {}}, {-1, "d", "B", 40, {}},
+              {1, "", "B", 100, {}}}));
+    reng::View& view = report->MainView();
+    // Unlisted values (2) show empty.
+    EXPECT_EQ(ObjectTexts(view, 1, "Kind"), (std::vector<std::string>{"one", "", "one", "minus", "one"}));
+    // Empty names are not counted, their amounts are summed.
+    EXPECT_EQ(ObjectTexts(view, 1, "Ones"), (std::vector<std::string>{"2", "0"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "OnesSum"), (std::vector<std::string>{"40", "100"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "AllOnes"), std::vector<std::string>{"140"});
+    EXPECT_EQ(ObjectTexts(view, 1, "AllOthers"), std::vector<std::string>{"1"});
+    EXPECT_EQ(ObjectTexts(view, 1, "Chart"), (std::vector<std::string>{"A", "30.0%", "B", "70.0%"}));
+}
+
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
     auto report = Open(Template(R"J([{"kind": "details", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "When", "rect": [200, 0, 100, 14], "value": "{T.When}"},

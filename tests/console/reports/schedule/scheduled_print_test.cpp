@@ -49,7 +49,7 @@ public:
     void DiscardSavedData() override { m_log.push_back("discard"); }
     bool BindTable(const std::string& table) override {
         m_log.push_back("bind:" + table);
-        return true;
+        return bindOk;
     }
     bool SetParameter(const std::string& name, const std::string& value) override {
         m_log.push_back(name + "=" + value);
@@ -64,6 +64,7 @@ public:
         return true;
     }
     bool openOk = true;
+    bool bindOk = true;
 
 private:
     std::vector<std::string>& m_log;
@@ -125,7 +126,11 @@ public:
             db->OpenFile(m_dbPath);
             return db;
         };
-        s.makeViewer = [this] { return std::make_unique<FakeViewer>(log); };
+        s.makeViewer = [this] {
+            auto viewer = std::make_unique<FakeViewer>(log);
+            viewer->bindOk = bindOk;
+            return viewer;
+        };
         s.templatePath = [](const std::string& name) { return "/reports/" + name; };
         s.boxes = &boxes;
         return s;
@@ -195,6 +200,7 @@ public:
     std::vector<Fetch> fetches;
     std::vector<uint8_t> data = std::vector<uint8_t>(64, 0);
     bool fetchOk = true;
+    bool bindOk = true;
     bool databaseOpened = false;
     int writerCalls = 0;
 };
@@ -241,7 +247,9 @@ TEST_F(console_reports_ScheduledPrint, EachReportTypeBindsItsTableAndSetsItsPara
         {1,
          0,
          {1, 0, 100, 199},
-         with(plus({"bind:TCallAccountReport", "P_SDate=15-Jan-2007 08:30", fromLabel}, range))},
+         with(plus(plus({"bind:TCallAccountReport", "P_SDate=15-Jan-2007 08:30", fromLabel}, range),
+                   {"StrLocal=" + text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal"),
+                    "StrLong=" + text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong")}))},
         {2,
          0,
          {2, 0, -1, -1},
@@ -331,6 +339,12 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
          0,
          {"<db>", "Cannot empty the message status information table of the report database."},
          false},
+        {"a table the template cannot bind: nothing printed, the job not done",
+         2,
+         [](console_reports_ScheduledPrint& t) { t.bindOk = false; },
+         0,
+         {},
+         false},
         {"a database that cannot be opened fails at its first table",
          9,
          [](console_reports_ScheduledPrint& t) {
@@ -345,6 +359,7 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
         log.clear();
         boxes.shown.clear();
         fetchOk = true;
+        bindOk = true;
         c.arrange(*this);
         EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), c.result) << c.name;
         // The database's own messages come first ("<db>": any text).
@@ -360,10 +375,10 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
     }
 }
 
-TEST_F(console_reports_ScheduledPrint, AFailedRunLeavesTheRowsOfTheRunBefore) {
-    // Every table holds the row A = 1 of an earlier run. A writer that
-    // stores a row and then fails, or an emptying that fails after others
-    // succeeded, leaves them all; a run that succeeds replaces them.
+TEST_F(console_reports_ScheduledPrint, AFailedRunKeepsWhatItDidUpToTheFailure) {
+    // Every table holds the row A = 1 of an earlier run. A run that fails
+    // keeps the tables it emptied empty and the rows it wrote; the tables it
+    // did not reach keep their rows.
     auto storesThen = [](int result) {
         return [result](CADODatabaseWrapper& db, uint32_t&) {
             auto rows = db.OpenTable("TMbxUsageReport");
@@ -373,27 +388,42 @@ TEST_F(console_reports_ScheduledPrint, AFailedRunLeavesTheRowsOfTheRunBefore) {
             return rows->Update() ? result : 0;
         };
     };
+    using Rows = std::vector<int>;
     struct Case {
         const char* name;
         uint8_t type;
         std::function<void(console_reports_ScheduledPrint&)> arrange;
         int result;
-        std::vector<int> usage;  // TMbxUsageReport after the run
+        std::vector<std::pair<std::string, Rows>> after;  // each table's rows after the run
     };
     const Case cases[] = {
-        {"the writer fails after a row", 4, [&](auto&) { SetScheduledTableWriter(4, storesThen(0)); }, 0, {1}},
-        {"the writer succeeds", 4, [&](auto&) { SetScheduledTableWriter(4, storesThen(1)); }, 1, {2}},
-        {"a later table cannot be emptied", 7, [](auto& t) { t.KeepRowsOf("TKeypadOperation"); }, 0, {1}},
+        {"the writer fails after a row",
+         4,
+         [&](auto&) { SetScheduledTableWriter(4, storesThen(0)); },
+         0,
+         {{"TMbxUsageReport", {2}}, {"TSubsAccessInfo", {}}}},
+        {"the writer succeeds",
+         4,
+         [&](auto&) { SetScheduledTableWriter(4, storesThen(1)); },
+         1,
+         {{"TMbxUsageReport", {2}}, {"TSubsAccessInfo", {}}}},
+        {"a later table cannot be emptied",
+         7,
+         [](auto& t) { t.KeepRowsOf("TKeypadOperation"); },
+         0,
+         {{"TCustom_PasswordControl", {}},
+          {"TCustom_DateControl", {}},
+          {"TCustom_TimeControl", {}},
+          {"TCustom_DayControl", {}},
+          {"TKeypadOperation", {1}},
+          {"TCustomServiceReport", {1}}}},
     };
     for (const Case& c : cases) {
         SetUp();
         c.arrange(*this);
         EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), c.result) << c.name;
-        for (const std::string& t : FillRowOfType(c.type)->tables) {
-            if (t == "TMbxUsageReport") continue;
-            EXPECT_EQ(Values(t), c.result ? std::vector<int>{} : std::vector<int>{1}) << c.name << " " << t;
-        }
-        EXPECT_EQ(Values("TMbxUsageReport"), c.usage) << c.name;
+        ASSERT_EQ(c.after.size(), FillRowOfType(c.type)->tables.size()) << c.name;
+        for (const auto& [table, rows] : c.after) EXPECT_EQ(Values(table), rows) << c.name << " " << table;
     }
 }
 
