@@ -86,6 +86,21 @@ const ReportLabelEntry* CustomServiceLabels() {
     return kCustomLabels;
 }
 
+std::vector<QueuedParameter> CustomServiceTextParameters() {
+    auto t = [](const char* key) { return text::GetSectionText(kCustomReportSection, key); };
+    return {{{}, "KeyName", t("IDKeyNo")},
+            {{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")},
+            {{}, "StrCustom", t("IDCustomGroup1")},
+            {{}, "StrMenuTransf", t("IDCstmTrfMn")},
+            {{}, "StrDateCtrl", t("IDCstmDate")},
+            {{}, "StrTimeCtrl", t("IDCstmTime")},
+            {{}, "StrDayCtrl", t("IDCstmDay")},
+            {{}, "StrPassCheck", t("IDCstmPass")},
+            {{}, "StrNotUsed", t("IDCstmNone")},
+            {{}, "StrRec", t("IDRec")},
+            {{}, "StrNoRec", t("IDNorec")}};
+}
+
 CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)
     : CReport(CustomKind().displayName.c_str(), kCustomServiceTemplate, kCustomServiceReportCode, kCustomTables),
       m_criteria(criteria),
@@ -113,19 +128,8 @@ void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
     SetDateFormatParameters();
-    auto t = [](const char* key) { return text::GetSectionText(kCustomReportSection, key); };
-    SetParameter("KeyName", t("IDKeyNo"));
     SetParameter("P_SDate", m_clearDate.GetText());
-    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
-    SetParameter("StrCustom", t("IDCustomGroup1"));
-    SetParameter("StrMenuTransf", t("IDCstmTrfMn"));
-    SetParameter("StrDateCtrl", t("IDCstmDate"));
-    SetParameter("StrTimeCtrl", t("IDCstmTime"));
-    SetParameter("StrDayCtrl", t("IDCstmDay"));
-    SetParameter("StrPassCheck", t("IDCstmPass"));
-    SetParameter("StrNotUsed", t("IDCstmNone"));
-    SetParameter("StrRec", t("IDRec"));
-    SetParameter("StrNoRec", t("IDNorec"));
+    for (const QueuedParameter& p : CustomServiceTextParameters()) SetParameter(p.name, p.value, p.subReport);
 }
 
 bool CCustomServiceReport::OpenInEngine(const std::string& templateFile) {

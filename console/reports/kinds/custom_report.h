@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace reports {
 
@@ -39,5 +40,8 @@ private:
 void RegisterCustomServiceReport();
 
 const ReportLabelEntry* CustomServiceLabels();
+// The parameters that hold the report's words in the current language: a
+// shown and a printed report both set them.
+std::vector<QueuedParameter> CustomServiceTextParameters();
 
 }  // namespace reports

@@ -110,10 +110,14 @@ void CEmailReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetParameter(param::kFromDate, m_date.GetText());
     SetDateFormatParameters();
-    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
-    SetParameter("StrMove", text::GetSectionText("REPORTS.EmailReport", "IDMove"));
-    SetParameter("StrCopy", text::GetSectionText("REPORTS.EmailReport", "IDCopy"));
-    SetParameter("StrReport", text::GetSectionText("REPORTS.EmailReport", "IDReport"));
+    for (const QueuedParameter& p : EmailTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> EmailTextParameters() {
+    return {{{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")},
+            {{}, "StrMove", text::GetSectionText("REPORTS.EmailReport", "IDMove")},
+            {{}, "StrCopy", text::GetSectionText("REPORTS.EmailReport", "IDCopy")},
+            {{}, "StrReport", text::GetSectionText("REPORTS.EmailReport", "IDReport")}};
 }
 
 bool CEmailReport::OpenInEngine(const std::string& templateFile) {

@@ -26,6 +26,9 @@ extern const ReportFieldDesc kEmailInfoFields[];
 struct KindLabel;
 // The labels of the kind's template.
 std::span<const KindLabel> EmailLabels();
+// The parameters that hold the report's words in the current language: a
+// shown and a printed report both set them.
+std::vector<QueuedParameter> EmailTextParameters();
 ReportValue GetEmailInfoValue(const EmailRows& rows, int32_t row, int32_t field);
 
 class CEmailReport : public CReport {

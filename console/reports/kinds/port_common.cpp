@@ -60,7 +60,7 @@ reng::Report* OpenedTemplate(CReport& report) {
     return report.EngineReport();
 }
 
-void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
+const ReportLabelEntry* KindLabelEntries(std::span<const KindLabel> labels) {
     // The base's table: a marker entry before each new area and section,
     // then the labels; built once per kind table and kept for the run.
     struct Built {
@@ -86,7 +86,11 @@ void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
         }
         built.entries.push_back({nullptr, nullptr, nullptr, 0, nullptr});
     }
-    report.SetTemplateTexts(built.entries.data());
+    return built.entries.data();
+}
+
+void SetKindLabels(CReport& report, std::span<const KindLabel> labels) {
+    report.SetTemplateTexts(KindLabelEntries(labels));
 }
 
 void SetReportMailboxListSource(MailboxListSource source) {

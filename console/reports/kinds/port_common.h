@@ -41,6 +41,9 @@ struct KindLabel {
     const char* key;
     int32_t hook;
 };
+// The kind's labels as the report base's label table (built once per kind
+// table and kept for the run): the shown and the printed report both take it.
+const ReportLabelEntry* KindLabelEntries(std::span<const KindLabel> labels);
 // Hands the kind's labels to the report base, which translates them when it
 // opens the template.
 void SetKindLabels(CReport& report, std::span<const KindLabel> labels);

@@ -71,6 +71,18 @@ std::span<const KindLabel> HddUsageLabels() {
     return kHddLabels;
 }
 
+std::vector<QueuedParameter> PortUsageTextParameters(const CReportOutputOptions& criteria) {
+    return {{{}, "Graph", Graph(criteria)}, {{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")}};
+}
+
+std::vector<QueuedParameter> HddUsageTextParameters(const CReportOutputOptions& criteria) {
+    return {{{}, "ORV200", true},
+            {{}, "DiskCardUsage", text::GetSectionText("REPORTS.HddUsageReport", "IDHddPercent1")},
+            {{}, "ReportName", text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02")},
+            {{}, "DriveName", text::GetSectionText("REPORTS.HddUsageReport", "IDDriveNo1")},
+            {{}, "Graph", Graph(criteria)}};
+}
+
 const ReportFieldDesc kPortUsageFields[] = {
     {0, kFieldInt, "PortUsageInfoID"},
     {1, kFieldInt, "PortNo"},
@@ -175,8 +187,7 @@ void CPortUsageReport::Prepare(std::span<const uint8_t> data) {
     SetParameter("P_EDate", now.GetText());
     SetParameter("EndDate", DateParameterText(now.Value()));
     SetParameter("P_FullLineTime", fullLineTime);
-    SetParameter("Graph", Graph(m_criteria));
-    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
+    for (const QueuedParameter& p : PortUsageTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
 }
 
 bool CPortUsageReport::OpenInEngine(const std::string& templateFile) {
@@ -225,13 +236,9 @@ void CHddUsageReport::ReadData(std::span<const uint8_t> data) {
 void CHddUsageReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
-    SetParameter("ORV200", true);
-    SetParameter("DiskCardUsage", text::GetSectionText("REPORTS.HddUsageReport", "IDHddPercent1"));
-    SetParameter("ReportName", text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"));
-    SetParameter("DriveName", text::GetSectionText("REPORTS.HddUsageReport", "IDDriveNo1"));
+    for (const QueuedParameter& p : HddUsageTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
     SetParameter("P_SDate", StampReportDate(m_stamp, true).GetText());
     SetParameter("P_EDate", CReportDate(LocalNow(), true).GetText());
-    SetParameter("Graph", Graph(m_criteria));
 }
 
 bool CHddUsageReport::OpenInEngine(const std::string& templateFile) {

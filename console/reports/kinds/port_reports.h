@@ -33,6 +33,10 @@ struct KindLabel;
 // The labels of the kinds' templates.
 std::span<const KindLabel> PortUsageLabels();
 std::span<const KindLabel> HddUsageLabels();
+// The parameters that hold the kinds' words in the current language and the
+// graph choice of the criteria: a shown and a printed report both set them.
+std::vector<QueuedParameter> PortUsageTextParameters(const CReportOutputOptions& criteria);
+std::vector<QueuedParameter> HddUsageTextParameters(const CReportOutputOptions& criteria);
 ReportValue GetPortUsageValue(const FetchedBytes& rows, int32_t row, int32_t field);
 ReportValue GetHddUsageValue(const FetchedBytes& rows, int32_t row, int32_t field);
 

@@ -72,10 +72,14 @@ void CSubscriberSetupReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
-    SetParameter("StrMbxRange", Text("REPORTS", "IDForMbxRange"));
-    SetParameter("StrDefault", Text("REPORTS.SubscriberSetupReport", "IDDefault"));
-    SetParameter("StrChanged", Text("REPORTS.SubscriberSetupReport", "IDChanged"));
-    SetParameter("StrRecorded", Text("REPORTS.CustomServiceReport", "IDRec"));
+    for (const QueuedParameter& p : SubscriberSetupTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> SubscriberSetupTextParameters() {
+    return {{{}, "StrMbxRange", Text("REPORTS", "IDForMbxRange")},
+            {{}, "StrDefault", Text("REPORTS.SubscriberSetupReport", "IDDefault")},
+            {{}, "StrChanged", Text("REPORTS.SubscriberSetupReport", "IDChanged")},
+            {{}, "StrRecorded", Text("REPORTS.CustomServiceReport", "IDRec")}};
 }
 
 void CSubscriberSetupReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -107,7 +111,11 @@ void CSecurityInfoReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
-    SetParameter("StrMbxRange", Text("REPORTS", "IDForMbxRange"));
+    for (const QueuedParameter& p : SecurityInfoTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> SecurityInfoTextParameters() {
+    return {{{}, "StrMbxRange", Text("REPORTS", "IDForMbxRange")}};
 }
 
 void CSecurityInfoReport::BuildRowSets(std::span<const uint8_t> data) {

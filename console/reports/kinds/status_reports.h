@@ -69,6 +69,10 @@ private:
 
 std::unique_ptr<CReport> CreateSubscriberSetupReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateSecurityInfoReport(const CReportOutputOptions& criteria);
+// The parameters that hold the kinds' words in the current language: a shown
+// and a printed report both set them.
+std::vector<QueuedParameter> SubscriberSetupTextParameters();
+std::vector<QueuedParameter> SecurityInfoTextParameters();
 
 // The factories of the kinds RegisterAccountReports registers: the call
 // account kinds' (their own by default) and the criteria dialogs (the

@@ -120,10 +120,14 @@ void CFaxCallReport::Prepare(std::span<const uint8_t> data) {
     SetDateFormatParameters();
     SetParameter("P_SDate", m_date.GetText());
     SetParameter("P_EDate", ReportDateFromTime(std::time(nullptr), true).GetText());
-    SetParameter("StrFrom", FaxCallText("REPORTS", "IDFrom"));
-    SetParameter("StrConnect", FaxCallText("REPORTS.FaxCallReport", "IDConn"));
-    SetParameter("StrBusy", FaxCallText("REPORTS.FaxCallReport", "IDBusy"));
-    SetParameter("StrNoAnswer", FaxCallText("REPORTS.FaxCallReport", "IDNoAns"));
+    for (const QueuedParameter& p : FaxCallTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> FaxCallTextParameters() {
+    return {{{}, "StrFrom", FaxCallText("REPORTS", "IDFrom")},
+            {{}, "StrConnect", FaxCallText("REPORTS.FaxCallReport", "IDConn")},
+            {{}, "StrBusy", FaxCallText("REPORTS.FaxCallReport", "IDBusy")},
+            {{}, "StrNoAnswer", FaxCallText("REPORTS.FaxCallReport", "IDNoAns")}};
 }
 
 void CFaxCallReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -177,8 +181,12 @@ void CCallHandlingReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
     SetParameter("P_SDate", m_date.GetText());
-    SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
-    SetParameter("StrFrom", FaxCallText("REPORTS", "IDFrom"));
+    for (const QueuedParameter& p : CallHandlingTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> CallHandlingTextParameters(const CReportOutputOptions& criteria) {
+    return {{{}, "Graph", (criteria.flags & CReportOutputOptions::kKindOption) != 0},
+            {{}, "StrFrom", FaxCallText("REPORTS", "IDFrom")}};
 }
 
 void CCallHandlingReport::BuildRowSets(std::span<const uint8_t> data) {

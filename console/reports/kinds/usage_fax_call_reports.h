@@ -84,6 +84,10 @@ private:
 
 std::unique_ptr<CReport> CreateFaxCallReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateCallHandlingReport(const CReportOutputOptions& criteria);
+// The parameters that hold the kinds' words in the current language and the
+// graph choice of the criteria: a shown and a printed report both set them.
+std::vector<QueuedParameter> FaxCallTextParameters();
+std::vector<QueuedParameter> CallHandlingTextParameters(const CReportOutputOptions& criteria);
 // The display texts the two kinds show (PARAMETERS IDRepFaxCall, IDRepCallHand).
 const char* FaxCallReportName();
 const char* CallHandlingReportName();

@@ -183,17 +183,21 @@ void CMailboxUsageReport::Prepare(std::span<const uint8_t> data) {
     SetDateFormatParameters();
     SetParameter("P_SDate", m_date.GetText());
     SetParameter(param::kFirstMailbox, m_criteria.firstMailbox);
-    SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
-    SetParameter("StrMAILBOX", UsageText("REPORTS.CallAccountReport", "IDMAILBOX"));
-    SetParameter("StrFrom", UsageText(kUsageReportsSection, "IDFrom"));
-    SetParameter("StrDisconnect", UsageText(kUsageSection, "IDDisconnect"));
-    SetParameter("StrLogOff", UsageText(kUsageSection, "IDLogOff"));
-    SetParameter("StrCyclicTone", UsageText(kUsageSection, "IDCyclic"));
-    SetParameter("StrReorderTone", UsageText(kUsageSection, "IDReorder"));
-    SetParameter("StrDTMFNoInput", UsageText(kUsageSection, "IDDTMF"));
-    SetParameter("StrUnlimited", UsageText("PARAMETERS.ENUM", "IDCOSMessLen_Enum1"));
-    SetParameter("StrOf", UsageText(kUsageSection, "IDOF"));
-    SetParameter("StrUsed", UsageText(kUsageSection, "IDUSED"));
+    for (const QueuedParameter& p : MailboxUsageTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> MailboxUsageTextParameters(const CReportOutputOptions& criteria) {
+    return {{{}, "Graph", (criteria.flags & CReportOutputOptions::kKindOption) != 0},
+            {{}, "StrMAILBOX", UsageText("REPORTS.CallAccountReport", "IDMAILBOX")},
+            {{}, "StrFrom", UsageText(kUsageReportsSection, "IDFrom")},
+            {{}, "StrDisconnect", UsageText(kUsageSection, "IDDisconnect")},
+            {{}, "StrLogOff", UsageText(kUsageSection, "IDLogOff")},
+            {{}, "StrCyclicTone", UsageText(kUsageSection, "IDCyclic")},
+            {{}, "StrReorderTone", UsageText(kUsageSection, "IDReorder")},
+            {{}, "StrDTMFNoInput", UsageText(kUsageSection, "IDDTMF")},
+            {{}, "StrUnlimited", UsageText("PARAMETERS.ENUM", "IDCOSMessLen_Enum1")},
+            {{}, "StrOf", UsageText(kUsageSection, "IDOF")},
+            {{}, "StrUsed", UsageText(kUsageSection, "IDUSED")}};
 }
 
 void CMailboxUsageReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -306,8 +310,12 @@ void CMessageStatusReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     SetRangeParameters();
     SetDateFormatParameters();
-    SetParameter("StrMbxRange", UsageText(kUsageReportsSection, "IDForMbxRange"));
-    SetParameter("StrMAILBOX", UsageText("REPORTS.MessageStatusReport", "IDMbxNo1"));
+    for (const QueuedParameter& p : MessageStatusTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> MessageStatusTextParameters() {
+    return {{{}, "StrMbxRange", UsageText(kUsageReportsSection, "IDForMbxRange")},
+            {{}, "StrMAILBOX", UsageText("REPORTS.MessageStatusReport", "IDMbxNo1")}};
 }
 
 void CMessageStatusReport::BuildRowSets(std::span<const uint8_t> data) {
@@ -417,7 +425,11 @@ void CHourlyStatisticsReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetDateFormatParameters();
     SetParameter(param::kRecordsFrom, m_date.GetText());
-    SetParameter("StrFrom", UsageText(kUsageReportsSection, "IDFrom"));
+    for (const QueuedParameter& p : HourlyStatisticsTextParameters()) SetParameter(p.name, p.value, p.subReport);
+}
+
+std::vector<QueuedParameter> HourlyStatisticsTextParameters() {
+    return {{{}, "StrFrom", UsageText(kUsageReportsSection, "IDFrom")}};
 }
 
 void CHourlyStatisticsReport::BuildRowSets(std::span<const uint8_t> data) {

@@ -184,6 +184,11 @@ CParameterDescriptor* DocumentMaxMessageTime(const std::string& mailboxDigits);
 std::unique_ptr<CReport> CreateMailboxUsageReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateMessageStatusReport(const CReportOutputOptions& criteria);
 std::unique_ptr<CReport> CreateHourlyStatisticsReport(const CReportOutputOptions& criteria);
+// The parameters that hold the kinds' words in the current language and the
+// graph choice of the criteria: a shown and a printed report both set them.
+std::vector<QueuedParameter> MailboxUsageTextParameters(const CReportOutputOptions& criteria);
+std::vector<QueuedParameter> MessageStatusTextParameters();
+std::vector<QueuedParameter> HourlyStatisticsTextParameters();
 
 // Registers the kinds "5", "9" (message status) and "91" (a registration
 // made before is replaced). The criteria dialogs are the Reports tab's: its

@@ -1,6 +1,14 @@
 #include "console/reports/schedule/engine_viewer.h"
 
+#include "console/reports/kinds/custom_report.h"
+#include "console/reports/kinds/email_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
+#include "console/reports/kinds/port_common.h"
+#include "console/reports/kinds/port_reports.h"
+#include "console/reports/kinds/status_reports.h"
+#include "console/reports/kinds/usage_fax_call_reports.h"
+#include "console/reports/kinds/usage_labels.h"
+#include "console/reports/kinds/usage_reports.h"
 #include "console/reports/report_base_engine.h"
 #include "console/reports/schedule/report_schedule_run.h"
 #include "console/common/message_box.h"
@@ -47,12 +55,54 @@ bool EngineScheduledViewer::PrintOnPrinter(const std::string& printer) {
     return m_viewer.PrintToPrinter(printer) == 1;
 }
 
-bool EngineScheduledViewer::TakeShownTexts(int type) {
+namespace {
+
+// The label table and the word parameters a shown report of the type takes,
+// from the kind's own functions; no labels for a type without them.
+struct ShownTexts {
+    const ReportLabelEntry* labels = nullptr;
+    std::vector<QueuedParameter> parameters;
+};
+ShownTexts ShownTextsOfType(int type, const CReportOutputOptions& options) {
+    switch (type) {
+        case 0:
+            return {MailboxInfoLabels(), MailboxInfoTextParameters()};
+        case 2:
+            return {KindLabelEntries(PortUsageLabels()), PortUsageTextParameters(options)};
+        case 3:
+            return {KindLabelEntries(HddUsageLabels()), HddUsageTextParameters(options)};
+        case 4:
+            return {kMailboxUsageLabels, MailboxUsageTextParameters(options)};
+        case 5:
+            return {kFaxCallLabels, FaxCallTextParameters()};
+        case 6:
+            return {kCallHandlingLabels, CallHandlingTextParameters(options)};
+        case 7:
+            return {CustomServiceLabels(), CustomServiceTextParameters()};
+        case 8:
+            return {kMessageStatusLabels, MessageStatusTextParameters()};
+        case 9:
+            return {kSubscriberSetupLabels, SubscriberSetupTextParameters()};
+        case 10:
+            return {kSecurityInfoLabels, SecurityInfoTextParameters()};
+        case 11:
+            return {kHourlyStatisticsLabels, HourlyStatisticsTextParameters()};
+        case 12:
+            return {KindLabelEntries(EmailLabels()), EmailTextParameters()};
+        default:
+            return {};
+    }
+}
+
+}  // namespace
+
+bool EngineScheduledViewer::TakeShownTexts(int type, const CReportOutputOptions& options) {
     reng::Report* report = Report();
-    if (!report || type != 0) return true;
+    if (!report) return true;
     try {
-        TranslateTemplateLabels(*report, MailboxInfoLabels(), 0xFFFFFFFFu);
-        ApplyTemplateParameters(*report, MailboxInfoTextParameters());
+        const ShownTexts texts = ShownTextsOfType(type, options);
+        if (texts.labels) TranslateTemplateLabels(*report, texts.labels, 0xFFFFFFFFu);
+        ApplyTemplateParameters(*report, texts.parameters);
     } catch (const radurad::Exception& e) {
         if (m_boxes) m_boxes->Show(e.GetMessage(), radurad::mb::kOk | radurad::mb::kIconError);
         return false;

@@ -41,8 +41,8 @@ public:
         m_boxes = boxes;
         m_viewer.SetMessageBoxes(boxes);
     }
-    // The mailbox information report's translated labels and words.
-    bool TakeShownTexts(int type) override;
+    // The kind's translated labels and words, as its shown report has them.
+    bool TakeShownTexts(int type, const CReportOutputOptions& options) override;
 
     reng::Report* Report() const { return m_viewer.Report(); }
     CReportViewerDlg& Viewer() { return m_viewer; }

@@ -132,8 +132,8 @@ public:
     bool PrintOnPrinter(const std::string& printer) override {
         return Run([&] { return m_inner->PrintOnPrinter(printer); });
     }
-    bool TakeShownTexts(int type) override {
-        return Run([&] { return m_inner->TakeShownTexts(type); });
+    bool TakeShownTexts(int type, const CReportOutputOptions& options) override {
+        return Run([&] { return m_inner->TakeShownTexts(type, options); });
     }
 
 private:

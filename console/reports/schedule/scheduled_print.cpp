@@ -3,6 +3,7 @@
 #include "console/document/main_loop.h"
 #include "console/reports/report_kinds.h"
 #include "console/reports/report_parameters.h"
+#include "console/reports/schedule/scheduled_run.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/text/text_lookup.h"
@@ -313,7 +314,7 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
     for (const auto& [name, value] : ScheduledParameters(row->type, data, c.FirstMailbox(), c.LastMailbox()))
         viewer.SetParameter(name, value);
     dateForms();
-    return viewer.TakeShownTexts(row->type) ? 1 : 0;
+    return viewer.TakeShownTexts(row->type, OutputOptionsFromCriteria(c)) ? 1 : 0;
 }
 
 int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {

@@ -12,6 +12,7 @@
 #include "console/document/report_operations.h"
 #include "console/document/schedules.h"
 #include "console/reports/report_database.h"
+#include "console/reports/report_kinds.h"
 
 #include <array>
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
     // Gives the bound report the labels and words a shown report of the
     // type has, so that the print holds what the preview holds; false when
     // the report refused them.
-    virtual bool TakeShownTexts(int /*type*/) { return true; }
+    virtual bool TakeShownTexts(int /*type*/, const CReportOutputOptions& /*options*/) { return true; }
 };
 
 // One row of the report types the database fill knows (types 0 to 14).

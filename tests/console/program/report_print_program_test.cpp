@@ -5,6 +5,15 @@
 // templates printed onto a PDF printer. What the printed report holds is
 // read from the report engine after each print.
 #include "console/document/shared_work.h"
+#include "console/reports/kinds/custom_report.h"
+#include "console/reports/kinds/email_report.h"
+#include "console/reports/kinds/port_common.h"
+#include "console/reports/kinds/port_reports.h"
+#include "console/reports/kinds/status_reports.h"
+#include "console/reports/kinds/usage_fax_call_reports.h"
+#include "console/reports/kinds/usage_labels.h"
+#include "console/reports/kinds/usage_reports.h"
+#include "console/reports/report_base_engine.h"
 #include "console/reports/report_database.h"
 #include "console/reports/report_kinds.h"
 #include "console/reports/schedule/engine_viewer.h"
@@ -331,6 +340,7 @@ protected:
         uint8_t type;
         const char* templateFile;
         std::map<std::string, std::string> header;  // parameters the print sets
+        uint32_t option1 = 0;                       // the kind's choice (a graph)
     };
     void PrintsEachKind(const std::vector<Kind>& kinds) {
         std::vector<CReportSchedule> schedules;
@@ -340,6 +350,7 @@ protected:
                 DueSchedule(k.type, "Kind" + std::to_string(k.type), k.templateFile, "kind" + std::to_string(k.type));
             s.criteria.word4 = 101;  // the first mailbox
             s.criteria.word5 = 110;  // the last mailbox
+            s.criteria.word1 = k.option1;
             schedules.push_back(s);
             answers.push_back("IDYES");
         }
@@ -715,6 +726,76 @@ TEST_F(ReportPrintProgram, TheOtherKindsPrintWithTheDateOfTheirData) {
 // The mailbox assignment, class-of-service assignment and system service
 // reports print through their own templates: the first two with the rows the
 // unit reported, the third (which has no data) as its page alone.
+// A print of each kind holds the words its shown report holds: the
+// translations of the kind's labels, each line of them as the template
+// breaks it, and the word parameters the shown report sets, in the language
+// open; the disk usage report its title and, when asked for, its graph.
+TEST_F(ReportPrintProgram, EachKindPrintsTheLabelsAndWordsItsPreviewShows) {
+    using reports::QueuedParameter;
+    using reports::ReportLabelEntry;
+    reports::CReportOutputOptions graph;
+    graph.flags |= reports::CReportOutputOptions::kKindOption;
+    const struct {
+        uint8_t type;
+        const char* templateFile;
+        const ReportLabelEntry* labels;
+        std::vector<QueuedParameter> words;
+    } kinds[] = {
+        {2, "port_usage.rpt", reports::KindLabelEntries(reports::PortUsageLabels()),
+         reports::PortUsageTextParameters(graph)},
+        {3, "hdd_usage.rpt", reports::KindLabelEntries(reports::HddUsageLabels()),
+         reports::HddUsageTextParameters(graph)},
+        {4, "mbx_usage.rpt", reports::kMailboxUsageLabels, reports::MailboxUsageTextParameters(graph)},
+        {5, "fax_call.rpt", reports::kFaxCallLabels, reports::FaxCallTextParameters()},
+        {6, "call_handling.rpt", reports::kCallHandlingLabels, reports::CallHandlingTextParameters(graph)},
+        {7, "custom_service.rpt", reports::CustomServiceLabels(), reports::CustomServiceTextParameters()},
+        {8, "msg_status.rpt", reports::kMessageStatusLabels, reports::MessageStatusTextParameters()},
+        {9, "subs_setup.rpt", reports::kSubscriberSetupLabels, reports::SubscriberSetupTextParameters()},
+        {10, "security_info.rpt", reports::kSecurityInfoLabels, reports::SecurityInfoTextParameters()},
+        {11, "h_statistics.rpt", reports::kHourlyStatisticsLabels, reports::HourlyStatisticsTextParameters()},
+        {12, "email.rpt", reports::KindLabelEntries(reports::EmailLabels()), reports::EmailTextParameters()},
+    };
+    // Labels no print of these data shows as text, nor does the preview: a
+    // suppressed column's heading, the legends the charts draw, and the notes
+    // of a chart or a table without data.
+    const std::set<std::string> unprinted = {"IDConnPercent1", "IDLegendMsg",  "IDLegendItvw", "IDLegendGroup",
+                                             "IDLegendAfwd",   "IDNoData1",    "IDNoCustServ"};
+    std::vector<Kind> schedules;
+    for (const auto& k : kinds) schedules.push_back({k.type, k.templateFile, {}, 1});
+    PrintsEachKind(schedules);
+    if (HasFailure()) return;
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.templateFile);
+        const std::string pdf = Pdf("kind" + std::to_string(k.type));
+        const QString text = QString::fromStdString(PdfText(pdf));
+        const PrintedReport printed = *Printed("kind" + std::to_string(k.type));
+        for (const ReportLabelEntry* e = k.labels; e->text; ++e) {
+            if (reports::IsLabelMarker(e->text) || !e->key || e->hookCode != 0 || unprinted.count(e->key)) continue;
+            const std::string shown =
+                reports::WrapLikeTemplate(e->text, text::GetSectionText(e->section, e->key));
+            for (const QString& line : QString::fromStdString(shown).split('\r', Qt::SkipEmptyParts))
+                EXPECT_TRUE(text.contains(line.trimmed())) << e->key << ": " << line.toStdString() << "\n"
+                                                           << text.toStdString();
+        }
+        for (const QueuedParameter& p : k.words) {
+            std::string wanted;
+            if (const bool* b = std::get_if<bool>(&p.value)) wanted = *b ? "True" : "False";
+            if (const std::string* w = std::get_if<std::string>(&p.value)) wanted = *w;
+            EXPECT_EQ(printed.parameters.count(p.name) ? printed.parameters.at(p.name) : std::string("-"), wanted)
+                << p.name;
+        }
+    }
+    // The disk usage report: its title, and the graph's legend beside the graph.
+    const QString disk = QString::fromStdString(PdfText(Pdf("kind3")));
+    EXPECT_TRUE(disk.contains(QString::fromStdString(
+        text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"))))
+        << disk.toStdString();
+    EXPECT_TRUE(disk.contains(QString::fromStdString(text::GetSectionText("REPORTS.HddUsageReport", "IDLegendUsed"))))
+        << disk.toStdString();
+    std::filesystem::copy_file(Pdf("kind3"), OutputFolder() + "/printed-hdd_usage-graph.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST_F(ReportPrintProgram, TheAssignmentAndSystemServiceReportsPrintTheUnitsRows) {
     PrintsEachKind({{13, "mbx_assign.rpt", {}}, {14, "cos_assign.rpt", {}}, {15, "sys_service.rpt", {}}});
     if (HasFailure()) return;
