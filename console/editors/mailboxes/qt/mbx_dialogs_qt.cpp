@@ -60,8 +60,8 @@ CEditExtensionDialog::CEditExtensionDialog(radurad::MessageBoxService* boxes, CM
     setWindowTitle(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Caption")));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName("Extension");
-    // No length limit: a digit too many, typed or pasted, stays in the field
-    // and OK refuses it with the field and the rule named.
+    // At most 5 characters: a longer extension cannot be typed or pasted.
+    m_edit->setMaxLength(kMaxExtensionChars);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(Q(radurad::TS("DIALOGS.IDD_EXTENSION", "Label")), this));
     layout->addWidget(m_edit);
@@ -82,14 +82,8 @@ void CEditExtensionDialog::accept() {
     if (m_owner) validator.SetOwner(m_owner);
     schema::ValidateResult refusal = validator.ValidateExtensionConflicts(typed);
     validator.SetOwner(previous);
-    // The rule itself is said: the field keeps every digit typed.
-    const bool shaped = typed.size() >= 2 && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
-    if (!typed.empty() && !shaped) {
-        if (m_boxes)
-            m_boxes->Show(ExtensionRefusal(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")),
-                          radurad::mb::kOk);
-        return;
-    }
+    // The validator alone decides (digits, length, conflicts); a refused
+    // text gives the edit back what it held when the dialog opened.
     if (refusal) {
         if (m_boxes) m_boxes->Show(ExtensionRefusal(refusal->text), radurad::mb::kOk);
         m_edit->setText(controls::ToDisplayText(kept));
