@@ -1,5 +1,6 @@
 #include "console/editors/mailboxes/mbx_editor_page.h"
 
+#include <map>
 #include <set>
 #include <algorithm>
 #include <cstdlib>
@@ -1106,6 +1107,7 @@ bool CTabMBoxEditorPage::ApplyPageData() {
         }
         m_doc.MailboxRecords() = std::move(records);
     } else if (m_doc.GroupDirty(radurad::group::kMailboxes)) {
+        DropWrittenMarks();
         auto pending = std::make_unique<CMailboxList>();
         pending->CopyFrom(m_work);
         // The writer clears the marks in its copy only; the page keeps its own,
@@ -1131,6 +1133,24 @@ bool CTabMBoxEditorPage::ApplyPageData() {
     if (const std::string cleared = radurad::DescribePurge(purged, clearedFields); !cleared.empty())
         ShowBox(cleared, radurad::mb::kOk | radurad::mb::kIconInformation);
     return true;
+}
+
+void CTabMBoxEditorPage::DropWrittenMarks() {
+    // The writer clears the marks of its own copy; here a mark stays until
+    // the unit holds the mailbox's record as it is now (the record the last
+    // write left there), so an earlier Apply's mailboxes are not written
+    // again, while one whose write failed still is.
+    const std::map<std::string, std::vector<uint8_t>>& unit = m_doc.Groups().UnitMailboxes();
+    const size_t size = static_cast<size_t>(RecordSize(RecordLayoutCode()));
+    for (int i = 0; i < m_work.GetCount(); ++i) {
+        _MailboxParams* p = m_work.GetParamsAt(i);
+        if (!p || !(p->changed || p->isNew)) continue;
+        const auto held = unit.find(m_work.GetFieldText(i, CMailboxList::kNumber));
+        if (held == unit.end() || held->second.size() != size || !std::equal(p->record, p->record + size, held->second.begin()))
+            continue;
+        p->changed = 0;
+        p->isNew = 0;
+    }
 }
 
 bool CTabMBoxEditorPage::ConfirmClosePage() {
