@@ -649,16 +649,6 @@ std::string CMailboxList::RecordFieldText(const _MailboxParams& p, int field) co
 std::string CMailboxList::GetFieldText(int index, int field) {
     if (index < 0 || index >= GetCount()) return std::string();
     MailboxEntry* entry = m_entries[static_cast<size_t>(index)].get();
-    // A manager's mailbox is named by its label wherever it shows, as its
-    // sheet names it; the record keeps the name the unit stored.
-    if (field == kFirstName && GetMailboxHost() && ListAdminTable() && entry->params) {
-        if (const ManagerNumberRecord* managers = GetMailboxHost()->GetManagerNumbers()) {
-            if (std::memcmp(entry->params->record, managers->messageManager, 3) == 0)
-                return schema::GetTranslatedText("IDMessagemailboxparametersCpp01");
-            if (std::memcmp(entry->params->record, managers->systemManager, 3) == 0)
-                return schema::GetTranslatedText("IDMessagemailboxparametersCpp02");
-        }
-    }
     if (entry->useCount.load() < 1) return RecordFieldText(*entry->params, field);
     CMailboxRef ref(entry);
     const _MailboxParams* p = ref.GetParams();

@@ -144,6 +144,8 @@ private:
     // changed from `before` to `after` (one mailbox's own fields excepted).
     void ApplyToOthers(_MailboxParams& before, _MailboxParams& after, const std::vector<int>& others);
     void MarkModified();
+    // The label key of a manager's mailbox (message, system); null for others.
+    const char* ManagerLabelKey(int itemId) const;
     // Clears the marks of the mailboxes the unit already holds as they are.
     void DropWrittenMarks();
     std::string RowFieldText(int row, int column);
