@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 
 namespace radurad {
@@ -59,13 +60,11 @@ uint32_t BackupEngine::Timeout() const {
 }
 
 std::string BackupEngine::TimeText(std::time_t t) {
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    // The date and time in the default form of the user's locale.
     std::tm tm{};
     localtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%02d %s %04d %02d:%02d:%02d", tm.tm_mday, kMonths[tm.tm_mon % 12],
-                  tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    char buf[128];
+    if (std::strftime(buf, sizeof buf, "%x %X", &tm) == 0) return {};
     return buf;
 }
 
@@ -138,10 +137,11 @@ int32_t BackupEngine::BackupSelectedItems(const CBackupSelection& selection) {
 }
 
 int32_t BackupEngine::BackupOneItem(const std::string& folder, int32_t kind, int32_t item, int32_t mailbox) {
+    // Each item starts its own clock: its file name, history record and
+    // elapsed time all tell the item's own start.
     m_start = Now();
     std::tm tm{};
-    const std::time_t named = m_options.nameTime != 0 ? m_options.nameTime : m_start;
-    localtime_r(&named, &tm);
+    localtime_r(&m_start, &tm);
     m_itemPath = folder + BuildBackupItemFileName(kind, item, mailbox, tm);
     m_itemDescription = GetBackupItemDescription(kind, item, mailbox);
     int32_t code = 0;

@@ -60,9 +60,6 @@ struct BackupEngineOptions {
     std::function<bool(const std::string& path)> confirmOverwrite;
     // The local time (now) and the start texts; tests give their own.
     std::function<std::time_t()> clock;
-    // The time the item files are named after (0: each item's start): a
-    // manual run names its files with the reading its description took.
-    std::time_t nameTime = 0;
 };
 
 // Result codes of an item beyond the transport's.

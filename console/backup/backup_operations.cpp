@@ -57,7 +57,6 @@ std::shared_ptr<BackupRun> StartBackupRun(CRaduradDoc& doc, BackupRunRequest req
     run->started = doc.PostWork([run, request = std::move(request)](CRaduradDoc& d) {
         BackupEngineOptions options = BackupOptionsFromSettings();
         options.confirmOverwrite = request.confirmOverwrite;
-        options.nameTime = request.nameTime;
         d.SetOperationState(opstate::kFullProgress);
         // A history that cannot take the run's records is said once a run,
         // with the file and the reason: every further item fails alike.

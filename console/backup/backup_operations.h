@@ -39,9 +39,6 @@ struct BackupRunRequest {
     bool scheduled = false;
     std::string lastStatus;
     std::function<bool(const std::string& path)> confirmOverwrite;
-    // The clock reading the run's name was made from; its item files take
-    // it too (0: each item's start).
-    std::time_t nameTime = 0;
 };
 
 // Queues the backup on the document's worker; the run's state finishes when

@@ -495,8 +495,10 @@ void CGroupOperations::ReadMailboxTable() {
     const uint32_t count = data.GetSize() / kMailboxRecordSize;
     if (count > static_cast<uint32_t>(imagefile::kMailboxRecords)) ThrowGroup(kFailure);
 
-    g_FullProgressDlg.SetText(GroupText("IDMessagemailboxparametersCpp03"));
+    // The records are counted, not bytes: the window shows a percentage.
     g_FullProgressDlg.SetTotal(count);
+    g_FullProgressDlg.SetMode(1);
+    g_FullProgressDlg.SetText(GroupText("IDMessagemailboxparametersCpp03"));
     if (!LoadMailboxes(data.GetBytes(), count)) ThrowGroup(kFailure);
     std::map<std::string, std::vector<uint8_t>>& agreed = Groups().UnitMailboxes();
     agreed.clear();

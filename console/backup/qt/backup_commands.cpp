@@ -113,9 +113,7 @@ void RunManualBackupCommand(QWidget* parent, CRaduradDoc& doc) {
     }
     BackupRunRequest request;
     request.selection = dialog.Selection();
-    // One clock reading names the run and its item files.
-    request.nameTime = std::time(nullptr);
-    request.description = ManualRunDescription(request.nameTime);
+    request.description = ManualRunDescription(std::time(nullptr));
     request.lastStatus = T("IDS_RaduradDoc_cpp_Bckp5");
     RunBackupWithMonitor(parent, doc, std::move(request), true);
 }

@@ -1,5 +1,6 @@
 #include "console/editors/mailboxes/mbx_editor_page.h"
 
+#include <map>
 #include <set>
 #include <algorithm>
 #include <cstdlib>
@@ -450,6 +451,14 @@ bool CTabMBoxEditorPage::IsManagerEntry(int itemId) const {
     return !number.empty() && number == ManagerNumber(itemId + 1);
 }
 
+const char* CTabMBoxEditorPage::ManagerLabelKey(int itemId) const {
+    const std::string number = const_cast<CMailboxList&>(m_work).GetFieldText(itemId, CMailboxList::kNumber);
+    if (number.empty()) return nullptr;
+    if (number == ManagerNumber(1)) return "IDMessagemailboxparametersCpp01";
+    if (number == ManagerNumber(2)) return "IDMessagemailboxparametersCpp02";
+    return nullptr;
+}
+
 int CTabMBoxEditorPage::MailboxNumberLength() const {
     return m_doc.AdminTable()[mailboxes::kManagerRecordOffset];
 }
@@ -532,6 +541,10 @@ NotifyAnswer CTabMBoxEditorPage::CellData(CParametersCtrlNotify& n) {
     if (!(cell->state & CGridCell::kOwnText) && !workedOn) {
         if (id == m_boundId && !m_bound.IsNull()) {
             cell->SetText(TreeText(m_bound.GetParams()->tree[0], entry->path.c_str()));
+        } else if (const char* label = n.column == kFirstNameColumn ? ManagerLabelKey(id) : nullptr) {
+            // A manager's mailbox is named by its label, as its sheet names
+            // it; the record keeps the name the unit stored.
+            cell->SetText(text::GetTranslatedText(label));
         } else if (EditorColumnField(n.column) >= 0) {
             cell->SetText(m_work.GetFieldText(id, EditorColumnField(n.column)));
         } else if (std::optional<std::string> text = RecordColumnText(id, n.column)) {

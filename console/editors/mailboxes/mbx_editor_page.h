@@ -144,6 +144,8 @@ private:
     // changed from `before` to `after` (one mailbox's own fields excepted).
     void ApplyToOthers(_MailboxParams& before, _MailboxParams& after, const std::vector<int>& others);
     void MarkModified();
+    // The label key of a manager's mailbox (message, system); null for others.
+    const char* ManagerLabelKey(int itemId) const;
     std::string RowFieldText(int row, int column);
     int FindRow(int column, const std::string& text, int skipRow);
     void FillRowTexts(int row, int itemId);

@@ -49,6 +49,8 @@
 #include <map>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <set>
 #include <fstream>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +266,9 @@ protected:
 };
 
 TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
+    // Each item waits a little over a second before the unit sends it, so
+    // no two items start in the same second.
+    radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "1100");
     Backup({2, 22, 23, 24, 29}, {"101"}, {"102"});
     const std::vector<radurad::BackupHistoryRecord> history = History();
     std::vector<std::string> results;
@@ -272,13 +277,25 @@ TEST_F(console_backupProgram, BackupWritesItemFilesAndRestoreSendsThemBack) {
               (std::vector<std::string>{"System Parameter: Completed", "Owner Name 101: Completed",
                                         "Personal Greetings 101: Completed", "Mailbox Messages 102: Completed"}));
     ASSERT_EQ(Files().size(), 4u);
-    // The run's name and its files carry one clock reading.
-    ASSERT_FALSE(history.empty());
-    const std::string& name = history.front().description;
-    ASSERT_GE(name.size(), 14u);
-    const std::string stamp = name.substr(name.size() - 14);
-    for (const fs::path& p : Files())
-        EXPECT_NE(p.filename().string().find(stamp), std::string::npos) << p << " is not named at " << stamp;
+    // Each item starts its own clock: a file is named at the start its
+    // history record gives, in the date and time form of the user's locale.
+    std::multiset<std::string> named, started;
+    for (const fs::path& p : Files()) {
+        const std::string file = p.filename().string();
+        const size_t at = file.rfind('_');
+        ASSERT_NE(at, std::string::npos) << file;
+        named.insert(file.substr(at + 1, 14));
+    }
+    for (const radurad::BackupHistoryRecord& r : history) {
+        std::tm tm{};
+        const char* end = strptime(r.start.c_str(), "%x %X", &tm);
+        ASSERT_TRUE(end && *end == '\0') << "not in the locale's form: " << r.start;
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &tm);
+        started.insert(stamp);
+    }
+    EXPECT_EQ(named, started);
+    EXPECT_GT(std::set<std::string>(started.begin(), started.end()).size(), 1u) << "the items start one after another";
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), ::text::GetTranslatedText("IDMsgRaduradDoc_cpp8"));
 

@@ -875,6 +875,41 @@ TEST_F(console_document_Groups, PoppingAStateChangedMeanwhileLeavesItAlone) {
     EXPECT_EQ(doc.GetOperationState(), opstate::kNotConnected);
 }
 
+// The mailbox table read: while its records are decoded the progress window
+// counts them in percent (a record count is no byte count).
+TEST_F(console_document_Groups, TheMailboxReadCountsItsRecordsInPercent) {
+    struct RecordingView : HeadlessProgressView {
+        RecordingView(UiQueue& ui, std::vector<std::string>* texts) : HeadlessProgressView(ui), texts(texts) {}
+        void ShowText(const std::string& text) override {
+            if (texts) texts->push_back(text);
+            HeadlessProgressView::ShowText(text);
+        }
+        std::vector<std::string>* texts;
+    };
+    std::vector<std::string> texts;  // shown on this thread, which pumps the window
+    DocumentServices services = Services();
+    services.makeProgressView = [&](bool full) {
+        return std::make_unique<RecordingView>(ui, full ? &texts : nullptr);
+    };
+    CRaduradDoc doc(services);
+    codes.clear();
+    ConnectParamsPtr p(new _VMConnectParams(params));
+    p->block = new _VMTCPIPConnectParams(tcp);
+    doc.Connect(std::move(p), &ui.Frame());
+    ASSERT_TRUE(ui.PumpUntil([&] { return !codes.empty() && (codes.back() == 1 || codes.back() == 2); }, 10000));
+    ASSERT_EQ(codes.back(), 1);
+    texts.clear();
+    ASSERT_TRUE(doc.EnsureGroupRead(group::kMailboxes)) << (shown.empty() ? "" : shown.back());
+    const std::string decoding = T("IDMessagemailboxparametersCpp03");
+    std::vector<std::string> counted;
+    for (const std::string& t : texts)
+        if (t.rfind(decoding, 0) == 0) counted.push_back(t);
+    ASSERT_FALSE(counted.empty()) << ::testing::PrintToString(texts);
+    for (const std::string& t : counted) EXPECT_EQ(t.substr(t.size() - 5), "%)...") << t;
+    EXPECT_EQ(counted.back(), decoding + " (100%)...");
+    transport->Disconnect(1);
+}
+
 // A unit that goes silent during a table read: the user's Cancel in the
 // progress window ends the read at once, not when the long receive time-out
 // runs out; the item ends as cancelled with no failure shown.

@@ -59,6 +59,7 @@
 #include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "console/schema/schema_text.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/mailbox.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -971,6 +972,104 @@ TEST_F(console_programMailboxEditor, EachApplyWritesOnlyTheMailboxesChangedSince
         EXPECT_EQ(after.at(number).at(CMailboxList::kFirstName), name) << number;
     }
     unitsim::SetCommandLog({});
+}
+
+// One field typed into the mailbox grid after another, each applied: every
+// Apply writes the one mailbox edited since the last (the unit's command
+// log), and the unit holds the new value.
+TEST_F(console_programMailboxEditor, OneFieldEditedOnTheGridWritesThatMailboxAlone) {
+    std::mutex lock;
+    std::vector<std::string> written;
+    unitsim::SetCommandLog([&](const std::string& line) {
+        unsigned code = 0, table = 0;
+        if (std::sscanf(line.c_str(), "command 0x%x table %u", &code, &table) == 2 && (code == 0x4 || code == 0x39) &&
+            table == unitsim::table::kMailboxes) {
+            std::lock_guard hold(lock);
+            written.push_back(line);
+        }
+    });
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    struct Case {
+        const char* number;
+        int column;
+        const char* typed;
+        int field;
+    };
+    const Case cases[] = {{"104", 1, "Nessa", CMailboxList::kFirstName},
+                          {"108", 3, "4712", CMailboxList::kExtension},
+                          {"110", 2, "Orrin", CMailboxList::kLastName}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        auto before = UnitMailboxNames();
+        TypeInto(RowOf(c.number), c.column, c.typed);
+        EXPECT_EQ(Field(c.number, c.field), c.typed);
+        {
+            std::lock_guard hold(lock);
+            written.clear();
+        }
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        {
+            std::lock_guard hold(lock);
+            EXPECT_EQ(written.size(), 1u) << ::testing::PrintToString(written);
+        }
+        auto after = UnitMailboxNames();
+        EXPECT_EQ(after[c.number][c.field], c.typed);
+        after[c.number][c.field] = before[c.number][c.field];
+        EXPECT_EQ(after, before) << "another mailbox changed";
+    }
+    unitsim::SetCommandLog({});
+}
+
+// The system manager's mailbox has one name: the grid shows the name its
+// sheet shows, and neither changes the name the unit stores.
+// Mailboxes 119 and 120 are the unit's message and system managers.
+class console_programMailboxEditorManagers : public console_programMailboxEditor {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditor::PrepareUnit(unit);
+        ASSERT_TRUE(unitsim::GiveManagerMailboxes(unit, 10, "119", "120"));
+    }
+};
+
+TEST_F(console_programMailboxEditorManagers, TheSystemManagersMailboxShowsOneName) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const auto before = UnitMailboxNames();
+    ASSERT_EQ(before.count("120"), 1u);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    const int row = RowOf("120");
+    ASSERT_GE(row, 0);
+    // The row shown, as the user sees it.
+    CellCenter(row, 1);
+    Page()->GridView()->viewport()->repaint();
+    QApplication::processEvents();
+    const QString inGrid =
+        grid.data(grid.index(row, grid.DisplayColumnOfModel(1)), Qt::DisplayRole).toString();
+    const std::string label = schema::GetTranslatedText("IDMessagemailboxparametersCpp02");
+    EXPECT_EQ(inGrid.toStdString(), label);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    Click(row, 0);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    std::string inSheet = "(no sheet)";
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex name = page->model()->FindItemByPath("IDMailboxParam|IDMailboxFName");
+        ASSERT_TRUE(name.isValid());
+        inSheet = name.siblingAtColumn(1).data().toString().toStdString();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(inSheet, label);
+    EXPECT_EQ(grid.data(grid.index(RowOf("120"), grid.DisplayColumnOfModel(1)), Qt::DisplayRole).toString(), inGrid);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(UnitMailboxNames(), before);
 }
 
 // The grid's column titles show whole when the page first shows (no saved

@@ -707,8 +707,8 @@ TEST_F(console_programPbxParameters, ThePbxEnvironmentDialogRollsAPbxChangeBackO
     }
 }
 
-// The digit translation table item opens its grid on a double click: a
-// table refused on OK keeps the dialog on the cell to mend; the mended one
+// The digit translation table item opens its grid on a double click; keys
+// typed on a selected cell open its editor with them; a table refused on OK keeps the dialog on the cell to mend; the mended one
 // reaches the page and, with the page's OK, the unit.
 TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTablesReachTheUnit) {
     SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
@@ -739,6 +739,22 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
         ASSERT_EQ(view->Grid()->GetItemCount(), 8);
         gridkeys::Type(view, 3, 1, "12");
         gridkeys::Type(view, 3, 2, "K34");
+        // Typing on a selected cell opens its editor with the key typed.
+        for (const auto& [column, typed] : {std::pair{1, QString("56")}, std::pair{2, QString("78")}}) {
+            const QModelIndex cell = view->Grid()->index(5, view->Grid()->DisplayColumnOfModel(column));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+            ASSERT_EQ(QApplication::focusWidget(), view);
+            ASSERT_EQ(view->OpenEditor(), nullptr);
+            QTest::keyClick(view, typed.at(0).toLatin1());
+            auto* edit = qobject_cast<QLineEdit*>(view->OpenEditor());
+            ASSERT_NE(edit, nullptr) << "the key opened no editor";
+            ASSERT_EQ(QApplication::focusWidget(), edit);
+            QTest::keyClicks(edit, typed.mid(1));
+            EXPECT_EQ(edit->text(), typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            gridkeys::CloseNext(view);
+            EXPECT_EQ(view->Grid()->GetCellText(5, column), typed.toStdString());
+        }
         QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         AnswerBox(refusal, "IDOK");
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -780,6 +796,10 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
     ASSERT_NE(table4, nullptr);
     EXPECT_EQ(tables.GetChild(table4, 0)->GetParameterDescriptor()->GetValueAsString().str(), "12K");
     EXPECT_EQ(tables.GetChild(table4, 1)->GetParameterDescriptor()->GetValueAsString().str(), "K34");
+    CParametersNode* table6 = tables.GetChild(tables.GetRootItem(), 5);
+    ASSERT_NE(table6, nullptr);
+    EXPECT_EQ(tables.GetChild(table6, 0)->GetParameterDescriptor()->GetValueAsString().str(), "56");
+    EXPECT_EQ(tables.GetChild(table6, 1)->GetParameterDescriptor()->GetValueAsString().str(), "78");
 }
 
 }  // namespace

@@ -430,7 +430,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
 
 // The alternate extensions as a user edits them: added with the tool bar into
 // the sorted list (as text: "100" before "20"), a header click turning the
-// order, a six-digit extension refused with the rule, a row moved up, which
+// order, no sixth digit typed and one digit refused, a row moved up, which
 // ends the sorting. The unit holds the rows in the order shown, and the next
 // run shows them so, unsorted.
 TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitInTheirOrder) {
@@ -507,17 +507,21 @@ TEST_F(console_programSettingsPages, AlternateExtensionsSortMoveAndReachTheUnitI
         EXPECT_EQ(rowsOf(list), (std::vector<std::string>{"100", "20", "25", "30"}));
         EXPECT_EQ(flat->GetSortColumn(&ascending), 0);
         EXPECT_TRUE(ascending);
-        // Six digits are kept in the field and refused with the rule.
+        // No sixth character can be typed; one digit is refused by the
+        // validator and the edit gets back what it held before OK.
         bool refused = false;
         OnModal<mailboxes::CEditExtensionDialog>([&](mailboxes::CEditExtensionDialog* edit) {
-            QTest::keyClicks(edit->Edit(), "123456");
-            EXPECT_EQ(edit->Edit()->text(), "123456");
+            QTest::keyClicks(edit->Edit(), "1234567");
+            EXPECT_EQ(edit->Edit()->text(), "12345");
+            edit->Edit()->selectAll();
+            QTest::keyClicks(edit->Edit(), "7");
             const size_t before = Boxes().size();
             OnNextModal([](QWidget* box) { AnswerBox(box, QMessageBox::AcceptRole); });
             PressOk(edit);
             refused = edit->isVisible() && Boxes().size() == before + 1 &&
-                      Boxes().back().find(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")) !=
-                          std::string::npos;
+                      Boxes().back().find(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")) ==
+                          std::string::npos &&
+                      edit->Edit()->text().isEmpty();
             if (!testsupport::ClickDialogButton(edit, QDialogButtonBox::RejectRole)) {
                 ADD_FAILURE() << "no Cancel";
                 edit->reject();

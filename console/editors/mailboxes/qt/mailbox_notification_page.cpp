@@ -118,7 +118,8 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     m_start->setObjectName("startPicker");
     m_end = new controls::TimeEntryEdit(this);
     m_end->setObjectName("endPicker");
-    m_end->setAllow24(true);  // a frame may end at midnight: 24:00
+    // Both pickers read 0:00 until a segment is shown; from then on the end
+    // picker takes midnight as 24:00.
     connect(m_start, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onStartPicked);
     connect(m_end, &controls::TimeEntryEdit::timeEdited, this, &NotificationDevicePage::onEndPicked);
     setPickersEnabled(false);
@@ -272,6 +273,7 @@ void NotificationDevicePage::showSelectedSegmentTimes() {
     int start = 0, end = 0;
     if (!track || !SegmentPickerTimes(*track, m_diagram.GetSelectedSegment(), start, end)) return;
     m_start->setMinuteOfDay(start);
+    m_end->setAllow24(true);
     m_end->setMinuteOfDay(end);  // 1440, the end of the day, shows 24:00
     setPickersEnabled(true);
 }
@@ -310,12 +312,23 @@ void NotificationDevicePage::onEndPicked(int hour, int minute) {
     m_diagramWidget->viewport()->update();
 }
 
-void NotificationDevicePage::onFrame1(bool checked) {
-    SetFrames(m_diagram, checked, false);
-    m_diagram.ForgetInteraction();
+void NotificationDevicePage::relayoutDay() {
+    // The segments were replaced: their rectangles follow their new times
+    // (the layout alone recomputes them only when the track itself moved).
+    if (!m_diagram.Tracks().empty()) {
+        CTimeTrack& track = m_diagram.Tracks().front();
+        track.RecomputeItemsRect();
+        track.UpdateSegmentSpans();
+    }
     m_diagramWidget->updateLayout();
     m_diagramWidget->viewport()->update();
     refreshStates();
+}
+
+void NotificationDevicePage::onFrame1(bool checked) {
+    SetFrames(m_diagram, checked, false);
+    m_diagram.ForgetInteraction();
+    relayoutDay();
 }
 
 void NotificationDevicePage::onFrame2(bool checked) {
@@ -324,9 +337,7 @@ void NotificationDevicePage::onFrame2(bool checked) {
         SetFrames(m_diagram, true, true);
     else
         RemoveFrame2(m_diagram);
-    m_diagramWidget->updateLayout();
-    m_diagramWidget->viewport()->update();
-    refreshStates();
+    relayoutDay();
 }
 
 void NotificationDevicePage::onDiagram(int code) {
@@ -351,9 +362,7 @@ void NotificationDevicePage::pasteDay() {
     if (!PasteDay(m_diagram.Tracks().front(), reinterpret_cast<const uint8_t*>(data.constData()),
                   static_cast<std::size_t>(data.size())))
         return;
-    m_diagramWidget->updateLayout();
-    m_diagramWidget->viewport()->update();
-    refreshStates();
+    relayoutDay();
 }
 
 namespace {

@@ -61,6 +61,7 @@ public:
     void refreshStates();
 
 private:
+    void relayoutDay();
     void loadFromDevice();
     void updateFrameChecks();
     void onFrame1(bool checked);

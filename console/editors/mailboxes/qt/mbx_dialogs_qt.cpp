@@ -63,8 +63,8 @@ CEditExtensionDialog::CEditExtensionDialog(radurad::MessageBoxService* boxes, CM
     setWindowTitle(QStringLiteral("Extension"));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName("Extension");
-    // No length limit: a digit too many, typed or pasted, stays in the field
-    // and OK refuses it with the field and the rule named.
+    // At most 5 characters: a longer extension cannot be typed or pasted.
+    m_edit->setMaxLength(kMaxExtensionChars);
     auto* layout = new QVBoxLayout(this);
     m_label = new QLabel(QStringLiteral("Extension (up to 5 digits):"), this);
     text::SetControlId(m_label, 5016);
@@ -88,15 +88,8 @@ void CEditExtensionDialog::accept() {
     if (m_owner) validator.SetOwner(m_owner);
     schema::ValidateResult refusal = validator.ValidateExtensionConflicts(typed);
     validator.SetOwner(previous);
-    // The rule itself is said: the field keeps every digit typed.
-    const bool shaped = typed.size() >= 2 && typed.size() <= 5 && typed.find_first_not_of("0123456789") == std::string::npos;
-    if (!typed.empty() && !shaped) {
-        if (m_boxes)
-            m_boxes->Show(ExtensionRefusal(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11"),
-                                           m_label->text().toStdString()),
-                          radurad::mb::kOk);
-        return;
-    }
+    // The validator alone decides (digits, length, conflicts); a refused
+    // text gives the edit back what it held when the dialog opened.
     if (refusal) {
         if (m_boxes) m_boxes->Show(ExtensionRefusal(refusal->text, m_label->text().toStdString()), radurad::mb::kOk);
         m_edit->setText(controls::ToDisplayText(kept));

@@ -35,6 +35,7 @@ std::string ExtensionRefusal(const std::string& message, std::string field);
 class CEditExtensionDialog : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int kMaxExtensionChars = 5;
     CEditExtensionDialog(radurad::MessageBoxService* boxes, CMailboxList* owner, QWidget* parent = nullptr);
     void SetTexts(const std::string& first, const std::string& second);
     std::string First() const { return m_first; }

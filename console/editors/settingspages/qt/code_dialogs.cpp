@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -107,6 +109,7 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
     });
     m_view->setObjectName("TranslationGrid");
     m_view->setModel(m_grid);
+    m_view->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view);
     auto* buttons = CodeDialogButtons(this);
@@ -127,7 +130,27 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
     m_view->FitColumnsToWidth();
 }
 
+bool TranslationTableDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_view || event->type() != QEvent::KeyPress || m_view->OpenEditor())
+        return QDialog::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held != Qt::NoModifier || key->text().isEmpty() || !key->text().at(0).isPrint())
+        return QDialog::eventFilter(watched, event);
+    int row = -1, column = -1;
+    m_grid->GetCurrentCell(&row, &column);
+    if (row < 0 || !m_view->BeginEdit(row, column)) return QDialog::eventFilter(watched, event);
+    // The typed key replaces the cell's text, as in the editor itself.
+    if (auto* edit = qobject_cast<QLineEdit*>(m_view->OpenEditor())) {
+        edit->selectAll();
+        QKeyEvent typed(QEvent::KeyPress, key->key(), key->modifiers(), key->text());
+        QCoreApplication::sendEvent(edit, &typed);
+    }
+    return true;
+}
+
 TranslationTableDialog::~TranslationTableDialog() {
+    m_view->removeEventFilter(this);
     m_view->EndEdit(false);
     m_view->setModel(nullptr);
     m_grid->SetNotifyHandler({});

@@ -39,6 +39,10 @@ public:
     const CParametersTree& Result() const { return m_tree; }
     void accept() override;
 
+protected:
+    // A key typed on the grid's current cell opens its editor with the key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     CParametersNode* Digits(int table, int which) const;
     CParametersTree m_tree;

@@ -1001,3 +1001,100 @@ TEST_F(mailboxListsProgram, ScheduleEndPickerTakesMidnight) {
 }
 
 }  // namespace
+
+// The notification schedule's day after Time frame 2 is checked again and
+// after Paste: its segments are laid out at once (a click selects the frame
+// and the pickers show its times), both pickers read 0:00 before any segment
+// is shown, and the pasted day is what the unit keeps.
+TEST_F(mailboxListsProgram, ScheduleDayIsLaidOutAfterFrame2AndPaste) {
+    const std::string number = "108";
+    KeepOnlyLeaveAMessage(number);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    bool pasted = false;
+    EditMailbox(number, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        auto steps = [&](QWidget* d) {
+            auto* schedule = qobject_cast<radurad::CVMPropertySheet*>(d);
+            ASSERT_NE(schedule, nullptr) << "the notification schedule";
+            auto* device = qobject_cast<NotificationDevicePage*>(schedule->GetPage(0));
+            ASSERT_NE(device, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return device->isVisible(); }, 5000));
+            EXPECT_EQ(device->startPicker()->editor()->text().toStdString(), "00:00");
+            EXPECT_EQ(device->endPicker()->editor()->text().toStdString(), "00:00");
+            QTest::mouseClick(device->useModeButton(2), Qt::LeftButton);
+            timeframes::TimeDiagramWidget* diagram = device->diagramWidget();
+            ASSERT_FALSE(device->Diagram().Tracks().empty());
+            CTimeTrack* track = &device->Diagram().Tracks().front();
+            // Every segment has its place in the track, and a click on the
+            // frame of that mode selects it with its times shown.
+            auto laidOutAndSelectable = [&](int mode) {
+                const TimeRect row = track->Rect();
+                for (const CTimeSegment& s : track->Segments()) {
+                    const TimeRect r = s.GetRect();
+                    if (s.duration > 0 && (r.right <= r.left || r.bottom <= r.top || r.top < row.top ||
+                                           r.bottom > row.bottom))
+                        return testing::AssertionFailure() << "segment at " << s.GetStartMinute() << " not laid out";
+                }
+                CTimeSegment* frame = track->FindNextSegmentOfMode(mode);
+                if (!frame) return testing::AssertionFailure() << "no frame of mode " << mode;
+                const TimeRect r = frame->GetRect();
+                QTest::mouseClick(diagram->viewport(), Qt::LeftButton, {},
+                                  diagram->toWindow(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+                if (device->Diagram().GetSelectedSegment() != frame)
+                    return testing::AssertionFailure() << "the click selected nothing";
+                if (device->startPicker()->minuteOfDay() != frame->GetStartMinute() ||
+                    device->endPicker()->minuteOfDay() != frame->GetEndMinute())
+                    return testing::AssertionFailure() << "pickers " << device->startPicker()->minuteOfDay() << "-"
+                                                       << device->endPicker()->minuteOfDay();
+                return testing::AssertionSuccess();
+            };
+            ASSERT_TRUE(laidOutAndSelectable(107));
+            // Frame 2 off: the day of frame 1 alone is copied.
+            QTest::mouseClick(device->frame2Box(), Qt::LeftButton);
+            ASSERT_FALSE(device->frame2Box()->isChecked());
+            ASSERT_EQ(track->GetSegmentCount(), 3);
+            QTest::mouseClick(device->copyButton(), Qt::LeftButton);
+            QTest::mouseClick(device->frame2Box(), Qt::LeftButton);
+            ASSERT_TRUE(device->frame2Box()->isChecked());
+            ASSERT_EQ(track->GetSegmentCount(), 5);
+            EXPECT_TRUE(laidOutAndSelectable(107)) << "after Time frame 2 checked again";
+            QTest::mouseClick(device->pasteButton(), Qt::LeftButton);
+            ASSERT_EQ(track->GetSegmentCount(), 3);
+            EXPECT_FALSE(device->frame2Box()->isChecked());
+            EXPECT_TRUE(laidOutAndSelectable(106)) << "after Paste";
+            Grab(schedule, "notification_schedule_pasted");
+            pasted = true;
+            QTest::mouseClick(SheetButton(schedule, radurad::sheet_button::kOk), Qt::LeftButton);
+        };
+        OnNextModal([&](QWidget* d) {
+            steps(d);
+            if (d->isVisible()) qobject_cast<QDialog*>(d)->reject();  // a failed step
+        });
+        Activate(*page->treeCtrl(), ItemOfId(*page->model(), node_id::kNotificationSchedule));
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    ASSERT_TRUE(pasted);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(number));
+    ASSERT_FALSE(box.IsNull());
+    CNotificationDevice device;
+    ASSERT_TRUE(ExtractNotificationDevice(box.GetParams()->tree[1], 1, device.Tree()));
+    CTimeModeLegend legend;
+    BuildNotificationLegend(legend);
+    CTimeSchedule schedule;
+    ASSERT_TRUE(device.LoadSchedule(schedule, legend));
+    int withoutFrame2 = 0;
+    for (int d = 0; d < schedule.GetDayTypeCount(); ++d) {
+        const CTimeSchedule::TrackList* tracks = schedule.FindDayTypeTracks(schedule.GetDayTypeName(d));
+        ASSERT_TRUE(tracks && !tracks->empty());
+        CTimeTrack day = tracks->front();
+        if (!day.FindNextSegmentOfMode(107)) ++withoutFrame2;
+    }
+    EXPECT_EQ(withoutFrame2, 1) << "the pasted day alone has no time frame 2";
+}

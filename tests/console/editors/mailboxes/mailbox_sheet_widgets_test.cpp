@@ -70,45 +70,48 @@ protected:
     RecordingBoxes boxes;
 };
 
-// The one-extension dialog of the alternate extensions: an extension with a
-// digit too many, typed or pasted, stays whole in the field, and OK refuses
-// it with the field and its rule named; one of 2 to 5 digits is taken.
-TEST_F(mailboxSheetWidgets, ExtensionWithADigitTooManyIsRefusedNamingTheFieldAndRule) {
+// The one-extension dialog of the alternate extensions: no more than 5
+// characters can be typed or pasted; OK asks the validator alone, and a text
+// it refuses (one digit, a letter, a leading 0) gives the edit back the text
+// the dialog opened with; 2 to 5 digits are taken.
+TEST_F(mailboxSheetWidgets, ExtensionIsLimitedToFiveCharactersAndTheValidatorDecides) {
     struct Case {
         QString entered;
         bool paste;
+        QString shown;  // the edit after the input
         bool taken;
     };
-    const Case cases[] = {{"123456", false, false}, {"9876543", true, false}, {"4711", false, true}};
+    const Case cases[] = {{"1234567", false, "12345", true}, {"9876543", true, "98765", true},
+                          {"4711", false, "4711", true},      {"47", false, "47", true},
+                          {"7", false, "7", false},           {"12a", false, "12a", false},
+                          {"0123", true, "0123", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entered.toStdString());
         boxes.shown.clear();
         mailboxes::CEditExtensionDialog dialog(&boxes, nullptr);
-        // The field as the dialog's label names it, without its colon.
-        ASSERT_NE(dialog.findChild<QLabel*>(), nullptr);
-        std::string field = dialog.findChild<QLabel*>()->text().toStdString();
-        while (!field.empty() && (field.back() == ':' || field.back() == ' ')) field.pop_back();
-        ASSERT_FALSE(field.empty());
-        dialog.SetTexts("", "");
+        dialog.SetTexts("300", "");
         dialog.show();
         dialog.Edit()->setFocus();
+        dialog.Edit()->selectAll();
         if (c.paste) {
             QApplication::clipboard()->setText(c.entered);
             QTest::keyClick(dialog.Edit(), Qt::Key_V, Qt::ControlModifier);
         } else {
             QTest::keyClicks(dialog.Edit(), c.entered);
         }
-        EXPECT_EQ(dialog.Edit()->text(), c.entered) << "digits were dropped as they were entered";
-        dialog.accept();
+        EXPECT_EQ(dialog.Edit()->text(), c.shown);
+        QTest::keyClick(dialog.Edit(), Qt::Key_Return);
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.taken);
         if (c.taken) {
             EXPECT_TRUE(boxes.shown.empty());
-            EXPECT_EQ(dialog.First(), c.entered.toStdString());
+            EXPECT_EQ(dialog.First(), c.shown.toStdString());
         } else {
             ASSERT_EQ(boxes.shown.size(), 1u);
-            EXPECT_NE(boxes.shown[0].find(field), std::string::npos) << boxes.shown[0];
-            EXPECT_NE(boxes.shown[0].find("2 to 5"), std::string::npos) << "the rule: " << boxes.shown[0];
-            EXPECT_EQ(dialog.Edit()->text(), c.entered) << "the refusal cut the field";
+            EXPECT_EQ(boxes.shown[0].find(schema::GetTranslatedText("IDMessageAddMailboxRangeDlgCpp11")),
+                      std::string::npos)
+                << "the dialog's own rule: " << boxes.shown[0];
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.Edit()->text(), "300") << "the text before OK is put back";
         }
     }
 }
