@@ -138,7 +138,9 @@ std::string GetHelpRootFolder() {
 }
 
 std::string GetDefaultAdminFilePath() {
-    return JoinPath(GetShippedDefaultsFolder(), "defaultadmi200.adm");
+    // The data folder's copy: the first start writes the country and the
+    // operator numbers into it, and the PBX selection writes its choice there.
+    return GetDataFilePath("PBXDefaults/defaultadmi200.adm");
 }
 
 std::string AppendModelFolder(const std::string& path) {

@@ -38,7 +38,8 @@ std::string GetProgramFilePath(const std::string& relative);
 // installation's share/vpadmin/help, or HELP beside the build's bin folder.
 std::string GetHelpRootFolder();
 // The default configuration that new documents start from and that the
-// console sends to a unit: "PBXDefaults/defaultadmi200.adm" of the shipped files.
+// console sends to a unit: "PBXDefaults/defaultadmi200.adm" of the data folder
+// (GetDataFilePath), seeded from the shipped files by CreateUserFolders.
 std::string GetDefaultAdminFilePath();
 // The path joined with the model folder (GetModelFolder; unchanged when
 // there is none).

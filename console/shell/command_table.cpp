@@ -40,6 +40,10 @@ std::optional<bool> CanGoForward(const CommandContext& c) {
 std::optional<bool> NotConnected(const CommandContext& c) {
     return IsFileCommandEnabled(true, true, c.connected);
 }
+// Save and Save As need a document to save.
+std::optional<bool> NotConnectedWithDocument(const CommandContext& c) {
+    return c.hasView && IsFileCommandEnabled(true, true, c.connected);
+}
 }  // namespace rule
 
 void CommandTable::Add(uint32_t id, CommandScope scope, UpdateRule update, CommandHandler handler) {
@@ -288,8 +292,8 @@ CommandTable MakeFrameCommandTable() {
         if (host.SaveAllModified()) host.OpenDocument();
     });
     const CommandHandler save = [](CommandHost& host, uint32_t id) { host.SaveDocument(id == cmd::kFileSaveAs); };
-    t.Add(cmd::kFileSave, S::Frame, rule::NotConnected, save);
-    t.Add(cmd::kFileSaveAs, S::Frame, rule::NotConnected, save);
+    t.Add(cmd::kFileSave, S::Frame, rule::NotConnectedWithDocument, save);
+    t.Add(cmd::kFileSaveAs, S::Frame, rule::NotConnectedWithDocument, save);
     for (uint32_t i = 0; i < cmd::kFileMruCount; ++i)
         t.Add(cmd::kFileMru1 + i, S::Frame, rule::NotConnected,
               [](CommandHost& host, uint32_t id) { host.OpenRecentFile(id - cmd::kFileMru1); });

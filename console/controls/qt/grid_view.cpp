@@ -221,17 +221,22 @@ bool CGridListCtrl::MakeCellVisible(int row, int m) {
     return true;
 }
 
+// Cells are copied and pasted inside the grid: Copy marks them and never
+// puts them on the system clipboard, so what Escape cleared is not pasted
+// and cells of one grid never reach another. Without copied cells, only
+// text another program put on the clipboard is pasted.
 void CGridListCtrl::Copy() {
-    if (!m_grid) return;
-    if (std::unique_ptr<QMimeData> mime = m_grid->Copy()) QApplication::clipboard()->setMimeData(mime.release());
+    if (m_grid) (void)m_grid->Copy();
 }
 
 void CGridListCtrl::Paste() {
     if (!m_grid) return;
     if (m_grid->CanPaste()) {
         m_grid->Paste();
-    } else if (const QMimeData* mime = QApplication::clipboard()->mimeData()) {
-        m_grid->PasteMime(mime);
+    } else if (const QMimeData* mime = QApplication::clipboard()->mimeData(); mime && mime->hasText()) {
+        QMimeData text;
+        text.setText(mime->text());
+        m_grid->PasteMime(&text);
     }
 }
 

@@ -5,8 +5,9 @@
 // Ctrl+Tab and Shift+Tab to the next and previous column group,
 // Enter or F2 to edit, Enter to move down (on a link cell it opens the cell's
 // dialog, as a click does), a character to start editing the cell with it,
-// Escape, Ctrl+A/C/V/Z/Y. Copy puts the cells on the clipboard
-// as tab-separated text and in the grid's own format. The context-menu key
+// Escape (clears the copied cells), Ctrl+A/C/V/Z/Y. Copy marks the cells and
+// Paste takes them inside this grid, never through the system clipboard;
+// without copied cells Paste takes the text of another program. The context-menu key
 // asks for the menu at the current cell.
 #pragma once
 

@@ -50,16 +50,13 @@ void CSkinButton::PaintBackground(QPainter& p, QRect& rect, const PaintState& s)
     p.restore();
 }
 
-// Flat as they are, the page buttons frame their face while they have the
-// focus: the keyboard's place shows.
+// Flat, with no focus rectangle (the flat buttons' default).
 CPageButton::CPageButton(QWidget* parent) : CShadeButtonST(parent) {
     OffsetColor(kBkIn, 30);
-    SetFlatFocusRect(true, false);
 }
 
 CPageButton::CPageButton(const QString& text, QWidget* parent) : CShadeButtonST(text, parent) {
     OffsetColor(kBkIn, 30);
-    SetFlatFocusRect(true, false);
 }
 
 void CPageButton::showEvent(QShowEvent* event) {

@@ -39,6 +39,8 @@ namespace {
 constexpr uint32_t kRowsEndOfRecords = 0x0000FFFF;
 // The templates file is a few kilobytes; anything near this is not one.
 constexpr size_t kMaxTemplatesBytes = 16u << 20;
+// A system data image is 3.4 MB.
+constexpr size_t kMaxShippedAdminBytes = 16u << 20;
 constexpr size_t kMaxRowsBytes = 64u << 20;
 
 [[noreturn]] void Fail(const char* key, const std::string& appended = {}) {
@@ -320,6 +322,7 @@ DefaultsVersionEnv ConsoleDefaultsVersionEnv() {
     DefaultsVersionEnv env;
     env.templatesFile = GetProgramFilePath(kTemplatesFile);
     env.defaultsFolder = GetDataFilePath(kDefaultsFolder);
+    env.shippedAdminFile = GetProgramFilePath("PBXDefaults/defaultadmi200.adm");
     // Called after start-up (the menu command): no forced reset.
     env.upgradePending = false;
     return env;
@@ -415,6 +418,11 @@ bool CheckDefaultsVersion(const DefaultsVersionEnv& env, CValuesFile& values, st
     }
     if (!FolderExists(env.defaultsFolder) && !EnsureFolder(env.defaultsFolder)) return true;
     platform::writeFileAtomic(versionFile, ToTextMode(VersionFileBytes(templatesVersion)), 0600);
+    // New documents start from the default administration file: it starts
+    // again as shipped, until a PBX selection writes its choice into it.
+    if (std::vector<uint8_t> shipped; !env.shippedAdminFile.empty() &&
+                                      platform::readFile(env.shippedAdminFile, shipped, kMaxShippedAdminBytes))
+        platform::writeFileAtomic(env.defaultsFolder + "/defaultadmi200.adm", shipped, 0600);
     // A version file that reads whole but names another version: the reset
     // is said, with both versions and the folder.
     if (notice && recordedVersion != -1 && recordedVersion != templatesVersion)

@@ -53,6 +53,9 @@ struct DefaultsVersionEnv {
     bool upgradePending = false;
     // The seven remembered selection values in the profile; false: none deleted.
     bool deleteProfileValues = true;
+    // The shipped default administration file: a reset puts its copy back
+    // into defaultsFolder (empty: the reset leaves none).
+    std::string shippedAdminFile;
 };
 // The console's own files and start-up state.
 DefaultsVersionEnv ConsoleDefaultsVersionEnv();

@@ -941,8 +941,17 @@ DocumentServices MainWindow::MakeDocumentServices() {
 }
 
 bool MainWindow::OpenDocumentFile(const std::string& path) {
+    return OpenDocumentFile(path, nullptr);
+}
+
+bool MainWindow::OpenDocumentFile(const std::string& path, bool* defaultsRefused) {
     auto doc = std::make_shared<CRaduradDoc>(MakeDocumentServices(), QFileInfo(q(path)).fileName().toStdString());
-    if (!doc->OnOpenDocument(path)) return false;
+    if (!doc->OnOpenDocument(path)) {
+        // The default configuration is read first: without its template
+        // record the chosen file was not looked at.
+        if (defaultsRefused) *defaultsRefused = doc->TemplateRecord().empty();
+        return false;
+    }
     ShowDocument(std::move(doc));
     AddRecentFile(path);
     return true;
@@ -951,8 +960,10 @@ bool MainWindow::OpenDocumentFile(const std::string& path) {
 void MainWindow::OpenRecentFile(size_t index) {
     if (index >= m_recent->GetSize() || !SaveAllModified()) return;
     const std::string path = (*m_recent)[index];
-    // A file that cannot be opened any more leaves the list.
-    if (!OpenDocumentFile(path)) {
+    // A file that cannot be opened any more leaves the list; one refused for
+    // a missing or damaged default configuration stays.
+    bool defaultsRefused = false;
+    if (!OpenDocumentFile(path, &defaultsRefused) && !defaultsRefused) {
         m_recent->Remove(index);
         RefreshRecentFileMenu();
     }

@@ -148,6 +148,9 @@ public:
     // Opens a parameter file as the document (the header is checked first;
     // the open document stays when the file is refused). False on failure.
     bool OpenDocumentFile(const std::string& path);
+    // Same; `defaultsRefused` tells whether the default configuration refused
+    // the open before the file was read.
+    bool OpenDocumentFile(const std::string& path, bool* defaultsRefused);
     // The File menu's recent files, newest first.
     const CRecentFileList& recentFiles() const { return *m_recent; }
 

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDataStream>
 #include <QMimeData>
 #include <QDragMoveEvent>
 #include <QProgressBar>
@@ -457,13 +458,18 @@ TEST_F(controlsQtGrid, RowCheckBoxesTickWithAClickOnTheBoxAndSpace) {
     EXPECT_EQ(told, 3);
 }
 
-TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsThroughTheClipboard) {
+// Copy and paste stay inside the grid: Copy leaves the system clipboard
+// alone, so Escape ends what Ctrl+V can paste, and cells in the grid's own
+// format on the clipboard (another grid's) are not pasted here.
+TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsInsideTheGrid) {
     model.SetCellValueText(2, 1, "-8");
     model.SetCellValueText(2, 2, "6");
+    QApplication::clipboard()->clear();
     view.setFocus();
     Click(2, 0);  // the row header selects the whole row
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "-8\t6");
+    const QMimeData* after = QApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!after || after->formats().isEmpty()) << "Copy wrote the system clipboard";
     Click(4, 0);
     Click(5, 0, Qt::ShiftModifier);
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
@@ -475,6 +481,29 @@ TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsThroughTheClipboard) {
     QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);  // the paste is one action
     EXPECT_EQ(model.GetCellText(4, 1), "-3");
     EXPECT_EQ(model.GetCellText(5, 2), "-2");
+
+    // Escape clears the copied cells: Ctrl+V then pastes nothing.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(model.CanPaste());
+    Click(3, 1);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(model.GetCellText(3, 1), "-3");
+
+    // What another grid's copy put on the clipboard reaches no cell.
+    // Another grid's cells in the grid's own format: model columns 1 and 2.
+    QByteArray cells;
+    {
+        QDataStream out(&cells, QIODevice::WriteOnly);
+        out << qint32(2) << qint32(1) << QByteArray("-9") << qint32(2) << QByteArray("-9");
+    }
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(controls::kGridCellsMime), cells);
+    QApplication::clipboard()->setMimeData(data);
+    Click(3, 1);
+    QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(model.GetCellText(3, 1), "-3");
+    EXPECT_EQ(model.GetCellText(3, 2), "-2");
+    EXPECT_TRUE(Boxes().shown.empty()) << Boxes().shown.front();
 }
 
 TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {

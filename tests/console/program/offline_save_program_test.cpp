@@ -24,6 +24,10 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/document/imagefile.h"
+#include "console/document/paths.h"
+#include "console/shell/first_start.h"
+#include "platform/files.h"
 #include "console/shell/commands.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/text/text_format.h"
@@ -352,6 +356,69 @@ TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     const fs::path again = work / "again.bin";
     SaveAs(again);
     EXPECT_TRUE(OfflineSaveDifferences(file, again).empty());
+}
+
+// The default configuration is the data folder's copy, where the first start
+// writes its repairs: File New takes its administration table, and a file
+// opened from the recent list takes its mailbox template.
+TEST_F(OfflineSave, NewAndOpenTakeTheDataFoldersDefaultConfiguration) {
+    namespace imagefile = radurad::imagefile;
+    const fs::path file = work / "kept.bkp";
+    SaveAs(file);
+    const std::string defaults = radurad::GetDataFilePath("PBXDefaults/defaultadmi200.adm");
+    std::vector<uint8_t> image;
+    ASSERT_TRUE(platform::readFile(defaults, image, 8u << 20));
+    ASSERT_EQ(image.size(), imagefile::kFileSize);
+    const uint32_t country = imagefile::SectionOffset(imagefile::kAdministration) + radurad::kCountryByteOffset;
+    const uint32_t templ = imagefile::SectionOffset(imagefile::kMailboxes) + 2 * imagefile::kMailboxRecordSize + 100;
+    image[country] = static_cast<uint8_t>(image[country] + 1);
+    image[templ] = static_cast<uint8_t>(image[templ] ^ 0x5A);
+    ASSERT_TRUE(platform::writeFileAtomic(defaults, image, 0600));
+
+    ASSERT_TRUE(PickMenuItem(cmd::kFileNew));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->AdminTable()[radurad::kCountryByteOffset], image[country]);
+
+    ASSERT_EQ(Window().recentFiles().GetSize(), 1u);
+    ASSERT_TRUE(PickMenuItem(cmd::kFileMru1));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->PathName(), file.string());
+    ASSERT_EQ(Document()->TemplateRecord().size(), imagefile::kMailboxRecordSize);
+    EXPECT_EQ(Document()->TemplateRecord()[100], image[templ]);
+}
+
+// Without the default configuration File New makes no document, and Save and
+// Save As are greyed; a file of the recent list that it refused stays there.
+TEST_F(OfflineSave, WithoutTheDefaultConfigurationNothingIsSavedAndTheRecentFileStays) {
+    const fs::path file = work / "kept.bkp";
+    SaveAs(file);
+    const std::string defaults = radurad::GetDataFilePath("PBXDefaults/defaultadmi200.adm");
+    fs::rename(defaults, defaults + ".away");
+
+    const std::string newText = text::GetTranslatedText("IDMsgraduraddoc3_cpp1");
+    AnswerBox(newText.substr(0, newText.find('%')), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kFileNew));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Document(), nullptr);
+    EXPECT_FALSE(PickMenuItem(cmd::kFileSave)) << "File Save taken without a document";
+    EXPECT_FALSE(PickMenuItem(cmd::kFileSaveAs)) << "File Save As taken without a document";
+    ASSERT_TRUE(WaitIdle());
+
+    AnswerBox("Cannot open default system parameters file:", "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kFileMru1));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Document(), nullptr);
+    ASSERT_EQ(Window().recentFiles().GetSize(), 1u) << "the refused file left the recent list";
+    EXPECT_EQ(Window().recentFiles()[0], file.string());
+
+    // With the configuration back, the same entry opens the file.
+    fs::rename(defaults + ".away", defaults);
+    ASSERT_TRUE(PickMenuItem(cmd::kFileMru1));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(Document()->PathName(), file.string());
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     EXPECT_EQ(control.ask("accept"), "ok");
     ASSERT_TRUE(control.waitForState("modal", "-"));
 
-    const Bytes after = readPbxFile(admin);
+    // OK writes the data folder's copy of the default configuration.
+    const Bytes after = readPbxFile(env.at("XDG_DATA_HOME") + "/vpadmin/V10/PBXDefaults/defaultadmi200.adm");
     ASSERT_EQ(after.size(), radurad::imagefile::kFileSize);
     EXPECT_EQ(after[table + 4023], std::stoi(RowText(*second.tree, 82)));
     EXPECT_EQ(after[table + 6128], std::stoi(RowText(*second.tree, 68)) / 100);

@@ -1280,29 +1280,58 @@ TEST_F(WalkRoads, Road18CallFlowOnARoutingEntry) {
 }
 
 
-// 19. A bad paste: text from another program pasted over a mailbox's class
-// of service is refused with the cell named, and the unit keeps its value.
-TEST_F(WalkRoads, Road19ABadPaste) {
+// 19. A paste that must not happen: a mailbox's class of service copied with
+// Ctrl+C and cleared with Escape is not pasted over another mailbox's by
+// Ctrl+V (Copy leaves the system clipboard alone); after OK the unit keeps
+// its value.
+TEST_F(WalkRoads, Road19NoPasteAfterEscape) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_TRUE(WaitIdle());
     ASSERT_NE(MailboxPage(), nullptr);
     constexpr int kCosColumn = 4;
     controls::CGridModel& grid = MailboxPage()->logic().Grid();
-    const std::string number = grid.GetCellText(0, 0);
+    ASSERT_GE(grid.GetItemCount(), 2);
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    QApplication::clipboard()->clear();
+    auto click = [&](int row) {
+        const QModelIndex cell = grid.index(row, grid.DisplayColumnOfModel(kCosColumn));
+        view->scrollTo(cell);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    };
+    // The copied row's value differs from the target's, so a paste would show.
+    int target = -1;
+    for (int row = 1; row < grid.GetItemCount() && target < 0; ++row) {
+        const controls::CGridCell* cell = grid.GetCell(row, kCosColumn);
+        if (cell && !(cell->flags & controls::GCF_READONLY) &&
+            grid.GetCellText(row, kCosColumn) != grid.GetCellText(0, kCosColumn))
+            target = row;
+    }
+    if (target < 0) {
+        click(1);
+        QTest::keyClick(view, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(view->OpenEditor());
+        ASSERT_NE(editor, nullptr) << "the class of service of the second mailbox takes no typed value";
+        editor->selectAll();
+        QTest::keyClicks(editor, grid.GetCellText(0, kCosColumn) == "2" ? "3" : "2");
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        target = 1;
+    }
+    const std::string number = grid.GetCellText(target, 0);
     const std::optional<std::string> before = UnitMailboxField(number, CMailboxList::kClassOfService);
     ASSERT_TRUE(before);
-    controls::CGridListCtrl* view = MailboxPage()->GridView();
-    const QModelIndex cell = grid.index(0, grid.DisplayColumnOfModel(kCosColumn));
-    view->scrollTo(cell);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
-    QApplication::clipboard()->setText("zz0!@#$%^&*()_+ garbage");
-    std::vector<std::string> texts;
-    AcceptNextBox(&texts, "road19_bad_paste_refused");
+    ASSERT_NE(grid.GetCellText(target, kCosColumn), grid.GetCellText(0, kCosColumn));
+
+    click(0);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(grid.CanPaste());
+    QTest::keyClick(view, Qt::Key_Escape);
+    click(target);
     QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_TRUE(WaitFor([&] { return !texts.empty(); }, 5000)) << "the paste said nothing";
-    EXPECT_NE(texts[0].find(grid.GetColumn(kCosColumn).title), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find(number), std::string::npos) << texts[0];
-    Shot("road19_after_the_refusal");
+    ASSERT_TRUE(WaitIdle());
+    Shot("road19_nothing_pasted");
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(UnitMailboxField(number, CMailboxList::kClassOfService), before);

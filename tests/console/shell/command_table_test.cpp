@@ -106,6 +106,18 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{12345, kOpenState, kOpenState, kOpenState, kOpenState, kOpenState}),
     [](const testing::TestParamInfo<TableCase>& i) { return "id" + std::to_string(i.param.id); });
 
+// Off line with no document (a File New that failed): New and Open stay,
+// Save and Save As have nothing to save.
+TEST(console_shellCommandTable, SaveNeedsADocument) {
+    const CommandTable& t = FrameCommandTable();
+    CommandContext c = Offline();
+    c.hasView = false;
+    EXPECT_EQ(t.UpdateState(cmd::kFileNew, c), true);
+    EXPECT_EQ(t.UpdateState(cmd::kFileOpen, c), true);
+    EXPECT_EQ(t.UpdateState(cmd::kFileSave, c), false);
+    EXPECT_EQ(t.UpdateState(cmd::kFileSaveAs, c), false);
+}
+
 TEST(console_shellCommandTable, BackAndForwardFollowTheHistory) {
     const CommandTable& t = FrameCommandTable();
     CommandContext c = Offline();

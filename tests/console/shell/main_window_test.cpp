@@ -80,10 +80,12 @@ int CountItems(const std::vector<MenuItemDef>& items) {
     return n;
 }
 
-// New documents start from the default configuration beside the program:
+// New documents start from the default configuration of the data folder:
 // a plain one (country word 3, every mailbox slot empty) when the build
 // ships none.
 void EnsureDefaultConfiguration() {
+    // The data folder takes the shipped copy, as at the program's start.
+    CreateUserFolders();
     const std::string path = GetDefaultAdminFilePath();
     if (std::filesystem::exists(path)) return;
     std::vector<uint8_t> image(imagefile::kFileSize, 0);
@@ -101,10 +103,11 @@ protected:
     static void SetUpTestSuite() {
         shelltest::App();
         ASSERT_TRUE(shelltest::StartTextEngine());
-        EnsureDefaultConfiguration();
     }
     void SetUp() override {
         shelltest::UseEngineTexts();
+        // Each case has a data folder of its own.
+        EnsureDefaultConfiguration();
         window = std::make_unique<MainWindow>(core, boxes);
         window->resize(1024, 700);
         window->NewDocument();

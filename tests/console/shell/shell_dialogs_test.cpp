@@ -383,10 +383,11 @@ protected:
     static void SetUpTestSuite() {
         shelltest::App();
         ASSERT_TRUE(shelltest::StartTextEngine());
-        EnsureDialogsDefaultConfiguration();
     }
     void SetUp() override {
         shelltest::UseEngineTexts();
+        // Each case has a data folder of its own.
+        EnsureDialogsDefaultConfiguration();
         m_english = text::GetLanguageFilePath();
         const std::string source = text::LanguageSourcePathFor(m_english);
         ASSERT_FALSE(source.empty());
@@ -417,10 +418,12 @@ protected:
     std::string m_english, m_folder, m_second;
 };
 
-// New documents start from the default configuration beside the program:
+// New documents start from the default configuration of the data folder:
 // a plain one (country word 3, every mailbox slot empty) when the build
 // ships none.
 void EnsureDialogsDefaultConfiguration() {
+    // The data folder takes the shipped copy, as at the program's start.
+    CreateUserFolders();
     const std::string path = GetDefaultAdminFilePath();
     if (std::filesystem::exists(path)) return;
     std::vector<uint8_t> image(imagefile::kFileSize, 0);

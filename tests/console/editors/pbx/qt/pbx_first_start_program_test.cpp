@@ -207,13 +207,13 @@ protected:
         // earlier run left in the data folder: had that run confirmed the
         // entry chosen here, the dialog would show the remembered choice (its
         // saved tree and sub-PBX code) instead of the template.
-        for (const char* name : {"ORVValues.esq", "TreeDefaultsParameters200.tre"}) {
+        for (const char* name : {"ORVValues.esq", "TreeDefaultsParameters200.tre", "defaultadmi200.adm"}) {
             const Bytes shipped = ReadAll(radurad::GetProgramFilePath(std::string("PBXDefaults/") + name));
             ASSERT_FALSE(shipped.empty()) << name;
             WriteAll(DataFile(name), shipped);
         }
-        // OK writes the default administration file beside the program, which
-        // other tests read: it is put back when the test ends.
+        // OK writes the data folder's default administration file: it is put
+        // back when the test ends.
         m_sharedLock = TakeShippedDefaultsLock(true);
         m_sharedAdmin = radurad::GetDefaultAdminFilePath();
         m_sharedBytes = ReadAll(m_sharedAdmin);
