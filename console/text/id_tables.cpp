@@ -979,6 +979,12 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATICGEN_1148", 5148},
     {"IDC_STATICGEN_1149", 5149},
     {"IDC_STATICGEN_1150", 5150},
+    {"IDC_STATICGEN_1157", 5157},
+    {"IDC_STATICGEN_1189", 5189},
+    {"IDC_STATICGEN_1203", 5203},
+    {"IDC_STATICGEN_1204", 5204},
+    {"IDC_STATICGEN_1382", 5382},
+    {"IDC_STATIC_EXPLANATION", 6060},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

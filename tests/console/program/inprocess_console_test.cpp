@@ -133,7 +133,7 @@ TEST_F(console_programInProcessLan, LanSettingsFromTheMenuOfferHelpAndCancelWrit
         EXPECT_FALSE(icon->pixmap().isNull());
         auto* explanation = d->findChild<QLabel*>("explanation");
         ASSERT_NE(explanation, nullptr);
-        EXPECT_EQ(explanation->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "TEXT"));
+        EXPECT_EQ(explanation->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "IDC_STATIC_EXPLANATION"));
         auto* helpButton = d->findChild<QPushButton*>("Help");
         ASSERT_NE(helpButton, nullptr);
         EXPECT_EQ(helpButton->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "IDHELP"));
