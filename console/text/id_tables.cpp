@@ -985,6 +985,9 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATICGEN_1204", 5204},
     {"IDC_STATICGEN_1382", 5382},
     {"IDC_STATIC_EXPLANATION", 6060},
+    {"IDC_STATIC_NOTIFICATION_TYPE", 6061},
+    {"IDC_STATIC_DIAL_NUMBER", 6062},
+    {"IDC_STATIC_DEVICE_TYPE", 6063},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global
