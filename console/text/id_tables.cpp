@@ -989,6 +989,7 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATIC_DIAL_NUMBER", 6062},
     {"IDC_STATIC_DEVICE_TYPE", 6063},
     {"IDC_STATUS", 6064},
+    {"IDHELP", 9},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

@@ -30,6 +30,7 @@ constexpr uint32_t kOfflineToConnectedHelpId = 241;
 void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& text, uint32_t helpId) {
     QPushButton* help = buttons->addButton(text, QDialogButtonBox::HelpRole);
     help->setObjectName("Help");
+    ::text::SetControlId(help, 9);
     help->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
         if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
@@ -45,10 +46,6 @@ void OkCancelTexts(QDialogButtonBox* buttons) {
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
     ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
     ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
-}
-
-QString LanDlg(const char* dialog, const char* key) {
-    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
 }
 }  // namespace
 
@@ -104,7 +101,7 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OkCancelTexts(buttons);
-    AddDialogHelp(this, buttons, LanDlg("IDD_LAN_SETTINGS", "IDHELP"), kLanSettingsHelpId);
+    AddDialogHelp(this, buttons, QStringLiteral("Help"), kLanSettingsHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
     layout->addWidget(buttons);
@@ -151,7 +148,7 @@ OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(pa
     m_options[0]->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OkCancelTexts(buttons);
-    AddDialogHelp(this, buttons, LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), kOfflineToConnectedHelpId);
+    AddDialogHelp(this, buttons, QStringLiteral("Help"), kOfflineToConnectedHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
