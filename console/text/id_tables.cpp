@@ -979,6 +979,17 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATICGEN_1148", 5148},
     {"IDC_STATICGEN_1149", 5149},
     {"IDC_STATICGEN_1150", 5150},
+    {"IDC_STATICGEN_1157", 5157},
+    {"IDC_STATICGEN_1189", 5189},
+    {"IDC_STATICGEN_1203", 5203},
+    {"IDC_STATICGEN_1204", 5204},
+    {"IDC_STATICGEN_1382", 5382},
+    {"IDC_STATIC_EXPLANATION", 6060},
+    {"IDC_STATIC_NOTIFICATION_TYPE", 6061},
+    {"IDC_STATIC_DIAL_NUMBER", 6062},
+    {"IDC_STATIC_DEVICE_TYPE", 6063},
+    {"IDC_STATUS", 6064},
+    {"IDHELP", 9},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

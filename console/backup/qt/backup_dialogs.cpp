@@ -77,7 +77,7 @@ void ShowPathFromStart(QLineEdit* field) {
 BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent)
     : QDialog(parent), m_monitor(std::move(run)) {
     setObjectName("BackupMonitor");
-    setWindowTitle(BackupDialogText("IDS_BackupMonitorCaption"));
+    setWindowTitle(QStringLiteral("Backup and restore"));
     setModal(true);
     // The run's picture stands at the left in both layouts.
     auto* outer = new QHBoxLayout(this);
@@ -121,13 +121,15 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     layout->addWidget(m_notice);
     m_bar = new QProgressBar(this);
     layout->addWidget(m_bar);
-    m_cancel = new QPushButton(BackupDialogText("IDS_BackupCancelButton"), this);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setObjectName("MonitorCancel");
+    ::text::SetControlId(m_cancel, 2);
     layout->addWidget(m_cancel);
     connect(m_cancel, &QPushButton::clicked, this, &BackupMonitorDialog::Cancel);
     // Enter never ends the window: the run does.
     m_cancel->setAutoDefault(false);
     m_elapsed->setText(QString::fromStdString(m_monitor.ElapsedText()));
+    ::text::TranslateDialogResource(this, "IDD_MONITOR_BACKUP");
     // The full size is the detail layout's.
     m_notice->hide();
     m_fullSize = sizeHint().expandedTo(QSize(520, 0));

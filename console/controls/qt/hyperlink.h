@@ -13,6 +13,7 @@ namespace controls {
 
 class CHyperLink : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit CHyperLink(QWidget* parent = nullptr);
 

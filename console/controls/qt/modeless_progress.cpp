@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "console/controls/models/list_model.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 namespace controls {
@@ -22,13 +23,15 @@ CProgressDlg::CProgressDlg(QWidget* owner)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    m_status = new QLabel(ToDisplayText(text::GetSectionText("DIALOGS.CG_IDD_PROGRESS", "IDC_STATUS")), this);
+    m_status = new QLabel(QStringLiteral("Status"), this);
+    text::SetControlId(m_status, 6064);
     m_bar = new QProgressBar(this);
     m_bar->setTextVisible(false);
     m_bar->setRange(0, 100);
     m_bar->setValue(0);
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
+    text::TranslateDialogResource(this, "CG_IDD_PROGRESS");
     if (owner) move(owner->mapToGlobal(owner->rect().center()) - QPoint(width() / 2, height() / 2));
     if (m_owner && m_owner->isEnabled()) {
         m_ownerFocus = m_owner->focusWidget();

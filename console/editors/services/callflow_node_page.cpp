@@ -130,21 +130,6 @@ bool IsFixed(int kind, int entry) {
 
 }  // namespace
 
-const char* CNodePageLogic::DialogSection(int kind) {
-    switch (kind) {
-        case kNodeMenu:
-            return "DIALOGS.IDD_CSPAGE_MENU_TRANSFER";
-        case kNodeDate:
-            return "DIALOGS.IDD_CSPAGE_DATE";
-        case kNodeTime:
-            return "DIALOGS.IDD_CSPAGE_TIME";
-        case kNodeDay:
-            return "DIALOGS.IDD_CSPAGE_DAY";
-        default:
-            return "DIALOGS.IDD_CSPAGE_PASSWORD";
-    }
-}
-
 std::vector<std::string> CNodePageLogic::OperationTexts() {
     std::vector<std::string> texts;
     for (int p = 0; p < 16; ++p) texts.push_back(OperationAt(p));

@@ -114,9 +114,6 @@ public:
     // node unchanged).
     std::optional<NodePageFailure> Apply();
 
-    // The key of the sheet's page title ("CAPTION" of the page's dialog section).
-    static const char* DialogSection(int kind);
-
     CFunction& Node() { return m_node; }
     int Kind() const { return m_node.m_kind; }
     bool HasPeriods() const { return m_node.m_kind == kNodeDate || m_node.m_kind == kNodeTime; }

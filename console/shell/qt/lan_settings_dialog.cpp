@@ -4,6 +4,7 @@
 #include "console/common/messages.h"
 #include "console/shell/help_topics.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -29,21 +30,29 @@ constexpr uint32_t kOfflineToConnectedHelpId = 241;
 void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& text, uint32_t helpId) {
     QPushButton* help = buttons->addButton(text, QDialogButtonBox::HelpRole);
     help->setObjectName("Help");
+    ::text::SetControlId(help, 9);
     help->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
         if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
     });
 }
 
-QString LanDlg(const char* dialog, const char* key) {
-    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
+// The explanation beside the icon: a static of its own id.
+constexpr int kExplanationId = 6060;
+
+// OK and Cancel with their English texts and their control ids.
+void OkCancelTexts(QDialogButtonBox* buttons) {
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
 }
 }  // namespace
 
 LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_logic(boxes) {
     m_logic.Load(settings);
-    setWindowTitle(LanDlg("IDD_LAN_SETTINGS", "CAPTION"));
+    setWindowTitle(QStringLiteral("LAN Settings"));
     auto* layout = new QVBoxLayout(this);
     // The network icon beside what the dialog is for.
     auto* head = new QHBoxLayout();
@@ -52,13 +61,18 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
     icon->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon, nullptr, this).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     head->addWidget(icon);
-    auto* explanation = new QLabel(LanDlg("IDD_LAN_SETTINGS", "TEXT"), this);
+    auto* explanation = new QLabel(
+        QStringLiteral("The network settings of the unit's LAN interface, and the port on which the unit accepts the console."),
+        this);
     explanation->setObjectName("explanation");
+    ::text::SetControlId(explanation, kExplanationId);
     explanation->setWordWrap(true);
     head->addWidget(explanation, 1);
     layout->addLayout(head);
     auto* form = new QFormLayout();
-    const char* labels[] = {"1203", "1204", "1382"};
+    // Each row's label carries the id of the address it names plus 4000.
+    const char* labels[] = {"IP address:", "Subnet mask:", "Default gateway:"};
+    const int labelIds[] = {5203, 5204, 5382};
     const CLANSettingsDlgLogic::Fields values[] = {m_logic.Address(), m_logic.Mask(), m_logic.Gateway()};
     for (int c = 0; c < 3; ++c) {
         auto* row = new QHBoxLayout();
@@ -74,20 +88,24 @@ LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxSer
             if (i < 3) row->addWidget(new QLabel(".", this));
         }
         row->addStretch(1);
-        form->addRow(LanDlg("IDD_LAN_SETTINGS", labels[c]), row);
+        auto* label = new QLabel(QString::fromUtf8(labels[c]), this);
+        ::text::SetControlId(label, labelIds[c]);
+        form->addRow(label, row);
     }
     m_port = new QLineEdit(QString::number(m_logic.Port()), this);
     m_port->setObjectName("port");
     m_port->setValidator(new QIntValidator(0, 999999, m_port));
-    form->addRow(LanDlg("IDD_LAN_SETTINGS", "1189"), m_port);
+    auto* portLabel = new QLabel(QStringLiteral("Port:"), this);
+    ::text::SetControlId(portLabel, 5189);
+    form->addRow(portLabel, m_port);
     layout->addLayout(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_LAN_SETTINGS", "IDOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_LAN_SETTINGS", "IDCANCEL"));
-    AddDialogHelp(this, buttons, LanDlg("IDD_LAN_SETTINGS", "IDHELP"), kLanSettingsHelpId);
+    OkCancelTexts(buttons);
+    AddDialogHelp(this, buttons, QStringLiteral("Help"), kLanSettingsHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &LANSettingsDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LANSettingsDialog::reject);
     layout->addWidget(buttons);
+    ::text::TranslateDialogResource(this, "IDD_LAN_SETTINGS");
 }
 
 void LANSettingsDialog::accept() {
@@ -105,7 +123,7 @@ void LANSettingsDialog::accept() {
 }
 
 OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(LanDlg("IDD_OFFILE_TO_CONNECTED", "CAPTION"));
+    setWindowTitle(QStringLiteral("Connecting to the unit"));
     auto* layout = new QVBoxLayout(this);
     // The question's icon beside the explanation.
     auto* head = new QHBoxLayout();
@@ -114,25 +132,27 @@ OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(pa
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(32, 32));
     icon->setAlignment(Qt::AlignTop);
     head->addWidget(icon);
-    auto* text = new QLabel(LanDlg("IDD_OFFILE_TO_CONNECTED", "TEXT"), this);
+    auto* text = new QLabel(QStringLiteral("The settings were edited off line. What should happen now?"), this);
+    ::text::SetControlId(text, kExplanationId);
     text->setWordWrap(true);
     head->addWidget(text, 1);
     layout->addLayout(head);
-    const char* ids[] = {"1077", "1078"};
+    const char* options[] = {"Receive the settings from the unit", "Load the current data into the unit"};
     for (int i = 0; i < 2; ++i) {
-        m_options[i] = new QRadioButton(LanDlg("IDD_OFFILE_TO_CONNECTED", ids[i]), this);
+        m_options[i] = new QRadioButton(QString::fromUtf8(options[i]), this);
+        ::text::SetControlId(m_options[i], 1077 + i);
         m_options[i]->setObjectName(QString("option%1").arg(i));
         m_options[i]->installEventFilter(this);
         layout->addWidget(m_options[i]);
     }
     m_options[0]->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(LanDlg("IDD_OFFILE_TO_CONNECTED", "IDCANCEL"));
-    AddDialogHelp(this, buttons, LanDlg("IDD_OFFILE_TO_CONNECTED", "IDHELP"), kOfflineToConnectedHelpId);
+    OkCancelTexts(buttons);
+    AddDialogHelp(this, buttons, QStringLiteral("Help"), kOfflineToConnectedHelpId);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    ::text::TranslateDialogResource(this, "IDD_OFFILE_TO_CONNECTED");
 }
 
 int OfflineToConnectedDialog::Choice() const {

@@ -34,10 +34,11 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     tabs->setObjectName("traceTabs");
     auto* page = new QWidget(tabs);
     page->setObjectName("IDD_TRACELOG_PAGE");
+    page->setWindowTitle(QStringLiteral("Trace"));
     auto* pageLayout = new QVBoxLayout(page);
     // The column heading (1378) is a bold static.
     auto* label = new controls::CBoldFontStatic(page);
-    label->setText(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")));
+    label->setText(QStringLiteral("Trace text"));
     ::text::SetControlId(label, 1378);
     pageLayout->addWidget(label);
     m_view = new QPlainTextEdit(page);
@@ -52,7 +53,8 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     // A flood of texts must not fill the memory: the newest lines stay.
     m_view->setMaximumBlockCount(kMaxLines);
     pageLayout->addWidget(m_view, 1);
-    tabs->AppendPage(RealtimeQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "CAPTION")), page);
+    ::text::TranslateDialogResource(page, "IDD_TRACELOG_PAGE");
+    tabs->AppendPage(page->windowTitle(), page);  // the page's translated caption
     tabs->SwitchToPage(0);
     layout->addWidget(tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

@@ -8,6 +8,7 @@
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/qt/trace_dialogs.h"
 
 #include <QCheckBox>
@@ -89,23 +90,28 @@ void TraceView::AppendNormal(const std::string& text) {
 }
 
 ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* parent) : QWidget(parent) {
-    const std::string section = "DIALOGS.IDD_SYSTEMTRACE_ERROR";
     setObjectName("IDD_SYSTEMTRACE_ERROR");
+    setWindowTitle(QStringLiteral("Error Log"));
     auto* layout = new QVBoxLayout(this);
-    m_errorLog = new QCheckBox(ListingQ(TS(section, "1168")), this);
+    m_errorLog = new QCheckBox(QStringLiteral("List the unit's error log"), this);
     m_errorLog->setObjectName("check1168");
+    ::text::SetControlId(m_errorLog, 1168);
     m_errorLog->setChecked(filter.m_bErrorLog != 0);
     layout->addWidget(m_errorLog);
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(ListingQ(TS(section, "1157")), this));
+    auto* fileLabel = new QLabel(QStringLiteral("Listing file"), this);
+    ::text::SetControlId(fileLabel, 5157);
+    row->addWidget(fileLabel);
     m_file = new QLineEdit(ListingQ(filter.m_strErrorLogFile), this);
     m_file->setObjectName("edit1157");
     row->addWidget(m_file, 1);
-    auto* browse = new QPushButton(ListingQ(TS(section, "1124")), this);
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), this);
     browse->setObjectName("button1124");
+    ::text::SetControlId(browse, 1124);
     row->addWidget(browse);
     layout->addLayout(row);
     layout->addStretch(1);
+    ::text::TranslateDialogResource(this, "IDD_SYSTEMTRACE_ERROR");
     connect(browse, &QPushButton::clicked, this, [this] {
         // The translated save dialog, with no file name; it asks before an
         // existing file is replaced.
@@ -131,7 +137,7 @@ SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, st
     m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), m_tabs, listPorts, true);
     m_error = new ErrorTracePage(filter, m_tabs);
     m_tabs->AppendPage(ListingQ(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")), m_display);
-    m_tabs->AppendPage(ListingQ(TS("DIALOGS.IDD_SYSTEMTRACE_ERROR", "CAPTION")), m_error);
+    m_tabs->AppendPage(m_error->windowTitle(), m_error);  // the page's translated caption
     m_tabs->SwitchToPage(0);
     layout->addWidget(m_tabs, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -164,13 +170,15 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
         auto* title = new controls::CBoldFontStatic(widget);
         title->setText(label);
         title->setObjectName("label1378");
+        ::text::SetControlId(title, 1378);
         pageLayout->addWidget(title);
         view = new TraceView(widget);
         view->setObjectName("view1344");
         pageLayout->addWidget(view, 1);
         return widget;
     };
-    m_pages->addWidget(page(ListingQ(TS("DIALOGS.IDD_TRACELOG_PAGE", "1378")), m_trace, "SystemTraceLogPage"));
+    m_pages->addWidget(page(QStringLiteral("Trace text"), m_trace, "SystemTraceLogPage"));
+    ::text::TranslateDialogResource(m_pages->widget(0), "IDD_TRACELOG_PAGE");
     m_pages->addWidget(page(ListingQ(T("IDMessageSystemTraceErrorLogPage_01")), m_errorLog, "SystemTraceErrorLogPage"));
     m_tabs->AppendPage(ListingQ(T("IDMessageSystemTraceLogDlg_01")), m_pages->widget(0));
     m_tabs->AppendPage(ListingQ(T("IDMessageSystemTraceLogDlg_02")), m_pages->widget(1));

@@ -17,10 +17,12 @@
 #include "core/codec/mailbox.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/common/shell_text.h"
+#include "console/text/multilanguage.h"
 #include "tests/console/program/help_recorder.h"
 #include "console/common/frame_messages.h"
 #include "console/shell/qt/wizard_dialog.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -38,6 +40,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
+#include <fstream>
 #include <optional>
 
 namespace {
@@ -133,7 +137,7 @@ TEST_F(console_programInProcessLan, LanSettingsFromTheMenuOfferHelpAndCancelWrit
         EXPECT_FALSE(icon->pixmap().isNull());
         auto* explanation = d->findChild<QLabel*>("explanation");
         ASSERT_NE(explanation, nullptr);
-        EXPECT_EQ(explanation->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "TEXT"));
+        EXPECT_EQ(explanation->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "IDC_STATIC_EXPLANATION"));
         auto* helpButton = d->findChild<QPushButton*>("Help");
         ASSERT_NE(helpButton, nullptr);
         EXPECT_EQ(helpButton->text().toStdString(), radurad::TS("DIALOGS.IDD_LAN_SETTINGS", "IDHELP"));
@@ -163,6 +167,68 @@ TEST_F(console_programInProcessLan, LanSettingsFromTheMenuOfferHelpAndCancelWrit
     const auto log = Unit().transcript();
     for (size_t i = beforeCancel; i < log.size(); ++i)
         EXPECT_NE(log[i].code(), std::optional<uint32_t>(unitsim::pa::Write)) << "a write reached the unit";
+}
+
+// The LAN settings dialog keeps its own texts where the language file gives
+// none: with its section taken out, or holding only a caption and one label,
+// the dialog opened from the menu shows its English texts and those the
+// section gives, and no marker.
+TEST_F(console_programInProcessLan, LanSettingsWithoutOrWithPartOfItsSectionShowsItsOwnTexts) {
+    const std::string header = "[DIALOGS.IDD_LAN_SETTINGS]\n";
+    std::string shipped;
+    {
+        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        shipped = all.str();
+    }
+    const size_t at = shipped.find("\n" + header);
+    ASSERT_NE(at, std::string::npos);
+    const size_t body = at + 1 + header.size();
+    const size_t end = shipped.find("\n\n", body);
+    ASSERT_NE(end, std::string::npos);
+    struct Case {
+        const char* what;
+        const char* entries;  // nullptr: the section taken out
+        const char* caption;
+        const char* mask;
+    };
+    const Case cases[] = {
+        {"no section", nullptr, "LAN Settings", "Subnet mask:"},
+        {"caption and one label", "CAPTION\tNetwork\nIDC_STATICGEN_1204\tNetwork mask:\n", "Network", "Network mask:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = shipped;
+        if (c.entries)
+            text.replace(body, end + 1 - body, c.entries);
+        else
+            text.erase(at + 1, end + 1 - at);
+        const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "English.txt", std::ios::binary) << text;
+        ::setenv("VP_LANG_DIR", folder.string().c_str(), 1);
+        RestartConsole();
+        AnswerBox(radurad::T("IDMsgRaduradView_cpp10"), "IDOK");  // the console is connected over the LAN
+        QString title;
+        QStringList shown;
+        OnModal<radurad::LANSettingsDialog>([&](radurad::LANSettingsDialog* d) {
+            title = d->windowTitle();
+            for (QLabel* l : d->findChildren<QLabel*>()) shown << l->text();
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>()) shown << b->text();
+            auto* box = d->findChild<QDialogButtonBox*>();
+            ASSERT_NE(box, nullptr);
+            QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kLanSettings));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(title.toStdString(), c.caption);
+        const std::string all = shown.join(" | ").toStdString();
+        for (const char* own : {c.mask, "IP address:", "Default gateway:", "Port:", "OK", "Cancel", "Help"})
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(own))) << own << ": " << all;
+        EXPECT_EQ(all.find("***"), std::string::npos) << all;
+    }
 }
 
 // The main window carries the console's own icon (the one its desktop entry

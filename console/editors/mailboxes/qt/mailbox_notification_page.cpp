@@ -39,6 +39,15 @@ constexpr int kDiagramHeight = 130;
 QString NotificationQ(const std::string& s) {
     return QString::fromStdString(s);
 }
+// A control with its English text and its control id.
+template <class Control>
+Control* WithId(Control* control, int id) {
+    ::text::SetControlId(control, id);
+    return control;
+}
+QLabel* Label(QWidget* parent, const char* english, int id) {
+    return WithId(new QLabel(QString::fromUtf8(english), parent), id);
+}
 QString Key(const char* key) {
     return NotificationQ(radurad::T(key));
 }
@@ -87,10 +96,11 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     for (QLabel*& l : m_ranges) l = new QLabel(this);
 
     m_useMode = new QButtonGroup(this);
-    const char* modeKeys[3] = {"NotUsed", "Continuously", "Scheduled"};
+    const char* modeTexts[3] = {"Not used", "Continuously", "Scheduled"};
+    const int modeIds[3] = {1199, 1200, 1079};
     auto* modes = new QHBoxLayout;
     for (int m = 0; m < 3; ++m) {
-        auto* b = new QRadioButton(NotificationQ(radurad::TS(kNotificationSection, modeKeys[m])), this);
+        auto* b = WithId(new QRadioButton(QString::fromUtf8(modeTexts[m]), this), modeIds[m]);
         m_useMode->addButton(b, m);
         modes->addWidget(b);
     }
@@ -103,12 +113,12 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     m_diagramWidget->setMinimumHeight(kDiagramHeight);
     connect(m_diagramWidget, &timeframes::TimeDiagramWidget::notified, this, &NotificationDevicePage::onDiagram);
 
-    m_copy = new QPushButton(NotificationQ(radurad::TS(kNotificationSection, "Copy")), this);
-    m_paste = new QPushButton(NotificationQ(radurad::TS(kNotificationSection, "Paste")), this);
+    m_copy = WithId(new QPushButton(QStringLiteral("Copy"), this), 1124);
+    m_paste = WithId(new QPushButton(QStringLiteral("Paste"), this), 1125);
     connect(m_copy, &QPushButton::clicked, this, &NotificationDevicePage::copyDay);
     connect(m_paste, &QPushButton::clicked, this, &NotificationDevicePage::pasteDay);
-    m_frame1 = new QCheckBox(NotificationQ(radurad::TS(kNotificationSection, "Frame1")), this);
-    m_frame2 = new QCheckBox(NotificationQ(radurad::TS(kNotificationSection, "Frame2")), this);
+    m_frame1 = WithId(new QCheckBox(QStringLiteral("Time frame 1"), this), 1265);
+    m_frame2 = WithId(new QCheckBox(QStringLiteral("Time frame 2"), this), 1264);
     m_frame1->setObjectName("frame1");
     m_frame2->setObjectName("frame2");
     connect(m_frame1, &QCheckBox::clicked, this, &NotificationDevicePage::onFrame1);
@@ -126,15 +136,14 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
 
     auto* grid = new QGridLayout;
     int row = 0;
-    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "NotificationType")), this), row, 0);
+    grid->addWidget(Label(this, "Notification type:", 6061), row, 0);
     grid->addWidget(m_type, row++, 1);
-    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "DialNumber")), this), row, 0);
+    grid->addWidget(Label(this, "Dial number:", 6062), row, 0);
     grid->addWidget(m_dial, row++, 1, 1, 2);
-    grid->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "DeviceType")), this), row, 0);
+    grid->addWidget(Label(this, "Type of device:", 6063), row, 0);
     grid->addWidget(m_deviceType, row++, 1);
     // The heading of the use mode (1194), bold in the skin.
-    auto* heading = new QLabel(NotificationQ(radurad::TS(kNotificationSection, "UseMode")), this);
-    ::text::SetControlId(heading, 1194);
+    auto* heading = Label(this, "Use mode", 1194);
     radurad::SetBoldStatics(this, {1194});
     grid->addWidget(heading, row, 0);
     grid->addLayout(modes, row++, 1, 1, 2);
@@ -146,17 +155,17 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     frames->addWidget(m_frame1);
     frames->addWidget(m_frame2);
     frames->addSpacing(8);
-    frames->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "Start")), this));
+    frames->addWidget(Label(this, "From:", 1034));
     frames->addWidget(m_start);
-    frames->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, "End")), this));
+    frames->addWidget(Label(this, "To:", 1035));
     frames->addWidget(m_end);
     frames->addStretch(1);
 
     auto* retries = new QGridLayout;
-    const char* retryKeys[3] = {"Retries", "BusyDelay", "NoAnswerDelay"};
+    const char* retryTexts[3] = {"No. of retries:", "Busy delay time:", "No answer delay time:"};
     QLineEdit* retryEdits[3] = {m_retries, m_busy, m_noAnswer};
     for (int i = 0; i < 3; ++i) {
-        retries->addWidget(new QLabel(NotificationQ(radurad::TS(kNotificationSection, retryKeys[i])), this), i, 0);
+        retries->addWidget(Label(this, retryTexts[i], 1408 + i), i, 0);
         retries->addWidget(retryEdits[i], i, 1);
         retries->addWidget(m_ranges[i], i, 2);
     }
@@ -167,6 +176,7 @@ NotificationDevicePage::NotificationDevicePage(int device, int systemType, bool 
     layout->addWidget(m_diagramWidget, 1);
     layout->addLayout(frames);
     layout->addLayout(retries);
+    ::text::TranslateDialog(this, kNotificationSection);
 }
 
 NotificationDevicePage::~NotificationDevicePage() {

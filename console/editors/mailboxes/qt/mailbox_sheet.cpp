@@ -534,7 +534,8 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
     connect(m_details, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnDetailsLink);
     m_saveDefault = new controls::CHyperLink(this);
     m_saveDefault->setObjectName("saveAsDefault");
-    m_saveDefault->setText(Q(radurad::TS("DIALOGS.IDD_PROPPAGE_MEDIUM", "SaveAsDefault")));
+    m_saveDefault->setText(QStringLiteral("Save as default mailbox"));
+    text::SetControlId(m_saveDefault, 1122);
     m_saveDefault->setEnabled(!context.defaultMailbox);
     layout()->addWidget(m_saveDefault);
     connect(m_saveDefault, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnSaveAsDefaultMailbox);
@@ -546,6 +547,7 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
         if (auto* box = qobject_cast<QVBoxLayout*>(layout())) box->insertWidget(0, label);
     }
     if (context.list) GetValidateParams().SetOwner(context.list);
+    text::TranslateDialogResource(this, "IDD_PROPPAGE_MEDIUM");
 }
 
 MailboxParametersPage::~MailboxParametersPage() = default;
@@ -773,12 +775,13 @@ void MailboxParametersPage::LoadClassOfServicePage() {
 // ---- the class-of-service page ---------------------------------------------
 
 CosParametersPage::CosParametersPage(radurad::CRaduradDoc* doc, QWidget* parent)
-    : radurad::CVMPropertyPage(Q(radurad::TS("DIALOGS.IDD_PAGE_COS", "CAPTION")), parent), m_doc(doc) {
+    : radurad::CVMPropertyPage(QStringLiteral("Class of Service"), parent), m_doc(doc) {
     setObjectName("IDD_PAGE_COS");
     setProperty(radurad::kHelpIdProperty, 172u);
     BuildTreePage(this, m_model, m_tree, m_details);
     m_model->SetNotifyHandler([this](CParametersCtrlNotify& n) { return OnNotify(n); });
     connect(m_details, &controls::CHyperLink::clicked, this, &CosParametersPage::OnDetailsLink);
+    text::TranslateDialogResource(this, "IDD_PAGE_COS");  // the caption its tab shows
 }
 
 CosParametersPage::~CosParametersPage() = default;

@@ -25,6 +25,7 @@
 #include "outside/templates/paramtree.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 namespace customservice {
@@ -153,6 +154,27 @@ int NumberOf(const QLineEdit* edit) {
     return ok ? value : -1;
 }
 
+// The dialog resource of a node kind's page and the page's English caption.
+struct NodePageResource {
+    const char* name;
+    const char* caption;
+};
+
+NodePageResource PageResource(int kind) {
+    switch (kind) {
+        case kNodeMenu:
+            return {.name = "IDD_CSPAGE_MENU_TRANSFER", .caption = "Menu and Transfer"};
+        case kNodeDate:
+            return {.name = "IDD_CSPAGE_DATE", .caption = "Date"};
+        case kNodeTime:
+            return {.name = "IDD_CSPAGE_TIME", .caption = "Time of Day"};
+        case kNodeDay:
+            return {.name = "IDD_CSPAGE_DAY", .caption = "Day of Week"};
+        default:
+            return {.name = "IDD_CSPAGE_PASSWORD", .caption = "Password"};
+    }
+}
+
 }  // namespace
 
 void SetVoiceLabelRecorder(VoiceLabelRecorder recorder) {
@@ -160,11 +182,10 @@ void SetVoiceLabelRecorder(VoiceLabelRecorder recorder) {
 }
 
 CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
-    : CVMPropertyPage(
-          QString::fromStdString(text::GetSectionText(CNodePageLogic::DialogSection(logic.Kind()), "CAPTION")), parent),
-      m_logic(logic),
-      m_boxes(boxes) {
+    : CVMPropertyPage(QString::fromUtf8(PageResource(logic.Kind()).caption), parent), m_logic(logic), m_boxes(boxes) {
     setObjectName(QStringLiteral("CallFlowNodePage"));
+    // The caption its tab shows.
+    text::TranslateDialogResource(this, PageResource(logic.Kind()).name);
     m_layout = new QVBoxLayout(this);
     m_form = new QFormLayout;
     m_layout->addLayout(m_form);
