@@ -106,11 +106,12 @@ echo "== Started after $(( $(date +%s) - start )) s; a refused unit reported in 
 
 # Whole-console cases on the build users run as well: without the sanitizers
 # the allocator hands out freed addresses again and the timing differs, so a
-# case that only holds under the sanitizers fails here.
+# case that only holds under the sanitizers fails here. One case at a time:
+# the in-process cases share the folders beside the programs (the help).
 optimised_start=$(date +%s)
 optimised=0
 ctest --test-dir "${VP_BUILD_DIR:-build}" -R '^(LostLinkProgram|console_programInProcess(Lan)?|MainLoopProgram)\.' \
-  -j "$((JOBS + 1))" --output-on-failure --timeout 300 || optimised=$?
+  --output-on-failure --timeout 300 || optimised=$?
 echo "== Whole-console cases on the optimised build done in $(( $(date +%s) - optimised_start )) s"
 [ "$tests" -ne 0 ] && exit "$tests"
 exit "$optimised"
