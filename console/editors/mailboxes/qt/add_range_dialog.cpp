@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "console/shell/qt/window_help.h"
 #include "console/tables/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/common/message_box.h"
@@ -32,6 +33,7 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
                                                bool wizardMode, QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes), m_wizard(wizardMode) {
     setObjectName("AddMailboxRangeDialog");
+    setProperty(radurad::kHelpIdProperty, 144);  // its resource id, the key of its help topic
     setWindowTitle(AddRangeText("Caption"));
     auto* label = new QLabel(AddRangeText("Label"), this);
     ::text::SetControlId(label, 1116);
