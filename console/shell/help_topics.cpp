@@ -122,8 +122,11 @@ std::string GetContextHelpTopic(uint32_t helpId, const HelpContext& c) {
         case 305:
         case 318:
             return GetPageHelpTopic(-1, c);
-        case 274:
-            return GetPageHelpTopic(6, c);
+        case 274: {
+            // A report's window opened while the reports page is not open: the reports' topic.
+            const std::string report = GetPageHelpTopic(6, c);
+            return report.empty() ? topic(18, "0054") : report;
+        }
         case 137:
             return c.currentPage == 0 ? topic(12, "0008") : topic(16, "0021");
         default:

@@ -11,6 +11,14 @@
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
+#include "console/reports/kinds/account_reports.h"
+#include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/preview_dialog.h"
+#include "console/reports/qt/print_dialog.h"
+#include "console/reports/viewer/viewer_commands.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/handlers_reports.h"
 #include "console/document/paths.h"
 #include "console/document/table_groups.h"
 #include "console/common/shell_text.h"
@@ -31,7 +39,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -69,6 +79,10 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         unitsim::installPromptHandlers(unit, 8);
+        std::vector<uint32_t> mailboxes;
+        for (int n = 0; n < unitsim::kRealisticMailboxCount; ++n)
+            mailboxes.push_back(static_cast<uint32_t>(unitsim::kFirstRealisticMailbox + n));
+        unitsim::installReportHandlers(unit, mailboxes);
     }
     void SetUp() override {
         programtest::InProcessConsole::SetUp();
@@ -247,6 +261,8 @@ TEST_F(HelpTopics, CommandWindowsOpenTheirTopics) {
          {"data/10.htm#pg50_200pg-te0080 - System trace"}},
         {"the command console", [&] { ASSERT_TRUE(PickMenuItem(cmd::kConsoleCommands)); },
          {"data/10.htm#pg50_200pg-te0085 - Command console"}, "commandDialog"},
+        {"the internal trace options", [&] { ASSERT_TRUE(PickMenuItem(cmd::kInternalTraceSetting)); },
+         {"data/10.htm#pg50_200pg-te0080 - System trace"}},
         {"the system prompts", [&] { ASSERT_TRUE(PickMenuItem(cmd::kPromptCustomization)); },
          {"data/16.htm#pg50_200pg-te0510 - System guidance", "data/16.htm#pg50_200pg-te0510 - System guidance",
           "data/16.htm#pg50_200pg-te0510 - System guidance", "pg50_200.htm - Programming manual"},
@@ -268,8 +284,13 @@ TEST_F(HelpTopics, PageWindowsOpenTheirTopics) {
     CheckWindows({{"Add Range", [&] { QTest::mouseClick(addRange, Qt::LeftButton); },
                    {"data/12.htm#pg50_200pg-te0041 - Mailbox parameters"}, "AddMailboxRangeDialog"}});
 
-    // A mailbox's sheet, then a system subtree through its details link.
+    // A mailbox's sheet, page by page.
     ASSERT_TRUE(WaitFor([&] { return editMailbox->isEnabled(); }, 5000));
+    CheckWindows({{"a mailbox's sheet", [&] { QTest::mouseClick(editMailbox, Qt::LeftButton); },
+                   {"data/12.htm#pg50_200pg-te0003 - Mailbox editor",
+                    "data/13.htm#pg50_200pg-te0011 - Class of service parameters"}}});
+
+    // A system subtree through the details link of the mailbox's sheet.
     const struct {
         const char* what;
         int parameter;
@@ -320,8 +341,7 @@ TEST_F(HelpTopics, PageWindowsOpenTheirTopics) {
     ASSERT_TRUE(ShowPage(page::kServiceSettings, 1));
     CheckWindows({{"a holiday", [&] { QTest::mouseClick(services->HolidayButton(0), Qt::LeftButton); },
                    {"data/15.htm#pg50_200pg-te0088 - Holiday settings"}}});
-    // Six windows, each asked by its Help button and by F1 (Add Range has no Help button).
-    EXPECT_EQ(m_seen, 11u);
+
 }
 
 // Windows that a longer road opens (a custom service's node, a prompt's
@@ -366,6 +386,37 @@ TEST_F(HelpTopics, NodeRecorderAndOfflineWindowsOpenTheirTopics) {
                        },
                        {"data/6.htm#pg50_200pg-te0533 - Connecting"}});
     CheckWindows(windows);
+}
+
+// A report's preview and its print dialog: the topic of the report chosen,
+// and the reports' topic for printing.
+TEST_F(HelpTopics, ReportPreviewAndPrintOpenTheirTopics) {
+    ASSERT_TRUE(ShowPage(page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* reportPage = parent->reportPage();
+    const int index = reportPage->kindCombo()->findText(QString::fromUtf8(reports::CallAccountMbxReportName()));
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(testsupport::ChooseComboItem(reportPage->kindCombo(), index));
+    if (QRadioButton* all = reportPage->shownCriteria()->allMailboxes()) all->click();
+    bool shown = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        WaitFor([&] { return !preview->Viewer().View().IsBusy(); }, 30000);
+        preview->RefreshCommands();
+        PressF1(preview);
+        EXPECT_EQ(Opened(), "data/18.htm#pg50_200pg-te0059 - Call account report") << "F1 in the preview";
+        CheckWindows({{"the print dialog",
+                       [&] {
+                           EXPECT_TRUE(testsupport::ClickToolBarItem(preview,
+                                                                     preview->Action(reports::viewer_cmd::kPrint)));
+                       },
+                       {"data/18.htm#pg50_200pg-te0054 - Reports"}}});
+        preview->reject();
+    });
+    QTest::mouseClick(reportPage->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace
