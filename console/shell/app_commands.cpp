@@ -81,6 +81,7 @@ void SetMissingHelpFile(const std::string& path) {
 
 std::string HelpFailureText() {
     const std::string missing = MissingHelpFile();
+    SetMissingHelpFile({});  // told once
     if (missing.empty()) return T("IDMsgRadurad_cpp4");
     return text::FormatTranslatedText("IDMsgHelpFileMissing", {missing});
 }
