@@ -119,7 +119,7 @@ TOPICS = [
     (6, "0531", "Dial-up modem connection", "Choose the modem and give the unit's telephone number and password.",
      ["DIALOGS.IDD_CONNECT_WIZARD23", "DIALOGS.IDD_MODEM_INIT_STRING"], WIZARD),
     (6, "0533", "Connecting", "The last step: the console connects and reads the unit's administration table.",
-     ["DIALOGS.IDD_CONNECT_WIZARD3"], "Finish starts the work with the unit once it is connected; Cancel ends the attempt."),
+     ["DIALOGS.IDD_CONNECT_WIZARD3", "DIALOGS.IDD_OFFILE_TO_CONNECTED"], "Finish starts the work with the unit once it is connected; Cancel ends the attempt."),
     (10, "0076", "Quick setup", "The quick setup wizard sets up a new unit step by step: security, PBX, ports, "
      "mailboxes and the unit's date and time, and sends everything at the end.",
      ["DIALOGS.IDD_QUICK_SETUP_WIZARD1", "DIALOGS.IDD_QUICK_SETUP_WIZARD2", "DIALOGS.IDD_QUICK_SETUP_WIZARD20",
@@ -189,9 +189,9 @@ TOPICS = [
      "group does with its calls.", [], APPLY),
     (14, "0190", "Service group time frame", "The day, night, lunch and break times of a service group, per day of the week.",
      ["DIALOGS.IDD_TIME_DIAGRAM"], OKCANCEL),
-    (15, "0087", "Service parameters", "The unit's services and their parameters.", [], APPLY),
-    (15, "0088", "Caller ID, DID and PIN routing", "Where calls go by caller number, dialled number or PIN.", [], APPLY),
-    (15, "0089", "Holiday settings", "The holidays of the year and the service used on them.", [], APPLY),
+    (15, "0087", "Caller ID, DID and PIN routing", "Where calls go by caller number, dialled number or PIN.", [], APPLY),
+    (15, "0088", "Holiday settings", "The holidays of the year and the service used on them.", [], APPLY),
+    (15, "0089", "Service parameters", "The unit's services and their parameters.", [], APPLY),
     (15, "0213", "Custom services", "The custom services of the unit: menus of choices that callers make with the keypad.",
      ["DIALOGS.IDD_NEWNUMBER", "DIALOGS.IDD_EXPORT_CS"], APPLY),
     (15, "0215", "Custom service menu and transfer", "A menu or transfer step of a custom service.",
@@ -221,6 +221,11 @@ TOPICS = [
     (16, "0387", "Trunk groups", "The trunk groups of the PBX that the unit uses.", [], OKCANCEL),
     (16, "0395", "National and international prefixes", "The prefixes the unit dials for national and international calls.",
      [], OKCANCEL),
+    # The system parameters the mailbox and class-of-service sheets open in a window of their own.
+    (16, "id378", "Message waiting notification", "The ports and numbers the unit uses to tell mailbox owners of "
+     "new messages.", [], OKCANCEL),
+    (16, "id385", "External message delivery", "How the unit delivers messages to outside numbers.", [], OKCANCEL),
+    (16, "id394", "Intercom paging", "How the unit pages mailbox owners over the intercom.", [], OKCANCEL),
     (16, "0510", "System guidance", "The system guidance prompts 1 to 10: play, record or delete each.",
      ["DIALOGS.IDD_PAGE_SYS_GUIDANCE", "DIALOGS.IDD_PLAY_PROMPT_GENERAL"], OKCANCEL),
     (17, "0029", "Hardware settings", "The settings of the unit's hardware and its ports.", ["DIALOGS.IDD_PROPPAGE_MEDIUM"], APPLY),
@@ -251,8 +256,9 @@ REPORTS = [
     ("0070", "E-mail report", "DIALOGS.IDD_EMAIL_REPORT"),
 ]
 for number, title, section in REPORTS:
+    windows = [section, "DIALOGS.IDD_TAB_REPORTPAGE"] + (["DIALOGS.IDD_REPORT_PRINT"] if number == "0054" else [])
     TOPICS.append((18, number, title, "Choose the report's criteria and show it. The criteria narrow the report to "
-                   "the mailboxes, ports or dates chosen.", [section, "DIALOGS.IDD_TAB_REPORTPAGE"], REPORT_SHOW))
+                   "the mailboxes, ports or dates chosen.", windows, REPORT_SHOW))
 
 # Which chapters each manual presents.
 MANUALS = [
@@ -276,7 +282,8 @@ def page(title, body):
 
 
 def anchor(number):
-    return f"pg50_200pg-te{number}"
+    """A topic's anchor: "pg50_200pg-te0041" for a numbered topic; a topic named "id378" is its own anchor."""
+    return number if number.startswith("id") else f"pg50_200pg-te{number}"
 
 
 def chapter_file(chapter):

@@ -13,6 +13,7 @@ namespace radurad {
 namespace {
 std::mutex g_openerLock;
 HelpPageOpener g_opener;
+std::string g_missingHelpFile;  // under g_openerLock
 
 constexpr uint16_t kCanadaCountry = 6;
 constexpr int32_t kLangEnglish = 9;
@@ -62,8 +63,27 @@ bool OpenHelpPage(const std::string& path, const std::string& anchor) {
         opener = g_opener;
     }
     std::error_code ec;
-    if (!opener || !std::filesystem::is_regular_file(path, ec)) return false;
+    const bool exists = std::filesystem::is_regular_file(path, ec);
+    SetMissingHelpFile(exists ? std::string() : path);
+    if (!opener || !exists) return false;
     return opener(anchor.empty() ? path : path + "#" + anchor);
+}
+
+std::string MissingHelpFile() {
+    std::lock_guard lk(g_openerLock);
+    return g_missingHelpFile;
+}
+
+void SetMissingHelpFile(const std::string& path) {
+    std::lock_guard lk(g_openerLock);
+    g_missingHelpFile = path;
+}
+
+std::string HelpFailureText() {
+    const std::string missing = MissingHelpFile();
+    SetMissingHelpFile({});  // told once
+    if (missing.empty()) return T("IDMsgRadurad_cpp4");
+    return text::FormatTranslatedText("IDMsgHelpFileMissing", {missing});
 }
 
 std::string AboutText() {

@@ -29,6 +29,13 @@ void SetHelpPageOpener(HelpPageOpener opener);
 // The page through the opener; false without an opener or when the page
 // does not exist. An anchor is handed on after a '#'.
 bool OpenHelpPage(const std::string& path, const std::string& anchor = std::string());
+// The help file the last failed attempt to open help missed ("" when the
+// file was there and no browser could show it, or the last attempt opened).
+std::string MissingHelpFile();
+void SetMissingHelpFile(const std::string& path);
+// What a window says when its help could not be opened: the missing file it
+// names, else that no web browser could show the page.
+std::string HelpFailureText();
 
 // The About box's text: "IDS_Radurad_cpp_Version" with the program's title,
 // its version and its build date.

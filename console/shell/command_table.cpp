@@ -121,7 +121,8 @@ void DoNothing(CommandHost&, uint32_t) {}
 
 // The help menu's manuals and help topics: the topic of the command's help id.
 void OnHelpTopic(CommandHost& host, uint32_t id) {
-    if (!host.ShowHelpTopic(id)) host.MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+    SetMissingHelpFile({});  // what this request misses, not an earlier one
+    if (!host.ShowHelpTopic(id)) host.MessageBox(radurad::HelpFailureText(), mb::kOk);
 }
 
 void OnConnect(CommandHost& host, uint32_t) {

@@ -24,10 +24,10 @@ const FixedTopic kFixedTopics[] = {
     {"data/6.htm#pg50_200pg-te0529", {221}},
     {"data/6.htm#pg50_200pg-te0527", {222}},
     {"data/6.htm#pg50_200pg-te0531", {223}},
-    {"data/6.htm#pg50_200pg-te0533", {224}},
+    {"data/6.htm#pg50_200pg-te0533", {224, 241}},
     {"data/10.htm#pg50_200pg-te0076", {166, 167, 168, 188, 189, 190, 272}},
     {"data/10.htm#pg50_200pg-te0077", {197, 342, 343, 347}},
-    {"data/10.htm#pg50_200pg-te0078", {199, 230, 321}},
+    {"data/10.htm#pg50_200pg-te0078", {199, 230, 309, 321}},
     {"data/10.htm#pg50_200pg-te0079", {201}},
     {"data/10.htm#pg50_200pg-te0080", {203, 303, 306, 307, 310, 320}},
     {"data/10.htm#pg50_200pg-te0081", {204}},
@@ -122,8 +122,11 @@ std::string GetContextHelpTopic(uint32_t helpId, const HelpContext& c) {
         case 305:
         case 318:
             return GetPageHelpTopic(-1, c);
-        case 274:
-            return GetPageHelpTopic(6, c);
+        case 274: {
+            // A report's window opened while the reports page is not open: the reports' topic.
+            const std::string report = GetPageHelpTopic(6, c);
+            return report.empty() ? topic(18, "0054") : report;
+        }
         case 137:
             return c.currentPage == 0 ? topic(12, "0008") : topic(16, "0021");
         default:
@@ -163,12 +166,17 @@ bool OpenTopic(std::string topic, const std::string& folder) {
     // Some windows name their chapter file with a backslash (data\19.htm).
     for (char& c : topic)
         if (c == '\\') c = '/';
+    std::string missing;
     if (!topic.empty()) {
         const size_t hash = topic.find('#');
         const std::string file = folder + "/" + topic.substr(0, hash);
         if (OpenHelpPage(file, hash == std::string::npos ? std::string() : topic.substr(hash + 1))) return true;
+        missing = MissingHelpFile();
     }
-    return OpenHelpPage(folder + "/pg50_200.htm");
+    if (OpenHelpPage(folder + "/pg50_200.htm")) return true;
+    // Neither the topic's file nor the start page: the window names the topic's file.
+    if (!missing.empty() && !MissingHelpFile().empty()) SetMissingHelpFile(missing);
+    return false;
 }
 
 }  // namespace

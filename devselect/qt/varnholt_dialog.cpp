@@ -2,7 +2,15 @@
 
 #include "schedbackup/text/language_start.h"
 
+#include "platform/paths.h"
+
 #include <QButtonGroup>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -61,6 +69,8 @@ VarnholtDialog::VarnholtDialog(SelectionLogic& logic, QWidget* parent) : QDialog
         about.exec();
     });
     connect(m_group, &QButtonGroup::idClicked, this, [this](int) { updateOk(); });
+    m_helpFolder = defaultHelpFolder();
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &VarnholtDialog::openHelp);
 
     if (logic.consoleRunning()) {
         // The running console has been told; this one starts nothing.
@@ -93,6 +103,25 @@ void VarnholtDialog::accept() {
         case SelectionLogic::OkResult::NothingChosen:
             break;
     }
+}
+
+QString VarnholtDialog::defaultHelpFolder() {
+    // As the console finds its help: the installed data folder, else beside the programs.
+    const std::string installed = platform::installedDataDir();
+    const std::string root = installed.empty() ? platform::joinPath(platform::executableDir(), "../HELP")
+                                               : platform::joinPath(installed, "help");
+    return QString::fromStdString(platform::joinPath(root, "English"));
+}
+
+void VarnholtDialog::openHelp() {
+    const QString page = m_helpFolder + "/" + kHelpPage;
+    if (!QFileInfo(page).isFile()) {
+        showMessage(Text(kSection, "IDHelpMissing").replace(QStringLiteral("%s"), QDir::toNativeSeparators(page)));
+        return;
+    }
+    const bool opened =
+        m_helpOpener ? m_helpOpener(page) : QDesktopServices::openUrl(QUrl::fromLocalFile(page));
+    if (!opened) showMessage(Text(kSection, "IDHelpNoBrowser"));
 }
 
 void VarnholtDialog::showMessage(const QString& text) {

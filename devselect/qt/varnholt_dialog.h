@@ -34,11 +34,20 @@ public:
     // Where failure messages go (a message box by default).
     void setMessageSink(std::function<void(const QString&)> sink) { m_messageSink = std::move(sink); }
 
+    // F1 opens the installation manual of the help beside the console (the
+    // folder given here; by default the shipped English help) through the
+    // opener (the desktop's browser by default); a missing manual is named.
+    void setHelpFolder(const QString& folder) { m_helpFolder = folder; }
+    void setHelpOpener(std::function<bool(const QString& path)> opener) { m_helpOpener = std::move(opener); }
+    static QString defaultHelpFolder();
+    static constexpr const char* kHelpPage = "im50_200.htm";
+
     void accept() override;
 
 private:
     void updateOk();
     void showMessage(const QString& text);
+    void openHelp();
 
     SelectionLogic& m_logic;
     QButtonGroup* m_group = nullptr;
@@ -48,6 +57,8 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_about = nullptr;
     std::function<void(const QString&)> m_messageSink;
+    QString m_helpFolder;
+    std::function<bool(const QString& path)> m_helpOpener;
 };
 
 // The About box: program title, "Version: 2.011" and copyright.

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,41 @@ TEST_F(VarnholtDialogTest, OkStartsTheChosenModelsConsoleWithTheSwitches) {
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(recordedStart(), (std::vector<std::string>{m_programDir + "/QMORV50/radurad", "/SFCC", "/CSNM"}));
     EXPECT_EQ(ReadDeviceType(), kDevice50);
+}
+
+// F1 on the dialog's focused control opens the installation manual of the
+// help beside the programs; without it the message names the missing file.
+TEST_F(VarnholtDialogTest, F1OpensTheInstallationManualOrNamesTheMissingFile) {
+    SelectionLogic logic(m_programDir, {}, SystemEnvironment());
+    logic.Start();
+    VarnholtDialog dialog(logic);
+    const std::string folder = m_programDir + "/HELP/English";
+    dialog.setHelpFolder(QString::fromStdString(folder));
+    QStringList opened;
+    dialog.setHelpOpener([&](const QString& page) {
+        opened << page;
+        return true;
+    });
+    QStringList messages;
+    dialog.setMessageSink([&](const QString& text) { messages << text; });
+    dialog.show();
+    dialog.activateWindow();
+    dialog.option(kDevice50)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    auto pressF1 = [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1); };
+
+    pressF1();
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(messages.size(), 1);
+    const std::string page = folder + "/im50_200.htm";
+    EXPECT_NE(messages[0].toStdString().find(page), std::string::npos) << messages[0].toStdString();
+
+    fs::create_directories(folder);
+    std::ofstream(page) << "<html></html>";
+    pressF1();
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(page)});
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(VarnholtDialogTest, AMissingConsoleIsReportedAndTheDialogStays) {

@@ -1,4 +1,5 @@
 #include "console/backup/qt/backup_dialogs.h"
+#include "console/shell/app_commands.h"
 #include "console/common/qt/dialog_placement.h"
 
 #include "console/controls/qt/folder_chooser.h"
@@ -277,7 +278,7 @@ ManualBackupDialog::ManualBackupDialog(CMailboxList& mailboxes, QWidget* parent)
     // Help opens the dialog's topic, as F1 does (its help id is its resource id).
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!ShowContextHelp(kManualBackupDialogHelpId, false))
-            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+            BackupDialogBox(this, radurad::HelpFailureText(), mb::kOk);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -378,7 +379,7 @@ CRestoreBackupDlg::CRestoreBackupDlg(Runner runner, QWidget* parent) : QDialog(p
     // Help opens the dialog's topic, as F1 does (its help id is its resource id).
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!ShowContextHelp(kRestoreDialogHelpId, false))
-            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+            BackupDialogBox(this, radurad::HelpFailureText(), mb::kOk);
     });
     connect(buttons, &QDialogButtonBox::accepted, this, &CRestoreBackupDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -522,7 +523,7 @@ BackupHistoryDialog::BackupHistoryDialog(CHistoryDatabase& store, QWidget* paren
     help->setAutoDefault(false);
     connect(help, &QPushButton::clicked, this, [this] {
         if (!ShowContextHelp(kHistoryDialogHelpId, false))
-            BackupDialogBox(this, text::GetTranslatedText("IDMsgRadurad_cpp4"), mb::kOk);
+            BackupDialogBox(this, radurad::HelpFailureText(), mb::kOk);
     });
     row->addWidget(help);
     layout->addLayout(row);

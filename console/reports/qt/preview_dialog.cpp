@@ -1,5 +1,6 @@
 #include "console/reports/qt/preview_dialog.h"
 
+#include "console/shell/qt/window_help.h"
 #include "console/controls/qt/button_st.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/reports/qt/print_dialog.h"
@@ -80,10 +81,16 @@ private:
     CReportViewerDlg& m_viewer;
 };
 
+namespace {
+// The reports' help id: the topic of the report kind the reports page shows.
+constexpr uint32_t kReportsHelpId = 274;
+}  // namespace
+
 CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<reng::Report> report, QWidget* parent,
                                      radurad::MessageBoxService* boxes)
     : QDialog(parent), m_title(title), m_boxes(boxes) {
     setObjectName("IDD_REPORT_VIEWER");
+    setProperty(radurad::kHelpIdProperty, kReportsHelpId);  // F1 as its Help command
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     setContextMenuPolicy(Qt::NoContextMenu);
     qApp->installEventFilter(this);
@@ -329,7 +336,8 @@ void CReportPreviewDlg::ShowSearchDialog() {
 }
 
 void CReportPreviewDlg::OpenHelp() {
-    radurad::OpenHelpTopic(radurad::GetPageHelpTopic(6, radurad::HelpContext{}));
+    // The topic of the report kind chosen on the reports page (help id 274).
+    radurad::ShowContextHelp(kReportsHelpId, false);
 }
 
 void CReportPreviewDlg::Pump() {

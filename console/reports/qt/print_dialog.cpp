@@ -1,5 +1,6 @@
 #include "console/reports/qt/print_dialog.h"
 
+#include "console/shell/qt/window_help.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/text/qt/qt_translate.h"
@@ -45,6 +46,8 @@ QLineEdit* PageEdit(int id, QWidget* parent) {
 CReportPrintDlg::CReportPrintDlg(CReportPrintLogic& logic, QWidget* parent, radurad::MessageBoxService* boxes)
     : QDialog(parent), m_logic(logic), m_boxes(boxes) {
     setObjectName("IDD_REPORT_PRINT");
+    // F1: the reports' topic, which tells how a report is printed.
+    setProperty(radurad::kHelpTopicProperty, QStringLiteral("data/18.htm#pg50_200pg-te0054"));
     setWindowTitle("Print");
     auto* layout = new QVBoxLayout(this);
 

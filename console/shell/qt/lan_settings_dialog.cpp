@@ -1,5 +1,7 @@
 #include "console/shell/qt/lan_settings_dialog.h"
 
+#include "console/shell/qt/window_help.h"
+#include "console/shell/app_commands.h"
 #include "console/common/shell_text.h"
 #include "console/common/messages.h"
 #include "console/shell/help_topics.h"
@@ -33,7 +35,7 @@ void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& te
     ::text::SetControlId(help, 9);
     help->setAutoDefault(false);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
-        if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+        if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(radurad::HelpFailureText(), mb::kOk);
     });
 }
 
@@ -124,6 +126,7 @@ void LANSettingsDialog::accept() {
 
 OfflineToConnectedDialog::OfflineToConnectedDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Connecting to the unit"));
+    setProperty(kHelpIdProperty, kOfflineToConnectedHelpId);
     auto* layout = new QVBoxLayout(this);
     // The question's icon beside the explanation.
     auto* head = new QHBoxLayout();

@@ -510,7 +510,7 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     SetHelpContextSource([this] { return HelpRequestNow(); });
     // F1 in any window, modal or not: the topic of the window in front.
     InstallHelpKey(this, [this](QWidget& front) {
-        if (!OpenWindowHelp(front, &front == this)) MessageBox(T("IDMsgRadurad_cpp4"), mb::kOk);
+        if (!OpenWindowHelp(front, &front == this)) MessageBox(radurad::HelpFailureText(), mb::kOk);
     });
     m_languagePath = text::GetLanguageFilePath();
     // The bars and the selection bar where the user left them.

@@ -1,5 +1,6 @@
 #include "console/shell/qt/shell_dialogs.h"
 
+#include "console/shell/app_commands.h"
 #include "console/shell/help_topics.h"
 #include "console/common/qt/dialog_helpers.h"
 #include "console/common/messages.h"
@@ -61,7 +62,7 @@ QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
     // page opens the user is told, as F1 does.
     QObject::connect(box, &QDialogButtonBox::helpRequested, dialog, [dialog] {
         if (!ShowContextHelp(dialog->property("raduradHelpId").toUInt(), false))
-            QtMessageBoxService(dialog).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+            QtMessageBoxService(dialog).Show(radurad::HelpFailureText(), mb::kOk);
     });
     return box;
 }

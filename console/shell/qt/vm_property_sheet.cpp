@@ -1,5 +1,6 @@
 #include "console/shell/qt/vm_property_sheet.h"
 
+#include "console/shell/app_commands.h"
 #include "console/common/shell_text.h"
 #include "console/common/messages.h"
 #include "console/controls/qt/text_controls.h"
@@ -214,7 +215,7 @@ void CVMPropertySheet::OnButton(int id) {
         case sheet_button::kHelp:
             // The topic of the page shown (or of the sheet); the user is told
             // when no page opens.
-            if (!OpenWindowHelp(*this, false)) QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+            if (!OpenWindowHelp(*this, false)) QtMessageBoxService(this).Show(radurad::HelpFailureText(), mb::kOk);
             break;
         default:
             break;

@@ -1,5 +1,6 @@
 #include "console/trace/qt/command_dialog.h"
 
+#include "console/shell/qt/window_help.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/trace_operations.h"
 #include "console/controls/qt/folder_chooser.h"
@@ -38,6 +39,7 @@ namespace {
 // The help ids of the command console's Help item and of the log folder dialog.
 constexpr uint32_t kCommandConsoleHelp = 32970;
 constexpr uint32_t kCommandLogDialogHelp = 225;
+constexpr uint32_t kCommandWindowHelpId = 208;  // the window's resource id: F1 over it
 // The window's command profile and the commands of its menu.
 const std::string kCommandProfile = "CommandDlg";
 constexpr int kCmdLogFolder = 32861;
@@ -208,6 +210,7 @@ void ConsoleEdit::ReplayTypedAhead() {
 CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<void()> about)
     : QDialog(parent), m_doc(doc), m_about(std::move(about)) {
     setObjectName("commandDialog");
+    setProperty(kHelpIdProperty, kCommandWindowHelpId);
     setWindowTitle(Q(TS("DIALOGS.IDD_COMMAND", "CAPTION")));
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &m_start);

@@ -1,5 +1,6 @@
 #include "console/trace/qt/trace_listing_dialogs.h"
 
+#include "console/shell/app_commands.h"
 #include "console/controls/models/ml_file_dialog.h"
 #include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/page_tab_ctrl.h"
@@ -202,7 +203,7 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
     help->setObjectName("ID_HELP");
     connect(help, &QPushButton::clicked, this, [this] {
         if (!ShowContextHelp(cmd::kInternalTraceDisplay, false))
-            QtMessageBoxService(this).Show(T("IDMsgRadurad_cpp4"), mb::kOk);
+            QtMessageBoxService(this).Show(radurad::HelpFailureText(), mb::kOk);
     });
     auto* close = buttons->addButton(ListingQ(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
     close->setObjectName("IDCANCEL");

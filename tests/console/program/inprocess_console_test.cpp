@@ -18,6 +18,7 @@
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/common/shell_text.h"
 #include "console/text/multilanguage.h"
+#include "console/text/text_format.h"
 #include "tests/console/program/help_recorder.h"
 #include "console/common/frame_messages.h"
 #include "console/shell/qt/wizard_dialog.h"
@@ -253,7 +254,9 @@ TEST_F(console_programInProcess, TheMainWindowCarriesTheProgramsOwnIcon) {
 // Utilities › Language: Help opens the help's page; with no help to open the
 // user is told so rather than nothing happening.
 TEST_F(console_programInProcess, LanguageDialogHelpOpensThePageOrSaysWhy) {
-    const std::string noBrowser = radurad::T("IDMsgRadurad_cpp4");
+    // Without the help beside the programs the box names the topic's file.
+    const std::string noBrowser = ::text::FormatTranslatedText(
+        "IDMsgHelpFileMissing", {radurad::GetHelpFolder(std::nullopt, -1) + "/data/10.htm"});
     // With a page open the command is refused, saying how pages close.
     ASSERT_TRUE(ShowPage(4));
     auto* ok = View()->findChild<QPushButton*>("ID_PAGE_OK");

@@ -758,10 +758,10 @@ TEST_F(PromptsProgram, AGroupLabelIsPlayedThroughThePlayDialog) {
         auto* dialog = qobject_cast<prompts::CPlayPromptGeneralDlg*>(d);
         ASSERT_NE(dialog, nullptr);
         {
-            // Help: the dialog has no topic of its own, so the help's start page.
-            programtest::HelpRecorder help({});
+            // Help: the topic of playing and recording prompts.
+            programtest::HelpRecorder help({"data/10.htm"});
             QTest::mouseClick(Child<QPushButton>(dialog, "help"), Qt::LeftButton);
-            EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+            EXPECT_EQ(help.Opened(), std::vector<std::string>{"data/10.htm#pg50_200pg-te0078"});
         }
         QTest::keyClicks(Child<QLineEdit>(dialog, "extension"), "202");
         QTest::mouseClick(Child<QPushButton>(dialog, "connect"), Qt::LeftButton);

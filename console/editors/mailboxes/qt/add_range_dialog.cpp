@@ -9,6 +9,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "console/shell/qt/window_help.h"
 #include "console/tables/default_mailbox.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
 #include "console/common/message_box.h"
@@ -24,6 +25,7 @@ CAddMailboxRangeDialog::CAddMailboxRangeDialog(CAddMailboxRangeLogic logic, radu
                                                bool wizardMode, QWidget* parent)
     : QDialog(parent), m_logic(std::move(logic)), m_boxes(boxes), m_wizard(wizardMode) {
     setObjectName("AddMailboxRangeDialog");
+    setProperty(radurad::kHelpIdProperty, 144);  // its resource id, the key of its help topic
     setWindowTitle(QStringLiteral("Add Mailbox Range"));
     auto* label = new QLabel(QStringLiteral("New mailboxes get the values of the default mailbox."), this);
     ::text::SetControlId(label, 1116);

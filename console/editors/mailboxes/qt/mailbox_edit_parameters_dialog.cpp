@@ -1,4 +1,5 @@
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+#include "console/shell/app_commands.h"
 #include "console/common/qt/dialog_placement.h"
 
 #include <QDialogButtonBox>
@@ -50,7 +51,7 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     help->setObjectName("Help");
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/shell/app_commands.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
@@ -77,7 +78,7 @@ CMailboxPasswordDlg::CMailboxPasswordDlg(CMailboxPasswordLogic logic, radurad::M
     ::text::SetControlId(help, 57670);
     help->setObjectName("help");
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (!radurad::OpenHelpTopic(m_logic.helpPath)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+        if (!radurad::OpenHelpTopic(m_logic.helpPath)) m_boxes->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

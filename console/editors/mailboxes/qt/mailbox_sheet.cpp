@@ -17,6 +17,7 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "console/shell/app_commands.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -408,7 +409,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     help->setObjectName("Help");
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
-        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+        if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);

@@ -1,4 +1,5 @@
 #include "console/editors/ports/qt/line_status_dialog.h"
+#include "console/shell/app_commands.h"
 #include "console/common/qt/dialog_placement.h"
 
 #include "console/document/admin_sets.h"
@@ -249,7 +250,7 @@ CLineStatusDlg::CLineStatusDlg(radurad::CRaduradDoc& doc, QWidget* parent) : QDi
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (!radurad::OpenWindowHelp(*this, false))
             if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox)
-                boxes->Show(text::GetTranslatedText("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+                boxes->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bar);

@@ -1,5 +1,6 @@
 #include "console/editors/prompts/qt/play_dialog.h"
 
+#include "console/shell/app_commands.h"
 #include "console/document/raduraddoc.h"
 #include "console/editors/prompts/qt/prompt_buttons.h"
 #include "console/common/frame_messages.h"
@@ -118,7 +119,7 @@ int CPlayPromptGeneralDlg::exec() {
         setProperty(radurad::kHelpIdProperty, kPlayPromptHelpId);
         connect(help, &QPushButton::clicked, this, [this] {
             if (radurad::ShowContextHelp(kPlayPromptHelpId, false)) return;
-            const std::string text = T("IDMsgRadurad_cpp4");
+            const std::string text = radurad::HelpFailureText();
             if (radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr)
                 boxes->Show(text, radurad::mb::kOk);
             else

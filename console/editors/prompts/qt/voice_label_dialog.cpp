@@ -1,5 +1,6 @@
 #include "console/editors/prompts/qt/voice_label_dialog.h"
 
+#include "console/shell/app_commands.h"
 #include "console/document/raduraddoc.h"
 #include "console/common/frame_messages.h"
 #include "console/common/message_box_service.h"
@@ -27,6 +28,7 @@ CVoiceLabelRecDlg::CVoiceLabelRecDlg(radurad::CRaduradDoc* doc, const std::strin
                                      std::unique_ptr<PlayRecordAccess> access)
     : QDialog(parent), m_title(title), m_doc(doc), m_access(std::move(access)) {
     setObjectName("IDD_REC_VOICE_LABEL");
+    setProperty(radurad::kHelpIdProperty, kVoiceLabelHelpId);
 }
 
 CVoiceLabelRecDlg::~CVoiceLabelRecDlg() = default;
@@ -79,7 +81,7 @@ void CVoiceLabelRecDlg::OpenHelp() {
     const bool opened =
         m_helpTopic.empty() ? radurad::ShowContextHelp(kVoiceLabelHelpId, false) : radurad::OpenHelpTopic(m_helpTopic);
     if (opened) return;
-    const std::string text = radurad::T("IDMsgRadurad_cpp4");
+    const std::string text = radurad::HelpFailureText();
     if (radurad::MessageBoxService* boxes = m_doc ? m_doc->Services().messageBox : nullptr)
         boxes->Show(text, radurad::mb::kOk);
     else

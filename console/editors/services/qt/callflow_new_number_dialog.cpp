@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "console/shell/app_commands.h"
 #include "console/schema/schema_text.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
@@ -57,7 +58,7 @@ CNewNumber::CNewNumber(CFunction& node, const std::array<bool, kRecords>& used, 
     help->setObjectName(QStringLiteral("57670"));
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         if (radurad::ShowContextHelp(kNewNumberHelpId, false)) return;
-        const std::string text = schema::GetTranslatedText("IDMsgRadurad_cpp4");
+        const std::string text = radurad::HelpFailureText();
         if (m_boxes)
             m_boxes->Show(text, radurad::mb::kOk);
         else

@@ -21,6 +21,7 @@
 #include "console/controls/models/list_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/editors/services/custom_service_nodes.h"
+#include "console/shell/qt/window_help.h"
 #include "console/schema/schema_text.h"
 #include "outside/templates/paramtree.h"
 #include "console/common/message_box.h"
@@ -181,11 +182,31 @@ void SetVoiceLabelRecorder(VoiceLabelRecorder recorder) {
     Recorder() = std::move(recorder);
 }
 
+namespace {
+// The resource id of each kind of node page, the key of its help topic.
+uint32_t NodePageHelpId(int kind) {
+    switch (kind) {
+        case kNodeMenu:
+            return 242;
+        case kNodeDate:
+            return 244;
+        case kNodeTime:
+            return 245;
+        case kNodeDay:
+            return 246;
+        default:
+            return 247;
+    }
+}
+}  // namespace
+
 CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CVMPropertyPage(QString::fromUtf8(PageResource(logic.Kind()).caption), parent), m_logic(logic), m_boxes(boxes) {
     setObjectName(QStringLiteral("CallFlowNodePage"));
     // The caption its tab shows.
     text::TranslateDialogResource(this, PageResource(logic.Kind()).name);
+    // F1 over the node's window: the topic of the page's resource id.
+    setProperty(radurad::kHelpIdProperty, NodePageHelpId(logic.Kind()));
     m_layout = new QVBoxLayout(this);
     m_form = new QFormLayout;
     m_layout->addLayout(m_form);

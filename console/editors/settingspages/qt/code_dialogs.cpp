@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/shell/app_commands.h"
 #include "console/controls/models/grid_model.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
@@ -67,7 +68,7 @@ void AddCodeDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, uint32_t help
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, messages] {
         if (radurad::OpenWindowHelp(*dialog, false)) return;
         radurad::QtMessageBoxService own(dialog);
-        Show(messages ? messages : &own, "IDMsgRadurad_cpp4");
+        (messages ? messages : &own)->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "console/shell/app_commands.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/schema/validate_params.h"
@@ -50,7 +51,7 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         // No page named: the help's start page.
         if (!radurad::OpenHelpTopic(m_helpPath.empty() ? std::string("pg50_200.htm") : m_helpPath) && m_messages)
-            m_messages->Show(radurad::T("IDMsgRadurad_cpp4"), radurad::mb::kOk);
+            m_messages->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     // Every tree edited in this dialog shares one remembered size.
     radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "console/shell/app_commands.h"
 #include "console/controls/qt/time_entry_edit.h"
 #include "console/editors/timeframes/qt/time_diagram_widget.h"
 #include "console/common/frame_messages.h"
@@ -135,7 +136,7 @@ void TimeFrameDialog::done(int result) {
 
 void TimeFrameDialog::openHelp() {
     if (radurad::OpenHelpTopic(m_logic->HelpPage())) return;
-    const std::string text = radurad::T("IDMsgRadurad_cpp4");
+    const std::string text = radurad::HelpFailureText();
     if (radurad::MessageBoxService* boxes = m_logic->MessageBoxes())
         boxes->Show(text, radurad::mb::kOk);
     else
