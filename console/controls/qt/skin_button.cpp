@@ -50,13 +50,16 @@ void CSkinButton::PaintBackground(QPainter& p, QRect& rect, const PaintState& s)
     p.restore();
 }
 
-// Flat, with no focus rectangle (the flat buttons' default).
+// Flat as they are, the page buttons frame their face while they have the
+// focus: the keyboard's place shows.
 CPageButton::CPageButton(QWidget* parent) : CShadeButtonST(parent) {
     OffsetColor(kBkIn, 30);
+    SetFlatFocusRect(true, false);
 }
 
 CPageButton::CPageButton(const QString& text, QWidget* parent) : CShadeButtonST(text, parent) {
     OffsetColor(kBkIn, 30);
+    SetFlatFocusRect(true, false);
 }
 
 void CPageButton::showEvent(QShowEvent* event) {

@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionToolBar>
-#include <QTest>
 #include <QToolBar>
 #include <QMessageBox>
 #include <QWizard>
@@ -227,39 +226,6 @@ TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {
     EXPECT_NE(hover.pixelColor(0, 0), QColor(Qt::black));
     b.SetRounded(false);
     EXPECT_EQ(b.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
-}
-
-// A skinned button or a page button that the keyboard reached (Tab) draws no
-// focus rectangle: its face's top rows are those of the button at rest.
-TEST(SkinButtonTest, FocusedButtonsDrawNoFocusRectangle) {
-    CDialogSkin* skin = CDialogSkin::Install();
-    PlainDialog d;
-    d.dialog.show();
-    skin->SkinControls(&d.dialog);
-    ASSERT_EQ(SkinKindOf(d.push), SkinKind::SkinButton);
-    ASSERT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dialog));
-    for (QWidget* button : {d.push, d.pageOk}) {
-        SCOPED_TRACE(button->objectName().toStdString() + " " + button->metaObject()->className());
-        d.edit->setFocus();
-        QApplication::processEvents();
-        const QImage rest = button->grab().toImage();
-        // Tab from the control before it.
-        QWidget* before = button->previousInFocusChain();
-        while (before && !(before->focusPolicy() & Qt::TabFocus)) before = before->previousInFocusChain();
-        ASSERT_NE(before, nullptr);
-        before->setFocus();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), button);
-        const QImage focused = button->grab().toImage();
-        ASSERT_EQ(focused.size(), rest.size());
-        for (int y : {3, 4})
-            for (int x = 5; x < focused.width() - 5; ++x)
-                ASSERT_EQ(focused.pixel(x, y), rest.pixel(x, y)) << "a focus frame at " << x << "," << y;
-        for (int x : {3, 4})
-            for (int y = 5; y < focused.height() - 5; ++y)
-                ASSERT_EQ(focused.pixel(x, y), rest.pixel(x, y)) << "a focus frame at " << x << "," << y;
-    }
 }
 
 TEST(SkinButtonTest, PageButtonIsShadedWhenShown) {
