@@ -284,11 +284,12 @@ TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
                 if (open && open->isVisible()) open->reject();
             });
             QTableWidget* list = dialog->ReservedList();
-            EXPECT_EQ(list->columnWidth(0), c.widths[0]);
-            // The last column fills the rest of the list's width.
-            EXPECT_GE(list->columnWidth(1), c.widths[1]);
             auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(list->horizontalHeader());
             ASSERT_NE(header, nullptr) << "the list has Qt's own header";
+            // A default width grows to show its title whole; a saved one is kept.
+            EXPECT_EQ(list->columnWidth(0), c.saved ? c.widths[0] : std::max(c.widths[0], header->TitleWidth(0)));
+            // The last column fills the rest of the list's width.
+            EXPECT_GE(list->columnWidth(1), c.widths[1]);
             EXPECT_FALSE(header->IsNoSort());
             const std::vector<groups::ExtensionGroupsLogic::Reserved> rows =
                 dynamic_cast<groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic()).ReservedExtensions();
@@ -922,9 +923,11 @@ TEST_F(console_programSystemGroups, MembersComeInTheOrderTheirArrowShowsAndKeepI
                                tabs.extensionGroups->Members(), tabs.callerNames->List()})
         ASSERT_TRUE(header(list)) << "a list of the group tabs has Qt's own header";
     ASSERT_GE(members->rowCount(), 3);
-    EXPECT_EQ(members->columnWidth(0), 70);
-    EXPECT_EQ(members->columnWidth(1), 70);
-    EXPECT_EQ(members->columnWidth(2), 200);
+    // The default widths, each grown to show its title whole.
+    auto* membersHeader = qobject_cast<controls::CFlatHeaderCtrl*>(members->horizontalHeader());
+    EXPECT_EQ(members->columnWidth(0), std::max(70, membersHeader->TitleWidth(0)));
+    EXPECT_EQ(members->columnWidth(1), std::max(70, membersHeader->TitleWidth(1)));
+    EXPECT_EQ(members->columnWidth(2), std::max(200, membersHeader->TitleWidth(2)));
     EXPECT_GE(members->columnWidth(3), 200) << "the last column fills the list";
     EXPECT_EQ(arrow(members), (std::pair{0, true}));
     EXPECT_EQ(shown(members), inOrder(shown(members), true));

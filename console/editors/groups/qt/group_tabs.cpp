@@ -115,8 +115,11 @@ bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int col
 // the columns are known by their title keys.
 void RestoreLayout(QTableWidget* list, const char* name, const std::vector<const char*>& titles,
                    const std::vector<int>& widths) {
+    // The default widths, widened where a title would not show whole.
+    const auto* header = qobject_cast<const controls::CFlatHeaderCtrl*>(list->horizontalHeader());
     for (size_t c = 0; c < widths.size() && c < titles.size(); ++c)
-        list->setColumnWidth(static_cast<int>(c), widths[c]);
+        list->setColumnWidth(static_cast<int>(c),
+                             std::max(widths[c], header ? header->TitleWidth(static_cast<int>(c)) : 0));
     controls::CListColumnSettings layout;
     if (!LoadLayout(layout, name, static_cast<int>(titles.size()))) return;
     for (size_t c = 0; c < titles.size(); ++c) {

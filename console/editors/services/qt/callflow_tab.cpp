@@ -83,7 +83,8 @@ constexpr const char* kKindKeys[] = {"IDMessageTabCustomServicePage_02", "IDMess
 QIcon KindIcon(int kind) {
     static auto* const icons = new std::map<int, QIcon>;
     auto it = icons->find(kind);
-    if (it == icons->end()) it = icons->emplace(kind, QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)))).first;
+    if (it == icons->end())
+        it = icons->emplace(kind, QIcon(QPixmap::fromImage(customservice::NodeKindIcon(kind)))).first;
     return it->second;
 }
 
@@ -132,6 +133,12 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     m_services->setObjectName(QStringLiteral("1234"));
     m_services->setColumnCount(2);
     m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDMessageTabCustomServicePage_01")});
+    // The number column as wide as three digits or its title, so that the
+    // name's title shows whole in the narrow list.
+    if (auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(m_services->header()))
+        m_services->setColumnWidth(
+            0,
+            std::max(header->TitleWidth(0), m_services->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8));
     m_services->setRootIsDecorated(false);
     m_services->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_services->setMaximumWidth(200);
@@ -272,7 +279,8 @@ bool CTabCustomServicePage::Rework(const std::function<void(unsigned char* table
         // The drawing cannot take the change: it keeps the references, and
         // the user is told so rather than left to find them.
         if (radurad::MessageBoxService* boxes = m_doc.Services().messageBox; boxes && tellFailure)
-            boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp3"), radurad::mb::kOk | radurad::mb::kIconWarning);
+            boxes->Show(schema::GetTranslatedText("IDMsgTabCustomServicePage_cpp3"),
+                        radurad::mb::kOk | radurad::mb::kIconWarning);
         return false;
     }
     const std::vector<unsigned char> before = table;
