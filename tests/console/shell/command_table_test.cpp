@@ -1,11 +1,15 @@
 #include "console/shell/app_commands.h"
 #include "console/shell/command_table.h"
+#include "console/shell/help_topics.h"
 
 #include "console/common/messages.h"
 #include "console/shell/view_logic.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <fstream>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -181,9 +185,14 @@ public:
     void CloseMainWindow() override { calls.push_back("close"); }
     void OpenRecentFile(size_t index) override { calls.push_back("recent " + std::to_string(index)); }
 
+    bool ShowHelpTopic(uint32_t helpId) override {
+        return helpFolder.empty() ? CommandHost::ShowHelpTopic(helpId) : ShowContextHelp(helpId, true, helpFolder);
+    }
+
     CRaduradView* view = nullptr;
     bool saveAllAnswer = true;
     std::vector<std::string> calls;
+    std::string helpFolder;  // empty: the help folder of the programs
 };
 
 class console_shellCommandTableRun : public testing::Test {
@@ -238,11 +247,20 @@ TEST_F(console_shellCommandTableRun, CommandsWithoutAHandlerSayTheyAreNotAvailab
 
 TEST_F(console_shellCommandTableRun, HelpWithoutABrowserAndAboutSayWhatTheyCan) {
     SetHelpPageOpener({});
+    // A help folder of the test's own that holds the start page (the shared
+    // one beside the programs comes and goes with other tests' cases).
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("vp-help-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "pg50_200.htm") << "<html></html>";
+    host.helpFolder = folder.string();
     Run(cmd::kHelp1);
     Run(cmd::kAppAbout);
     ASSERT_EQ(host.calls.size(), 2u);
     EXPECT_EQ(host.calls[0], "box IDMsgRadurad_cpp4");
     EXPECT_EQ(host.calls[1], "box " + AboutText());
+    host.helpFolder.clear();
+    std::filesystem::remove_all(folder);
     // Connect and the default data need their window and document.
     host.calls.clear();
     host.view = &view;
