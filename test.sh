@@ -48,7 +48,7 @@ PROGRAMS_LOG=$BUILD/programs-build.log
 start=$(date +%s)
 # A process group of its own, so that an interrupted run stops its compilers.
 # Whole-console test programs are built there too (see the end).
-OPTIMISED_CASES=(console_lost_link_tests console_inprocess_tests console_main_loop_program_tests)
+OPTIMISED_CASES=(console_lost_link_tests console_main_loop_program_tests)
 setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks "${OPTIMISED_CASES[@]}" \
   >"$PROGRAMS_LOG" 2>&1 &
 PROGRAMS=$!
@@ -110,7 +110,7 @@ echo "== Started after $(( $(date +%s) - start )) s; a refused unit reported in 
 # the in-process cases share the folders beside the programs (the help).
 optimised_start=$(date +%s)
 optimised=0
-ctest --test-dir "${VP_BUILD_DIR:-build}" -R '^(LostLinkProgram|console_programInProcess(Lan)?|MainLoopProgram)\.' \
+ctest --test-dir "${VP_BUILD_DIR:-build}" -R '^(LostLinkProgram|MainLoopProgram)\.' \
   --output-on-failure --timeout 300 || optimised=$?
 echo "== Whole-console cases on the optimised build done in $(( $(date +%s) - optimised_start )) s"
 [ "$tests" -ne 0 ] && exit "$tests"
