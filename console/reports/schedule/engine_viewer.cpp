@@ -1,5 +1,6 @@
 #include "console/reports/schedule/engine_viewer.h"
 
+#include "console/reports/kinds/account_reports.h"
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/email_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
@@ -67,6 +68,10 @@ ShownTexts ShownTextsOfType(int type, const CReportOutputOptions& options) {
     switch (type) {
         case 0:
             return {MailboxInfoLabels(), MailboxInfoTextParameters()};
+        case 1:
+            return {KindLabelEntries((options.flags & CReportOutputOptions::kByPort) ? CallAccountPortLabels()
+                                                                                     : CallAccountMbxLabels()),
+                    CallAccountTextParameters(options)};
         case 2:
             return {KindLabelEntries(PortUsageLabels()), PortUsageTextParameters(options)};
         case 3:
