@@ -34,6 +34,8 @@ void AddDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, const QString& te
     help->setObjectName("Help");
     ::text::SetControlId(help, 9);
     help->setAutoDefault(false);
+    // F1 anywhere in the window opens the topic the Help button opens.
+    dialog->setProperty(kHelpIdProperty, helpId);
     QObject::connect(buttons, &QDialogButtonBox::helpRequested, dialog, [dialog, helpId] {
         if (!ShowContextHelp(helpId, false)) QtMessageBoxService(dialog).Show(radurad::HelpFailureText(), mb::kOk);
     });
@@ -54,6 +56,7 @@ void OkCancelTexts(QDialogButtonBox* buttons) {
 LANSettingsDialog::LANSettingsDialog(const LAN_SETTINGS& settings, MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_logic(boxes) {
     m_logic.Load(settings);
+    setObjectName("IDD_LAN_SETTINGS");
     setWindowTitle(QStringLiteral("LAN Settings"));
     auto* layout = new QVBoxLayout(this);
     // The network icon beside what the dialog is for.
