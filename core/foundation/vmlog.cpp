@@ -1,5 +1,6 @@
 #include "core/foundation/vmlog.h"
 
+#include "core/codec/mailbox.h"
 #include "core/codec/records.h"
 #include "core/codec/secret_fields.h"
 #include "core/foundation/ostrellconfig.h"
@@ -32,7 +33,9 @@ constexpr uint32_t kConnectCommand = 0x05;  // PA_CNCT: the connect record follo
 
 // The administration table and the keys of its records, as a write names them.
 constexpr uint32_t kAdminTable = 0;
+constexpr uint32_t kMailboxTable = 1;
 constexpr uint32_t kWholeTableKey = 0xFFFFFFFFu;
+constexpr uint32_t kDeleteMailboxesKey = 0x0000FFFEu;  // a write of table 1 that sends mailbox numbers only
 constexpr uint32_t kAdministratorSecurityKey = 1, kSubscriberSecurityKey = 2, kEmailKey = 23;
 constexpr size_t kAdministratorSecurityOffset = 2, kSubscriberSecurityOffset = 38;
 
@@ -272,6 +275,22 @@ void CVMLog::LogPacket(const unsigned char* bytes, size_t size, int direction) {
     WritePacket(type, length, bytes + VM_PACKET_HEADER_SIZE, direction);
 }
 
+std::vector<CVMLog::RecordField> CVMLog::MailboxFields(size_t size) {
+    // Mailbox records are 1,536 bytes in layouts 1.0 and 1.1 and 1,704 in
+    // 2.0. A table whose size is a whole number of records of one layout
+    // only follows that layout; any other size could be either, so the
+    // password places of both are masked.
+    const size_t record1x = mbx_tbl_inf_v1_1::kSize, record20 = mbx_tbl_inf::kSize;
+    const bool is1x = size % record1x == 0, is20 = size % record20 == 0;
+    std::vector<RecordField> fields;
+    constexpr size_t kPasswordSize = 8;
+    if (is1x || !is20)
+        fields.push_back({record1x, static_cast<size_t>(vpcodec::MailboxLayoutFor(11).password), kPasswordSize});
+    if (is20 || !is1x)
+        fields.push_back({record20, static_cast<size_t>(vpcodec::MailboxLayoutFor(20).password), kPasswordSize});
+    return fields;
+}
+
 void CVMLog::MarkFields(TableTransfer& transfer, int length, std::vector<bool>& flags) {
     const size_t from = transfer.base + transfer.done;
     const size_t n = static_cast<size_t>(length);
@@ -279,6 +298,14 @@ void CVMLog::MarkFields(TableTransfer& transfer, int length, std::vector<bool>& 
         // The field's part inside this packet's bytes [from, from + n).
         const size_t begin = std::max(offset, from), end = std::min(offset + size, from + n);
         for (size_t at = begin; at < end; ++at) {
+            if (flags.empty()) flags.assign(n, false);
+            flags[at - from] = true;
+        }
+    }
+    for (const RecordField& f : transfer.recordFields) {
+        for (size_t at = from; at < from + n; ++at) {
+            const size_t inRecord = at % f.record;
+            if (inRecord < f.offset || inRecord >= f.offset + f.size) continue;
             if (flags.empty()) flags.assign(n, false);
             flags[at - from] = true;
         }
@@ -299,8 +326,9 @@ std::vector<bool> CVMLog::TableMask(int type, int length, const unsigned char* p
         if (code == PA_READY || code == PA_RETURN_OK || code == PA_RETURN_NG) return flags;  // within an exchange
         // Any other command begins a new exchange.
         m_tableRead = m_tableWrite = TableTransfer{};
-        if (code == PA_READ && length >= 8 && word(1) == kAdminTable) {
+        if (code == PA_READ && length >= 8 && (word(1) == kAdminTable || word(1) == kMailboxTable)) {
             m_tableRead.active = true;
+            m_tableRead.table = word(1);
         } else if (code == PA_WRITE && length >= 16 && word(1) == kAdminTable && word(3) > 0) {
             TableTransfer t;
             t.size = word(3);
@@ -309,6 +337,15 @@ std::vector<bool> CVMLog::TableMask(int type, int length, const unsigned char* p
                 t.sized = true;
                 m_tableWrite = std::move(t);
             }
+        } else if ((code == PA_WRITE || code == PA_WRITE_CHANGED) && length >= 16 && word(1) == kMailboxTable &&
+                   word(3) > 0 && !(code == PA_WRITE && word(2) == kDeleteMailboxesKey)) {
+            TableTransfer t;
+            t.active = true;
+            t.sized = true;
+            t.table = kMailboxTable;
+            t.size = word(3);
+            t.recordFields = MailboxFields(t.size);
+            m_tableWrite = std::move(t);
         }
         return flags;
     }
@@ -322,7 +359,10 @@ std::vector<bool> CVMLog::TableMask(int type, int length, const unsigned char* p
     if (!transfer.sized) {
         transfer.sized = true;
         transfer.size = m_lastAnnouncedSize;
-        transfer.fields = tableFields(transfer.size);
+        if (transfer.table == kMailboxTable)
+            transfer.recordFields = MailboxFields(transfer.size);
+        else
+            transfer.fields = tableFields(transfer.size);
     }
     MarkFields(transfer, length, flags);
     return flags;

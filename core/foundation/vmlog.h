@@ -76,16 +76,25 @@ public:
     static _VM::CString SystemInformation();
 
 private:
-    // A transfer of the administration table's data: where its bytes lie in
-    // the table image and which of them are password fields.
+    // A field that recurs in every record of a table of equal records.
+    struct RecordField {
+        size_t record, offset, size;
+    };
+    // A transfer of the administration table's or the mailbox table's data:
+    // where its bytes lie in the table image and which of them are password
+    // fields.
     struct TableTransfer {
         bool active = false;
         bool sized = false;  // a read takes its size from the unit's answer at its first data packet
-        size_t base = 0;     // offset in the table image of the transfer's first byte
+        uint32_t table = 0;
+        size_t base = 0;  // offset in the table image of the transfer's first byte
         size_t size = 0;
         size_t done = 0;  // bytes logged so far
         std::vector<std::pair<size_t, size_t>> fields;  // offset and size in the table image
+        std::vector<RecordField> recordFields;          // the same in each record
     };
+    // The password fields of a mailbox table of `size` bytes.
+    static std::vector<RecordField> MailboxFields(size_t size);
     // Follows the commands and data of the table's transfers; the flags of
     // the data packet's bytes that are masked (empty: none).
     std::vector<bool> TableMask(int type, int length, const unsigned char* payload, int direction);

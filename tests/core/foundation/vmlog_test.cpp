@@ -194,7 +194,7 @@ std::vector<std::string> dataTokens(const std::string& log, bool sent) {
 // default mailbox password (8 at 43), and the e-mail integration's POP and
 // SMTP passwords (64 bytes each at 295 and 424 of the 1.0 record, at 391
 // and 520 of the 1.1 and 2.0 records, which lie at 5634, 6146 and 4124).
-TEST_F(CoreFoundationLog, TheAdministrationTablesPasswordFieldsAreMasked) {
+TEST_F(CoreFoundationLog, PasswordFieldsOfTheAdministrationAndMailboxTablesAreMasked) {
     using Ranges = std::vector<std::pair<size_t, size_t>>;
     const Ranges security = {{2, 16}, {20, 8}, {29, 8}, {43, 8}};
     auto email = [](size_t base, size_t pop, size_t smtp) { return Ranges{{base + pop, 64}, {base + smtp, 64}}; };
@@ -203,7 +203,13 @@ TEST_F(CoreFoundationLog, TheAdministrationTablesPasswordFieldsAreMasked) {
         for (const Ranges& r : parts) all.insert(all.end(), r.begin(), r.end());
         return all;
     };
-    enum class Kind { Read, ReadAnsweredFirst, Write };
+    // The password of each of `count` mailbox records.
+    auto everyRecord = [](size_t record, size_t offset, size_t count) {
+        Ranges all;
+        for (size_t i = 0; i < count; ++i) all.push_back({i * record + offset, 8});
+        return all;
+    };
+    enum class Kind { Read, ReadAnsweredFirst, Write, WriteChanged };
     struct Case {
         const char* name;
         Kind kind;
@@ -224,8 +230,14 @@ TEST_F(CoreFoundationLog, TheAdministrationTablesPasswordFieldsAreMasked) {
         {"1.1 e-mail record written", Kind::Write, 0, 23, 586, email(0, 391, 520)},
         {"2.0 e-mail record written", Kind::Write, 0, 23, 714, email(0, 391, 520)},
         {"PBX environment record written", Kind::Write, 0, 12, 296, {}},
-        {"mailbox table read", Kind::Read, 1, 0, 8192, {}},
-        {"mailbox record written", Kind::Write, 1, 0xFFFFFFFF, 1200, {}},
+        {"1.x mailbox table read", Kind::Read, 1, 0, 3 * 1536, everyRecord(1536, 47, 3)},
+        {"2.0 mailbox table read, its size logged before the read", Kind::ReadAnsweredFirst, 1, 0, 2 * 1704,
+         everyRecord(1704, 48, 2)},
+        {"2.0 mailbox written", Kind::Write, 1, 0xFFFFFFFF, 1704, everyRecord(1704, 48, 1)},
+        {"1.x mailbox written under a new number", Kind::WriteChanged, 1, 0x0000FF12, 1536, everyRecord(1536, 47, 1)},
+        {"mailbox data of neither layout's size", Kind::Write, 1, 0xFFFFFFFF, 1200, {{47, 9}}},
+        {"mailboxes deleted", Kind::Write, 1, 0x0000FFFE, 12, {}},
+        {"mailbox group table read", Kind::Read, 3, 0, 8192, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,10 +246,11 @@ TEST_F(CoreFoundationLog, TheAdministrationTablesPasswordFieldsAreMasked) {
         ASSERT_EQ(1, log.OpenIn(dir));
         const size_t header = cftest::readAll(log.GetFilePath()).size();
         const std::vector<uint8_t> bytes = countingBytes(static_cast<int>(c.size), 7);
-        const bool write = c.kind == Kind::Write;
+        const bool write = c.kind == Kind::Write || c.kind == Kind::WriteChanged;
         auto send = [&](const std::vector<uint8_t>& p, int direction) { log.LogPacket(p.data(), p.size(), direction); };
         if (write) {
-            send(packet(0, words({0x04, c.table, c.key, static_cast<uint32_t>(c.size)})), 1);
+            const uint32_t code = c.kind == Kind::WriteChanged ? 0x39 : 0x04;
+            send(packet(0, words({code, c.table, c.key, static_cast<uint32_t>(c.size)})), 1);
             send(packet(0, words({0x80000002})), 0);
         } else {
             const std::vector<uint8_t> read = packet(0, words({0x03, c.table}));

@@ -58,6 +58,12 @@
 #include "console/document/admin_sets.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/schema_text.h"
+#include "core/foundation/bcd.h"
+#include "core/foundation/ostrellconfig.h"
+#include "core/foundation/vmlog.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -619,6 +625,136 @@ TEST_F(mailboxListsProgram, AMailboxPasswordBreakingTheRuleIsRefusedWithTheRule)
     ASSERT_TRUE(ReadMailboxPasswordStream(
         *box.GetParams()->tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMbxPassword"), password));
     EXPECT_EQ(password, taken);
+}
+
+// With the communication log on: the console writes every packet to it, and
+// the mailbox records that cross the wire keep their password fields masked.
+class mailboxListsCommLog : public mailboxListsProgram {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        mailboxListsProgram::PrepareUnit(unit);
+        COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 1);
+    }
+    void TearDown() override {
+        mailboxListsProgram::TearDown();
+        COstrellConfig::WriteProfileInt(kOstrellSettingsSection, "EnableLog", 0);
+    }
+
+    // The data bytes ("XX" or "**") of every data packet after the command
+    // packets whose first words are `words`, up to the next command sent.
+    static std::vector<std::vector<std::string>> DataAfter(const std::string& log, std::vector<uint32_t> words) {
+        std::vector<std::vector<std::string>> transfers;
+        bool inside = false;
+        for (size_t at = log.find("--- PACKET ("); at != std::string::npos;) {
+            const size_t end = log.find("--- PACKET (", at + 1);
+            const std::string block = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end;
+            const bool sent = block.compare(12, 7, "PC->ESQ") == 0;
+            if (block.find("Packet type:\t0x0000") != std::string::npos) {
+                std::vector<uint32_t> seen;
+                for (size_t w = block.find("Command:\t0x"); w != std::string::npos; w = block.find("]:\t0x", w + 1))
+                    seen.push_back(static_cast<uint32_t>(std::stoul(block.substr(block.find("0x", w) + 2, 8), nullptr, 16)));
+                if (!sent) continue;
+                if (seen.size() >= words.size() && std::equal(words.begin(), words.end(), seen.begin())) {
+                    inside = true;
+                    transfers.emplace_back();
+                } else if (!seen.empty() && seen[0] != 0x00 && seen[0] != 0x02) {
+                    inside = false;  // a new exchange; RETURN_OK and READY belong to the transfer
+                }
+                continue;
+            }
+            if (!inside || block.find("Packet type:\t0x0001") == std::string::npos) continue;
+            size_t data = block.find("Payload data:\t") + 14;
+            if (block.compare(data, 9, "See below") == 0) data += 11;
+            std::istringstream in(block.substr(data));
+            for (std::string token; in >> token;)
+                if (token.size() == 2) transfers.back().push_back(token);
+        }
+        return transfers;
+    }
+};
+
+// A mailbox password typed in its dialog reaches the unit (read back), and the
+// log shows neither its digits nor its bytes: the record written and the
+// table read back are logged with the 8 password bytes as "**", every other
+// byte as it went (the mailbox number among them).
+TEST_F(mailboxListsCommLog, AMailboxPasswordReachesTheUnitButNotTheLog) {
+    ASSERT_TRUE(g_log.IsOpen()) << "EnableLog opens the communication log";
+    const std::string owner = "105";
+    const std::string typed = "975310864213";
+    KeepOnlyLeaveAMessage(owner);
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    bool closed = false;
+    EditMailbox(owner, [&](radurad::CVMPropertySheet& sheet) {
+        auto* page = sheet.findChild<MailboxParametersPage*>();
+        const QModelIndex row = ItemOfId(*page->model(), node_id::kPassword);
+        ASSERT_TRUE(row.isValid());
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<CMailboxPasswordDlg*>(w);
+            ASSERT_NE(dialog, nullptr) << "the password dialog";
+            for (QLineEdit* e : {dialog->passwordEdit(), dialog->confirmationEdit()}) {
+                e->setFocus();
+                QTest::keyClicks(e, QString::fromStdString(typed));
+            }
+            QTest::keyClick(dialog->confirmationEdit(), Qt::Key_Return);
+            closed = !dialog->isVisible();
+            if (!closed) dialog->reject();
+        });
+        Activate(*page->treeCtrl(), row);
+        ASSERT_TRUE(BackToSheet());
+        QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kOk), Qt::LeftButton);
+    });
+    ASSERT_TRUE(closed) << "the password was taken";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    ReadMailboxesBack();
+    CMailboxList& list = Doc().Groups().Mailboxes();
+    CMailboxRef box = list.GetAt(list.FindByNumber(owner));
+    ASSERT_FALSE(box.IsNull());
+    std::string password;
+    ASSERT_TRUE(ReadMailboxPasswordStream(
+        *box.GetParams()->tree[0].GetParameterDescriptorByID("IDMailboxParam|IDMbxPassword"), password));
+    EXPECT_EQ(password, typed) << "the unit holds the password";
+
+    std::ifstream in(g_log.GetFilePath(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    SCOPED_TRACE(g_log.GetFilePath());
+    // Mailbox 105 in the 1.x record: number 10 5F FF, password at byte 47.
+    constexpr size_t kRecord = 1536, kPassword = 47;
+    auto expectMasked = [&](const std::vector<std::string>& bytes, const char* what) {
+        SCOPED_TRACE(what);
+        bool found = false;
+        for (size_t r = 0; r + kRecord <= bytes.size(); r += kRecord) {
+            if (bytes[r] != "10" || bytes[r + 1] != "5F" || bytes[r + 2] != "FF") continue;
+            found = true;
+            for (size_t i = 0; i < 8; ++i) EXPECT_EQ(bytes[r + kPassword + i], "**") << "password byte " << i;
+            EXPECT_EQ(bytes[r + kPassword + 8], "00") << "the class of service after it is shown";
+        }
+        EXPECT_TRUE(found) << "mailbox " << owner << "'s record is in the log";
+    };
+    const auto writes = DataAfter(log, {0x04, 1, 0xFFFFFFFF});
+    ASSERT_FALSE(writes.empty()) << "the mailbox write is logged";
+    expectMasked(writes.back(), "the record written");
+    const auto reads = DataAfter(log, {0x03, 1});
+    ASSERT_FALSE(reads.empty()) << "the mailbox table read is logged";
+    expectMasked(reads.back(), "the table read back");
+    // Nowhere in the log, across its line breaks: the password's BCD bytes.
+    unsigned char bcd[8];
+    StringToBCD(bcd, typed.c_str(), 8);
+    std::string hex, flat;
+    for (int i = 0; i < 4; ++i) {
+        char two[4];
+        std::snprintf(two, sizeof two, "%02X ", bcd[i]);
+        hex += two;
+    }
+    for (char c : log)
+        if (c != '\n') flat += c;
+    EXPECT_EQ(flat.find(hex), std::string::npos) << hex;
+    EXPECT_EQ(log.find(typed), std::string::npos);
 }
 
 TEST_F(mailboxListsProgram, EditMenuActsOnTheMailboxGrid) {
