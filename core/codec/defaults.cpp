@@ -1,6 +1,8 @@
 #include "core/codec/defaults.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/codec/admin.h"
 #include "core/codec/cos_fields.h"
@@ -75,7 +77,11 @@ int CEncoderDecoder::DecodeAutoConfig(pc_admi_autoconf* record, _VM::CString& nu
     char digits[9];
     BCDToString(digits, record->data, 4);
     number = digits;
-    text = MBToString(record->data + 4, 20);
+    // The text field ends with the record: reading on would take the next
+    // record's extension as part of the name.
+    std::string name = MBToString(record->data + 4, 10).str();
+    name.resize(std::strlen(name.c_str()));
+    text = _VM::CString(std::move(name));
     return 1;
 }
 

@@ -14,8 +14,10 @@
 // 20-byte name (sys_cid_name), and its last 30 bytes are not coded.
 VM_RECORD(sys_cid_name, 30);  // 10-byte BCD number, 20-byte name
 VM_RECORD(sys_cid_name_inf, 2 + 200 * 60);
-VM_RECORD(pc_admi_autoconf, 24);  // 4-byte BCD extension, then a text field
-VM_RECORD(pc_admi_autoconf_11, 24);
+// One record of the unit's automatic-configuration list (records of 14 bytes
+// one after another): a 4-byte BCD extension, then a 10-byte text field.
+VM_RECORD(pc_admi_autoconf, 14);
+VM_RECORD(pc_admi_autoconf_11, 14);
 VM_RECORD(sys_trace_inf, 12);
 
 struct _SysCallerNameAnnouncement {

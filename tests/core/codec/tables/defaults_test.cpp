@@ -256,4 +256,18 @@ TEST(codec2_defaults, AutoConfig) {
     EXPECT_EQ(number.str(), "2001");
     EXPECT_EQ(text.str(), "Reception");
     EXPECT_EQ(codec.EncodeAutoConfig(nullptr, "1", "x"), 0);
+
+    // Records of 14 bytes one after another: a name of the whole ten bytes
+    // ends with its record, not in the next one's extension.
+    unsigned char list[2 * 14];
+    std::memset(list, 0xFF, sizeof list);
+    auto* first = reinterpret_cast<pc_admi_autoconf*>(list);
+    auto* second = reinterpret_cast<pc_admi_autoconf*>(list + 14);
+    ASSERT_EQ(codec.EncodeAutoConfig(first, "201", "Accounting"), 1);
+    ASSERT_EQ(codec.EncodeAutoConfig(second, "202", "Sales"), 1);
+    ASSERT_EQ(codec.DecodeAutoConfig(first, number, text), 1);
+    EXPECT_EQ(number.str(), "201");
+    EXPECT_EQ(text.str(), "Accounting");
+    ASSERT_EQ(codec.DecodeAutoConfig(second, number, text), 1);
+    EXPECT_EQ(text.str(), "Sales");
 }
