@@ -110,7 +110,6 @@ int CodeExtensionGroups(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image
 }
 int CodeCallerNames(CSystemParameters& s, CEncoderDecoder& c, uint8_t* image, bool encode) {
     std::vector<int32_t> cleared;
-    // The codec's table is the first 6002 bytes of the section; the rest is kept.
     auto* table = reinterpret_cast<sys_cid_name_inf*>(image);
     return encode ? s.EncodeCallerNameAnnouncements(c, table, cleared) : s.DecodeCallerNameAnnouncements(c, table);
 }

@@ -633,7 +633,7 @@ int CSystemParameters::DecodeCallerNameAnnouncements(CEncoderDecoder& codec, sys
     const int count = GetLE16(table->data);
     int found = 0;
     for (int slot = 0; slot < kMaxCallerNameAnnouncements && found < count; ++slot) {
-        auto* entry = reinterpret_cast<sys_cid_name*>(table->data + 2 + slot * sizeof(sys_cid_name));
+        sys_cid_name* entry = vpcodec::CallerNameEntry(table, slot);
         if (entry->data[0] == 0xFF) continue;
         auto item = std::make_unique<_SysCallerNameAnnouncement>();
         item->slot = slot;
@@ -649,7 +649,7 @@ int CSystemParameters::EncodeCallerNameAnnouncements(CEncoderDecoder& codec, sys
     if (!table) return 0;
     for (int32_t slot : m_deletedCallerNames) {
         if (slot < 0 || slot >= kMaxCallerNameAnnouncements) continue;
-        auto* entry = reinterpret_cast<sys_cid_name*>(table->data + 2 + slot * sizeof(sys_cid_name));
+        sys_cid_name* entry = vpcodec::CallerNameEntry(table, slot);
         if (!codec.EncodeSystemCallerNameAnnouncementItem(entry, nullptr)) return 0;
         cleared.push_back(slot);
     }

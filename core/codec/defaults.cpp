@@ -1,6 +1,8 @@
 #include "core/codec/defaults.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/codec/admin.h"
 #include "core/codec/cos_fields.h"
@@ -40,7 +42,7 @@ int CEncoderDecoder::EncodeSystemCallerNameAnnouncement(sys_cid_name_inf* table,
     for (const auto& item : items) {
         // An item must name a slot of the table; the codec never writes past it.
         if (!item || item->slot < 0 || item->slot >= vpcodec::kCallerNameEntries) return 0;
-        auto* entry = reinterpret_cast<sys_cid_name*>(copy->data + 2 + 30 * item->slot);
+        sys_cid_name* entry = vpcodec::CallerNameEntry(copy.get(), item->slot);
         if (!EncodeSystemCallerNameAnnouncementItem(entry, item.get())) return 0;
     }
     *table = *copy;
@@ -54,8 +56,7 @@ int CEncoderDecoder::DecodeSystemCallerNameAnnouncement(sys_cid_name_inf* table,
     if (count > vpcodec::kCallerNameEntries) return 0;
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<_SysCallerNameAnnouncement>();
-        if (!DecodeSystemCallerNameAnnouncementItem(reinterpret_cast<sys_cid_name*>(table->data + 2 + 30 * i),
-                                                    item.get()))
+        if (!DecodeSystemCallerNameAnnouncementItem(vpcodec::CallerNameEntry(table, i), item.get()))
             return 0;
         items.push_back(std::move(item));
     }
@@ -76,7 +77,11 @@ int CEncoderDecoder::DecodeAutoConfig(pc_admi_autoconf* record, _VM::CString& nu
     char digits[9];
     BCDToString(digits, record->data, 4);
     number = digits;
-    text = MBToString(record->data + 4, 20);
+    // The text field ends with the record: reading on would take the next
+    // record's extension as part of the name.
+    std::string name = MBToString(record->data + 4, 10).str();
+    name.resize(std::strlen(name.c_str()));
+    text = _VM::CString(std::move(name));
     return 1;
 }
 

@@ -117,10 +117,15 @@ int CEncoderDecoder::EncodeSystemGuidance(guidance_inf* record, CParametersTree*
         const int clockIndex = Selected(clock);
         if (clockIndex < 0 || clockIndex > 2) return 0;
         slot[2] = static_cast<unsigned char>(clockIndex);
+        // The unit reads 1 as the first choice and any other value as the
+        // second: a stored second value stays as the unit holds it.
         CODEC_NEXT(w, monthDay);
-        slot[3] = Selected(monthDay) == 0 ? 1 : 2;
+        if (Selected(monthDay) == 0)
+            slot[3] = 1;
+        else if (slot[3] == 1)
+            slot[3] = 2;
         CODEC_NEXT(w, announcement);
-        slot[4] = Selected(announcement) == 0 ? 1 : 0;
+        StoreFirstOfTwo(slot[4], Selected(announcement) == 0);
     }
     return 1;
 }

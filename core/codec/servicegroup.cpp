@@ -44,7 +44,8 @@ int EncodeServiceGroup(TServiceGroup* group, CParametersTree* tree) {
 
     ChildWalk top(tree->GetRootItem());
     CODEC_NEXT(top, modeNode);
-    if (!EncodeServiceMode(r[at.mode], modeNode)) return 0;
+    // A mode node without one of the six choices leaves the stored mode byte.
+    EncodeServiceMode(r[at.mode], modeNode);
     CODEC_NEXT(top, callService);
     ChildWalk modes(callService);
     for (int t = 0; t < srvgrp::kTimeModes; ++t) {
@@ -70,23 +71,24 @@ int EncodeServiceGroup(TServiceGroup* group, CParametersTree* tree) {
         else if (position == kCustomService)
             parameter[0] = static_cast<unsigned char>(NodeNumber(option) - 1);
 
+        // The prompt choices: a node without one of its choices leaves the
+        // stored byte rather than writing a value that means another choice.
         CODEC_NEXT(walk, prompt);
         const int promptIndex = SelectedOf(prompt, 3);
-        if (promptIndex < 0) return 0;
-        r[at.prompt + t] = static_cast<unsigned char>(promptIndex == 0 ? 254 : promptIndex == 1 ? 253 : 0);
+        if (promptIndex >= 0)
+            r[at.prompt + t] = static_cast<unsigned char>(promptIndex == 0 ? 254 : promptIndex == 1 ? 253 : 0);
         CODEC_NEXT(walk, rotary);
         const int rotaryIndex = SelectedOf(rotary, 2);
-        if (rotaryIndex < 0) return 0;
-        r[at.rotary + t] = static_cast<unsigned char>(rotaryIndex == 0 ? 254 : rotaryIndex - 1);
+        if (rotaryIndex >= 0) r[at.rotary + t] = static_cast<unsigned char>(rotaryIndex == 0 ? 254 : rotaryIndex - 1);
         CODEC_NEXT(walk, delay);
         r[at.delay + t] = static_cast<unsigned char>(NodeNumber(delay));
     }
     CODEC_NEXT(top, timeFrame);
     if (!EncodeTimeFrameDLB(reinterpret_cast<tmfrm_inf*>(r + at.timeFrame), timeFrame)) return 0;
     CODEC_NEXT(top, routing);
+    // The unit reads 1 as on and any other value as off.
     const int routingIndex = SelectedOf(routing, 2);
-    if (routingIndex < 0) return 0;
-    r[at.routing] = routingIndex == 0 ? 1 : 0;
+    if (routingIndex >= 0) StoreFirstOfTwo(r[at.routing], routingIndex == 0);
 
     std::memcpy(target, r, size);
     return 1;

@@ -43,8 +43,10 @@ struct ServiceGroupLayout {
 };
 const ServiceGroupLayout& ServiceGroupLayoutFor(unsigned char versionCode);
 
-// A missing node or a value the record cannot hold fails and leaves the record
-// unchanged.
+// A missing node, an incoming call service without a chosen option or a time
+// frame the record cannot hold fails and leaves the record unchanged: the
+// record is written whole or not at all. A choice node without one of its
+// choices leaves its byte as stored.
 int EncodeServiceGroup(TServiceGroup* group, CParametersTree* tree);
 // A missing node fails. A stored value outside a node's choices leaves that node
 // as it was (unused records hold 0xFF everywhere).

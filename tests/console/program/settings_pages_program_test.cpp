@@ -57,6 +57,7 @@
 #include "console/controls/models/column_settings.h"
 #include "console/document/group_operations.h"
 #include "core/codec/cos.h"
+#include "core/foundation/bcd.h"
 #include "console/document/table_groups.h"
 #include "console/document/validation_host.h"
 #include "console/editors/groups/qt/group_tabs.h"
@@ -1244,6 +1245,16 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     });
     QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetCallerNameCount(), callerNamesBefore + 1);
+    // A second one takes the next slot, whose entry lies 60 bytes further on.
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::NumberNameDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550188");
+        QTest::keyClicks(dialog->NameEdit(), "Porter");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    ASSERT_EQ(working.GetCallerNameCount(), callerNamesBefore + 2);
     Grab(&tabWidget, "caller_names");
 
     // The host page's apply: checks, the copy back, the group-4 write.
@@ -1273,8 +1284,21 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     ASSERT_GE(e, 0);
     ASSERT_EQ(unit.GetExtensionGroup(e)->members.GetCount(), 1);
     EXPECT_EQ(unit.GetExtensionGroup(e)->members.GetAt(0)->extension, "8802");
-    EXPECT_EQ(unit.GetCallerNameCount(), callerNamesBefore + 1);
-    EXPECT_GE(unit.FindCallerNameAnnouncement("5550177"), 0);
+    EXPECT_EQ(unit.GetCallerNameCount(), callerNamesBefore + 2);
+    // The unit's table 9 holds each entry at 2 + 60 x its slot: the number in
+    // BCD, then the name.
+    for (const auto& [number, name] : {std::pair{"5550177", "Courier"}, std::pair{"5550188", "Porter"}}) {
+        SCOPED_TRACE(number);
+        const int at = unit.FindCallerNameAnnouncement(number);
+        ASSERT_GE(at, 0);
+        const int slot = unit.GetCallerName(at)->slot;
+        ASSERT_GE(slot, 0);
+        const unsigned char* entry = scna->data() + 2 + 60 * slot;
+        char digits[21] = {};
+        BCDToString(digits, entry, 10);
+        EXPECT_STREQ(digits, number);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry + 10), std::strlen(name)), name);
+    }
 }
 
 TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReachesTheUnit) {

@@ -6,6 +6,7 @@
 #include "tests/support/qt_menus.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
+#include "core/foundation/bcd.h"
 
 #include <sys/stat.h>
 
@@ -1104,6 +1105,19 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     const int i = unit.FindCallerNameAnnouncement("5550177");
     ASSERT_GE(i, 0);
     EXPECT_EQ(std::string(unit.GetCallerName(i)->name), "Courier desk");
+    // The unit's table 9 holds each entry at 2 + 60 x its slot.
+    std::optional<unitsim::Bytes> scna = Unit().table(radurad::unit_table::kCallerNames);
+    ASSERT_TRUE(scna && scna->size() == 12002);
+    for (const char* number : {"5550177", "5550178"}) {
+        SCOPED_TRACE(number);
+        const int at = unit.FindCallerNameAnnouncement(number);
+        ASSERT_GE(at, 0);
+        const int slot = unit.GetCallerName(at)->slot;
+        ASSERT_TRUE(slot >= 0 && slot < 200);
+        char digits[21] = {};
+        BCDToString(digits, scna->data() + 2 + 60 * slot, 10);
+        EXPECT_STREQ(digits, number);
+    }
 }
 
 // The four parts of the document that a PBX change rewrites, as bytes.

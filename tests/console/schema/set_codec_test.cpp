@@ -212,6 +212,11 @@ TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
     std::vector<int32_t> cleared;
     ASSERT_EQ(source.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
 
+    // Slot n's entry starts at 2 + 60 x n of the unit's 12002-byte table.
+    EXPECT_EQ(table->data[2 + 60 * 7], 0x01);
+    EXPECT_EQ(table->data[2 + 60 * 7 + 1], 0x23);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(table->data + 2 + 60 * 150 + 10), 6), "Branch");
+
     CSystemParameters decoded;
     ASSERT_EQ(decoded.DecodeCallerNameAnnouncements(codec, table.get()), 1);
     ASSERT_EQ(decoded.GetCallerNameCount(), 2);
@@ -222,6 +227,7 @@ TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
     ASSERT_TRUE(decoded.DeleteCallerName(0));
     ASSERT_EQ(decoded.EncodeCallerNameAnnouncements(codec, table.get(), cleared), 1);
     EXPECT_EQ(cleared, std::vector<int32_t>{7});
+    EXPECT_EQ(table->data[2 + 60 * 7], 0xFF);
     CSystemParameters again;
     ASSERT_EQ(again.DecodeCallerNameAnnouncements(codec, table.get()), 1);
     ASSERT_EQ(again.GetCallerNameCount(), 1);

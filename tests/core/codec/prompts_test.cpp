@@ -167,13 +167,44 @@ TEST_F(codecPrompts, DecodeThenEncodeGivesTheSameBytes) {
     prmptset again = rec;
     std::memset(again.data, 0xAA, sizeof again.data);
     again.data[1] = 0x5A;
-    for (int s = 0; s < 10; ++s) std::memset(again.guidance.data + 33 + 40 * s, 0xAA, 4);
+    // The AM/PM and o'clock bytes are written from the tree; the month/day and
+    // announcement bytes keep a stored value that means the chosen choice.
+    for (int s = 0; s < 10; ++s) std::memset(again.guidance.data + 33 + 40 * s, 0xAA, 2);
     ASSERT_EQ(codec.EncodePromptSetting(&again, &tree, prompt, guidance), 1);
     // Slots without a language encode what their trees hold; compare the installed ones.
     EXPECT_EQ(Bytes(again.data, again.data + 16), Bytes(rec.data, rec.data + 16));
     for (int s : {0, 3})
         EXPECT_EQ(Bytes(again.guidance.data + 32 + 40 * s, again.guidance.data + 37 + 40 * s),
                   Bytes(rec.guidance.data + 32 + 40 * s, rec.guidance.data + 37 + 40 * s));
+}
+
+// The month/day and # announcement bytes: 1 is the first choice, any other
+// value the second; a stored second value comes back as the unit holds it and
+// a changed choice is written as the Part's values (2 and 0).
+TEST_F(codecPrompts, GuidanceChoiceBytesComeBackAsTheUnitHoldsThem) {
+    const struct {
+        int field;  // 3 month/day, 4 # announcement
+        unsigned char stored;
+        unsigned char second;
+    } cases[] = {{3, 0, 2}, {3, 7, 2}, {3, 2, 2}, {4, 0, 0}, {4, 2, 0}, {4, 0xFF, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " = " + std::to_string(c.stored));
+        std::memset(&rec, 0xFF, sizeof rec);
+        for (int s = 0; s < 10; ++s) Install(s, 0xFF, {0, 0, 1, 1});
+        rec.guidance.data[32 + 40 * 6 + c.field] = c.stored;
+        const Bytes before(rec.guidance.data, rec.guidance.data + sizeof rec.guidance.data);
+        ASSERT_EQ(codec.DecodeSystemGuidance(&rec.guidance, guidance), 1);
+        CParametersNode* node = Child(guidance[6].GetRootItem(), c.field - 1);
+        EXPECT_EQ(SelectedOf(node), 1);
+        ASSERT_EQ(codec.EncodeSystemGuidance(&rec.guidance, guidance), 1);
+        EXPECT_EQ(Bytes(rec.guidance.data, rec.guidance.data + sizeof rec.guidance.data), before);
+        node->GetParameterDescriptor()->SetSelectedEnum(0, true);
+        ASSERT_EQ(codec.EncodeSystemGuidance(&rec.guidance, guidance), 1);
+        EXPECT_EQ(rec.guidance.data[32 + 40 * 6 + c.field], 1);
+        node->GetParameterDescriptor()->SetSelectedEnum(1, true);
+        ASSERT_EQ(codec.EncodeSystemGuidance(&rec.guidance, guidance), 1);
+        EXPECT_EQ(rec.guidance.data[32 + 40 * 6 + c.field], c.second);
+    }
 }
 
 TEST_F(codecPrompts, GuidanceClockPromptOutOfRange) {

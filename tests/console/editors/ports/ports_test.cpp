@@ -202,9 +202,15 @@ TEST_P(PortsPerLayout, FullUnitDecodesAndEncodesBack) {
     ASSERT_EQ(set.EncodeTrunkGroups(&codec, admi), 1);
     const ServiceGroupPlaces at = ServiceGroupPlacesFor(admi->version);
     const std::size_t size = admi->Is20() ? 178 : 174;
+    // The caller ID/DID routing byte (the record's last) is 1 for on and any
+    // other value for off: a byte already meaning the choice is left as it
+    // was, so here it only has to mean what the unit's byte meant.
+    const std::size_t routing = size - 1;
     for (int g = 0; g < kServiceGroups; ++g) {
+        SCOPED_TRACE(g);
         const std::size_t offset = at.groups + kServiceGroupStride * static_cast<std::size_t>(g);
-        EXPECT_EQ(std::memcmp(admi->image + offset, original->image + offset, size), 0) << g;
+        EXPECT_EQ(std::memcmp(admi->image + offset, original->image + offset, routing), 0);
+        EXPECT_EQ(admi->image[offset + routing] == 1, original->image[offset + routing] == 1);
     }
     EXPECT_EQ(std::memcmp(admi->image + at.ports, original->image + at.ports, kPorts), 0);
     EXPECT_EQ(std::memcmp(admi->image + at.trunks, original->image + at.trunks, kTrunks), 0);

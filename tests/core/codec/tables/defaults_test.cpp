@@ -174,6 +174,48 @@ TEST(codec2_defaults, CallerNameTable) {
     EXPECT_EQ(Bytes(entry.data, entry.data + 30), Bytes(30, 0xFF));
 }
 
+// The unit's table 9 is 12002 bytes: a count and 200 entries of 60 bytes, of
+// which the codec writes the number and the name (bytes 0-29).
+TEST(codec2_defaults, CallerNameEntriesLieSixtyBytesApart) {
+    static_assert(sys_cid_name_inf::kSize == 12002);
+    CEncoderDecoder codec;
+    auto table = std::make_unique<sys_cid_name_inf>();
+    std::memset(table->data, 0x11, sizeof table->data);
+    CallerNameList items;
+    for (int slot : {0, 1, 150, 199}) {
+        auto item = std::make_unique<_SysCallerNameAnnouncement>();
+        std::snprintf(item->number, sizeof item->number, "%d", 1000 + slot);
+        std::snprintf(item->name, sizeof item->name, "N%d", slot);
+        item->slot = slot;
+        items.push_back(std::move(item));
+    }
+    ASSERT_EQ(codec.EncodeSystemCallerNameAnnouncement(table.get(), items), 1);
+    for (int slot : {0, 1, 150, 199}) {
+        SCOPED_TRACE(slot);
+        const unsigned char* entry = table->data + 2 + 60 * slot;
+        const std::string digits = std::to_string(1000 + slot);
+        EXPECT_EQ(entry[0], ((digits[0] - '0') << 4) | (digits[1] - '0'));
+        EXPECT_EQ(entry[1], ((digits[2] - '0') << 4) | (digits[3] - '0'));
+        EXPECT_EQ(entry[2], 0xFF);
+        EXPECT_EQ(entry[10], 'N');
+        EXPECT_EQ(Bytes(entry + 30, entry + 60), Bytes(30, 0x11));  // not the codec's
+    }
+    EXPECT_EQ(table->data[2 + 60 * 2], 0x11);  // a slot without an item is left
+
+    // The list decoder reads the entries in entry order, 60 bytes apart.
+    CallerNameList back;
+    PutLE16(table->data, 2);
+    ASSERT_EQ(codec.DecodeSystemCallerNameAnnouncement(table.get(), back), 1);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_STREQ(back[1]->number, "1001");
+    EXPECT_STREQ(back[1]->name, "N1");
+
+    // An empty entry is the number and the name as 0xFF; the rest stays.
+    ASSERT_EQ(codec.EncodeSystemCallerNameAnnouncementItem(vpcodec::CallerNameEntry(table.get(), 150), nullptr), 1);
+    EXPECT_EQ(Bytes(table->data + 2 + 60 * 150, table->data + 2 + 60 * 150 + 30), Bytes(30, 0xFF));
+    EXPECT_EQ(table->data[2 + 60 * 150 + 30], 0x11);
+}
+
 TEST(codec2_defaults, TraceSettingsAndPorts) {
     CEncoderDecoder codec;
     SystemTraceSettings settings;
@@ -214,4 +256,18 @@ TEST(codec2_defaults, AutoConfig) {
     EXPECT_EQ(number.str(), "2001");
     EXPECT_EQ(text.str(), "Reception");
     EXPECT_EQ(codec.EncodeAutoConfig(nullptr, "1", "x"), 0);
+
+    // Records of 14 bytes one after another: a name of the whole ten bytes
+    // ends with its record, not in the next one's extension.
+    unsigned char list[2 * 14];
+    std::memset(list, 0xFF, sizeof list);
+    auto* first = reinterpret_cast<pc_admi_autoconf*>(list);
+    auto* second = reinterpret_cast<pc_admi_autoconf*>(list + 14);
+    ASSERT_EQ(codec.EncodeAutoConfig(first, "201", "Accounting"), 1);
+    ASSERT_EQ(codec.EncodeAutoConfig(second, "202", "Sales"), 1);
+    ASSERT_EQ(codec.DecodeAutoConfig(first, number, text), 1);
+    EXPECT_EQ(number.str(), "201");
+    EXPECT_EQ(text.str(), "Accounting");
+    ASSERT_EQ(codec.DecodeAutoConfig(second, number, text), 1);
+    EXPECT_EQ(text.str(), "Sales");
 }

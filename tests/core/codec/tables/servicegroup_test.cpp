@@ -162,10 +162,6 @@ TEST(codec2_servicegroup, UnstorableValuesFailAndLeaveTheRecord) {
         void (*spoil)(GroupTree&);
     } cases[] = {
         {"no option on", [](GroupTree& t) { t.modes[3].options[3]->GetParameterDescriptor()->SetState(0); }},
-        {"service mode", [](GroupTree& t) { Set(t.mode, "none of them"); }},
-        {"prompt", [](GroupTree& t) { Set(t.modes[1].prompt, "x"); }},
-        {"rotary", [](GroupTree& t) { Set(t.modes[2].rotary, "x"); }},
-        {"routing", [](GroupTree& t) { Set(t.routing, "x"); }},
         {"time frame", [](GroupTree& t) { t.timeFrame->GetParameterDescriptor()->CreateUserStream()->WriteInt(9); }},
         {"missing node", [](GroupTree& t) { t.tree.DeleteItem(t.routing); }},
     };
@@ -180,6 +176,59 @@ TEST(codec2_servicegroup, UnstorableValuesFailAndLeaveTheRecord) {
         const Bytes before = record;
         EXPECT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 0);
         EXPECT_EQ(record, before);
+    }
+}
+
+// A choice node without one of its choices (the service mode too, whose
+// result the group encoder does not test) keeps the byte the unit holds; the
+// rest of the group is written.
+TEST(codec2_servicegroup, ChoicesWithoutAChoiceKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        void (*spoil)(GroupTree&);
+        int offset;  // in the 2.0 layout
+    } cases[] = {
+        {"service mode", [](GroupTree& t) { Set(t.mode, "none of them"); }, 176},
+        {"prompt", [](GroupTree& t) { Set(t.modes[1].prompt, "x"); }, 24 + 1},
+        {"rotary", [](GroupTree& t) { Set(t.modes[2].rotary, "x"); }, 28 + 2},
+        {"routing", [](GroupTree& t) { Set(t.routing, "x"); }, 177},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = SampleRecord(20);
+        TServiceGroup view(record.data(), 20);
+        GroupTree t;
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+        Set(t.modes[0].greeting, "7");
+        c.spoil(t);
+        const Bytes before = record;
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        EXPECT_EQ(record[c.offset], before[c.offset]);
+        EXPECT_EQ(record[0], 6);  // the greeting edit is written
+    }
+}
+
+// The routing byte: the unit reads 1 as on and any other value as off, so a
+// stored off value other than 0 comes back as stored; a changed choice is
+// written as 1 or 0.
+TEST(codec2_servicegroup, RoutingByteComesBackAsTheUnitHoldsIt) {
+    for (unsigned char stored : {0, 2, 0xFF}) {
+        SCOPED_TRACE(static_cast<int>(stored));
+        Bytes record = SampleRecord(20);
+        record[177] = stored;
+        const Bytes original = record;
+        TServiceGroup view(record.data(), 20);
+        GroupTree t;
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+        EXPECT_EQ(SelectedOf(t.routing), 1);
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        EXPECT_EQ(record, original);
+        Choose(t.routing, 0);
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        EXPECT_EQ(record[177], 1);
+        Choose(t.routing, 1);
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        EXPECT_EQ(record[177], 0);
     }
 }
 
