@@ -25,6 +25,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
 #include "console/shell/commands.h"
+#include "console/shell/view_logic.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/ports/qt/ports_dialog.h"
 #include "console/text/text_format.h"
@@ -197,6 +198,47 @@ TEST_F(console_hardwarePageOffline, AStoredValueMarksTheDocument) {
     EXPECT_EQ(gain.data().toString().toStdString(), next);
     EXPECT_TRUE(Document()->modified());
     EXPECT_EQ(Document()->GroupDirty(5), 1u);
+}
+
+// A value the validator refuses, left open in its editor, holds the page:
+// a click on another item of the selection bar shows the validator's text
+// and the hardware page stays, its editor still open. Escape drops the
+// value, and the next click leaves the page.
+TEST_F(console_hardwarePageOffline, ARefusedOpenValueHoldsThePage) {
+    const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
+    const std::string before = gain.data().toString().toStdString();
+    controls::CParametersTreeCtrl* tree = page->Tree();
+    tree->scrollTo(gain);
+    tree->setCurrentIndex(gain);
+    tree->ShowEditor(gain);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() != nullptr; }, 5000));
+    auto* edit = qobject_cast<QLineEdit*>(tree->OpenEditor());
+    if (!edit) edit = tree->OpenEditor()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "3");
+
+    std::string refusal;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        refusal = box->text().toStdString();
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(radurad::page::kSystemParameters).center());
+    ASSERT_TRUE(WaitFor([&] { return !refusal.empty(); }, 10000)) << "no refusal";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(CurrentPageWidget(), page) << "the page with the refused value stays";
+    ASSERT_NE(tree->OpenEditor(), nullptr);
+    QTest::keyClick(tree->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() == nullptr; }, 5000));
+    EXPECT_EQ(gain.data().toString().toStdString(), before);
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(radurad::page::kSystemParameters).center());
+    EXPECT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kSystemParameters; }, 10000));
 }
 
 // The port selection dialog of the page: it starts from the page's values,
