@@ -108,6 +108,11 @@ bool BuildPerTypeImage(int unitModel, Image& image, std::string& error) {
         std::memcpy(MailboxRecord(image, i), templateRecord.data(), section::kMailboxRecordSize);
 
     uint8_t* admin = image.data() + SectionOffset(section::kAdministration);
+    // The manager mailbox record names the two managers of records 0 and 1:
+    // the PBX selection takes a unit model's mailbox settings from here.
+    admin[kMailboxNumberLengthAt] = kMailboxNumberLength;
+    PutBcd(admin + kMessageManagerAt, kMessageManagerMailbox);
+    PutBcd(admin + kSystemManagerAt, kSystemManagerMailbox);
     const uint16_t code = ModelCodeOf(unitModel);
     admin[vpcodec::kAdmiModelCode] = static_cast<uint8_t>(code & 0xFF);
     admin[vpcodec::kAdmiModelCode + 1] = static_cast<uint8_t>(code >> 8);

@@ -178,6 +178,12 @@ void CPBXDlg::ShowEntries() {
         edit->setText(Q(value));
         edit->setProperty("lastText", edit->text());
     }
+    // A remembered or default length outside 2 to 5 (a values file of zeros)
+    // is refused as a typed one is: the field stays empty and says so.
+    if (length.isEmpty()) {
+        Show(text::FormatTranslatedText("IDNewMessagePBXDlg03", {}));
+        m_length->setFocus();
+    }
 }
 
 void CPBXDlg::ShowDefaults() {

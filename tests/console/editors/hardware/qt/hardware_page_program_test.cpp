@@ -24,9 +24,12 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/admin_sets.h"
 #include "console/document/group_operations.h"
+#include "console/shell/commands.h"
+#include "console/shell/view_logic.h"
 #include "console/editors/hardware/qt/hardware_page_widget.h"
 #include "console/editors/ports/qt/ports_dialog.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "outside/templates/paramtree.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/command_log.h"
@@ -132,6 +135,110 @@ TEST_F(console_hardwarePage, OpensFromTheSelectionBarChecksAndApplies) {
     EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), next);
     EXPECT_EQ(UnitValue(kInputGain2), next);
     EXPECT_EQ(Document()->GroupDirty(5), 0u);
+}
+
+// Off line, on a new document made from the defaults: it starts with
+// nothing to save.
+class console_hardwarePageOffline : public console_hardwarePage {
+protected:
+    void SetUp() override {
+        console_hardwarePage::SetUp();
+        if (HasFatalFailure()) return;
+        AnswerBox(text::GetTranslatedText("IDMsgRaduradView_cpp14"), "IDYES");
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+        ASSERT_TRUE(PickMenuItem(radurad::cmd::kFileNew));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_NE(Document(), nullptr);
+        ASSERT_FALSE(Document()->modified());
+        ASSERT_TRUE(ShowPage(hardware::kHardwarePageId));
+        page = dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget());
+        ASSERT_NE(page, nullptr);
+    }
+    hardware::HardwarePageWidget* page = nullptr;
+};
+
+// A value the validator refuses is never stored, so it leaves the document
+// as it was: typed, refused, the editor left with Escape and the page with
+// Cancel, File › Exit then ends the console without asking to save.
+TEST_F(console_hardwarePageOffline, ARefusedValueThenCancelLeavesNothingToSaveOnExit) {
+    const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
+    const std::string before = gain.data().toString().toStdString();
+    bool refused = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        refused = true;
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    TypeValue(page->Tree(), gain, "3");
+    ASSERT_TRUE(WaitFor([&] { return refused; }, 10000));
+    ASSERT_NE(page->Tree()->OpenEditor(), nullptr) << "the refused value stays in its editor";
+    QTest::keyClick(page->Tree()->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return page->Tree()->OpenEditor() == nullptr; }, 5000));
+    EXPECT_EQ(gain.data().toString().toStdString(), before);
+    EXPECT_FALSE(Document()->modified());
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget()), nullptr);
+    const size_t shown = Boxes().size();
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kAppExit));
+    ASSERT_TRUE(WaitFor([this] { return !Window().isVisible(); }, 10000)) << "File Exit did not end the console";
+    EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+}
+
+// A value that is stored marks the document and the hardware group at once.
+TEST_F(console_hardwarePageOffline, AStoredValueMarksTheDocument) {
+    const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
+    const std::string next = gain.data().toString() == "-5" ? "-6" : "-5";
+    TypeValue(page->Tree(), gain, QString::fromStdString(next));
+    EXPECT_EQ(gain.data().toString().toStdString(), next);
+    EXPECT_TRUE(Document()->modified());
+    EXPECT_EQ(Document()->GroupDirty(5), 1u);
+}
+
+// A value the validator refuses, left open in its editor, holds the page:
+// a click on another item of the selection bar shows the validator's text
+// and the hardware page stays, its editor still open. Escape drops the
+// value, and the next click leaves the page.
+TEST_F(console_hardwarePageOffline, ARefusedOpenValueHoldsThePage) {
+    const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
+    const std::string before = gain.data().toString().toStdString();
+    controls::CParametersTreeCtrl* tree = page->Tree();
+    tree->scrollTo(gain);
+    tree->setCurrentIndex(gain);
+    tree->ShowEditor(gain);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() != nullptr; }, 5000));
+    auto* edit = qobject_cast<QLineEdit*>(tree->OpenEditor());
+    if (!edit) edit = tree->OpenEditor()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "3");
+
+    std::string refusal;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        refusal = box->text().toStdString();
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    });
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(radurad::page::kSystemParameters).center());
+    ASSERT_TRUE(WaitFor([&] { return !refusal.empty(); }, 10000)) << "no refusal";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(CurrentPageWidget(), page) << "the page with the refused value stays";
+    ASSERT_NE(tree->OpenEditor(), nullptr);
+    QTest::keyClick(tree->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() == nullptr; }, 5000));
+    EXPECT_EQ(gain.data().toString().toStdString(), before);
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(radurad::page::kSystemParameters).center());
+    EXPECT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kSystemParameters; }, 10000));
 }
 
 // The port selection dialog of the page: it starts from the page's values,

@@ -16,6 +16,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/common/shell_text.h"
+#include "console/text/text_format.h"
 #include "tests/console/editors/pbx/pbx_test_files.h"
 
 namespace {
@@ -170,6 +171,43 @@ TEST(pbx_Dialog, EditedRowsAreCheckedAgainstTheirLimitsAndApplied) {
     CDefaultParametersTree saved;
     ASSERT_TRUE(LoadSavedTree(folder.tree, saved));
     EXPECT_EQ(pbxtest::RowText(saved, 75), "-4");
+}
+
+// A confirmed choice whose remembered mailbox number length is 0 (a values
+// file of zeros): the dialog opens with the length field empty and says why,
+// as it does for a length typed wrong; a good length then passes.
+TEST(pbx_Dialog, ARememberedLengthOfZeroIsRefusedAsTheDialogOpens) {
+    app();
+    pbxtest::InstallTexts();
+    pbxtest::PbxFolder folder;
+    CValuesFile values;
+    values.SetPath(folder.values);
+    {
+        CPBXDlg first(values, folder.Paths());
+        first.SetMessageSink([](const std::string&) {});
+        ASSERT_TRUE(first.Prepare());
+        first.UnitModelList()->setCurrentIndex(0);
+        first.MailboxNumberLengthEdit()->setText("3");
+        first.SystemManagerEdit()->setText("999");
+        first.MessageManagerEdit()->setText("998");
+        first.accept();
+        ASSERT_EQ(first.result(), QDialog::Accepted);
+    }
+    values.Set(CValuesFile::kMailboxNumberLength, 0);
+    ASSERT_TRUE(values.Save());
+
+    CPBXDlg dialog(values, folder.Paths());
+    std::vector<std::string> shown;
+    dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
+    ASSERT_TRUE(dialog.Prepare());
+    EXPECT_EQ(dialog.UnitModelList()->currentIndex(), 0) << "the confirmed choice";
+    EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], text::FormatTranslatedText("IDNewMessagePBXDlg03", {}));
+    shown.clear();
+    QTest::keyClicks(dialog.MailboxNumberLengthEdit(), "3");
+    EXPECT_TRUE(shown.empty());
+    EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "3");
 }
 
 }  // namespace

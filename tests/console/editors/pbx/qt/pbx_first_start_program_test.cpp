@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <mutex>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -29,12 +30,14 @@
 #include "console/common/registry_profile.h"
 #include "console/common/shell_text.h"
 #include "core/codec/orvtables.h"
+#include "core/foundation/bcd.h"
 #include "platform/files.h"
 #include "tests/console/program/inprocess_console.h"
 
 #include <unistd.h>
 #include "tests/support/qt_menus.h"
 #include "tests/support/read_file.h"
+#include "tools/unitsim/command_log.h"
 #include "tools/unitsim/data/realistic_unit.h"
 
 namespace {
@@ -183,10 +186,11 @@ TEST_F(console_pbxFirstStartReset, OlderDefaultsAreResetAndTheDialogOpens) {
 // of its PBXs; OK makes the default administration file from the model's
 // per-type data with the PBX's default rows, and the unit's default settings
 // are then sent from it.
-class console_pbxOtherUnitModel : public programtest::InProcessConsole {
+template <int Model, uint8_t ModelCode>
+class OtherUnitModelConsole : public programtest::InProcessConsole {
 protected:
-    static constexpr int kModel = 1;
-    static constexpr uint8_t kModelCode = 7;
+    static constexpr int kModel = Model;
+    static constexpr uint8_t kModelCode = ModelCode;
 
     void ConfigureUnit(unitsim::Config& config) override { config.countryValues[0] = kModelCode; }
     void PrepareUnit(unitsim::Simulator& unit) override {
@@ -228,6 +232,10 @@ protected:
     Bytes m_sharedBytes;
 };
 
+class console_pbxOtherUnitModel : public OtherUnitModelConsole<1, 7> {};
+// A unit of the model R6 (model 5, product code 9).
+class console_pbxUnitModelR6 : public OtherUnitModelConsole<5, 9> {};
+
 TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     ASSERT_FALSE(m_sharedBytes.empty());
     ASSERT_EQ(Document()->GetSystemType(), kModel);
@@ -260,7 +268,7 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
             if (!chosen && pbx && name == pbx && r->integrationMode == mode) chosen = r;
         }
         ASSERT_NE(chosen, nullptr) << name;
-        // The model's default data names no manager mailboxes: they are typed.
+        // The model's default data names the managers; they are typed again.
         for (auto [edit, text] : {std::pair{dialog->MailboxNumberLengthEdit(), "3"},
                                   std::pair{dialog->SystemManagerEdit(), "999"},
                                   std::pair{dialog->MessageManagerEdit(), "998"}}) {
@@ -307,6 +315,95 @@ TEST_F(console_pbxOtherUnitModel, AnotherModelsDefaultsReachTheUnit) {
     const std::optional<Bytes> sent = Unit().table(kDefaultDataTable);
     ASSERT_TRUE(sent.has_value());
     EXPECT_TRUE(*sent == Bytes(file.begin() + radurad::imagefile::kHeaderSize, file.end()));
+}
+
+// The dialog opens on the confirmed choice (ORV200 R1: mailbox numbers of
+// three digits, system manager 999, message manager 998). System type R6,
+// chosen in the list with the keys, shows the mailbox settings of R6's
+// default data: the same managers, not 0. OK takes them into the default
+// administration file, and sending the default settings brings them to the
+// unit.
+TEST_F(console_pbxUnitModelR6, AnotherSystemTypeShowsItsOwnManagerMailboxes) {
+    ASSERT_FALSE(m_sharedBytes.empty());
+    ASSERT_EQ(Document()->GetSystemType(), kModel);
+    auto shown = [](radurad::pbx::CPBXDlg* d) {
+        return std::vector<std::string>{d->MailboxNumberLengthEdit()->text().toStdString(),
+                                        d->SystemManagerEdit()->text().toStdString(),
+                                        d->MessageManagerEdit()->text().toStdString()};
+    };
+    const std::vector<std::string> managers{"3", "999", "998"};
+    std::vector<std::string> atOpen, afterChange;
+    bool accepted = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QComboBox* models = dialog->UnitModelList();
+        ASSERT_EQ(models->currentText().toStdString(), GetOrvName(static_cast<ORV_TYPE>(0)));
+        atOpen = shown(dialog);
+        ASSERT_TRUE(testsupport::ChooseComboItem(models, kModel));
+        ASSERT_EQ(models->currentText().toStdString(), GetOrvName(static_cast<ORV_TYPE>(kModel)));
+        ASSERT_TRUE(WaitFor([&] { return dialog->PbxList()->currentIndex() >= 0; }, 5000));
+        afterChange = shown(dialog);
+        Grab(dialog, "pbx_dialog_r6");
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        accepted = !dialog->isVisible();
+        if (!accepted) dialog->done(QDialog::Rejected);
+    });
+    ASSERT_TRUE(PickMenuItem(kPbxSelect));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(atOpen, managers);
+    EXPECT_EQ(afterChange, managers) << "R6's default data";
+    ASSERT_TRUE(accepted) << (Boxes().empty() ? std::string() : Boxes().back());
+
+    // The default administration file names the managers.
+    const Bytes file = ReadAll(m_sharedAdmin);
+    ASSERT_EQ(file.size(), radurad::imagefile::kFileSize);
+    const size_t table = radurad::imagefile::SectionOffset(radurad::imagefile::kAdministration);
+    auto bcd = [](const uint8_t* at) {
+        char digits[8] = {};
+        BCDToString(digits, at, 3);
+        return std::string(digits);
+    };
+    EXPECT_EQ(radurad::CRaduradDoc::GetSystemTypeFromAdmin(file.data() + table), kModel);
+    EXPECT_EQ(file[table + 6770], 3);
+    EXPECT_EQ(bcd(file.data() + table + 6774), "999");
+    EXPECT_EQ(bcd(file.data() + table + 6771), "998");
+
+    // Sent to the unit from the Utility menu: the simulator's log shows the
+    // table written, and the unit holds the file's data with the managers.
+    std::mutex logLock;
+    std::vector<std::string> log;
+    unitsim::SetCommandLog([&](const std::string& line) {
+        std::lock_guard lock(logLock);
+        log.push_back(line);
+    });
+    const QString okText = QString::fromStdString(radurad::TS("DIALOGS.MessageBox", "IDOK"));
+    std::function<void(QWidget*)> pressOk = [&, okText](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) return OnNextModal(pressOk);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == okText) return void(QTest::mouseClick(b, Qt::LeftButton));
+        ADD_FAILURE() << "no OK on " << box->text().toStdString();
+        box->reject();
+    };
+    OnNextModal(pressOk);  // the question before sending
+    OnNextModal(pressOk);  // the notice afterwards
+    ASSERT_TRUE(PickMenuItem(kSendDefaults));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return Boxes().size() >= 2; }, 30000)) << (Boxes().empty() ? "" : Boxes().back());
+    unitsim::SetCommandLog({});
+    {
+        std::lock_guard lock(logLock);
+        std::string all;
+        for (const std::string& l : log) all += l + "\n";
+        EXPECT_NE(all.find("table " + std::to_string(kDefaultDataTable)), std::string::npos) << all;
+    }
+    const std::optional<Bytes> sent = Unit().table(kDefaultDataTable);
+    ASSERT_TRUE(sent.has_value());
+    ASSERT_TRUE(*sent == Bytes(file.begin() + radurad::imagefile::kHeaderSize, file.end()));
+    const uint8_t* unitAdmin = sent->data() + (table - radurad::imagefile::kHeaderSize);
+    EXPECT_EQ(bcd(unitAdmin + 6774), "999");
+    EXPECT_EQ(bcd(unitAdmin + 6771), "998");
 }
 
 }  // namespace
