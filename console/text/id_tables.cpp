@@ -990,6 +990,9 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATIC_DEVICE_TYPE", 6063},
     {"IDC_STATUS", 6064},
     {"IDHELP", 9},
+    {"IDC_STATIC_OP11", 1434},
+    {"IDC_STATIC_MAILBOXES", 1358},
+    {"IDC_STATIC_LOG_FOLDER", 6065},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global
