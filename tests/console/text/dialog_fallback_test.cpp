@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "console/document/raduraddoc.h"
+#include "console/reports/page/criteria_dialogs.h"
+#include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/shell/qt/connect_wizard_dialog.h"
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/text_engine.h"
@@ -133,6 +135,29 @@ const Row kRows[] = {
          Texts texts;
          Collect(&widget, texts);
          texts.push_back("page caption: " + page.Caption());
+         return texts;
+     }},
+    {"report_criteria",
+     {"DIALOGS.IDD_MBX_INFO_REP", "DIALOGS.IDD_ACOUNT_REPORT", "DIALOGS.IDD_ACCOUNT_MBX",
+      "DIALOGS.IDD_PORT_USAGE_REPORT", "DIALOGS.IDD_USAGE_HDD_REPORT", "DIALOGS.IDD_USAGE_MAILBOX_REPORT",
+      "DIALOGS.IDD_FAX_CALL_REPORT", "DIALOGS.IDD_CALL_HANDLING_REPORT", "DIALOGS.IDD_CUSTOM_SERVICE_REPORT",
+      "DIALOGS.IDD_MESSAGE_STATUS_REPORT", "DIALOGS.IDD_SUBSCRIBER_SETUP_REPORT",
+      "DIALOGS.IDD_SECURITY_INFORMATION_REPORT", "DIALOGS.IDD_HOURLY_STATISTICS_REPORT", "DIALOGS.IDD_EMAIL_REPORT"},
+     [] {
+         // Every kind's criteria dialog as the Reports tab shows it ("9" twice:
+         // the subscriber setup, then the message status).
+         const std::pair<const char*, int> kinds[] = {{"1", 0},  {"2", 0},  {"21", 0}, {"3", 0},  {"4", 0},
+                                                      {"5", 0},  {"6", 0},  {"7", 0},  {"8", 0},  {"9", 0},
+                                                      {"9", 1},  {"90", 0}, {"91", 0}, {"92", 0}};
+         Texts texts;
+         for (const auto& [key, before] : kinds) {
+             std::unique_ptr<reports::CReportCriteriaDlg> dialog = reports::MakeCriteriaDialogForKey(key, before);
+             EXPECT_NE(dialog, nullptr) << key;
+             if (!dialog) continue;
+             dialog->Create();
+             reports::CriteriaDialogWidget widget(*dialog);
+             Collect(&widget, texts);
+         }
          return texts;
      }},
 };
