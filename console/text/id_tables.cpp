@@ -993,6 +993,7 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATIC_OP11", 1434},
     {"IDC_STATIC_MAILBOXES", 1358},
     {"IDC_STATIC_LOG_FOLDER", 6065},
+    {"IDC_CLEAR_LOGIN", 6066},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

@@ -24,6 +24,11 @@
 #include "console/document/raduraddoc.h"
 #include "console/reports/page/criteria_dialogs.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
+#include "console/reports/qt/mailserver_dialog.h"
+#include "console/reports/qt/page_reports_widgets.h"
+#include "console/reports/qt/printer_browser.h"
+#include "console/reports/qt/sched_dialog.h"
+#include "console/trace/qt/command_dialog.h"
 #include "console/shell/qt/connect_wizard_dialog.h"
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/text_engine.h"
@@ -158,6 +163,46 @@ const Row kRows[] = {
              reports::CriteriaDialogWidget widget(*dialog);
              Collect(&widget, texts);
          }
+         return texts;
+     }},
+    {"report_tabs",
+     {"DIALOGS.IDD_TAB_PARENT_REPORTS", "DIALOGS.IDD_TAB_REPORTPAGE", "DIALOGS.IDD_TAB_REPORT_CLEAR"},
+     [] {
+         reports::CTabReportsParentPage page(nullptr, nullptr);
+         Texts texts;
+         Collect(&page, texts);
+         return texts;
+     }},
+    {"report_scheduler",
+     {"DIALOGS.IDD_REPORT_SCHEDULER"},
+     [] {
+         reports::CReportSchedulerDlg dialog;
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"mail_server",
+     {"DIALOGS.IDD_EMAIL_SRV"},
+     [] {
+         reports::CEmailServerDlg dialog(nullptr, nullptr);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"printer_browser",
+     {"DIALOGS.IDD_BROWSE"},
+     [] {
+         reports::CBrowseForPrinter dialog(nullptr, [] { return std::vector<std::string>{"Office"}; });
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"command_log_folder",
+     {"DIALOGS.IDD_COMMAND_LOG"},
+     [] {
+         radurad::trace::CCommandLogDlg dialog("/tmp");
+         Texts texts;
+         Collect(&dialog, texts);
          return texts;
      }},
 };
