@@ -994,6 +994,9 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATIC_MAILBOXES", 1358},
     {"IDC_STATIC_LOG_FOLDER", 6065},
     {"IDC_CLEAR_LOGIN", 6066},
+    {"IDC_STATIC_RECORD_KINDS", 1100},
+    {"IDC_STATIC_TRACE_FILE", 1157},
+    {"IDC_BROWSE_TRACE_FILE", 1124},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

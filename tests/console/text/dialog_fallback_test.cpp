@@ -29,6 +29,7 @@
 #include "console/reports/qt/printer_browser.h"
 #include "console/reports/qt/sched_dialog.h"
 #include "console/trace/qt/command_dialog.h"
+#include "console/trace/qt/trace_dialogs.h"
 #include "console/shell/qt/connect_wizard_dialog.h"
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/text_engine.h"
@@ -195,6 +196,18 @@ const Row kRows[] = {
          reports::CBrowseForPrinter dialog(nullptr, [] { return std::vector<std::string>{"Office"}; });
          Texts texts;
          Collect(&dialog, texts);
+         return texts;
+     }},
+    {"trace_options",
+     {"DIALOGS.IDD_SYSTEM_TRACE", "DIALOGS.IDD_INTERNAL_TRACE", "DIALOGS.IDD_INTERNAL_DISPLAY"},
+     [] {
+         using radurad::trace::OptionsKind;
+         Texts texts;
+         for (OptionsKind kind : {OptionsKind::RealTime, OptionsKind::Internal, OptionsKind::Display}) {
+             radurad::trace::SystemTraceSettings filter;
+             radurad::trace::TraceOptionsDialog dialog(kind, filter, {"Port 1", "Port 2"}, nullptr);
+             Collect(&dialog, texts);
+         }
          return texts;
      }},
     {"command_log_folder",
