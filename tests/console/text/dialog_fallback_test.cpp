@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/document/raduraddoc.h"
+#include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/reports/page/criteria_dialogs.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/mailserver_dialog.h"
@@ -36,6 +37,7 @@
 #include "console/shell/time_setting_page.h"
 #include "console/shell/wizard_sheet.h"
 #include "console/text/multilanguage.h"
+#include "outside/templates/paramtree.h"
 #include "text_fixture.h"
 
 namespace {
@@ -208,6 +210,15 @@ const Row kRows[] = {
              radurad::trace::TraceOptionsDialog dialog(kind, filter, {"Port 1", "Port 2"}, nullptr);
              Collect(&dialog, texts);
          }
+         return texts;
+     }},
+    {"personal_custom_service",
+     {"DIALOGS.IDD_PERSONAL_CUST_SERV"},
+     [] {
+         CParametersTree tree;
+         mailboxes::PersCustServDialog dialog(tree);
+         Texts texts;
+         Collect(&dialog, texts);
          return texts;
      }},
     {"command_log_folder",

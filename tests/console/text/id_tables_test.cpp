@@ -100,7 +100,7 @@ TEST(console_textIdTables, EnumerationIdsAndControlNames) {
         EXPECT_TRUE(controls.emplace(r.name, r.id).second) << "name twice: " << r.name;
         ++perNumber[r.id];
     }
-    EXPECT_EQ(controls.size(), 436u);
+    EXPECT_EQ(controls.size(), 444u);
     EXPECT_EQ(controls.at("IDOK"), 1);
     EXPECT_EQ(controls.at("IDCANCEL"), 2);
     EXPECT_EQ(controls.at("ID_HELP"), 57670);
@@ -132,7 +132,7 @@ TEST(console_textIdTables, NoNameInTwoVocabularies) {
         ++rows;
     }
     EXPECT_EQ(names.size(), rows);
-    EXPECT_EQ(rows, 3789u);
+    EXPECT_EQ(rows, 3797u);
 }
 
 class console_textRegistration : public text_test::LanguageFolders {};
@@ -149,7 +149,7 @@ TEST_F(console_textRegistration, EveryRegisteredIdHasAnEnglishText) {
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
-    EXPECT_EQ(engine->registrations, 3789);
+    EXPECT_EQ(engine->registrations, 3797);
 
     std::string out;
     for (const auto& [number, name] : textIdsByNumber()) {
