@@ -221,6 +221,15 @@ const Row kRows[] = {
          Collect(&dialog, texts);
          return texts;
      }},
+    {"command_console",
+     {"DIALOGS.IDD_COMMAND"},
+     [] {
+         radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+         radurad::trace::CommandDialog dialog(doc, nullptr);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
     {"command_log_folder",
      {"DIALOGS.IDD_COMMAND_LOG"},
      [] {
