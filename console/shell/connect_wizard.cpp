@@ -6,6 +6,7 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
+#include "console/text/translate.h"
 
 #include "core/transport/tcpiplayer.h"
 #include "core/transport/transportengine.h"
@@ -25,8 +26,9 @@ int Box(const ConnectWizardServices& s, const std::string& text, uint32_t type) 
     return s.messageBox ? s.messageBox->Show(text, type) : mb::kIdCancel;
 }
 
-std::string ConnectDialogCaption(const char* dialog) {
-    return TS(std::string("DIALOGS.") + dialog, "CAPTION");
+// A page's caption: its dialog section's CAPTION, else the English one.
+std::string ConnectDialogCaption(const char* dialog, const char* english) {
+    return text::TranslatedCaption(text::DialogSection(dialog), english);
 }
 
 // Buttons of a connection page: Next alone in the single-kind wizard.
@@ -47,13 +49,13 @@ std::string FieldName(const std::string& label) {
 std::string CheckPort(uint32_t port) {
     if (port >= 1 && port <= 65535) return {};
     return text::FormatText("IDMsgConnectFieldRange", T("IDMsgConnectFieldRange"),
-                            {FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD21", "5055")), 1u, 65535u});
+                            {FieldName(text::DialogEntryText("DIALOGS.IDD_CONNECT_WIZARD21", "IDC_STATICGEN_1055", "Port:")), 1u, 65535u});
 }
 
 std::string CheckAddress(const std::string& address) {
     if (IsCompleteAddress(address)) return {};
     if (address.empty()) return T("IDMsgLANSettingsDlg_cpp1");
-    const std::string field = FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"));
+    const std::string field = FieldName(text::DialogEntryText("DIALOGS.IDD_CONNECT_WIZARD21", "IDC_STATICGEN_1054", "IP address:"));
     return text::FormatText("IDMsgConnectAddressInvalid", T("IDMsgConnectAddressInvalid"), {field, address});
 }
 
@@ -66,19 +68,20 @@ std::string CheckPasswordLength(const std::string& password) {
 std::string CheckPhoneNumber(const std::string& number) {
     if (platform::ras::IsDialableNumber(number)) return {};
     return text::FormatText("IDMsgConnectPhoneInvalid", T("IDMsgConnectPhoneInvalid"),
-                            {FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD23", "1346"))});
+                            {FieldName(text::DialogEntryText("DIALOGS.IDD_CONNECT_WIZARD23", "IDC_STATIC_PHONE", "Telephone number:"))});
 }
 
 std::string CheckInitString(const std::string& init) {
     if (init.size() <= conwiz::kMaxInitString && platform::ras::IsSafeModemCommand(init)) return {};
     return text::FormatText("IDMsgConnectInitInvalid", T("IDMsgConnectInitInvalid"),
-                            {FieldName(TS("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"))});
+                            {FieldName(text::DialogEntryText("DIALOGS.IDD_MODEM_INIT_STRING", "IDC_INIT_STRING",
+                                                             "Initialisation string sent to the modem before dialling:"))});
 }
 
 // ---------------------------------------------------------------- mode page
 
 std::string CWizConModePage::Caption() const {
-    return ConnectDialogCaption("IDD_CONNECT_WIZARD1");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD1", "Connection Wizard - Connection type");
 }
 
 int32_t SavedConnectionKind(const ConnectWizardServices& services) {
@@ -106,7 +109,7 @@ int CWizConModePage::OnWizardNext() {
 // ---------------------------------------------------------------- LAN page
 
 std::string CWizConTCPIPPage::Caption() const {
-    return ConnectDialogCaption("IDD_CONNECT_WIZARD21");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD21", "Connection Wizard - LAN");
 }
 
 bool CWizConTCPIPPage::OnSetActive() {
@@ -162,7 +165,7 @@ int CWizConTCPIPPage::OnWizardNext() {
 // ---------------------------------------------------------------- USB page
 
 std::string CWizConUSBPage::Caption() const {
-    return ConnectDialogCaption("IDD_CONNECT_WIZARD22");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD22", "Connection Wizard - USB");
 }
 
 bool CWizConUSBPage::OnSetActive() {
@@ -210,7 +213,7 @@ CWizConRS232Page::~CWizConRS232Page() {
 }
 
 std::string CWizConRS232Page::Caption() const {
-    return ConnectDialogCaption("IDD_CONNECT_WIZARD23");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD23", "Connection Wizard - Modem");
 }
 
 bool CWizConRS232Page::OnSetActive() {
@@ -302,7 +305,7 @@ int CWizConRS232Page::OnWizardNext() {
 // ---------------------------------------------------------------- finish page
 
 std::string CWizConFinishPage::Caption() const {
-    return ConnectDialogCaption("IDD_CONNECT_WIZARD3");
+    return ConnectDialogCaption("IDD_CONNECT_WIZARD3", "Connection Wizard - Connecting");
 }
 
 int32_t CWizConFinishPage::Kind() const {

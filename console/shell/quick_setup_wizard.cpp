@@ -9,6 +9,7 @@
 #include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "console/tables/service_settings.h"
+#include "console/text/translate.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
 #include "console/document/imagefile.h"
@@ -32,8 +33,9 @@ namespace radurad {
 
 namespace {
 
-std::string DialogCaption(const char* dialog) {
-    return TS(std::string("DIALOGS.") + dialog, "CAPTION");
+// A page's caption: its dialog section's CAPTION, else the English one.
+std::string DialogCaption(const char* dialog, const char* english) {
+    return text::TranslatedCaption(text::DialogSection(dialog), english);
 }
 
 constexpr const char* kPbxEnvPath = "IDPBXParams|IDPBXEnv";
@@ -60,7 +62,7 @@ bool EncodeSecurity(CRaduradDoc& doc) {
 // ---------------------------------------------------------------- system security
 
 std::string CWizSystemSecurityPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD1");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD1", "Quick Setup - System security");
 }
 
 bool CWizSystemSecurityPage::OnSetActive() {
@@ -102,7 +104,7 @@ void CWizSystemSecurityPage::OnCancel() {
 // ---------------------------------------------------------------- PBX environment
 
 std::string CWizPBXEnvironementPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD2");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD2", "Quick Setup - PBX environment");
 }
 
 namespace {
@@ -205,7 +207,7 @@ CWizAutoConfigurationPage::~CWizAutoConfigurationPage() {
 }
 
 std::string CWizAutoConfigurationPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD20");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD20", "Quick Setup - Automatic configuration");
 }
 
 bool CWizAutoConfigurationPage::OnSetActive() {
@@ -311,7 +313,7 @@ bool SaveTempDocument(CRaduradDoc& doc, const std::string& relative) {
 }
 
 std::string CWizMailboxEditor::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD3");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD3", "Quick Setup - Mailboxes");
 }
 
 bool CWizMailboxEditor::OnSetActive() {
@@ -367,7 +369,7 @@ int CWizMailboxEditor::OnWizardBack() {
 // ---------------------------------------------------------------- ports and trunks
 
 std::string CWizPortTrunkPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD5");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD5", "Quick Setup - Ports and trunks");
 }
 
 bool CWizPortTrunkPage::OnSetActive() {
@@ -466,7 +468,7 @@ void CQuickSetupFinishDlgLogic::OnResult(uintptr_t failed) {
 // ---------------------------------------------------------------- finish page
 
 std::string CWizFinishPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD6");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD6", "Quick Setup - Finish");
 }
 
 bool CWizFinishPage::OnSetActive() {
@@ -757,7 +759,7 @@ bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vect
 }
 
 std::string CWizSelectExtensionsPage::Caption() const {
-    return DialogCaption("IDD_QUICK_SETUP_WIZARD21");
+    return DialogCaption("IDD_QUICK_SETUP_WIZARD21", "Quick Setup - Extensions");
 }
 
 bool CWizSelectExtensionsPage::Checked(int row) const {

@@ -2,6 +2,7 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/common/shell_text.h"
+#include "console/text/translate.h"
 
 #include <ctime>
 
@@ -26,7 +27,7 @@ CWizTimeSettingPage::CWizTimeSettingPage(CRaduradDoc& doc) : CWizardPage(kDialog
 }
 
 std::string CWizTimeSettingPage::Caption() const {
-    return TS("DIALOGS.IDD_QUICK_SETUP_WIZARD4", "CAPTION");
+    return text::TranslatedCaption("DIALOGS.IDD_QUICK_SETUP_WIZARD4", "Quick setup");
 }
 
 bool CWizTimeSettingPage::InRange(const DateTime& v) {

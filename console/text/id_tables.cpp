@@ -990,6 +990,21 @@ constexpr ControlIdRow kControlIds[] = {
     {"IDC_STATIC_DEVICE_TYPE", 6063},
     {"IDC_STATUS", 6064},
     {"IDHELP", 9},
+    {"IDC_STATIC_OP11", 1434},
+    {"IDC_STATIC_MAILBOXES", 1358},
+    {"IDC_STATIC_LOG_FOLDER", 6065},
+    {"IDC_CLEAR_LOGIN", 6066},
+    {"IDC_STATIC_RECORD_KINDS", 1100},
+    {"IDC_STATIC_TRACE_FILE", 1157},
+    {"IDC_BROWSE_TRACE_FILE", 1124},
+    {"IDC_STATIC_OUTSIDE1", 6067},
+    {"IDC_STATIC_OUTSIDE2", 6068},
+    {"IDC_STATIC_OUTSIDE3", 6069},
+    {"IDC_STATIC_OUTSIDE4", 6070},
+    {"IDC_STATIC_NO_INPUT", 6071},
+    {"IDC_ADD_MAILBOX", 6072},
+    {"IDC_DELETE_MAILBOX", 6073},
+    {"IDC_EDIT_MAILBOX", 6074},
 };
 
 // The console registers every prompt; prompts 0 .. 1270 end the global

@@ -91,6 +91,19 @@ void TranslateDialog(DialogAccess& dialog, const std::string& section) {
     }
 }
 
+std::string TranslatedCaption(const std::string& section, const std::string& english) {
+    DialogCaption caption(english);
+    TranslateDialog(caption, section);
+    return caption.caption;
+}
+
+std::string DialogEntryText(const std::string& section, const std::string& key, const std::string& english) {
+    IQMORVMultilanguageEngine* engine = MultilanguageEngine();
+    std::string value;
+    if (!engine || engine->GetItemText(section, key, value) != 0) return english;
+    return value;
+}
+
 void TranslateMenu(MenuAccess* menu, const std::string& section, int* counter, bool keepCommandTexts) {
     walkMenu(menu, section, CommandManager::instance().AppProfile(), false, counter, keepCommandTexts);
 }

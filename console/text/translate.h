@@ -95,6 +95,22 @@ public:
 
 // Applies every entry of the section (a missing section changes nothing).
 void TranslateDialog(DialogAccess& dialog, const std::string& section);
+
+// A dialog without controls of its own, for the caption a sheet shows for its
+// page: the section's CAPTION, else the English caption it starts with.
+class DialogCaption : public DialogAccess {
+public:
+    explicit DialogCaption(std::string english) : caption(std::move(english)) {}
+    void SetCaption(const std::string& text) override { caption = text; }
+    bool SetItemText(int32_t, const std::string&) override { return false; }
+    std::string caption;
+};
+// The caption of the dialog's section through TranslateDialog, `english` when the
+// section has none.
+std::string TranslatedCaption(const std::string& section, const std::string& english);
+// The text of one entry of a dialog's section (a control's label a message
+// quotes), `english` when the section lacks it.
+std::string DialogEntryText(const std::string& section, const std::string& key, const std::string& english);
 // "CAPTION" sets the caption; another key is a registered control name whose control
 // gets the value; an unknown name is skipped.
 void ApplyDialogEntry(DialogAccess& dialog, const std::string& key, const std::string& value);

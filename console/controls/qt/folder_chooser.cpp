@@ -2,6 +2,7 @@
 
 #include "console/common/shell_text.h"
 #include "console/text/text_lookup.h"
+#include "console/text/translate.h"
 
 #include <QAction>
 #include <QDialogButtonBox>
@@ -23,9 +24,30 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The folder dialog's OK and Cancel as the browse dialog's section names them
+// (the dialog's caption is the caller's).
+class FolderDialogButtons : public text::DialogAccess {
+public:
+    explicit FolderDialogButtons(QFileDialog& dialog) : m_dialog(dialog) {}
+    void SetCaption(const std::string&) override {}
+    bool SetItemText(int32_t controlId, const std::string& value) override {
+        if (controlId != 1 && controlId != 2) return false;
+        const bool ok = controlId == 1;
+        m_dialog.setLabelText(ok ? QFileDialog::Accept : QFileDialog::Reject, Q(value));
+        if (auto* box = m_dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* b = box->button(ok ? QDialogButtonBox::Open : QDialogButtonBox::Cancel))
+                b->setText(Q(value));
+        return true;
+    }
+
+private:
+    QFileDialog& m_dialog;
+};
+
 }  // namespace
 
-CBrowseForFolder::CBrowseForFolder() : m_newFolderText(text::GetTranslatedText("IDMakeNewFolder")) {}
+CBrowseForFolder::CBrowseForFolder()
+    : m_newFolderText(text::DialogEntryText("DIALOGS.IDD_BROWSE", "IDMakeNewFolder", "Make New Folder")) {}
 
 void CBrowseForFolder::SetRunner(Runner runner) {
     RunnerSlot() = std::move(runner);
@@ -40,14 +62,10 @@ void CBrowseForFolder::Configure(QFileDialog& dialog) const {
     if (!path.empty()) dialog.setDirectory(Q(path));
     if (captionFlag) dialog.setWindowTitle(Q(caption));
     dialog.setLabelText(QFileDialog::LookIn, Q(prompt));
-    dialog.setLabelText(QFileDialog::Accept, Q(radurad::TS("DIALOGS.IDD_BROWSE", "IDOK")));
-    dialog.setLabelText(QFileDialog::Reject, Q(radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL")));
-    if (auto* box = dialog.findChild<QDialogButtonBox*>()) {
-        if (QPushButton* ok = box->button(QDialogButtonBox::Open))
-            ok->setText(Q(radurad::TS("DIALOGS.IDD_BROWSE", "IDOK")));
-        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel))
-            cancel->setText(Q(radurad::TS("DIALOGS.IDD_BROWSE", "IDCANCEL")));
-    }
+    FolderDialogButtons buttons(dialog);
+    buttons.SetItemText(1, "OK");
+    buttons.SetItemText(2, "Cancel");
+    text::TranslateDialog(buttons, "DIALOGS.IDD_BROWSE");
     // The new-folder button (and its menu entry in the folder list) carries
     // the console's text; the button shows it as its tip beside its icon.
     const QString newFolder = Q(m_newFolderText);

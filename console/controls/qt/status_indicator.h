@@ -12,6 +12,8 @@ namespace controls {
 
 class StatusIndicator : public QWidget {
     Q_OBJECT
+    // The dialog translation sets the line's text through it.
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit StatusIndicator(const QString& text = QString(), QWidget* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include "console/reports/page/criteria_services.h"
 #include "console/text/text_lookup.h"
+#include "console/text/translate.h"
 
 namespace reports {
 
@@ -14,38 +15,162 @@ constexpr CriteriaRule kRange = CriteriaRule::kMailboxRange;
 constexpr CriteriaRule kView = CriteriaRule::kViewOnly;
 constexpr CriteriaRule kNone = CriteriaRule::kCleared;
 
-// template, name, report number, description, view combo, range, rule,
-// graph only for entry 1, own description key, group-by choice
-constexpr CriteriaDialogLayout kMailboxInfo{265,  "IDD_MBX_INFO_REP", 0, kDescription, 0, true, kRange, false, nullptr,
-                                            false};
+// template, name, report number, description control, view combo, range, rule,
+// graph only for entry 1, English description, group-by choice
+constexpr CriteriaDialogLayout kMailboxInfo{
+    265,
+    "IDD_MBX_INFO_REP",
+    0,
+    kDescription,
+    0,
+    true,
+    kRange,
+    false,
+    "Lists the settings of each mailbox: its class of service, greetings, notification and transfer options.",
+    false};
 constexpr CriteriaDialogLayout kAccountByPort{
-    271,   "IDD_ACOUNT_REPORT",          1,     kDescription, criteria_id::kViewCombo,
-    false, CriteriaRule::kAccountByPort, false, nullptr,      true};
+    271,
+    "IDD_ACOUNT_REPORT",
+    1,
+    kDescription,
+    criteria_id::kViewCombo,
+    false,
+    CriteriaRule::kAccountByPort,
+    false,
+    "Lists the calls of each port: when they came, how long they lasted and where they went.",
+    true};
 constexpr CriteriaDialogLayout kAccountByMailbox{
-    365, "IDD_ACCOUNT_MBX", 1, kDescription, criteria_id::kViewCombo, true, kRange, false, nullptr, true};
-constexpr CriteriaDialogLayout kPortUsage{
-    281, "IDD_PORT_USAGE_REPORT", 2, kDescription, criteria_id::kViewComboPort, false, kView, false, nullptr, false};
-constexpr CriteriaDialogLayout kHddUsage{
-    283,   "IDD_USAGE_HDD_REPORT",   3,    kDescription, criteria_id::kViewComboHdd, false, kView,
-    false, "IDC_STATIC_DESCRIPTION", false};
-constexpr CriteriaDialogLayout kMailboxUsage{
-    285, "IDD_USAGE_MAILBOX_REPORT", 4, kDescription, criteria_id::kViewCombo, true, kRange, false, nullptr, false};
-constexpr CriteriaDialogLayout kFaxCall{287,  "IDD_FAX_CALL_REPORT", 5, kDescription, 0, false, kNone, false, nullptr,
+    365,
+    "IDD_ACCOUNT_MBX",
+    1,
+    kDescription,
+    criteria_id::kViewCombo,
+    true,
+    kRange,
+    false,
+    "Lists the calls of each mailbox: when they came, how long they lasted and where they went.",
+    true};
+constexpr CriteriaDialogLayout kPortUsage{281,
+                                          "IDD_PORT_USAGE_REPORT",
+                                          2,
+                                          kDescription,
+                                          criteria_id::kViewComboPort,
+                                          false,
+                                          kView,
+                                          false,
+                                          "Shows how long each port was in use.",
+                                          false};
+constexpr CriteriaDialogLayout kHddUsage{283,
+                                         "IDD_USAGE_HDD_REPORT",
+                                         3,
+                                         kDescription,
+                                         criteria_id::kViewComboHdd,
+                                         false,
+                                         kView,
+                                         false,
+                                         "Shows how much of the unit's disk the messages, greetings and prompts use.",
+                                         false};
+constexpr CriteriaDialogLayout kMailboxUsage{285,
+                                             "IDD_USAGE_MAILBOX_REPORT",
+                                             4,
+                                             kDescription,
+                                             criteria_id::kViewCombo,
+                                             true,
+                                             kRange,
+                                             false,
+                                             "Shows the messages and calls of each mailbox.",
+                                             false};
+constexpr CriteriaDialogLayout kFaxCall{287,
+                                        "IDD_FAX_CALL_REPORT",
+                                        5,
+                                        kDescription,
+                                        0,
+                                        false,
+                                        kNone,
+                                        false,
+                                        "Lists the fax calls the unit received and sent.",
                                         false};
-constexpr CriteriaDialogLayout kCallHandling{
-    288, "IDD_CALL_HANDLING_REPORT", 6, kDescription, criteria_id::kViewComboHdd, false, kView, true, nullptr, false};
-constexpr CriteriaDialogLayout kCustomService{
-    290, "IDD_CUSTOM_SERVICE_REPORT", 7, kDescription, 0, false, kNone, false, nullptr, false};
-constexpr CriteriaDialogLayout kMessageStatus{
-    291, "IDD_MESSAGE_STATUS_REPORT", 8, kDescriptionAlt, 0, true, kRange, false, nullptr, false};
-constexpr CriteriaDialogLayout kSubscriberSetup{292,  "IDD_SUBSCRIBER_SETUP_REPORT", 9,     kDescriptionAlt,   0,
-                                                true, CriteriaRule::kInvertedRange,  false, "IDC_DESCRIPTION", false};
-constexpr CriteriaDialogLayout kSecurityInfo{
-    293, "IDD_SECURITY_INFORMATION_REPORT", 10, kDescription, 0, true, kRange, false, nullptr, false};
-constexpr CriteriaDialogLayout kHourlyStatistics{
-    294, "IDD_HOURLY_STATISTICS_REPORT", 11, kDescription, 0, false, kNone, false, nullptr, false};
-constexpr CriteriaDialogLayout kEmailLayout{295,  "IDD_EMAIL_REPORT", 12, kDescription, 0, false, kNone, false, nullptr,
-                                            false};
+constexpr CriteriaDialogLayout kCallHandling{288,
+                                             "IDD_CALL_HANDLING_REPORT",
+                                             6,
+                                             kDescription,
+                                             criteria_id::kViewComboHdd,
+                                             false,
+                                             kView,
+                                             true,
+                                             "Shows how the unit handled the calls: answered, transferred, abandoned.",
+                                             false};
+constexpr CriteriaDialogLayout kCustomService{290,
+                                              "IDD_CUSTOM_SERVICE_REPORT",
+                                              7,
+                                              kDescription,
+                                              0,
+                                              false,
+                                              kNone,
+                                              false,
+                                              "Shows how often each custom service was used.",
+                                              false};
+constexpr CriteriaDialogLayout kMessageStatus{291,
+                                              "IDD_MESSAGE_STATUS_REPORT",
+                                              8,
+                                              kDescriptionAlt,
+                                              0,
+                                              true,
+                                              kRange,
+                                              false,
+                                              "Lists the new and saved messages of each mailbox.",
+                                              false};
+constexpr CriteriaDialogLayout kSubscriberSetup{
+    292,
+    "IDD_SUBSCRIBER_SETUP_REPORT",
+    9,
+    kDescriptionAlt,
+    0,
+    true,
+    CriteriaRule::kInvertedRange,
+    false,
+    "Shows which subscribers have set up their mailboxes: name, greeting and password.",
+    false};
+constexpr CriteriaDialogLayout kSecurityInfo{293,
+                                             "IDD_SECURITY_INFORMATION_REPORT",
+                                             10,
+                                             kDescription,
+                                             0,
+                                             true,
+                                             kRange,
+                                             false,
+                                             "Lists the password settings and the failed log-ins of each mailbox.",
+                                             false};
+constexpr CriteriaDialogLayout kHourlyStatistics{294,
+                                                 "IDD_HOURLY_STATISTICS_REPORT",
+                                                 11,
+                                                 kDescription,
+                                                 0,
+                                                 false,
+                                                 kNone,
+                                                 false,
+                                                 "Shows the calls of each hour of the day.",
+                                                 false};
+constexpr CriteriaDialogLayout kEmailLayout{
+    295,  "IDD_EMAIL_REPORT", 12, kDescription, 0, false, kNone, false, "Lists the e-mail notifications the unit sent.",
+    false};
+
+// The dialog's description control as its section translates it: the
+// section's text for the control, else the English description.
+class DescriptionText : public text::DialogAccess {
+public:
+    DescriptionText(int controlId, const char* english) : text(english), m_controlId(controlId) {}
+    void SetCaption(const std::string&) override {}
+    bool SetItemText(int32_t controlId, const std::string& value) override {
+        if (controlId != m_controlId) return false;
+        text = value;
+        return true;
+    }
+    std::string text;
+
+private:
+    int m_controlId;
+};
 
 }  // namespace
 
@@ -75,14 +200,14 @@ bool CReportCriteriaDlg::Create() {
 }
 
 void CReportCriteriaDlg::OnInitDialog() {
-    const std::string section = Section();
-    m_description = text::GetSectionText(section, std::to_string(m_layout.descriptionId));
+    DescriptionText description(m_layout.descriptionId, m_layout.description);
+    text::TranslateDialog(description, Section());
+    m_description = description.text;
     if (m_layout.viewComboId != 0) {
         m_viewEntries = ViewModeTexts();
         m_viewSelection = 0;
     }
     if (m_layout.mailboxRange) ChooseAllMailboxes(true);
-    if (m_layout.descriptionKey) m_description = text::GetSectionText(section, m_layout.descriptionKey);
 }
 
 bool CReportCriteriaDlg::HasControl(int id) const {

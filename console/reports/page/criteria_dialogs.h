@@ -50,7 +50,7 @@ struct CriteriaDialogLayout {
     bool mailboxRange;         // the all-mailboxes and range choices with their fields
     CriteriaRule rule;
     bool graphOnlyForSecond;     // the view bit for entry 1 only (else for any entry above 0)
-    const char* descriptionKey;  // a key of the dialog's own section that replaces the description; or null
+    const char* description;     // the English description, shown when the section has none
     bool groupByCombo;           // has the hidden group-by choice (1381)
 };
 

@@ -63,8 +63,9 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
     auto* grid = new QGridLayout();
     int row = 0;
     if (layout.viewComboId != 0) {
-        auto* label = new QLabel(Q(radurad::TS(section, std::to_string(criteria_id::kViewLabel))), this);
+        auto* label = new QLabel(QStringLiteral("View as"), this);
         label->setObjectName(QString("label%1").arg(criteria_id::kViewLabel));
+        ::text::SetControlId(label, criteria_id::kViewLabel);
         m_view = new QComboBox(this);
         m_view->setObjectName(QString("combo%1").arg(layout.viewComboId));
         grid->addWidget(label, row, 0);
@@ -73,10 +74,12 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
         connect(m_view, &QComboBox::currentIndexChanged, this, [this](int index) { m_dialog.SetViewSelection(index); });
     }
     if (layout.mailboxRange) {
-        m_all = new QRadioButton(Q(radurad::TS(section, std::to_string(criteria_id::kAllMailboxes))), this);
+        m_all = new QRadioButton(QStringLiteral("All mailboxes"), this);
         m_all->setObjectName(QString("radio%1").arg(criteria_id::kAllMailboxes));
-        m_range = new QRadioButton(Q(radurad::TS(section, std::to_string(criteria_id::kRange))), this);
+        ::text::SetControlId(m_all, criteria_id::kAllMailboxes);
+        m_range = new QRadioButton(QStringLiteral("Mailboxes from"), this);
         m_range->setObjectName(QString("radio%1").arg(criteria_id::kRange));
+        ::text::SetControlId(m_range, criteria_id::kRange);
         auto* group = new QButtonGroup(this);
         group->addButton(m_all);
         group->addButton(m_range);
@@ -113,6 +116,7 @@ CriteriaDialogWidget::CriteriaDialogWidget(CReportCriteriaDlg& dialog, QWidget* 
     grid->setColumnStretch(4, 1);
     box->addLayout(grid);
     box->addStretch(1);
+    ::text::TranslateDialog(this, section);
     ShowDialogState();
 }
 

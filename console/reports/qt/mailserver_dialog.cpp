@@ -4,6 +4,7 @@
 #include "console/common/message_box_translator.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "mailsend/mail_format.h"
@@ -26,6 +27,13 @@ QString MailServerQ(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// A label with its English text and the control id its section's entry names.
+QLabel* Label(const char* english, int controlId, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(english), parent);
+    ::text::SetControlId(label, controlId);
+    return label;
+}
+
 QLineEdit* Edit(QWidget* parent, int id) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::number(id));
@@ -46,7 +54,7 @@ std::optional<std::string> CheckMailServerSettings(const ReportMailSettings& s) 
 
 CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* boxes) : QDialog(parent), m_boxes(boxes) {
     setObjectName("IDD_EMAIL_SRV");
-    setWindowTitle(MailServerQ(radurad::TS(kMailServerSection, "CAPTION")));
+    setWindowTitle(QStringLiteral("Mail Server"));
     m_server = Edit(this, 1337);
     m_port = Edit(this, 1004);
     m_account = Edit(this, 1338);
@@ -54,35 +62,48 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
     m_password->setEchoMode(QLineEdit::Password);
     m_sender = Edit(this, 1336);
     auto* form = new QFormLayout;
-    auto* serverLabel = new QLabel(
-        MailServerQ(radurad::TS(kMailServerSection, "5115") + "\n" + radurad::TS(kMailServerSection, "5120")), this);
+    // The server's label and its hint below it, as one label of two lines.
+    auto* serverLabel = new QWidget(this);
+    auto* serverLines = new QVBoxLayout(serverLabel);
+    serverLines->setContentsMargins(0, 0, 0, 0);
+    serverLines->setSpacing(0);
+    serverLines->addWidget(Label("SMTP server:", 5115, serverLabel));
+    serverLines->addWidget(Label("(name or IP address)", 5120, serverLabel));
     form->addRow(serverLabel, m_server);
-    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5116")), m_port);
-    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5117")), m_account);
-    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5118")), m_password);
-    form->addRow(MailServerQ(radurad::TS(kMailServerSection, "5119")), m_sender);
-    m_clearLogin = new QCheckBox(MailServerQ(radurad::TS(kMailServerSection, "IDC_CLEAR_LOGIN")), this);
+    form->addRow(Label("Port:", 5116, this), m_port);
+    form->addRow(Label("Account:", 5117, this), m_account);
+    form->addRow(Label("Password:", 5118, this), m_password);
+    form->addRow(Label("Sender's e-mail address:", 5119, this), m_sender);
+    m_clearLogin = new QCheckBox(
+        QStringLiteral("Allow sending the account and password unencrypted (only for a server that cannot encrypt)"),
+        this);
     m_clearLogin->setObjectName("IDC_CLEAR_LOGIN");
+    ::text::SetControlId(m_clearLogin, 6066);
     form->addRow(m_clearLogin);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDCANCEL")));
-    buttons->button(QDialogButtonBox::Help)->setText(MailServerQ(radurad::TS(kMailServerSection, "IDHELP")));
+    const std::pair<QDialogButtonBox::StandardButton, int> ids[] = {
+        {QDialogButtonBox::Ok, 1}, {QDialogButtonBox::Cancel, 2}, {QDialogButtonBox::Help, 9}};
+    const char* english[] = {"OK", "Cancel", "Help"};
+    for (int i = 0; i < 3; ++i) {
+        buttons->button(ids[i].first)->setText(QString::fromUtf8(english[i]));
+        ::text::SetControlId(buttons->button(ids[i].first), ids[i].second);
+    }
     connect(buttons, &QDialogButtonBox::accepted, this, &CEmailServerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEmailServerDlg::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
     setMinimumWidth(380);
+    ::text::TranslateDialog(this, kMailServerSection);
     SetSettings(LoadReportMailSettings());
 }
 
 ReportMailSettings CEmailServerDlg::Settings() const {
     auto t = [](const QLineEdit* e) { return e->text().trimmed().toStdString(); };
     // The password is taken as typed: blanks may belong to it.
-    return {t(m_server), t(m_port), t(m_account), m_password->text().toStdString(), t(m_sender),
-            m_clearLogin->isChecked()};
+    return {
+        t(m_server), t(m_port), t(m_account), m_password->text().toStdString(), t(m_sender), m_clearLogin->isChecked()};
 }
 
 void CEmailServerDlg::SetSettings(const ReportMailSettings& s) {
@@ -112,19 +133,18 @@ void CEmailServerDlg::accept() {
         const std::string question =
             text::FormatText("IDMsgMailServerNoSecretStore", text::GetTranslatedText("IDMsgMailServerNoSecretStore"),
                              {reason.empty() ? std::string("-") : reason});
-        if (!m_boxes || m_boxes->Show(question, radurad::mb::kYesNo | radurad::mb::kIconQuestion) !=
-                            radurad::mb_answer::kYes)
+        if (!m_boxes ||
+            m_boxes->Show(question, radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb_answer::kYes)
             return;  // nothing stored; the dialog stays open
         stored = StoreReportMailSettingsSecurely(s, true, &reason);
     }
     if (stored != MailSettingsStored::Stored) {
         if (m_boxes) {
-            const std::string text =
-                stored == MailSettingsStored::SecretStoreRefused
-                    ? text::FormatText("IDMsgMailServerSecretRefused",
-                                       text::GetTranslatedText("IDMsgMailServerSecretRefused"),
-                                       {reason.empty() ? std::string("-") : reason})
-                    : text::GetTranslatedText("IDMsgMailServerNotStored");
+            const std::string text = stored == MailSettingsStored::SecretStoreRefused
+                                         ? text::FormatText("IDMsgMailServerSecretRefused",
+                                                            text::GetTranslatedText("IDMsgMailServerSecretRefused"),
+                                                            {reason.empty() ? std::string("-") : reason})
+                                         : text::GetTranslatedText("IDMsgMailServerNotStored");
             m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconError);
         }
         return;

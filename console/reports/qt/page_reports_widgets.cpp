@@ -18,6 +18,7 @@
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
 
+#include <map>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -92,11 +93,11 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     m_kinds = Named(new QComboBox(this), "combo", 1088);
     m_kinds->setMinimumWidth(260);
     top->addWidget(m_kinds, 1);
-    m_show = Named(ShadedButton(PageQ(radurad::TS(kReportSection, "1124")), this), "button", 1124);
+    m_show = Named(ShadedButton(QStringLiteral("Show Report"), this), "button", 1124);
     top->addWidget(m_show);
     body()->addLayout(top);
     // The criteria label is a bold static of the page.
-    auto* label = Named(new QLabel(PageQ(radurad::TS(kReportSection, "1289")), this), "label", 1289);
+    auto* label = Named(new QLabel(QStringLiteral("Report criteria"), this), "label", 1289);
     radurad::SetBoldStatics(this, {1289});
     body()->addWidget(label);
     m_area = Named(new QFrame(this), "frame", 1275);
@@ -156,6 +157,8 @@ ReportPageWidget::ReportPageWidget(std::unique_ptr<CTabReportPage> logic, QWidge
     });
     page.onChanged = [this] { SyncFromLogic(); };
     BuildScheduleArea();
+    setWindowTitle(QStringLiteral("View Report"));
+    text::TranslateDialog(this, kReportSection);
     SyncFromLogic();
     SetPictureShown(true);
 }
@@ -173,7 +176,16 @@ void ReportPageWidget::BuildScheduleArea() {
         grid->addWidget(widget, row, column, 1, columns);
         w.all.push_back(widget);
     };
-    auto caption = [](int id) { return PageQ(radurad::TS(kReportSection, std::to_string(id))); };
+    // The English texts; the page's section translates them.
+    auto caption = [](int id) {
+        static const std::map<int, const char*> english = {
+            {1299, "Scheduled reports"}, {1300, "When and where"}, {1297, "Add"},
+            {1298, "Delete"},            {1328, "Apply Change"},   {1600, "Daily"},
+            {1601, "Weekly"},            {1602, "Monthly"},        {1603, "Next day"},
+            {1317, "Print on"},          {1318, "Export to file"}, {1335, "Send by e-mail to"},
+            {1321, "Mail Server..."}};
+        return QString::fromUtf8(english.at(id));
+    };
     keep(Named(new QLabel(caption(1299), this), "label", 1299), false, 0, 0, 4);
     auto* line = Named(new QFrame(this), "line", 1287);
     line->setFrameShape(QFrame::HLine);
@@ -414,7 +426,7 @@ ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage
     CTabReportClearPage& page = this->logic();
     page.OnInitDialog();
 
-    auto* label = Named(new QLabel(PageQ(radurad::TS(kClearSection, "1390")), this), "label", 1390);
+    auto* label = Named(new QLabel(QStringLiteral("Report"), this), "label", 1390);
     QFont bold = label->font();
     bold.setBold(true);
     label->setFont(bold);
@@ -428,16 +440,19 @@ ReportClearPageWidget::ReportClearPageWidget(std::unique_ptr<CTabReportClearPage
     m_text->setWordWrap(true);
     m_text->setMinimumHeight(60);
     body()->addWidget(m_text);
-    auto* note = Named(new QLabel(PageQ(radurad::TS(kClearSection, "1393")), this), "label", 1393);
+    auto* note = Named(new QLabel(QStringLiteral("The data cannot be restored once the unit has deleted it."), this),
+                       "label", 1393);
     note->setWordWrap(true);
     body()->addWidget(note);
     auto* row = new QHBoxLayout();
     row->addStretch(1);
-    m_clear = Named(ShadedButton(PageQ(radurad::TS(kClearSection, "1388")), this), "button", 1388);
+    m_clear = Named(ShadedButton(QStringLiteral("Clear Report Data"), this), "button", 1388);
     m_clear->setEnabled(page.ClearButtonEnabled());
     row->addWidget(m_clear);
     body()->addLayout(row);
     body()->addStretch(1);
+    setWindowTitle(QStringLiteral("Clear Report Data"));
+    text::TranslateDialog(this, kClearSection);
 
     connect(m_reports, &QComboBox::activated, this, [this](int index) {
         this->logic().SetSelection(index);
@@ -460,6 +475,8 @@ CTabReportsParentPage::CTabReportsParentPage(radurad::CRaduradDoc* doc, radurad:
     m_tabs->AddPage(PageQ(radurad::T("IDTabReportsParentPage.ViewReport")), m_report);
     m_tabs->AddPage(PageQ(radurad::T("IDTabReportsParentPage.ReportDataClear")), m_clear);
     m_tabs->ActivateTab(0);
+    setWindowTitle(QStringLiteral("Reports"));
+    text::TranslateDialog(this, "DIALOGS.IDD_TAB_PARENT_REPORTS");
 }
 
 bool CTabReportsParentPage::ActivatePage() {

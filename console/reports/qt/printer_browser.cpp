@@ -1,6 +1,8 @@
 #include "console/reports/qt/printer_browser.h"
 
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/translate.h"
 
 #include <QCursor>
 #include <QDesktopServices>
@@ -44,7 +46,7 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
       m_source(source ? std::move(source) : SystemPrinters),
       m_command([](const std::string& printer) { QDesktopServices::openUrl(QueuePageOf(printer)); }) {
     setObjectName("IDD_BROWSE");
-    setWindowTitle(BrowserQ(radurad::TS(kBrowseSection, "CAPTION")));
+    setWindowTitle(QStringLiteral("Select a Printer"));
     m_prompt = new QLabel(this);
     m_prompt->setWordWrap(true);
     m_tree = new QTreeWidget(this);
@@ -54,8 +56,10 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setText(BrowserQ(radurad::TS(kBrowseSection, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(BrowserQ(radurad::TS(kBrowseSection, "IDCANCEL")));
+    m_ok->setText(QStringLiteral("OK"));
+    ::text::SetControlId(m_ok, 1);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &CBrowseForPrinter::OnSelectionChanged);
@@ -66,6 +70,7 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
     layout->addWidget(m_tree, 1);
     layout->addWidget(buttons);
     resize(320, 380);
+    ::text::TranslateDialog(this, kBrowseSection);
 }
 
 void CBrowseForPrinter::SetRoot(const std::string& rootName) {
@@ -107,7 +112,7 @@ void CBrowseForPrinter::OnContextMenu(const QPoint& position) {
     std::string name;
     if (ItemName(m_tree->currentItem(), name)) {
         QMenu menu(this);
-        QAction* open = menu.addAction(BrowserQ(radurad::TS(kBrowseSection, "IDOpenPrinter")));
+        QAction* open = menu.addAction(BrowserQ(::text::DialogEntryText(kBrowseSection, "IDOpenPrinter", "Open")));
         menu.setDefaultAction(open);
         if (menu.exec(m_tree->viewport()->mapToGlobal(position)) == open) m_command(name);
     }

@@ -6,6 +6,8 @@
 #include "console/controls/qt/folder_chooser.h"
 #include "console/controls/qt/text_controls.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/text/translate.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
@@ -22,6 +24,11 @@ QString Q(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The section's caption, else the English one.
+QString Caption() {
+    return Q(::text::TranslatedCaption(kSection, "Report Scheduler"));
+}
+
 }  // namespace
 
 CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
@@ -33,9 +40,13 @@ CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
     m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) { return OnNotify(n); });
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS(kSection, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS(kSection, "IDCANCEL")));
-    buttons->button(QDialogButtonBox::Help)->setText(Q(radurad::TS(kSection, "IDHELP")));
+    const std::pair<QDialogButtonBox::StandardButton, int> ids[] = {
+        {QDialogButtonBox::Ok, 1}, {QDialogButtonBox::Cancel, 2}, {QDialogButtonBox::Help, 9}};
+    const char* english[] = {"OK", "Cancel", "Help"};
+    for (int i = 0; i < 3; ++i) {
+        buttons->button(ids[i].first)->setText(QString::fromUtf8(english[i]));
+        ::text::SetControlId(buttons->button(ids[i].first), ids[i].second);
+    }
     // Its buttons open no context menu on a right click.
     for (QAbstractButton* b : buttons->buttons()) ::controls::PreventContextMenu(b);
     connect(buttons, &QDialogButtonBox::accepted, this, &CReportSchedulerDlg::accept);
@@ -44,7 +55,9 @@ CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);
     resize(400, 470);
-    radurad::RememberDialogPlacement(this, Q(radurad::TS(kSection, "CAPTION")));
+    setWindowTitle(Caption());
+    ::text::TranslateDialog(this, kSection);
+    radurad::RememberDialogPlacement(this, Caption());
 }
 
 void CReportSchedulerDlg::Initialise() {
@@ -57,7 +70,7 @@ void CReportSchedulerDlg::Initialise() {
         m_view->SelectNode(first);
         m_view->scrollTo(first);
     }
-    setWindowTitle(Q(radurad::TS(kSection, "CAPTION") + " - " + captionSuffix));
+    setWindowTitle(Caption() + Q(" - " + captionSuffix));
 }
 
 int CReportSchedulerDlg::exec() {

@@ -7,6 +7,7 @@
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_target.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_format.h"
 
 #include <algorithm>
@@ -30,12 +31,15 @@ namespace radurad {
 
 namespace {
 
-QString Dlg(const char* dialog, const char* key) {
-    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
-}
-
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
+}
+
+// A label with its English text and the control id its section's entry names.
+QLabel* Label(const char* english, int controlId, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(english), parent);
+    ::text::SetControlId(label, controlId);
+    return label;
 }
 
 QLineEdit* PasswordEdit(QWidget* parent) {
@@ -99,9 +103,9 @@ public:
     ModemInitStringDialog(const QString& text, MessageBoxService* boxes, QWidget* parent)
         : QDialog(parent), m_boxes(boxes) {
         setObjectName("IDD_MODEM_INIT_STRING");
-        setWindowTitle(Dlg("IDD_MODEM_INIT_STRING", "CAPTION"));
+        setWindowTitle(QStringLiteral("Modem initialisation string"));
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel(Dlg("IDD_MODEM_INIT_STRING", "IDC_INIT_STRING"), this));
+        layout->addWidget(Label("Initialisation string sent to the modem before dialling:", 6057, this));
         m_edit = new QLineEdit(text, this);
         m_edit->setObjectName("edit6058");
         layout->addWidget(m_edit);
@@ -111,9 +115,12 @@ public:
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         buttons->button(QDialogButtonBox::Ok)->setText(Q(TS("DIALOGS.MessageBox", "IDOK")));
         buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS("DIALOGS.MessageBox", "IDCANCEL")));
+        ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+        ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
         connect(buttons, &QDialogButtonBox::accepted, this, &ModemInitStringDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
+        ::text::TranslateDialog(this, "DIALOGS.IDD_MODEM_INIT_STRING");
     }
     QString Text() const { return m_edit->text(); }
     void accept() override {
@@ -192,12 +199,14 @@ ConnectWizardWindow::~ConnectWizardWindow() {
 void ConnectWizardWindow::AddModePage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    layout->addWidget(new QLabel(Dlg("IDD_CONNECT_WIZARD1", "5051"), w));
+    layout->addWidget(Label("Choose how the console reaches the unit.", 5051, w));
     auto* group = new QButtonGroup(w);
-    const char* ids[] = {"1183", "1184", "1079"};
+    const int ids[] = {1183, 1184, 1079};
+    const char* english[] = {"LAN (TCP/IP)", "USB", "Dial-up modem"};
     for (int kind = 0; kind < 3; ++kind) {
-        auto* r = new QRadioButton(Dlg("IDD_CONNECT_WIZARD1", ids[kind]), w);
+        auto* r = new QRadioButton(QString::fromUtf8(english[kind]), w);
         r->setObjectName(QString("kind%1").arg(kind));
+        ::text::SetControlId(r, ids[kind]);
         group->addButton(r, kind);
         layout->addWidget(r);
         // A double-click on a mode chooses it and goes on, as Next does.
@@ -209,6 +218,7 @@ void ConnectWizardWindow::AddModePage() {
             r));
     }
     layout->addStretch(1);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_CONNECT_WIZARD1");
     w->setProperty("raduradHelpId", 220);
     CWizConModePage& page = m_wizard->Mode();
     m_dialog->AddPageWidget(
@@ -221,7 +231,7 @@ void ConnectWizardWindow::AddModePage() {
 void ConnectWizardWindow::AddLanPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD21", "5053"), w);
+    auto* text = Label("Enter the unit's network address and port, and its password if it has one.", 5053, w);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* form = new QFormLayout();
@@ -231,11 +241,12 @@ void ConnectWizardWindow::AddLanPage() {
     // refuses it, naming the field, until it is four numbers of 0 to 255.
     auto* port = PortEdit(w);
     auto* password = PasswordEdit(w);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5054"), address);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5055"), port);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD21", "5056"), password);
+    form->addRow(Label("IP address:", 5054, w), address);
+    form->addRow(Label("Port:", 5055, w), port);
+    form->addRow(Label("Password:", 5056, w), password);
     layout->addLayout(form);
     layout->addStretch(1);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_CONNECT_WIZARD21");
     w->setProperty("raduradHelpId", 221);
     CWizConTCPIPPage& page = m_wizard->Lan();
     m_dialog->AddPageWidget(
@@ -257,23 +268,24 @@ void ConnectWizardWindow::AddLanPage() {
 void ConnectWizardWindow::AddUsbPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "5057"), w);
+    auto* text = Label("Select the unit attached to this computer, and enter its password if it has one.", 5057, w);
     text->setWordWrap(true);
     layout->addWidget(text);
-    auto* listLabel = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1347"), w);
+    auto* listLabel = Label("Units found:", 1347, w);
     layout->addWidget(listLabel);
     auto* list = DeviceList(w);
     list->setHeaderLabels({Q(T("IDWizConUSB.DeviceID")), Q(T("IDWizConUSB.Manufacturer"))});
     list->setColumnWidth(0, 350);
     layout->addWidget(list, 1);
-    auto* passwordLabel = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1346"), w);
+    auto* passwordLabel = Label("Password:", 1346, w);
     auto* password = PasswordEdit(w);
     layout->addWidget(passwordLabel);
     layout->addWidget(password);
-    auto* noUnit = new QLabel(Dlg("IDD_CONNECT_WIZARD22", "1344"), w);
+    auto* noUnit = Label("No USB unit was found. Check the cable and the unit's power.", 1344, w);
     noUnit->setObjectName("nounit");
     noUnit->setWordWrap(true);
     layout->addWidget(noUnit);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_CONNECT_WIZARD22");
     w->setProperty("raduradHelpId", 222);
     CWizConUSBPage& page = m_wizard->Usb();
     m_dialog->AddPageWidget(
@@ -305,34 +317,40 @@ void ConnectWizardWindow::AddUsbPage() {
 void ConnectWizardWindow::AddModemPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    auto* text = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "5058"), w);
+    auto* text = Label("Select the modem, enter the unit's telephone number and its password if it has one.", 5058, w);
     text->setWordWrap(true);
     layout->addWidget(text);
     auto* body = new QWidget(w);
     auto* bodyLayout = new QVBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
-    bodyLayout->addWidget(new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1347"), body));
+    bodyLayout->addWidget(Label("Modems:", 1347, body));
     auto* list = DeviceList(body);
     list->setHeaderLabels({Q(T("IDWizConRS232Page.DeviceName"))});
     bodyLayout->addWidget(list, 1);
-    auto* init = new QPushButton(Dlg("IDD_CONNECT_WIZARD23", "IDC_BTN_MODEM_INIT"), body);
+    auto* init = new QPushButton(QStringLiteral("Initialisation string..."), body);
     init->setObjectName("initstring");
+    ::text::SetControlId(init, 1124);
     bodyLayout->addWidget(init);
     auto* form = new QFormLayout();
     auto* phone = new QLineEdit(body);
     phone->setObjectName("phone");
     auto* port = PortEdit(body);
     auto* password = PasswordEdit(body);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1346"), phone);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1414"), port);
-    form->addRow(Dlg("IDD_CONNECT_WIZARD23", "1348"), password);
+    form->addRow(Label("Telephone number:", 1346, body), phone);
+    form->addRow(Label("Port:", 1414, body), port);
+    form->addRow(Label("Password:", 1348, body), password);
     bodyLayout->addLayout(form);
     layout->addWidget(body, 1);
-    auto* noModem = new QLabel(Dlg("IDD_CONNECT_WIZARD23", "1349"), w);
+    auto* noModem = Label("No modem was found. Plug a USB modem into this computer or connect a modem to its serial "
+                          "port, then click Back and choose the modem connection again. To dial, your user must be in "
+                          "the dialout group (sudo usermod -aG dialout $USER, then log out and in again) and the ppp "
+                          "package (pppd and chat) must be installed.",
+                          1349, w);
     noModem->setObjectName("nomodem");
     // It says what to do: a long text, wrapped to the page's width.
     noModem->setWordWrap(true);
     layout->addWidget(noModem);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_CONNECT_WIZARD23");
     w->setProperty("raduradHelpId", 223);
     CWizConRS232Page& page = m_wizard->Modem();
     MessageBoxService* boxes = m_wizard->Services().messageBox;
@@ -390,6 +408,7 @@ void ConnectWizardWindow::AddFinishPage() {
     progress->setRange(0, 100);
     layout->addWidget(progress);
     layout->addStretch(1);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_CONNECT_WIZARD3");
     w->setProperty("raduradHelpId", 224);
     CWizConFinishPage& page = m_wizard->Finish();
     auto load = [&page, busy, status, progress] {

@@ -67,6 +67,7 @@
 #include <QPixmapCache>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPainter>
 #include <QShortcut>
 #include <QShowEvent>
@@ -1029,18 +1030,20 @@ int32_t MainWindow::PrimaryLanguage() {
 void MainWindow::ShowAbout() {
     QDialog about(this);
     about.setObjectName("IDD_ABOUTBOX");
-    about.setWindowTitle(q(TS("DIALOGS.IDD_ABOUTBOX", "CAPTION")));
+    about.setWindowTitle(QStringLiteral("About QM-ORV Tarnwick"));
     auto* layout = new QVBoxLayout(&about);
     auto* version = new QLabel(q(AboutText()), &about);
     version->setObjectName("1250");
-    auto* line = new QLabel(q(TS("DIALOGS.IDD_ABOUTBOX", "1372")), &about);
+    auto* line = new QLabel(QStringLiteral("Administration console of the voice-processing unit."), &about);
     line->setObjectName("1372");
+    text::SetControlId(line, 1372);
     auto* buttons = new QDialogButtonBox(&about);
-    buttons->addButton(q(TS("DIALOGS.IDD_ABOUTBOX", "IDOK")), QDialogButtonBox::AcceptRole);
+    text::SetControlId(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), 1);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
     layout->addWidget(version);
     layout->addWidget(line);
     layout->addWidget(buttons);
+    text::TranslateDialog(&about, "DIALOGS.IDD_ABOUTBOX");
     about.exec();
 }
 

@@ -11,6 +11,7 @@
 #include "console/shell/qt/qt_message_target.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <QAbstractItemModel>
 #include <QDateEdit>
@@ -35,8 +36,8 @@ namespace {
 // The background of the extension rows a refused Next found in conflict (0x00BBGGRR).
 constexpr uint32_t kConflictColour = 0x000000FF;
 
-QString SetupDlg(const char* dialog, const char* key) {
-    return QString::fromStdString(TS(std::string("DIALOGS.") + dialog, key));
+QString English(const char* text) {
+    return QString::fromUtf8(text);
 }
 
 // Shows a step's state (0 not done, 1 done, 2 running) on its indicator. The
@@ -54,37 +55,47 @@ public:
     FinishDialog(const QuickSetupServices& services, QuickSetupFinishData& data, QWidget* parent)
         : QDialog(parent), m_logic(services, data) {
         setObjectName("quicksetup_finish");
-        setWindowTitle(SetupDlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
+        setWindowTitle(English("Finalizing Quick Setup"));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         auto* layout = new QVBoxLayout(this);
         // The lines top to bottom in the order the steps run.
-        const std::pair<const char*, size_t> lines[] = {
-            {"1325", finish_light::kDateTime},
-            {"1324", finish_light::kPbxEnvironment},
-            {"1326", finish_light::kEncodeMailboxes},
-            {"1327", finish_light::kSendMailboxes},
-            {"1328", finish_light::kClassOfService},
-            {"1340", finish_light::kPortTrunk},
-            {"1341", finish_light::kSecurity},
-            {"1343", finish_light::kCustomServices},
-            {"1434", 18},
-            {"1329", finish_light::kDeleteMailboxes},
-            {"1342", finish_light::kOnLine},
+        struct StepLine {
+            int controlId;
+            const char* english;
+            size_t light;
         };
-        for (const auto& [id, light] : lines) {
-            auto* step = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_FINISH", id), this);
+        const StepLine lines[] = {
+            {1325, "Set Date/Time", finish_light::kDateTime},
+            {1324, "Send PBX Parameters", finish_light::kPbxEnvironment},
+            {1326, "Encoding Mailbox Parameters", finish_light::kEncodeMailboxes},
+            {1327, "Send Mailbox Parameters", finish_light::kSendMailboxes},
+            {1328, "Send Class Of Service", finish_light::kClassOfService},
+            {1340, "Send PORT/TRUNK Settings", finish_light::kPortTrunk},
+            {1341, "Send System Security", finish_light::kSecurity},
+            {1343, "Send Custom Service Parameters", finish_light::kCustomServices},
+            {1434, "Send data for Initializing System", 18},
+            {1329, "Deleting Mailboxes", finish_light::kDeleteMailboxes},
+            {1342, "Switch all lines to online", finish_light::kOnLine},
+        };
+        for (const StepLine& line : lines) {
+            auto* step = new ::controls::StatusIndicator(English(line.english), this);
             step->setObjectName(QString("step%1").arg(m_lines.size()));
+            ::text::SetControlId(step, line.controlId);
             layout->addWidget(step);
-            m_lines.push_back({light, step, step->text()});
+            m_lines.push_back({line.light, step, QString()});
         }
-        m_close = new QPushButton(SetupDlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
+        m_close = new QPushButton(English("Close"), this);
         m_close->setObjectName("close");
+        ::text::SetControlId(m_close, 1124);
         m_close->setVisible(false);
         // Only a click closes: Enter and Escape do nothing, also on the button.
         m_close->setAutoDefault(false);
         m_close->installEventFilter(this);
         layout->addWidget(m_close, 0, Qt::AlignRight);
         connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
+        ::text::TranslateDialog(this, "DIALOGS.IDD_QUICK_SETUP_FINISH");
+        // A skipped step's line adds a word to the step's text as translated.
+        for (Line& line : m_lines) line.caption = line.step->text();
         m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             if (msg != qsetup::kJobEnded) return 0;
             m_logic.OnResult(w);
@@ -223,6 +234,7 @@ void QuickSetupWindow::AddEnvironmentPage() {
     // limits and the validator before it is taken.
     auto* tree = new ::controls::CParametersTreeCtrl(w);
     tree->setObjectName("environment");
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD2");
     auto* model = new ::controls::CParametersTreeModel(tree);
     tree->setModel(model);
     layout->addWidget(tree);
@@ -266,11 +278,13 @@ void QuickSetupWindow::AddEnvironmentPage() {
 void QuickSetupWindow::AddAutoConfigurationPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
-    const char* ids[] = {"1324", "1325", "1326", "1327", "1328"};
+    const char* english[] = {"Send the PBX environment to the unit", "Receive the list of extensions and names",
+                             "Check the list", "Receive the VPS port information", "Check the VPS port information"};
     std::vector<::controls::StatusIndicator*> lights;
-    for (const char* id : ids) {
-        auto* light = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_WIZARD20", id), w);
+    for (const char* text : english) {
+        auto* light = new ::controls::StatusIndicator(English(text), w);
         light->setObjectName(QString("light%1").arg(lights.size()));
+        ::text::SetControlId(light, 1324 + static_cast<int>(lights.size()));
         layout->addWidget(light);
         lights.push_back(light);
     }
@@ -285,6 +299,7 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     layout->addWidget(progressText);
     layout->addWidget(progressBar);
     layout->addStretch(1);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD20");
     CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
     auto* timer = new QTimer(w);
     timer->setInterval(250);
@@ -330,6 +345,7 @@ QWidget* QuickSetupWindow::EmbeddedPageWidget(int32_t pageId, const char* name, 
 void QuickSetupWindow::AddSecurityPage() {
     ITabPage* page = nullptr;
     QWidget* w = EmbeddedPageWidget(7, "security", false, page);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD1");
     m_wizard->Security().SetEmbeddedPage(page);
     m_dialog->AddPageWidget(w);
 }
@@ -337,6 +353,7 @@ void QuickSetupWindow::AddSecurityPage() {
 void QuickSetupWindow::AddMailboxPage() {
     ITabPage* page = nullptr;
     QWidget* w = EmbeddedPageWidget(0, "mailboxes", true, page);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD3");
     m_wizard->Mailboxes().SetEmbeddedPage(page);
     m_dialog->AddPageWidget(w);
 }
@@ -344,6 +361,7 @@ void QuickSetupWindow::AddMailboxPage() {
 void QuickSetupWindow::AddPortTrunkPage() {
     ITabPage* page = nullptr;
     QWidget* w = EmbeddedPageWidget(2, "porttrunk", true, page);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD5");
     m_wizard->PortTrunk().SetEmbeddedPage(page);
     m_dialog->AddPageWidget(w);
 }
@@ -352,7 +370,8 @@ void QuickSetupWindow::AddFinishPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
     auto* title = new radurad::controls::CTitleCtrl(w);
-    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "1071"));
+    title->SetCaption(English("Check the unit's date and time, then press Finish to send the quick setup to the unit."));
+    ::text::SetControlId(title, 1071);
     title->SetWordWrap(true);
     layout->addWidget(title);
     auto* form = new QFormLayout();
@@ -365,10 +384,15 @@ void QuickSetupWindow::AddFinishPage() {
     auto* time = new QTimeEdit(w);
     time->setObjectName("time");
     time->setDisplayFormat("HH:mm");
-    form->addRow(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "5023"), date);
-    form->addRow(SetupDlg("IDD_QUICK_SETUP_WIZARD6", "5024"), time);
+    auto* dateLabel = new QLabel(English("Date:"), w);
+    auto* timeLabel = new QLabel(English("Time:"), w);
+    ::text::SetControlId(dateLabel, 5023);
+    ::text::SetControlId(timeLabel, 5024);
+    form->addRow(dateLabel, date);
+    form->addRow(timeLabel, time);
     layout->addLayout(form);
     layout->addStretch(1);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD6");
     CWizFinishPage& page = m_wizard->Finish();
     auto changed = [&page, date, time] {
         page.SetDateTime({date->date().year(), date->date().month(), date->date().day(), time->time().hour(),
@@ -392,7 +416,8 @@ void QuickSetupWindow::AddExtensionsPage() {
     w->setObjectName("extensions");
     auto* layout = new QVBoxLayout(w);
     auto* title = new radurad::controls::CTitleCtrl(w);
-    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1071"));
+    title->SetCaption(English("Check the extensions that get a mailbox. Locked rows cannot be changed."));
+    ::text::SetControlId(title, 1071);
     title->SetWordWrap(true);
     layout->addWidget(title);
     auto* list = new ::controls::CCheckListCtrl(w);
@@ -405,14 +430,17 @@ void QuickSetupWindow::AddExtensionsPage() {
         list->AddColumn(T(key), widths[column++]);
     layout->addWidget(list, 1);
     auto* buttons = new QHBoxLayout();
-    auto* selectAll = new QPushButton(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1124"), w);
+    auto* selectAll = new QPushButton(English("Select all"), w);
     selectAll->setObjectName("selectAll");
-    auto* clearAll = new QPushButton(SetupDlg("IDD_QUICK_SETUP_WIZARD21", "1204"), w);
+    ::text::SetControlId(selectAll, 1124);
+    auto* clearAll = new QPushButton(English("Clear all"), w);
     clearAll->setObjectName("clearAll");
+    ::text::SetControlId(clearAll, 1204);
     buttons->addWidget(selectAll);
     buttons->addWidget(clearAll);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD21");
 
     CWizSelectExtensionsPage& page = m_wizard->Extensions();
     // The rows in the page's display order (by extension); a locked row's

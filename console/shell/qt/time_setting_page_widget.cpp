@@ -2,6 +2,7 @@
 
 #include "console/controls/qt/gradient_static.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -15,8 +16,11 @@ namespace radurad {
 namespace {
 constexpr const char* kSection = "DIALOGS.IDD_QUICK_SETUP_WIZARD4";
 
-QString Text(const char* key) {
-    return QString::fromStdString(TS(kSection, key));
+// A label with its English text and the control id its section's entry names.
+QLabel* Label(const char* english, int controlId, QWidget* parent) {
+    auto* label = new QLabel(QString::fromUtf8(english), parent);
+    ::text::SetControlId(label, controlId);
+    return label;
 }
 }  // namespace
 
@@ -24,7 +28,8 @@ TimeSettingPageWidget::TimeSettingPageWidget(CWizTimeSettingPage& page, QWidget*
     : QWidget(parent), m_page(page) {
     setObjectName("IDD_QUICK_SETUP_WIZARD4");
     auto* title = new controls::CTitleCtrl(this);
-    title->SetCaption(Text("1071"));
+    title->SetCaption(QStringLiteral("Date and time of the unit"));
+    ::text::SetControlId(title, 1071);
     title->SetWordWrap(true);
     m_title = title;
     m_title->setObjectName("label1071");
@@ -36,14 +41,15 @@ TimeSettingPageWidget::TimeSettingPageWidget(CWizTimeSettingPage& page, QWidget*
     m_time->setDisplayFormat("H:mm");
     const QDate first(CWizTimeSettingPage::kFirstYear, 1, 1), last(CWizTimeSettingPage::kLastYear, 12, 31);
     m_date->setDateRange(first, last);
-    m_apply = new QPushButton(Text("1124"), this);
+    m_apply = new QPushButton(QStringLiteral("Apply"), this);
     m_apply->setObjectName("button1124");
+    ::text::SetControlId(m_apply, 1124);
     m_apply->hide();
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(Text("5021"), this), 0, 0);
+    grid->addWidget(Label("Date", 5021, this), 0, 0);
     grid->addWidget(m_date, 0, 1);
-    grid->addWidget(new QLabel(Text("5022"), this), 1, 0);
+    grid->addWidget(Label("Time", 5022, this), 1, 0);
     grid->addWidget(m_time, 1, 1);
     grid->addWidget(m_apply, 2, 1);
     grid->setColumnStretch(2, 1);
@@ -51,6 +57,7 @@ TimeSettingPageWidget::TimeSettingPageWidget(CWizTimeSettingPage& page, QWidget*
     layout->addWidget(m_title);
     layout->addLayout(grid);
     layout->addStretch(1);
+    ::text::TranslateDialog(this, kSection);
 
     // A change marks the page changed; Apply sets the unit's clock at once.
     auto changed = [this] {

@@ -211,7 +211,8 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<vo
     : QDialog(parent), m_doc(doc), m_about(std::move(about)) {
     setObjectName("commandDialog");
     setProperty(kHelpIdProperty, kCommandWindowHelpId);
-    setWindowTitle(Q(TS("DIALOGS.IDD_COMMAND", "CAPTION")));
+    setWindowTitle(QStringLiteral("Command Console"));
+    ::text::TranslateDialog(this, "DIALOGS.IDD_COMMAND");
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &m_start);
     m_logFolder = StoredCommandLogFolder();
@@ -360,24 +361,31 @@ void CommandDialog::ChooseLogFolder() {
 
 CCommandLogDlg::CCommandLogDlg(const std::string& folder, QWidget* parent) : QDialog(parent) {
     setObjectName("CommandLogDialog");
-    const std::string section = "DIALOGS.IDD_COMMAND_LOG";
-    setWindowTitle(Q(TS(section, "CAPTION")));
+    setWindowTitle(QStringLiteral("Command Console Log Folder"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(Q(TS(section, "Label")), this));
+    auto* label = new QLabel(QStringLiteral("Folder for the command console logs:"), this);
+    ::text::SetControlId(label, 6065);
+    layout->addWidget(label);
     auto* row = new QHBoxLayout;
     m_folder = new QLineEdit(Q(folder), this);
     m_folder->setObjectName("LogFolder");
-    m_browse = new QPushButton(Q(TS(section, "Browse")), this);
+    m_browse = new QPushButton(QStringLiteral("&Browse..."), this);
     m_browse->setObjectName("Browse");
+    ::text::SetControlId(m_browse, 1007);
     m_browse->setAutoDefault(false);
     row->addWidget(m_folder, 1);
     row->addWidget(m_browse);
     layout->addLayout(row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Q(TS(section, "IDOK")));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Q(TS(section, "IDCANCEL")));
-    buttons->button(QDialogButtonBox::Help)->setText(Q(TS(section, "IDHELP")));
+    const std::pair<QDialogButtonBox::StandardButton, int> ids[] = {
+        {QDialogButtonBox::Ok, 1}, {QDialogButtonBox::Cancel, 2}, {QDialogButtonBox::Help, 9}};
+    const char* english[] = {"OK", "Cancel", "Help"};
+    for (int i = 0; i < 3; ++i) {
+        buttons->button(ids[i].first)->setText(QString::fromUtf8(english[i]));
+        ::text::SetControlId(buttons->button(ids[i].first), ids[i].second);
+    }
     layout->addWidget(buttons);
+    ::text::TranslateDialog(this, "DIALOGS.IDD_COMMAND_LOG");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowContextHelp(kCommandLogDialogHelp, false); });

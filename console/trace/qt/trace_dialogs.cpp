@@ -35,8 +35,30 @@ const char* Resource(OptionsKind kind) {
     return "";
 }
 
-// Control ids of the record-kind boxes, in the order of the kinds.
+// Control ids of the record-kind boxes, in the order of the kinds, and their English texts.
 constexpr int kKindIds[kKindCount] = {1163, 1164, 1165, 1166, 1167, 1349, 1350};
+constexpr const char* kKindTexts[kKindCount] = {"DTMF and dialling", "Guidance", "Messages", "Process events",
+                                                "Caller ID",         "PIN",      "DID"};
+
+// The English caption of the dialog of each kind.
+const char* EnglishCaption(OptionsKind kind) {
+    switch (kind) {
+        case OptionsKind::RealTime:
+            return "Real-Time Trace Options";
+        case OptionsKind::Internal:
+            return "Internal Trace Options";
+        case OptionsKind::Display:
+            return "Trace Listing";
+    }
+    return "";
+}
+
+// A control with its English text and the control id its section's entry names.
+template <class W>
+W* Control(W* widget, int controlId) {
+    ::text::SetControlId(widget, controlId);
+    return widget;
+}
 
 QString TraceQ(const std::string& s) {
     return QString::fromStdString(s);
@@ -63,13 +85,13 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     m_embedded = embedded;
     if (embedded) setWindowFlags(Qt::Widget);
     const std::string section = std::string("DIALOGS.") + Resource(kind);
-    const auto text = [&](int id) { return TraceQ(TS(section, std::to_string(id))); };
+    const auto text = [](const char* english) { return QString::fromUtf8(english); };
     setObjectName(Resource(kind));
-    setWindowTitle(TraceQ(TS(section, "CAPTION")));
+    setWindowTitle(text(EnglishCaption(kind)));
     auto* layout = new QVBoxLayout(this);
     CTraceOptionsLogic& logic = *m_logic;
     if (logic.HasActiveBox()) {
-        m_active = new QCheckBox(text(1348), this);
+        m_active = Control(new QCheckBox(text("Trace on"), this), 1348);
         m_active->setObjectName("check1348");
         layout->addWidget(m_active);
         connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
@@ -78,17 +100,17 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
         });
     }
     auto* columns = new QHBoxLayout();
-    auto* kinds = new QGroupBox(text(1100), this);
+    auto* kinds = Control(new QGroupBox(text("Record kinds"), this), 1100);
     auto* kindLayout = new QVBoxLayout(kinds);
     for (int k = 0; k < kKindCount; ++k) {
-        m_kinds[k] = new QCheckBox(text(kKindIds[k]), kinds);
+        m_kinds[k] = Control(new QCheckBox(text(kKindTexts[k]), kinds), kKindIds[k]);
         m_kinds[k]->setObjectName(QString("check%1").arg(kKindIds[k]));
         kindLayout->addWidget(m_kinds[k]);
     }
     if (logic.HasDisplayBoxes()) {
-        m_noPort = new QCheckBox(text(1369), kinds);
+        m_noPort = Control(new QCheckBox(text("Records without a port"), kinds), 1369);
         m_noPort->setObjectName("check1369");
-        m_sortByPort = new QCheckBox(text(1370), kinds);
+        m_sortByPort = Control(new QCheckBox(text("Sort by port"), kinds), 1370);
         m_sortByPort->setObjectName("check1370");
         kindLayout->addWidget(m_noPort);
         kindLayout->addWidget(m_sortByPort);
@@ -96,7 +118,7 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     kindLayout->addStretch(1);
     columns->addWidget(kinds);
     auto* portBox = new QVBoxLayout();
-    m_allPorts = new QCheckBox(text(1169), this);
+    m_allPorts = Control(new QCheckBox(text("All ports"), this), 1169);
     m_allPorts->setObjectName("check1169");
     portBox->addWidget(m_allPorts);
     m_ports = new QListWidget(this);
@@ -108,11 +130,12 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     layout->addLayout(columns, 1);
     if (logic.HasFileName()) {
         auto* fileRow = new QHBoxLayout();
-        fileRow->addWidget(new QLabel(text(1157), this));
+        const char* file = kind == OptionsKind::Display ? "Listing file" : "Log file";
+        fileRow->addWidget(Control(new QLabel(text(file), this), 1157));
         m_file = new QLineEdit(TraceQ(logic.fileName), this);
         m_file->setObjectName("edit1157");
         fileRow->addWidget(m_file, 1);
-        m_browse = new QPushButton(text(1124), this);
+        m_browse = Control(new QPushButton(text("Browse..."), this), 1124);
         m_browse->setObjectName("button1124");
         fileRow->addWidget(m_browse);
         layout->addLayout(fileRow);
@@ -120,12 +143,13 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
     }
     if (!embedded) {
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(TraceQ(TS(section, "IDOK")));
-        buttons->button(QDialogButtonBox::Cancel)->setText(TraceQ(TS(section, "IDCANCEL")));
+        Control(buttons->button(QDialogButtonBox::Ok), 1)->setText(text("OK"));
+        Control(buttons->button(QDialogButtonBox::Cancel), 2)->setText(text("Cancel"));
         connect(buttons, &QDialogButtonBox::accepted, this, &TraceOptionsDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
     }
+    ::text::TranslateDialog(this, section);
 
     m_filling = true;
     for (size_t row = 0; row < logic.RowCount(); ++row) {

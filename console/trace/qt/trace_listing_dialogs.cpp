@@ -10,6 +10,7 @@
 #include "console/shell/qt/qt_message_box.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/translate.h"
 #include "console/trace/qt/trace_dialogs.h"
 
 #include <QCheckBox>
@@ -137,7 +138,7 @@ SystemTraceOptionsSheet::SystemTraceOptionsSheet(SystemTraceSettings& filter, st
     m_tabs = new controls::CPageTabCtrl(this);
     m_display = new TraceOptionsDialog(OptionsKind::Display, filter, std::move(portNames), m_tabs, listPorts, true);
     m_error = new ErrorTracePage(filter, m_tabs);
-    m_tabs->AppendPage(ListingQ(TS("DIALOGS.IDD_INTERNAL_DISPLAY", "CAPTION")), m_display);
+    m_tabs->AppendPage(ListingQ(::text::TranslatedCaption("DIALOGS.IDD_INTERNAL_DISPLAY", "Trace Listing")), m_display);
     m_tabs->AppendPage(m_error->windowTitle(), m_error);  // the page's translated caption
     m_tabs->SwitchToPage(0);
     layout->addWidget(m_tabs, 1);

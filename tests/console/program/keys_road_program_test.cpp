@@ -275,7 +275,7 @@ TEST_F(console_keysRoad, AMailboxWithPasswordAndClassOfServiceAddedFromTheKeyboa
     const std::string goTo = AccessKey("MENU.IDR_RaduradTYPE", "21");
     const std::string mailboxes = AccessKey("MENU.IDR_RaduradTYPE", "22");
     const std::string parameters = AccessKey("MENU.IDR_RaduradTYPE", "23");
-    const std::string add = AccessKey("DIALOGS.IDD_TAB_MBOX_EDITOR", "AddMailbox");
+    const std::string add = AccessKey("DIALOGS.IDD_TAB_MBOX_EDITOR", "IDC_ADD_MAILBOX");
     const std::string apply = AccessKey("DIALOGS.IDD_TABPAGE_CONTAINER", "ID_APPLY");
     for (const std::string* k : {&goTo, &mailboxes, &parameters, &add, &apply}) ASSERT_FALSE(k->empty());
 

@@ -356,7 +356,7 @@ TEST_F(RefusedEntries, ConnectionWizardRefusesAnAddressItCannotReach) {
         bool paste;
     };
     const Case cases[] = {{"300.1.1.1", false}, {"256.0.0.1", false}, {"12a.0.0.1", true}, {"10.0.0", false}};
-    const std::string field = radurad::FieldName(radurad::TS("DIALOGS.IDD_CONNECT_WIZARD21", "5054"));
+    const std::string field = radurad::FieldName(radurad::TS("DIALOGS.IDD_CONNECT_WIZARD21", "IDC_STATICGEN_1054"));
     bool ran = false;
     OnModal<radurad::WizardDialog>([&](radurad::WizardDialog* wizard) {
         ran = true;

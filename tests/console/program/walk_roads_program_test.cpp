@@ -1368,7 +1368,7 @@ TEST_F(WalkRoads, Road20ABadAddress) {
     ASSERT_TRUE(WaitIdle());
     ASSERT_TRUE(wizard);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(radurad::FieldName(::text::GetSectionText("DIALOGS.IDD_CONNECT_WIZARD21", "5054"))),
+    EXPECT_NE(texts[0].find(radurad::FieldName(::text::GetSectionText("DIALOGS.IDD_CONNECT_WIZARD21", "IDC_STATICGEN_1054"))),
               std::string::npos)
         << texts[0];
     EXPECT_NE(texts[0].find("0 to 255"), std::string::npos) << texts[0];

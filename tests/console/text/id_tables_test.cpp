@@ -100,7 +100,7 @@ TEST(console_textIdTables, EnumerationIdsAndControlNames) {
         EXPECT_TRUE(controls.emplace(r.name, r.id).second) << "name twice: " << r.name;
         ++perNumber[r.id];
     }
-    EXPECT_EQ(controls.size(), 429u);
+    EXPECT_EQ(controls.size(), 444u);
     EXPECT_EQ(controls.at("IDOK"), 1);
     EXPECT_EQ(controls.at("IDCANCEL"), 2);
     EXPECT_EQ(controls.at("ID_HELP"), 57670);
@@ -108,13 +108,13 @@ TEST(console_textIdTables, EnumerationIdsAndControlNames) {
     EXPECT_EQ(controls.at("IDC_STATICGEN_1150"), 5150);
     EXPECT_EQ(controls.at("IDC_STATICGEN_2000"), 1415);
     EXPECT_EQ(controls.at("IDC_CURRENT_LANGUAGE"), 1179);
-    EXPECT_EQ(perNumber.at(1124), 11);
+    EXPECT_EQ(perNumber.at(1124), 12);
     EXPECT_EQ(perNumber.at(1079), 5);
     EXPECT_EQ(perNumber.begin()->first, 1);
     EXPECT_EQ(perNumber.rbegin()->first, 57670);
     int shared = 0;
     for (const auto& [n, count] : perNumber) shared += count > 1;
-    EXPECT_EQ(shared, 29);
+    EXPECT_EQ(shared, 30);
 }
 
 TEST(console_textIdTables, NoNameInTwoVocabularies) {
@@ -132,7 +132,7 @@ TEST(console_textIdTables, NoNameInTwoVocabularies) {
         ++rows;
     }
     EXPECT_EQ(names.size(), rows);
-    EXPECT_EQ(rows, 3782u);
+    EXPECT_EQ(rows, 3797u);
 }
 
 class console_textRegistration : public text_test::LanguageFolders {};
@@ -149,7 +149,7 @@ TEST_F(console_textRegistration, EveryRegisteredIdHasAnEnglishText) {
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
-    EXPECT_EQ(engine->registrations, 3782);
+    EXPECT_EQ(engine->registrations, 3797);
 
     std::string out;
     for (const auto& [number, name] : textIdsByNumber()) {

@@ -347,7 +347,7 @@ TEST_F(console_wizards_Connect, ModemPageRefusesWhatTheDialScriptCannotCarry) {
         {"555-1234x", false},
         {std::string(65, '5'), false},
     };
-    const std::string field = FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD23", "1346"));
+    const std::string field = FieldName(TS("DIALOGS.IDD_CONNECT_WIZARD23", "IDC_STATIC_PHONE"));
     for (const Case& c : numbers) {
         ConnectWizard w(WizardServices(nullptr), 2);
         ASSERT_TRUE(w.Sheet().Start());

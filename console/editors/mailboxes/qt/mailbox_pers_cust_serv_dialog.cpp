@@ -18,6 +18,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/shell/qt/window_help.h"
 #include "core/codec/mailbox.h"
 
@@ -39,7 +40,7 @@ bool HasDescriptor(const CParametersNode* node) {
 PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::MessageBoxService* boxes, QWidget* parent)
     : QDialog(parent), m_tree(tree), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()) {
     setObjectName("IDD_PERSONAL_CUST_SERV");
-    setWindowTitle(PersCustServQ(radurad::TS(kPersCustServSection, "Caption")));
+    setWindowTitle(QStringLiteral("Personal Custom Service"));
     radurad::RememberDialogPlacement(this);
 
     // The grid: no clipboard, no undo, no shaded column.
@@ -91,8 +92,9 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
             edit->setText(filtered);
             edit->setCursorPosition(std::max(0, cursor));
         });
-        numbers->addRow(PersCustServQ(radurad::TS(kPersCustServSection, "OutsideNumber" + std::to_string(n + 1))),
-                        m_outside[n]);
+        auto* label = new QLabel(QStringLiteral("Outside number #%1:").arg(n + 1), this);
+        ::text::SetControlId(label, 6067 + n);
+        numbers->addRow(label, m_outside[n]);
     }
     m_noInput = new QComboBox(this);
     m_noInput->setObjectName("NoInputOperation");
@@ -102,7 +104,9 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
         const int selected = (*node)->GetSelectedEnum();
         if (selected >= 0 && selected < m_noInput->count()) m_noInput->setCurrentIndex(selected);
     }
-    numbers->addRow(PersCustServQ(radurad::TS(kPersCustServSection, "NoInput")), m_noInput);
+    auto* noInputLabel = new QLabel(QStringLiteral("No DTMF input operation:"), this);
+    ::text::SetControlId(noInputLabel, 6071);
+    numbers->addRow(noInputLabel, m_noInput);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(PersCustServQ(radurad::TS("DIALOGS.MessageBox", "IDOK")));
@@ -111,8 +115,8 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     connect(buttons, &QDialogButtonBox::rejected, this, &PersCustServDialog::reject);
     // Help and F1 open the dialog's page (its help id is its template's).
     setProperty(radurad::kHelpIdProperty, 233u);
-    QPushButton* help = buttons->addButton(PersCustServQ(radurad::TS(kPersCustServSection, "ID_HELP")),
-                                           QDialogButtonBox::HelpRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    ::text::SetControlId(help, 57670);
     help->setObjectName("Help");
     help->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
@@ -122,6 +126,7 @@ PersCustServDialog::PersCustServDialog(const CParametersTree& tree, radurad::Mes
     layout->addWidget(m_view, 1);
     layout->addLayout(numbers);
     layout->addWidget(buttons);
+    ::text::TranslateDialog(this, kPersCustServSection);
     resize(480, 520);
     m_view->FitColumnsToWidth();
 }

@@ -21,6 +21,7 @@
 #include "console/shell/commands.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/common/shell_text.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace mailboxes {
 
@@ -28,8 +29,11 @@ namespace {
 constexpr const char* kSection = "DIALOGS.IDD_TAB_MBOX_EDITOR";
 constexpr const char* kMenuSection = "MENU.IDR_CONTEXT";
 
-QString D(const char* key) {
-    return QString::fromStdString(radurad::TS(kSection, key));
+// A button with its English text and the control id its section's entry names.
+QPushButton* Button(const char* english, int controlId, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(english), parent);
+    ::text::SetControlId(button, controlId);
+    return button;
 }
 }  // namespace
 
@@ -37,7 +41,8 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
                                                    radurad::ViewWidget* view, QWidget* parent)
     : TabPageOf(std::move(logicPtr), parent), m_view(view) {
     setObjectName("MailboxEditorPage");
-    SetDescription(D("Title"));
+    SetDescription(QStringLiteral("Mailboxes of the system: edit a value in place, or open a mailbox's properties."));
+    if (description()) ::text::SetControlId(description(), 1071);
     CTabMBoxEditorPage& page = logic();
     page.SetDialogParent(this);
     // The grid shows a refused value's message through the frame's boxes.
@@ -73,13 +78,13 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     for (int g = 0; g < kEditorColumnGroups; ++g) groupStrip->AddTab(QString::fromStdString(EditorColumnGroupName(g)));
     connect(groupStrip, &::radurad::controls::CSECTabCtrl::activated, this, [this](int index) { OnGroupTab(index); });
 
-    m_add = new QPushButton(D("AddMailbox"), this);
+    m_add = Button("A&dd", 6072, this);
     m_add->setObjectName("AddMailbox");
-    m_addRange = new QPushButton(D("AddRange"), this);
+    m_addRange = Button("Add &range...", 1072, this);
     m_addRange->setObjectName("AddRange");
-    m_delete = new QPushButton(D("DeleteMailbox"), this);
+    m_delete = Button("Dele&te", 6073, this);
     m_delete->setObjectName("DeleteMailbox");
-    m_edit = new QPushButton(D("EditMailbox"), this);
+    m_edit = Button("Ed&it...", 6074, this);
     m_edit->setObjectName("EditMailbox");
     connect(m_add, &QPushButton::clicked, this, [this] { OnAddMailbox(); });
     connect(m_addRange, &QPushButton::clicked, this, [this] { OnAddRange(); });
@@ -101,6 +106,7 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     setTabOrder(m_delete, m_edit);
     setTabOrder(m_edit, m_gridView);
     setTabOrder(m_gridView, m_groups);
+    ::text::TranslateDialog(this, kSection);
 
     // The buttons follow the grid's selection and current cell.
     connect(&page.Grid(), &controls::CGridModel::currentCellChanged, this, [this] { UpdateCommands(); });

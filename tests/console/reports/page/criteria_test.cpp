@@ -172,7 +172,7 @@ TEST_F(console_reports_Criteria, InitialisationChoosesTableAllMailboxesAndTheOwn
 
     CMailboxInfoReportDlg info;
     info.Create();
-    EXPECT_EQ(info.Description(), text::GetSectionText("DIALOGS.IDD_MBX_INFO_REP", "1278"));
+    EXPECT_EQ(info.Description(), text::GetSectionText("DIALOGS.IDD_MBX_INFO_REP", "IDC_STATIC_DESCRIPTION"));
     EXPECT_EQ(info.Description().find("not found"), std::string::npos);
 }
 
