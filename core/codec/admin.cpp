@@ -101,9 +101,9 @@ ORV_TYPE CEncoderDecoder::GetSelectedORVFromAdmi(pbxinf*, unsigned long model) {
 }
 
 int CEncoderDecoder::EncodeIntegrationMode(unsigned char* code, int choice) {
-    // A choice without a code cannot be stored: refuse it instead of keeping a stale byte.
-    if (!code || choice < 0 || choice > 3) return 0;
-    *code = vpcodec::kIntegrationCodes[choice];
+    if (!code) return 0;
+    // A choice without a code leaves the stored code as it is.
+    if (choice >= 0 && choice <= 3) *code = vpcodec::kIntegrationCodes[choice];
     return 1;
 }
 
@@ -236,12 +236,16 @@ int CEncoderDecoder::EncodePBXEnvironment(pbxinf* record, CParametersTree* tree,
     CODEC_NEXT(walk, pbxType);
     if (!GetPBX(staged, Text(pbxType), model)) return 0;
     CODEC_NEXT(walk, integration);
+    // A name of no integration-mode row keeps the stored code. Such a name comes
+    // from a table whose code is none of the rows' (its decode selects nothing):
+    // writing GetIntegration's 0 would change a mode the user never touched, and
+    // refusing would leave the rest of the table unwritable. An empty value names
+    // no mode either (before the client starts, the row has no name yet).
     const std::string integrationName = Text(integration);
-    bool known = false;
+    bool listed = false;
     for (int row = 0; row < kIntegrationModeCount; ++row)
-        known = known || GetIntegrationModeRowName(row).str() == integrationName;
-    if (!known) return 0;
-    r[2] = static_cast<unsigned char>(GetIntegration(integrationName));
+        listed = listed || GetIntegrationModeRowName(row).str() == integrationName;
+    if (listed && !integrationName.empty()) r[2] = static_cast<unsigned char>(GetIntegration(integrationName));
     CODEC_NEXT(walk, maxLength);
     EncodeByte(r + 3, maxLength);
     CODEC_NEXT(walk, vpsPorts);

@@ -120,8 +120,11 @@ TEST(codec2_admin, IntegrationModeCodes) {
         EXPECT_EQ(back, choice);
     }
     unsigned char byte = 0x77;
-    EXPECT_EQ(codec.EncodeIntegrationMode(&byte, 4), 0);  // no code for it: refused, byte kept
-    EXPECT_EQ(byte, 0x77);
+    // A choice without a code keeps the stored byte and is no failure.
+    for (int choice : {-1, 4, 9}) {
+        EXPECT_EQ(codec.EncodeIntegrationMode(&byte, choice), 1) << choice;
+        EXPECT_EQ(byte, 0x77) << choice;
+    }
     EXPECT_EQ(codec.EncodeIntegrationMode(nullptr, 0), 0);
     int choice = 9;
     EXPECT_EQ(codec.DecodeIntegrationMode(3, choice), 0);
@@ -216,15 +219,56 @@ TEST(codec2_admin, PbxEnvironmentRoundTrip) {
     ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
     EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
 
-    // A PBX or integration mode outside the tables cannot be stored.
+    // A PBX outside the table cannot be stored.
     const pbxinf before = record;
     Set(t.children[0], "no such PBX");
     EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
-    Set(t.children[0], row->name);
-    Set(t.children[1], "no such mode");
-    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
     EXPECT_EQ(std::memcmp(record.data, before.data, 3), 0);
     EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, nullptr, model), 0);
+
+    // An integration-mode name of no row keeps the stored code.
+    Set(t.children[0], row->name);
+    Set(t.children[1], "no such mode");
+    record.data[2] = 1;
+    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 1);
+    EXPECT_EQ(record.data[2], 1);
+}
+
+// A unit whose integration code is none of the table's rows (0, 1 or 2): the
+// decode selects no item, and the record encodes back unchanged.
+TEST(codec2_admin, PbxEnvironmentWithAnUnlistedIntegrationCodeComesBackUnchanged) {
+    CEncoderDecoder codec;
+    const unsigned long model = 3;
+    COrvPbxIntegrationRelativeParams params(static_cast<unsigned char>(codec.GetSelectedORVFromAdmi(nullptr, model)));
+    const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(params.GetPBXVector()[1]));
+    ASSERT_NE(row, nullptr);
+    for (unsigned char code : {0, 1, 2}) {
+        SCOPED_TRACE(static_cast<int>(code));
+        pbxinf record;
+        for (size_t i = 0; i < sizeof record.data; ++i) record.data[i] = static_cast<unsigned char>(0xFF);
+        record.data[0] = static_cast<unsigned char>(row->family);
+        record.data[1] = 255;
+        record.data[2] = code;
+        record.data[3] = 4;
+        record.data[228] = 3;
+        record.data[229] = 15;
+        record.data[262] = 0;
+        record.data[263] = 6;
+        for (int n = 0; n < 24; ++n) {
+            record.data[4 + 4 * n] = static_cast<unsigned char>(0x20 + n / 10);
+            record.data[5 + 4 * n] = static_cast<unsigned char>((n % 10) << 4 | 0x0F);
+        }
+        PbxTree back;
+        Set(back.children[1], "Inband DTMF");  // the console's tree holds a value before the decode
+        ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
+        EXPECT_EQ(back.children[1]->GetParameterDescriptor()->GetSelectedEnum(), -1);
+        pbxinf again = record;
+        again.data[2] = 0x77;  // shows that the byte is kept, not rewritten
+        ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
+        EXPECT_EQ(again.data[2], 0x77);
+        again.data[2] = code;
+        EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
+    }
 }
 
 TEST(codec2_admin, SystemParametersWalkNeedsItsTrees) {
