@@ -199,7 +199,13 @@ int CEncoderDecoder::SetIntegration(pbxinf* record, CParametersNode* node, unsig
             }
         }
     }
-    if (remembered >= 0) d->SetSelectedEnum(remembered, true);
+    // A stored code of no offered mode selects nothing: the node shows no
+    // mode rather than one from an earlier decode, which an encode would
+    // then write over the unit's code.
+    if (remembered >= 0)
+        d->SetSelectedEnum(remembered, true);
+    else
+        SetText(node, std::string());
     return 1;
 }
 

@@ -261,7 +261,8 @@ TEST(codec2_admin, PbxEnvironmentWithAnUnlistedIntegrationCodeComesBackUnchanged
         PbxTree back;
         Set(back.children[1], "Inband DTMF");  // the console's tree holds a value before the decode
         ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
-        EXPECT_EQ(back.children[1]->GetParameterDescriptor()->GetSelectedEnum(), -1);
+        // No mode is shown, not the one the tree held before.
+        EXPECT_EQ(TextOf(back.children[1]), "");
         pbxinf again = record;
         again.data[2] = 0x77;  // shows that the byte is kept, not rewritten
         ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
