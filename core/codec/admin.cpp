@@ -159,7 +159,12 @@ int CEncoderDecoder::SetPBX(pbxinf* record, CParametersNode* node, unsigned long
             if (row->id == selected) remembered = index;
         }
     }
-    if (remembered >= 0) d->SetSelectedEnum(remembered, true);
+    // Stored codes of no PBX the unit model offers select nothing: the node
+    // shows no PBX rather than one from an earlier decode.
+    if (remembered >= 0)
+        d->SetSelectedEnum(remembered, true);
+    else
+        SetText(node, std::string());
     return 1;
 }
 
@@ -240,7 +245,11 @@ int CEncoderDecoder::EncodePBXEnvironment(pbxinf* record, CParametersTree* tree,
     pbxinf* staged = reinterpret_cast<pbxinf*>(r);
     ChildWalk walk(node);
     CODEC_NEXT(walk, pbxType);
-    if (!GetPBX(staged, Text(pbxType), model)) return 0;
+    // No PBX shown (the stored codes name none the unit model offers): the
+    // family and sub-PBX codes stay as the unit holds them. Any other name
+    // must be one of the PBX table.
+    const std::string pbxName = Text(pbxType);
+    if (!pbxName.empty() && !GetPBX(staged, pbxName, model)) return 0;
     CODEC_NEXT(walk, integration);
     // A name of no integration-mode row keeps the stored code. Such a name comes
     // from a table whose code is none of the rows' (its decode selects nothing):

@@ -234,21 +234,32 @@ TEST(codec2_admin, PbxEnvironmentRoundTrip) {
     EXPECT_EQ(record.data[2], 1);
 }
 
-// A unit whose integration code is none of the table's rows (0, 1 or 2): the
-// decode selects no item, and the record encodes back unchanged.
-TEST(codec2_admin, PbxEnvironmentWithAnUnlistedIntegrationCodeComesBackUnchanged) {
+// Stored codes that name no integration mode of the table's rows (0, 1 or 2)
+// or no PBX of the unit model: the decode shows no mode or no PBX, not the
+// value the tree held before, and the record encodes back unchanged.
+TEST(codec2_admin, PbxEnvironmentWithUnlistedCodesComesBackUnchanged) {
     CEncoderDecoder codec;
-    const unsigned long model = 3;
-    COrvPbxIntegrationRelativeParams params(static_cast<unsigned char>(codec.GetSelectedORVFromAdmi(nullptr, model)));
-    const _PBX_TYPE_CELL* row = FindPbx(static_cast<PBX_TYPE>(params.GetPBXVector()[1]));
-    ASSERT_NE(row, nullptr);
-    for (unsigned char code : {0, 1, 2}) {
-        SCOPED_TRACE(static_cast<int>(code));
+    const ORV_TYPE saved = CEncoderDecoder::GetOrvType();
+    CEncoderDecoder::SetOrvType(ORV_TYPE_R9);
+    const unsigned char hmxFamily = static_cast<unsigned char>(g_PBXTypeTable[0].family);
+    struct Case {
+        unsigned long model;
+        unsigned char family, subPbx, integration;
+        bool pbxShown, modeShown;
+    } const cases[] = {
+        {3, hmxFamily, 255, 0, true, false},
+        {3, hmxFamily, 255, 1, true, false},
+        {3, hmxFamily, 255, 2, true, false},
+        {10, 9, 255, 4, false, true},  // unit model 9 offers no QM-HN308
+        {10, 9, 255, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.family) + "/" + std::to_string(c.integration));
         pbxinf record;
         for (size_t i = 0; i < sizeof record.data; ++i) record.data[i] = static_cast<unsigned char>(0xFF);
-        record.data[0] = static_cast<unsigned char>(row->family);
-        record.data[1] = 255;
-        record.data[2] = code;
+        record.data[0] = c.family;
+        record.data[1] = c.subPbx;
+        record.data[2] = c.integration;
         record.data[3] = 4;
         record.data[228] = 3;
         record.data[229] = 15;
@@ -259,17 +270,22 @@ TEST(codec2_admin, PbxEnvironmentWithAnUnlistedIntegrationCodeComesBackUnchanged
             record.data[5 + 4 * n] = static_cast<unsigned char>((n % 10) << 4 | 0x0F);
         }
         PbxTree back;
-        Set(back.children[1], "Inband DTMF");  // the console's tree holds a value before the decode
-        ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, model), 1);
-        // No mode is shown, not the one the tree held before.
-        EXPECT_EQ(TextOf(back.children[1]), "");
+        // The console's tree holds values before the decode.
+        Set(back.children[0], g_PBXTypeTable[1].name);
+        Set(back.children[1], "Inband DTMF");
+        ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, c.model), 1);
+        EXPECT_EQ(TextOf(back.children[0]).empty(), !c.pbxShown);
+        if (!c.modeShown) EXPECT_EQ(TextOf(back.children[1]), "");
         pbxinf again = record;
-        again.data[2] = 0x77;  // shows that the byte is kept, not rewritten
-        ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
-        EXPECT_EQ(again.data[2], 0x77);
-        again.data[2] = code;
+        again.data[0] = again.data[1] = again.data[2] = 0x77;  // shows which bytes are kept, not rewritten
+        ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, c.model), 1);
+        if (!c.pbxShown) EXPECT_EQ(again.data[0], 0x77);
+        if (!c.modeShown) EXPECT_EQ(again.data[2], 0x77);
+        for (int i = 0; i < 3; ++i)
+            if (again.data[i] == 0x77) again.data[i] = record.data[i];
         EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
     }
+    CEncoderDecoder::SetOrvType(saved);
 }
 
 TEST(codec2_admin, SystemParametersWalkNeedsItsTrees) {
