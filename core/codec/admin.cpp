@@ -101,9 +101,9 @@ ORV_TYPE CEncoderDecoder::GetSelectedORVFromAdmi(pbxinf*, unsigned long model) {
 }
 
 int CEncoderDecoder::EncodeIntegrationMode(unsigned char* code, int choice) {
-    // A choice without a code cannot be stored: refuse it instead of keeping a stale byte.
-    if (!code || choice < 0 || choice > 3) return 0;
-    *code = vpcodec::kIntegrationCodes[choice];
+    if (!code) return 0;
+    // A choice without a code leaves the stored code as it is.
+    if (choice >= 0 && choice <= 3) *code = vpcodec::kIntegrationCodes[choice];
     return 1;
 }
 
@@ -159,7 +159,12 @@ int CEncoderDecoder::SetPBX(pbxinf* record, CParametersNode* node, unsigned long
             if (row->id == selected) remembered = index;
         }
     }
-    if (remembered >= 0) d->SetSelectedEnum(remembered, true);
+    // Stored codes of no PBX the unit model offers select nothing: the node
+    // shows no PBX rather than one from an earlier decode.
+    if (remembered >= 0)
+        d->SetSelectedEnum(remembered, true);
+    else
+        SetText(node, std::string());
     return 1;
 }
 
@@ -199,7 +204,13 @@ int CEncoderDecoder::SetIntegration(pbxinf* record, CParametersNode* node, unsig
             }
         }
     }
-    if (remembered >= 0) d->SetSelectedEnum(remembered, true);
+    // A stored code of no offered mode selects nothing: the node shows no
+    // mode rather than one from an earlier decode, which an encode would
+    // then write over the unit's code.
+    if (remembered >= 0)
+        d->SetSelectedEnum(remembered, true);
+    else
+        SetText(node, std::string());
     return 1;
 }
 
@@ -234,14 +245,22 @@ int CEncoderDecoder::EncodePBXEnvironment(pbxinf* record, CParametersTree* tree,
     pbxinf* staged = reinterpret_cast<pbxinf*>(r);
     ChildWalk walk(node);
     CODEC_NEXT(walk, pbxType);
-    if (!GetPBX(staged, Text(pbxType), model)) return 0;
+    // No PBX shown (the stored codes name none the unit model offers): the
+    // family and sub-PBX codes stay as the unit holds them. Any other name
+    // must be one of the PBX table.
+    const std::string pbxName = Text(pbxType);
+    if (!pbxName.empty() && !GetPBX(staged, pbxName, model)) return 0;
     CODEC_NEXT(walk, integration);
+    // A name of no integration-mode row keeps the stored code. Such a name comes
+    // from a table whose code is none of the rows' (its decode selects nothing):
+    // writing GetIntegration's 0 would change a mode the user never touched, and
+    // refusing would leave the rest of the table unwritable. An empty value names
+    // no mode either (before the client starts, the row has no name yet).
     const std::string integrationName = Text(integration);
-    bool known = false;
+    bool listed = false;
     for (int row = 0; row < kIntegrationModeCount; ++row)
-        known = known || GetIntegrationModeRowName(row).str() == integrationName;
-    if (!known) return 0;
-    r[2] = static_cast<unsigned char>(GetIntegration(integrationName));
+        listed = listed || GetIntegrationModeRowName(row).str() == integrationName;
+    if (listed && !integrationName.empty()) r[2] = static_cast<unsigned char>(GetIntegration(integrationName));
     CODEC_NEXT(walk, maxLength);
     EncodeByte(r + 3, maxLength);
     CODEC_NEXT(walk, vpsPorts);

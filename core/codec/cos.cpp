@@ -83,7 +83,10 @@ int EncodeClassOfService(cls_srv_inf* record, CParametersTree* tree, int blankNa
     CODEC_NEXT(walk, order);
     const int orderIndex = SelectedOf(order, 2);
     if (orderIndex < 0) return 0;
-    r[cos::kRetrievalOrder] = static_cast<unsigned char>(orderIndex);
+    // The unit reads 1 as the second order and any other value as the first:
+    // a stored value that already means the chosen order stays as it is.
+    if ((r[cos::kRetrievalOrder] == 1) != (orderIndex == 1))
+        r[cos::kRetrievalOrder] = static_cast<unsigned char>(orderIndex);
     CODEC_NEXT(walk, paging);
     r[cos::kPagingGroup] = static_cast<unsigned char>(SpecialOrNumber(paging, cosenum::kAllGroups, cos::kAllGroups));
     CODEC_NEXT(walk, promptMode);

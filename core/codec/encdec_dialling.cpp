@@ -221,8 +221,8 @@ int CEncoderDecoder::EncodeOneTrunkGroup(tgo_inf* record, CParametersTree* tree)
     CODEC_NEXT(w, access);
     if (!EncodeSequence1(r + 2, access, kSequenceWidth)) return 0;
     CODEC_NEXT(w, table);
-    const std::string text = Text(table);
-    r[18] = IsWholeNumber(text) ? static_cast<unsigned char>(TextToLong(text) - 1) : 255;
+    // The number's leading digits minus 1; a text without digits stores 255.
+    r[18] = static_cast<unsigned char>(NodeNumber(table) - 1);
     return 1;
 }
 

@@ -429,7 +429,7 @@ int CEncoderDecoder::EncodeHolidayService(THolidaySet holiday, CParametersTree* 
     CODEC_NEXT(w, endTime);
     if (!EncodeTimeEx(end, endTime)) return 0;
     CODEC_NEXT(w, retain);
-    r[40] = Selected(retain) == 0 ? 1 : 0;
+    StoreFirstOfTwo(r[40], Selected(retain) == 0);
     CODEC_NEXT(w, greeting);
     const std::string greetingText = Text(greeting);
     if (greetingText == EnumText(CodecEnum::kGreetingSystem))

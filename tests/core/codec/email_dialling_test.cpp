@@ -247,7 +247,7 @@ TEST_F(codecDialling, TrunkGroups) {
         AddChoiceN(trees[i], root, 2, i % 2);
         AddChoiceN(trees[i], root, 2, 0);
         Add(trees[i], root, "9");
-        Add(trees[i], root, i == 5 ? "none" : std::to_string(1 + i % 4));
+        Add(trees[i], root, i == 5 ? "none" : i == 6 ? "3 (three)" : std::to_string(1 + i % 4));
     }
     tgo_grp_tbl table;
     std::memset(table.data, 0xAA, sizeof table.data);
@@ -257,6 +257,7 @@ TEST_F(codecDialling, TrunkGroups) {
     EXPECT_EQ(Bytes(table.data, table.data + 20), Bytes({1,    1,    9,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0xAA}));
     EXPECT_EQ(table.data[20 * 5 + 18], 255);  // not a number
+    EXPECT_EQ(table.data[20 * 6 + 18], 2);    // its leading digits
     EXPECT_EQ(table.data[20 * 63], 0);
 
     table.data[20 * 3 + 18] = 0;

@@ -240,6 +240,7 @@ struct ServiceTree {
 struct HolidayTree {
     CParametersTree tree;
     CParametersNode* root;
+    CParametersNode* retain;
     CParametersNode* greeting;
     CParametersNode* service;
     CParametersNode* ports;
@@ -257,7 +258,7 @@ struct HolidayTree {
             n->GetParameterDescriptor()->SetParameterType(static_cast<uint16_t>(type));
             n->GetParameterDescriptor()->SetValue(CVariant::Date(date));
         }
-        AddChoiceN(tree, root, 2, 0);
+        retain = AddChoiceN(tree, root, 2, 0);
         greeting = Add(tree, root, greetingText);
         service = Add(tree, root);
         AddOptions(tree, service, 4, serviceChoice, {"", "", serviceValue, serviceValue});

@@ -277,6 +277,34 @@ TEST_F(codecServices, HolidayFields) {
     }
 }
 
+// The unit reads a retain byte of 1 as the first choice and any other value
+// as the second: a holiday decoded and encoded untouched keeps the value the
+// unit holds; a changed choice is written as 1 or 0.
+TEST_F(codecServices, HolidayRetainKeepsAStoredValueOfTheSameMeaning) {
+    struct Case {
+        unsigned char stored;
+        int choice;  // -1: left as decoded
+        unsigned char written;
+    } const cases[] = {{2, -1, 2}, {0xFF, -1, 0xFF}, {1, -1, 1}, {2, 0, 1}, {1, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " choice " + std::to_string(c.choice));
+        HolidayTree h("5", 2, "1234");
+        holiday_set rec;
+        std::memset(rec.data, 0xAA, sizeof rec.data);
+        THolidaySet view(&rec, 20);
+        ASSERT_EQ(codec.EncodeHolidayService(view, &h.tree), 1);
+        rec.data[40] = c.stored;
+        const Bytes before(rec.data, rec.data + sizeof rec.data);
+        HolidayTree back("x", 0, "");
+        ASSERT_EQ(codec.DecodeHolidayService(view, &back.tree), 1);
+        EXPECT_EQ(back.retain->GetParameterDescriptor()->GetSelectedEnum(), c.stored == 1 ? 0 : 1);
+        if (c.choice >= 0) back.retain->GetParameterDescriptor()->SetSelectedEnum(c.choice, true);
+        ASSERT_EQ(codec.EncodeHolidayService(view, &back.tree), 1);
+        EXPECT_EQ(rec.data[40], c.written);
+        if (c.choice < 0) EXPECT_EQ(Bytes(rec.data, rec.data + sizeof rec.data), before);
+    }
+}
+
 TEST_F(codecServices, HolidayDefaultsAndBadRecords) {
     holiday_set rec;
     std::memset(rec.data, 0x00, sizeof rec.data);

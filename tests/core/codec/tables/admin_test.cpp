@@ -120,8 +120,11 @@ TEST(codec2_admin, IntegrationModeCodes) {
         EXPECT_EQ(back, choice);
     }
     unsigned char byte = 0x77;
-    EXPECT_EQ(codec.EncodeIntegrationMode(&byte, 4), 0);  // no code for it: refused, byte kept
-    EXPECT_EQ(byte, 0x77);
+    // A choice without a code keeps the stored byte and is no failure.
+    for (int choice : {-1, 4, 9}) {
+        EXPECT_EQ(codec.EncodeIntegrationMode(&byte, choice), 1) << choice;
+        EXPECT_EQ(byte, 0x77) << choice;
+    }
     EXPECT_EQ(codec.EncodeIntegrationMode(nullptr, 0), 0);
     int choice = 9;
     EXPECT_EQ(codec.DecodeIntegrationMode(3, choice), 0);
@@ -216,15 +219,73 @@ TEST(codec2_admin, PbxEnvironmentRoundTrip) {
     ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, model), 1);
     EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
 
-    // A PBX or integration mode outside the tables cannot be stored.
+    // A PBX outside the table cannot be stored.
     const pbxinf before = record;
     Set(t.children[0], "no such PBX");
     EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
-    Set(t.children[0], row->name);
-    Set(t.children[1], "no such mode");
-    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 0);
     EXPECT_EQ(std::memcmp(record.data, before.data, 3), 0);
     EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, nullptr, model), 0);
+
+    // An integration-mode name of no row keeps the stored code.
+    Set(t.children[0], row->name);
+    Set(t.children[1], "no such mode");
+    record.data[2] = 1;
+    EXPECT_EQ(codec.EncodePBXEnvironment(&record, &t.tree, t.env, &t.vps, model), 1);
+    EXPECT_EQ(record.data[2], 1);
+}
+
+// Stored codes that name no integration mode of the table's rows (0, 1 or 2)
+// or no PBX of the unit model: the decode shows no mode or no PBX, not the
+// value the tree held before, and the record encodes back unchanged.
+TEST(codec2_admin, PbxEnvironmentWithUnlistedCodesComesBackUnchanged) {
+    CEncoderDecoder codec;
+    const ORV_TYPE saved = CEncoderDecoder::GetOrvType();
+    CEncoderDecoder::SetOrvType(ORV_TYPE_R9);
+    const unsigned char hmxFamily = static_cast<unsigned char>(g_PBXTypeTable[0].family);
+    struct Case {
+        unsigned long model;
+        unsigned char family, subPbx, integration;
+        bool pbxShown, modeShown;
+    } const cases[] = {
+        {3, hmxFamily, 255, 0, true, false},
+        {3, hmxFamily, 255, 1, true, false},
+        {3, hmxFamily, 255, 2, true, false},
+        {10, 9, 255, 4, false, true},  // unit model 9 offers no QM-HN308
+        {10, 9, 255, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.model) + "/" + std::to_string(c.family) + "/" + std::to_string(c.integration));
+        pbxinf record;
+        for (size_t i = 0; i < sizeof record.data; ++i) record.data[i] = static_cast<unsigned char>(0xFF);
+        record.data[0] = c.family;
+        record.data[1] = c.subPbx;
+        record.data[2] = c.integration;
+        record.data[3] = 4;
+        record.data[228] = 3;
+        record.data[229] = 15;
+        record.data[262] = 0;
+        record.data[263] = 6;
+        for (int n = 0; n < 24; ++n) {
+            record.data[4 + 4 * n] = static_cast<unsigned char>(0x20 + n / 10);
+            record.data[5 + 4 * n] = static_cast<unsigned char>((n % 10) << 4 | 0x0F);
+        }
+        PbxTree back;
+        // The console's tree holds values before the decode.
+        Set(back.children[0], g_PBXTypeTable[1].name);
+        Set(back.children[1], "Inband DTMF");
+        ASSERT_EQ(codec.DecodePBXEnvironment(&record, &back.tree, back.env, &back.vps, c.model), 1);
+        EXPECT_EQ(TextOf(back.children[0]).empty(), !c.pbxShown);
+        if (!c.modeShown) EXPECT_EQ(TextOf(back.children[1]), "");
+        pbxinf again = record;
+        again.data[0] = again.data[1] = again.data[2] = 0x77;  // shows which bytes are kept, not rewritten
+        ASSERT_EQ(codec.EncodePBXEnvironment(&again, &back.tree, back.env, &back.vps, c.model), 1);
+        if (!c.pbxShown) EXPECT_EQ(again.data[0], 0x77);
+        if (!c.modeShown) EXPECT_EQ(again.data[2], 0x77);
+        for (int i = 0; i < 3; ++i)
+            if (again.data[i] == 0x77) again.data[i] = record.data[i];
+        EXPECT_EQ(Bytes(again.data, again.data + sizeof again.data), Bytes(record.data, record.data + sizeof record.data));
+    }
+    CEncoderDecoder::SetOrvType(saved);
 }
 
 TEST(codec2_admin, SystemParametersWalkNeedsItsTrees) {

@@ -151,6 +151,30 @@ TEST(codec2_cos, WorkedExamples) {
     }
 }
 
+// The unit reads a retrieval order of 1 as the second choice and any other
+// value as the first: an untouched record keeps the value it holds, a changed
+// choice is written as 0 or 1.
+TEST(codec2_cos, RetrievalOrderKeepsAStoredValueOfTheSameMeaning) {
+    struct Case {
+        uint8_t stored;
+        int choice;  // -1: left as decoded
+        uint8_t written;
+    } const cases[] = {{2, -1, 2}, {0xFF, -1, 0xFF}, {2, 1, 1}, {1, -1, 1}, {1, 0, 0}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.stored) + " choice " + std::to_string(c.choice));
+        CosTree t;
+        cls_srv_inf r = SampleRecord();
+        r.data[39] = c.stored;
+        const Bytes before = Raw(r);
+        ASSERT_EQ(vpcodec::DecodeClassOfService(&r, &t.tree), 1);
+        EXPECT_EQ(SelectedOf(t.fields[kOrder]), c.stored == 1 ? 1 : 0);
+        if (c.choice >= 0) Choose(t.fields[kOrder], c.choice);
+        ASSERT_EQ(vpcodec::EncodeClassOfService(&r, &t.tree, 0), 1);
+        EXPECT_EQ(r.data[39], c.written);
+        if (c.choice < 0) EXPECT_EQ(Raw(r), before);
+    }
+}
+
 TEST(codec2_cos, BlankNameFillsTheField) {
     CosTree t;
     cls_srv_inf r = SampleRecord();
