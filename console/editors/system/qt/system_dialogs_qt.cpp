@@ -7,6 +7,7 @@
 #include "console/document/line_operations.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/editors/system/qt/trunk_group_dialog.h"
+#include "console/schema/validate_params.h"
 #include "console/document/group_operations.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
@@ -292,6 +293,8 @@ bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
             settingspages::TreeEditDialog dialog(
                 set.GetVpsPortExtensionTree(), QString::fromStdString(text::GetTranslatedText("IDExtensionNoVPSPort")),
                 nullptr, boxes, &page);
+            // Each port's extension is checked as it is typed, as on the page.
+            dialog.SetValidationMask(schema::VALIDATE_SYSTEM);
             dialog.SetHelpPath("data/16.htm#pg50_200pg-te0304");
             if (dialog.exec() != QDialog::Accepted) return false;
             set.GetVpsPortExtensionTree() = dialog.Result();
