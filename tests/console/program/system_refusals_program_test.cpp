@@ -268,6 +268,7 @@ TEST_F(SystemRefusals, EveryRuleOfTheSystemTreeRefusesWithItsMessageAndNothingRe
         EXPECT_EQ(row.siblingAtColumn(1).data().toString(), old) << "the refused value was stored";
     }
     Grab(CurrentPageWidget(), "system_refusals");
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters), 0u) << "a refused value marked the page";
     ASSERT_TRUE(Apply());
     EXPECT_TRUE(UnitTables() == before) << "a refused value reached the unit";
 
@@ -298,6 +299,79 @@ TEST_F(SystemRefusals, EveryRuleOfTheSystemTreeRefusesWithItsMessageAndNothingRe
         CSTR::CString value;
         ASSERT_TRUE(unit->GetMainTree().GetValueAsStringByID(t.path, value)) << t.path;
         EXPECT_EQ(value.str(), t.stored) << t.path;
+    }
+}
+
+// The row of the current page's trees, on any of its tabs, whose node has
+// this id (the tab shown by a click on it).
+QModelIndex RowById(programtest::InProcessConsole& console, QWidget* page, int32_t id, CParametersTreeCtrl** tree) {
+    QModelIndex found;
+    auto search = [&] {
+        for (CParametersTreeCtrl* t : page->findChildren<CParametersTreeCtrl*>()) {
+            if (found.isValid() || !t->isVisible() || !t->TreeModel()) continue;
+            t->TreeModel()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* node) {
+                if (!node || !node->GetParameterDescriptor() || node->GetParameterDescriptor()->GetID() != id)
+                    return true;
+                found = i;
+                *tree = t;
+                return false;
+            });
+        }
+    };
+    search();
+    for (radurad::controls::CSECTabCtrl* tabs : page->findChildren<radurad::controls::CSECTabCtrl*>()) {
+        for (int t = 0; t < tabs->GetPageCount() && !found.isValid(); ++t) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(t).center());
+            QApplication::processEvents();
+            search();
+        }
+    }
+    (void)console;
+    return found;
+}
+
+struct RefusedById {
+    int page;
+    int32_t id;
+    QString typed;
+    std::function<std::string(const std::string& row)> message;
+};
+
+// The security and hardware rules, met on their pages: login-failure limits,
+// the password length and the default password's digits; the global and
+// port parameters' ranges, whole steps and tenths.
+TEST_F(SystemRefusals, SecurityAndHardwareRowsRefuseWithTheirRulesMessages) {
+    using radurad::page::kHardware;
+    using radurad::page::kSecurity;
+    const auto range = [](int low, int high) {
+        return [=](const std::string& row) { return Range(row, low, high); };
+    };
+    const RefusedById cases[] = {
+        {kSecurity, 601, "100", range(1, 99)},
+        {kSecurity, 603, "0", range(1, 99)},
+        {kSecurity, 602, "17", range(0, 16)},
+        {kSecurity, 604, "1a", [](const std::string& row) { return Characters(row, "0123456789"); }},
+        {kSecurity, 611, "59a", [](const std::string& row) { return Characters(row, "0123456789"); }},
+        {kHardware, 517, "9", range(1, 8)},
+        {kHardware, 518, "50", [](const std::string& row) { return Steps(row, 0, 20000, "100"); }},
+        {kHardware, 522, "-25", range(-24, 6)},
+        {kHardware, 534, "9.1", [](const std::string& row) { return Steps(row, 0, 9, "0.1"); }},
+    };
+    for (const RefusedById& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " <- " + c.typed.toStdString());
+        ASSERT_TRUE(ShowPage(c.page));
+        ASSERT_TRUE(WaitIdle());
+        CParametersTreeCtrl* tree = nullptr;
+        const QModelIndex row = RowById(*this, CurrentPageWidget(), c.id, &tree);
+        ASSERT_TRUE(row.isValid());
+        const std::string name = row.data().toString().toStdString();
+        const QString old = row.siblingAtColumn(1).data().toString();
+        const Tables before = UnitTables();
+        const std::string box = BoxOf([&] { treekeys::Type(tree, row, c.typed); });
+        EXPECT_EQ(box, c.message(name));
+        EXPECT_EQ(row.siblingAtColumn(1).data().toString(), old) << "the refused value was stored";
+        ASSERT_TRUE(Apply());
+        EXPECT_TRUE(UnitTables() == before) << "a refused value reached the unit";
     }
 }
 
