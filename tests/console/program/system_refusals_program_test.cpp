@@ -10,6 +10,7 @@
 #include "tests/support/qt_menus.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -433,6 +434,61 @@ TEST_F(SystemRefusals, VpsPortExtensionsAreCheckedInTheirDialog) {
     CSTR::CString value;
     ASSERT_TRUE(UnitSystemParameters()->GetVpsPortExtensionTree().GetValueAsStringByID(kPort, value));
     EXPECT_EQ(value.str(), "203");
+}
+
+// System Guidance (1-10) opens the ten prompt languages' announcement
+// settings: each entry of the list names its own slot (the slot's language
+// where it has one), and a choice made for the third slot reaches that slot
+// of the unit alone.
+TEST_F(SystemRefusals, SystemGuidanceNamesEachSlotAndItsChoiceReachesTheUnit) {
+    syspages::SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    const QModelIndex link = page->treeModel()->FindItemByPath("IDPromptSetting|IDSelectLanguage_ORV200");
+    ASSERT_TRUE(link.isValid());
+    constexpr const char* kAmPm = "IDSelLanguage|IDPosAMPM";
+    std::vector<std::string> before;
+    for (int slot = 0; slot < 10; ++slot) {
+        CSTR::CString value;
+        ASSERT_TRUE(UnitSystemParameters()->GetSelectLanguageTree(slot).GetValueAsStringByID(kAmPm, value));
+        before.push_back(value.str());
+    }
+    // Another entry than slot 3's.
+    const std::string other = T(before[2] == T("IDPosAMPM_Enum1") ? "IDPosAMPM_Enum2" : "IDPosAMPM_Enum1");
+    bool done = false;
+    std::vector<std::string> entries;
+    OnModal<settingspages::LanguageSelectionDialog>([&](settingspages::LanguageSelectionDialog* d) {
+        QComboBox* languages = d->Languages();
+        for (int i = 0; i < languages->count(); ++i) entries.push_back(languages->itemText(i).toStdString());
+        // The third entry, chosen with the list's keys.
+        languages->setFocus();
+        QTest::keyClick(languages, Qt::Key_Home);
+        QTest::keyClick(languages, Qt::Key_Down);
+        QTest::keyClick(languages, Qt::Key_Down);
+        QApplication::processEvents();
+        EXPECT_EQ(languages->currentIndex(), 2);
+        const QModelIndex row = d->Tree()->TreeModel()->FindItemByPath(kAmPm);
+        ASSERT_TRUE(row.isValid());
+        treekeys::Pick(d->Tree(), row, QString::fromStdString(other));
+        Grab(d, "system_guidance");
+        EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
+        done = true;
+    });
+    OpenLink(page->tree(), link);
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_EQ(entries.size(), 10u);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i]);
+        EXPECT_EQ(entries[i].rfind(std::to_string(i + 1), 0), 0u) << "the entry does not name its slot";
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(entries[i], entries[j]);
+    }
+    ASSERT_TRUE(Apply());
+    std::unique_ptr<CSystemParameters> unit = UnitSystemParameters();
+    for (int slot = 0; slot < 10; ++slot) {
+        CSTR::CString value;
+        ASSERT_TRUE(unit->GetSelectLanguageTree(slot).GetValueAsStringByID(kAmPm, value));
+        EXPECT_EQ(value.str(), slot == 2 ? other : before[static_cast<size_t>(slot)]) << "slot " << slot + 1;
+    }
 }
 
 // The translation table's input digits may not start with keep or skip, and
