@@ -27,6 +27,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
@@ -489,6 +490,61 @@ TEST_F(SystemRefusals, SystemGuidanceNamesEachSlotAndItsChoiceReachesTheUnit) {
         ASSERT_TRUE(unit->GetSelectLanguageTree(slot).GetValueAsStringByID(kAmPm, value));
         EXPECT_EQ(value.str(), slot == 2 ? other : before[static_cast<size_t>(slot)]) << "slot " << slot + 1;
     }
+}
+
+// Daylight saving: the administrator picks Enter Time Frame with the space
+// bar and types the start and the end date; the unit's time settings then
+// hold the two days and months, and its other records stay as they were.
+TEST_F(SystemRefusals, ADaylightSavingTimeFrameReachesTheUnitsTimeSettings) {
+    syspages::SystemParameterPageWidget* page = ParametersTab();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    CParametersTreeCtrl* tree = page->tree();
+    controls::CParametersTreeModel* model = page->treeModel();
+    const QModelIndex frame = model->FindItemByPath("IDTimeSetting|IDDaylightSavingTime|IDEntTimeFrame");
+    ASSERT_TRUE(frame.isValid());
+    for (QModelIndex p = frame.parent(); p.isValid(); p = p.parent()) tree->expand(p);
+    tree->scrollTo(frame);
+    QApplication::processEvents();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(frame).center());
+    QTest::keyClick(tree, Qt::Key_Space);
+    QApplication::processEvents();
+    ASSERT_EQ(model->GetItemCheck(frame), 1) << "the space bar did not choose the time frame";
+    tree->expand(frame);
+    QApplication::processEvents();
+    struct Typed {
+        int row;
+        const char* digits;
+    };
+    for (const Typed& t : {Typed{0, "15032027"}, Typed{1, "20102027"}}) {
+        SCOPED_TRACE(t.digits);
+        const QModelIndex date = model->index(t.row, 0, frame);
+        ASSERT_TRUE(date.isValid());
+        auto* editor = qobject_cast<controls::CInpDateTimeEdit*>(treekeys::OpenEditor(tree, date));
+        ASSERT_NE(editor, nullptr);
+        if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
+        controls::CInpDateField* field = editor->DateField();
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Home);
+        QTest::keyClicks(field, t.digits);
+        QTest::keyClick(field, Qt::Key_Return);
+        QApplication::processEvents();
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    }
+    const unitsim::Bytes before = Unit().table(0).value_or(unitsim::Bytes{});
+    ASSERT_TRUE(Apply());
+    const unitsim::Bytes after = Unit().table(0).value_or(unitsim::Bytes{});
+    ASSERT_EQ(after.size(), before.size());
+    // The time settings record of the 1.0 table: start month and day, end
+    // month and day at 14 to 17.
+    constexpr size_t kTimeSetting = 3324;
+    EXPECT_EQ(after[kTimeSetting + 14], 3);
+    EXPECT_EQ(after[kTimeSetting + 15], 15);
+    EXPECT_EQ(after[kTimeSetting + 16], 10);
+    EXPECT_EQ(after[kTimeSetting + 17], 20);
+    for (size_t i = 0; i < after.size(); ++i)
+        if (i < kTimeSetting || i >= kTimeSetting + 20) EXPECT_EQ(after[i], before[i]) << "byte " << i << " changed";
 }
 
 // The translation table's input digits may not start with keep or skip, and
