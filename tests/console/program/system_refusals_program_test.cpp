@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 
@@ -27,15 +28,19 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/editors/system/system_parameter_page.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/tables/mailbox_list.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
@@ -545,6 +550,61 @@ TEST_F(SystemRefusals, ADaylightSavingTimeFrameReachesTheUnitsTimeSettings) {
     EXPECT_EQ(after[kTimeSetting + 17], 20);
     for (size_t i = 0; i < after.size(); ++i)
         if (i < kTimeSetting || i >= kTimeSetting + 20) EXPECT_EQ(after[i], before[i]) << "byte " << i << " changed";
+}
+
+// A mailbox's class of service opens the intercom paging parameters by the
+// details link of its paging group: a paging code inside the Paging Code
+// group is checked as on the system page, and one the rules take reaches the
+// unit on OK.
+TEST_F(SystemRefusals, APagingCodeEditedFromAMailboxsClassReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* edit = CurrentPageWidget()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    constexpr const char* kCode = "IDIntercomPagParams|IDPagCode|IDIppPagingCode_3";
+    CSTR::CString before;
+    ASSERT_TRUE(UnitSystemParameters()->GetMainTree().GetValueAsStringByID(kCode, before));
+    const QString typed = before.str() == "*3399" ? "*3398" : "*3399";
+    bool edited = false;
+    std::string refusal;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        QTest::mouseClick(sheet->tabBar(), Qt::LeftButton, {}, sheet->tabBar()->tabRect(1).center());
+        auto* cos = sheet->findChild<mailboxes::CosParametersPage*>();
+        ASSERT_NE(cos, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return cos->model()->rowCount() > 0; }, 5000));
+        CParametersTreeCtrl* tree = cos->treeCtrl();
+        QModelIndex group;
+        cos->model()->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* node) {
+            if (node && node->GetParameterDescriptor() && node->GetParameterDescriptor()->GetID() == 119) group = i;
+            return !group.isValid();
+        });
+        ASSERT_TRUE(group.isValid());
+        OnModal<mailboxes::EditParametersDialog>([&](mailboxes::EditParametersDialog* d) {
+            const QModelIndex code = d->model()->FindItemByPath(kCode);
+            ASSERT_TRUE(code.isValid());
+            const std::string name = code.data().toString().toStdString();
+            refusal = BoxOf([&] { treekeys::Type(d->treeCtrl(), code, "*33A"); });
+            EXPECT_EQ(refusal, Characters(name, "0123456789#*"));
+            treekeys::Type(d->treeCtrl(), code, typed);
+            EXPECT_EQ(code.siblingAtColumn(1).data().toString(), typed);
+            EXPECT_TRUE(testsupport::ClickDialogButton(d, QDialogButtonBox::AcceptRole));
+            edited = true;
+        });
+        tree->scrollTo(group);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(group).center());
+        auto* link = cos->findChild<controls::CHyperLink*>();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->isEnabled(); }, 5000));
+        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+        ASSERT_TRUE(WaitFor([&] { return edited && QApplication::activeModalWidget() == sheet; }, 20000));
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(edited);
+    CSTR::CString after;
+    ASSERT_TRUE(UnitSystemParameters()->GetMainTree().GetValueAsStringByID(kCode, after));
+    EXPECT_EQ(after.str(), typed.toStdString()) << "the paging code did not reach the unit";
 }
 
 // The translation table's input digits may not start with keep or skip, and
