@@ -32,6 +32,7 @@
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/document/table_groups.h"
+#include "console/document/validation_host.h"
 #include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
@@ -380,6 +381,112 @@ TEST_F(SystemRefusals, SecurityAndHardwareRowsRefuseWithTheirRulesMessages) {
         ASSERT_TRUE(Apply());
         EXPECT_TRUE(UnitTables() == before) << "a refused value reached the unit";
     }
+}
+
+// The row of a model whose node has this id.
+QModelIndex RowOfId(controls::CParametersTreeModel* model, int32_t id) {
+    QModelIndex found;
+    model->ForEachItem({}, [&](const QModelIndex& i, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() && node->GetParameterDescriptor()->GetID() == id) found = i;
+        return !found.isValid();
+    });
+    return found;
+}
+
+// The rules of the port and trunk and the service settings pages and their
+// number checks against the mailboxes, met on those pages: the company
+// greeting's letters, ranges, the first operator's day extension left empty
+// or taken by a mailbox, an operator mailbox that does not exist.
+TEST_F(SystemRefusals, PortTrunkAndServiceRowsRefuseWithTheirRulesMessages) {
+    using radurad::page::kPortsTrunks;
+    using radurad::page::kServiceSettings;
+    // The mailboxes are read as the mailbox page reads them.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(WaitIdle());
+    const int length = radurad::CDocumentValidationHost([this] { return Document(); }).GetMailboxNumberLength();
+    ASSERT_GE(length, 3);
+    int first = 1;
+    for (int i = 1; i < length; ++i) first *= 10;
+    CMailboxList& list = Document()->Groups().Mailboxes();
+    std::string absent;
+    for (int n = first; n < first * 10 && absent.empty(); ++n)
+        if (list.FindByNumber(std::to_string(n)) < 0 && Document()->Sets().System()->FindMailboxGroup(std::to_string(n)) < 0)
+            absent = std::to_string(n);
+    ASSERT_FALSE(absent.empty());
+    ASSERT_GT(list.GetCount(), 0);
+    const std::string takenExtension = list.GetFieldText(0, CMailboxList::kExtension);
+    ASSERT_FALSE(takenExtension.empty());
+    const auto range = [](int low, int high) {
+        return [=](const std::string& row) { return Range(row, low, high); };
+    };
+    const auto key = [](const char* k) { return [=](const std::string& row) { return Named(row, T(k)); }; };
+    const RefusedById cases[] = {
+        {kPortsTrunks, 156, "1a", key("IDLastErrValidateParams_cpp22")},
+        {kPortsTrunks, 159, "61", range(0, 60)},
+        {kServiceSettings, 219, "21", range(0, 20)},
+        {kServiceSettings, 220, "6", range(1, 5)},
+        {kServiceSettings, 222, "9", range(10, 60)},
+        {kServiceSettings, 224, "", key("IDLastErrValidateParams_cpp25")},
+        {kServiceSettings, 224, QString::fromStdString(takenExtension), key("IDLastErrValidateParams_cpp26")},
+        {kServiceSettings, 612, QString::fromStdString(absent), key("IDSAllStrValidateParams_cpp27")},
+    };
+    for (const RefusedById& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " <- " + c.typed.toStdString());
+        ASSERT_TRUE(ShowPage(c.page));
+        ASSERT_TRUE(WaitIdle());
+        CParametersTreeCtrl* tree = nullptr;
+        const QModelIndex row = RowById(*this, CurrentPageWidget(), c.id, &tree);
+        ASSERT_TRUE(row.isValid());
+        const std::string name = row.data().toString().toStdString();
+        const QString old = row.siblingAtColumn(1).data().toString();
+        const Tables before = UnitTables();
+        const std::string box = BoxOf([&] { treekeys::Type(tree, row, c.typed); });
+        EXPECT_EQ(box, c.message(name));
+        EXPECT_EQ(row.siblingAtColumn(1).data().toString(), old) << "the refused value was stored";
+        ASSERT_TRUE(Apply());
+        EXPECT_TRUE(UnitTables() == before) << "a refused value reached the unit";
+    }
+}
+
+// A mailbox's own rows: the no-answer time's letters, a remote call
+// forwarding number with a character other than digits and star, an
+// auto-forward delay below five minutes, a trunk above 64.
+TEST_F(SystemRefusals, MailboxRowsRefuseWithTheirRulesMessages) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* edit = CurrentPageWidget()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    const RefusedById cases[] = {
+        {0, 10, "1a", [](const std::string& row) { return Named(row, T("IDLastErrValidateParams_cpp21")); }},
+        {0, 10, "61", [](const std::string& row) { return Range(row, 10, 60); }},
+        {0, 37, "12#4", [](const std::string& row) { return Named(row, T("IDLastErrorValidateParamsCpp17")); }},
+        {0, 19, "0:04", [](const std::string& row) { return Invalid(row); }},
+        {0, 23, "65", [](const std::string& row) { return Range(row, 1, 64); }},
+        {0, 3, "Ann^", [](const std::string& row) { return Named(row, T("IDLastErrValidateParams_cpp34")); }},
+    };
+    bool ran = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(params, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+        for (const RefusedById& c : cases) {
+            SCOPED_TRACE(std::to_string(c.id) + " <- " + c.typed.toStdString());
+            const QModelIndex row = RowOfId(params->model(), c.id);
+            ASSERT_TRUE(row.isValid());
+            const std::string name = row.data().toString().toStdString();
+            const QString old = row.siblingAtColumn(1).data().toString();
+            const std::string box = BoxOf([&] { treekeys::Type(params->treeCtrl(), row, c.typed); });
+            EXPECT_EQ(box, c.message(name));
+            EXPECT_EQ(row.siblingAtColumn(1).data().toString(), old) << "the refused value was stored";
+        }
+        ran = true;
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    const Tables before = UnitTables();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(UnitTables() == before);
 }
 
 // Extension Number of VPS Port opens its dialog on the port numbers: a port's
