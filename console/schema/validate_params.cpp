@@ -183,7 +183,9 @@ ValidateResult CValidateParams::Pass() {
 }
 
 ValidateResult CValidateParams::InvalidValue(const CParametersNode* node) {
-    if (m_flags & schema::MSGSTYLE_NAME)
+    // A check run without a node has no name to give: the message would
+    // quote an empty one.
+    if ((m_flags & schema::MSGSTYLE_NAME) && node)
         return Fail("IDLastErrorValidateParamsCpp04",
                     schema::FormatTranslatedText("IDLastErrorValidateParamsCpp04", {NodeName(node)}));
     return Fail("IDLastErrorValidateParamsCpp05", schema::GetTranslatedText("IDLastErrorValidateParamsCpp05"));

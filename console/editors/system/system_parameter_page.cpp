@@ -387,15 +387,21 @@ std::string CTabSystemParameterPage::CheckDailyHours(const CParametersTree& tree
     return ok ? std::string() : GetTranslatedText("IDMsgTabParametersPage_cpp12");
 }
 
-std::string CTabSystemParameterPage::CheckEmail(const CParametersTree& tree) {
+std::string CTabSystemParameterPage::CheckEmail(const CParametersTree& tree, std::string* failingPath) {
     const CParameterDescriptor* on = tree.GetParameterDescriptorByID(kEmailOnPath);
     const CParameterDescriptor* address = tree.GetParameterDescriptorByID(kEmailAddressPath);
     const CParameterDescriptor* length = tree.GetParameterDescriptorByID(kEmailLengthPath);
     if (!on || !address || !length) return {};
-    if (on->GetSelectedEnum() == 0 && address->GetValueAsString().str().empty())
+    if (on->GetSelectedEnum() == 0 && address->GetValueAsString().str().empty()) {
+        if (failingPath) *failingPath = kEmailAddressPath;
         return GetTranslatedText("IDMsgTabParametersPage_cpp5");
+    }
     const int n = std::atoi(length->GetValueAsString().str().c_str());
-    if (n < 1 || n > 30) return GetTranslatedText("IDMessageTabParametersPage_01");
+    if (n < 1 || n > 30) {
+        // The refused length is the item the user is shown.
+        if (failingPath) *failingPath = kEmailLengthPath;
+        return GetTranslatedText("IDMessageTabParametersPage_01");
+    }
     return {};
 }
 
@@ -405,9 +411,8 @@ std::string CTabSystemParameterPage::CheckMainTree(const CParametersTree& tree, 
         failingPath = kMorningPath;
         return message;
     }
-    message = CheckEmail(tree);
-    failingPath = message.empty() ? std::string() : kEmailAddressPath;
-    return message;
+    failingPath.clear();
+    return CheckEmail(tree, &failingPath);
 }
 
 std::string CTabSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {

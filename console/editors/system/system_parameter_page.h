@@ -124,7 +124,8 @@ public:
     // other round the clock; an empty text when they do.
     static std::string CheckDailyHours(const CParametersTree& tree);
     // E-mail integration on needs an address; the message length is 1-30.
-    static std::string CheckEmail(const CParametersTree& tree);
+    // `failingPath`, when given, gets the path of the refused item.
+    static std::string CheckEmail(const CParametersTree& tree, std::string* failingPath = nullptr);
     // What a commit checks of the main tree; an empty text when it passes, and
     // the path of the item to show through `failingPath`.
     static std::string CheckMainTree(const CParametersTree& tree, std::string& failingPath);

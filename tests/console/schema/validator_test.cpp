@@ -167,6 +167,14 @@ TEST(schemaValidator, ExtensionAndCustomServiceNumbers) {
         {"12a", "IDSAllStrValidateParams_cpp1"},
     };
     for (const TextCase& c : extension) EXPECT_EQ(KeyOf(v.CheckNoLeadingZero(c.text, nullptr)), c.key) << c.text;
+    // A dialog's own check, without a node, after a group left the style
+    // that names nodes: the message names no empty field.
+    v.SetFlags(schema::MSGSTYLE_NAME);
+    const ValidateResult unnamed = v.CheckNoLeadingZero("7", nullptr);
+    EXPECT_EQ(KeyOf(unnamed), "IDLastErrorValidateParamsCpp05");
+    ASSERT_TRUE(unnamed);
+    EXPECT_EQ(unnamed->text.find("\"\""), std::string::npos) << unnamed->text;
+    v.RestoreFlags();
     v.SetExtensionLengthRange(1, 4);
     EXPECT_EQ(KeyOf(v.CheckNoLeadingZero("7", nullptr)), "");
     v.SetExtensionLengthRange(2, 5);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 #include <QLabel>
 #include <QTabBar>
@@ -365,18 +366,22 @@ bool EditSystemSubtree(QWidget* parent, radurad::CRaduradDoc& doc, const char* t
     dialog.validationMask = schema::VALIDATE_SYSTEM;
     if (helpPath) dialog.helpPath = helpPath;
     if (dialog.exec() != QDialog::Accepted) return false;
-    // The children of the system node and of the edited copy, side by side.
+    // The nodes below the system node and below the edited copy's root,
+    // side by side in tree order: every level, so that values inside a group
+    // (the intercom paging codes) come back too.
     bool changed = false;
     CParametersTree& edited = dialog.Tree();
     CParametersNode* root = edited.GetRootItem();
-    CParametersNode* a = main.GetChildItem(node);
-    CParametersNode* b = root ? edited.GetChildItem(root) : nullptr;
-    for (; a && b; a = main.GetNextSiblingItem(a), b = edited.GetNextSiblingItem(b)) {
-        if (!a->GetParameterDescriptor() || !b->GetParameterDescriptor()) continue;
-        if ((*a)->GetValueAsString().str() == (*b)->GetValueAsString().str()) continue;
-        (*a)->SetValue((*b)->GetValue());
-        changed = true;
-    }
+    std::function<void(CParametersNode*, CParametersNode*)> takeBack = [&](CParametersNode* a, CParametersNode* b) {
+        for (; a && b; a = main.GetNextSiblingItem(a), b = edited.GetNextSiblingItem(b)) {
+            takeBack(main.GetChildItem(a), edited.GetChildItem(b));
+            if (!a->GetParameterDescriptor() || !b->GetParameterDescriptor()) continue;
+            if ((*a)->GetValueAsString().str() == (*b)->GetValueAsString().str()) continue;
+            (*a)->SetValue((*b)->GetValue());
+            changed = true;
+        }
+    };
+    takeBack(main.GetChildItem(node), root ? edited.GetChildItem(root) : nullptr);
     if (!changed) return false;
     if (noticeId != 0)
         if (auto* view = reinterpret_cast<radurad::CRaduradView*>(radurad::GetActiveRaduradView()))

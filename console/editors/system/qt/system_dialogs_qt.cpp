@@ -7,7 +7,12 @@
 #include "console/document/line_operations.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/editors/system/qt/trunk_group_dialog.h"
+#include "console/schema/validate_params.h"
+#include "console/tables/mailbox_list.h"
+#include "core/codec/encoderdecoder.h"
+#include "core/codec/records.h"
 #include "console/document/group_operations.h"
+#include "console/document/table_groups.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/common/message_box.h"
@@ -29,13 +34,38 @@
 #include <QRegularExpressionValidator>
 #include <QTimeEdit>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace syspages {
 namespace {
 
 QString SystemDialogTr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
+}
+
+// The names of the guidance slots in the language selection: a slot's prompt
+// language as the unit's guidance record names it (the text begins with the
+// slot's number), else the slot's number alone.
+std::vector<std::string> GuidanceSlotNames(radurad::CRaduradDoc* doc, int slots) {
+    std::vector<std::string> names;
+    for (int i = 0; i < slots; ++i) names.push_back(std::to_string(i + 1));
+    CEncoderDecoder* codec = doc ? doc->Groups().GetEncoderDecoder() : nullptr;
+    _ADMIEX* admi = doc ? doc->Groups().GetAdminTable() : nullptr;
+    if (!codec || !admi) return names;
+    _VM::CString* list = nullptr;
+    int count = 0;
+    auto* guidance = reinterpret_cast<guidance_inf*>(admi->image + mailboxes::kGuidanceOffset);
+    if (!codec->GetLanguageList(&list, &count, guidance, 0, 0, 0) || !list) return names;
+    for (int i = 0; i < count; ++i) {
+        const std::string entry = list[i].str();
+        const int slot = std::atoi(entry.c_str());
+        if (slot >= 1 && slot <= slots) names[static_cast<size_t>(slot - 1)] = entry;
+    }
+    CEncoderDecoder::DeleteLanguageList(list);
+    return names;
 }
 
 QDialogButtonBox* OkCancel(QDialog* dialog) {
@@ -264,12 +294,10 @@ bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
         }
         case kSelectLanguageId: {
             std::vector<CParametersTree> trees;
-            std::vector<std::string> names;
-            for (int i = 0; i < kSelectLanguageTrees; ++i) {
-                trees.push_back(set.GetSelectLanguageTree(i));
-                const CParametersNode* root = trees.back().GetRootItem();
-                names.push_back(root && !root->GetName().str().empty() ? root->GetName().str() : std::to_string(i + 1));
-            }
+            // Every tree's root has the same name: the entries are named by
+            // their slots' languages.
+            const std::vector<std::string> names = GuidanceSlotNames(doc, kSelectLanguageTrees);
+            for (int i = 0; i < kSelectLanguageTrees; ++i) trees.push_back(set.GetSelectLanguageTree(i));
             settingspages::LanguageSelectionDialog dialog(std::move(trees), names, &page);
             if (dialog.exec() != QDialog::Accepted) return false;
             for (int i = 0; i < kSelectLanguageTrees && i < static_cast<int>(dialog.Result().size()); ++i)
@@ -292,6 +320,8 @@ bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
             settingspages::TreeEditDialog dialog(
                 set.GetVpsPortExtensionTree(), QString::fromStdString(text::GetTranslatedText("IDExtensionNoVPSPort")),
                 nullptr, boxes, &page);
+            // Each port's extension is checked as it is typed, as on the page.
+            dialog.SetValidationMask(schema::VALIDATE_SYSTEM);
             dialog.SetHelpPath("data/16.htm#pg50_200pg-te0304");
             if (dialog.exec() != QDialog::Accepted) return false;
             set.GetVpsPortExtensionTree() = dialog.Result();
