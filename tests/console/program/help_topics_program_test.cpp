@@ -151,12 +151,14 @@ protected:
         std::function<void()> open;           // as a user opens it
         std::vector<std::string> topics;      // "page#anchor - heading", one a page of a sheet
         QString name = {};                    // the window's name when others come first
+        std::string boxFirst = {};            // a box before the window, answered with OK
     };
 
     void CheckWindows(const std::vector<HelpWindow>& windows) {
         for (const HelpWindow& c : windows) {
             SCOPED_TRACE(c.what);
             bool shown = false;
+            if (!c.boxFirst.empty()) AnswerBox(c.boxFirst, "IDOK");
             OnNextModalThat([&](QWidget* w) { return c.name.isEmpty() || w->objectName() == c.name; },
                             [&](QWidget* w) {
                                 shown = true;
@@ -253,8 +255,9 @@ TEST_F(HelpTopics, CommandWindowsOpenTheirTopics) {
          {"data/10.htm#pg50_200pg-te0593 - Language"}, "IDD_LANGUAGE"},
         {"the backup history", [&] { ASSERT_TRUE(PickMenuItem(cmd::kBackupHistory)); },
          {"data/10.htm#pg50_200pg-te0077 - Backup, restore and backup history"}, "BackupHistoryDialog"},
+        // Over the LAN the console first says that a new address needs a new connect.
         {"the LAN settings", [&] { ASSERT_TRUE(PickMenuItem(cmd::kLanSettings)); },
-         {"data/10.htm#pg50_200pg-te0574 - LAN settings"}, "IDD_LAN_SETTINGS"},
+         {"data/10.htm#pg50_200pg-te0574 - LAN settings"}, "IDD_LAN_SETTINGS", radurad::T("IDMsgRaduradView_cpp10")},
         {"the programmer code", [&] { ASSERT_TRUE(PickMenuItem(cmd::kProgrammerCode)); },
          {"data/10.htm#pg50_200pg-te0084 - Programmer code"}, "IDD_CHANGE_PROGRAMMER_CODE"},
         {"the software version", [&] { ASSERT_TRUE(PickMenuItem(cmd::kSoftwareVersion)); },
