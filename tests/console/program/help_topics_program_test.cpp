@@ -35,6 +35,8 @@
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_prompts.h"
 
+#include <QToolBar>
+#include <QToolButton>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -413,6 +415,21 @@ TEST_F(HelpTopics, ReportPreviewAndPrintOpenTheirTopics) {
         preview->RefreshCommands();
         PressF1(preview);
         EXPECT_EQ(Opened(), "data/18.htm#pg50_200pg-te0059 - Call account report") << "F1 in the preview";
+        if (QAction* help = preview->Action(reports::viewer_cmd::kHelpFinder)) {
+            // On a narrow screen the button is behind the bar's extension arrow, which a user clicks first.
+            for (QToolBar* bar : preview->findChildren<QToolBar*>()) {
+                QWidget* button = bar->widgetForAction(help);
+                auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+                if (button && !button->isVisible() && more && more->isVisible()) {
+                    QTest::mouseClick(more, Qt::LeftButton);
+                    WaitFor([&] { return button->isVisible(); }, 5000);
+                }
+            }
+            EXPECT_TRUE(testsupport::ClickToolBarItem(preview, help));
+            EXPECT_EQ(Opened(), "data/18.htm#pg50_200pg-te0059 - Call account report") << "the Help tool button";
+        } else {
+            ADD_FAILURE() << "the preview has no Help tool button";
+        }
         CheckWindows({{"the print dialog",
                        [&] {
                            EXPECT_TRUE(testsupport::ClickToolBarItem(preview,
