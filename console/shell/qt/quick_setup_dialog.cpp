@@ -20,6 +20,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -148,6 +150,87 @@ private:
     QTimer m_timer;
 };
 
+// The automatic configuration's animation: a loop of frames the page draws
+// itself (a record travelling from the console to the unit and its answer
+// coming back), played from the first frame to the last and again while the
+// job runs. The frames are made when the page is made and go with it.
+class ConfigurationAnimation : public QWidget {
+public:
+    static constexpr int kFrames = 16;
+    explicit ConfigurationAnimation(QWidget* parent) : QWidget(parent) {
+        setObjectName("animation");
+        setFixedSize(kWidth, kHeight);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
+            setProperty("frame", m_frame);
+            update();
+        });
+        Open();
+    }
+    ~ConfigurationAnimation() override {
+        Stop();
+        Close();
+    }
+    // From the first frame, repeating without end.
+    void Play() {
+        if (m_frames.empty() || m_timer.isActive()) return;
+        m_frame = 0;
+        setProperty("frame", m_frame);
+        setProperty("playing", true);
+        m_timer.start();
+        update();
+    }
+    void Stop() {
+        m_timer.stop();
+        setProperty("playing", false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_frames.empty()) return;
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_frames[static_cast<size_t>(m_frame)]);
+    }
+
+private:
+    static constexpr int kWidth = 260, kHeight = 56;
+    void Open() {
+        const QPalette& pal = palette();
+        for (int f = 0; f < kFrames; ++f) {
+            QPixmap frame(kWidth, kHeight);
+            frame.fill(Qt::transparent);
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            // The console (a screen) at the left, the unit (a box) at the right.
+            p.setPen(QPen(pal.color(QPalette::WindowText), 1.5));
+            p.setBrush(pal.color(QPalette::Base));
+            p.drawRect(QRectF(6, 10, 44, 30));
+            p.drawLine(QPointF(20, 46), QPointF(36, 46));
+            p.drawRect(QRectF(kWidth - 50, 8, 44, 40));
+            for (int slot = 0; slot < 3; ++slot)
+                p.drawLine(QPointF(kWidth - 44, 18 + 10 * slot), QPointF(kWidth - 12, 18 + 10 * slot));
+            // A record on its way: out in the first half, the answer back in the second.
+            const double half = kFrames / 2.0;
+            const double share = f < half ? f / half : (f - half) / half;
+            const double from = 58, to = kWidth - 70;
+            const double x = f < half ? from + (to - from) * share : to - (to - from) * share;
+            p.setPen(Qt::NoPen);
+            p.setBrush(f < half ? pal.color(QPalette::Highlight) : pal.color(QPalette::Link));
+            p.drawRoundedRect(QRectF(x, 20, 12, 14), 2, 2);
+            m_frames.push_back(frame);
+        }
+        setProperty("open", true);
+    }
+    void Close() {
+        m_frames.clear();
+        setProperty("open", false);
+    }
+    std::vector<QPixmap> m_frames;
+    int m_frame = 0;
+    QTimer m_timer;
+};
+
 }  // namespace
 
 QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, QWidget* parent, ViewWidget* view)
@@ -161,10 +244,12 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
     // A fixed-size sheet: no sizing, no minimise or maximise button.
     m_dialog->SetFixedSize(true);
-    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
         if (msg == qsetup::kJobEnded) {
             m_wizard->AutoConfiguration().OnJobEnded(w);
             m_dialog->Reload();
+        } else if (msg == qsetup::kJobProgress) {
+            m_wizard->AutoConfiguration().OnRecordProgress(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
         }
         return 0;
     });
@@ -284,11 +369,18 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     progressBar->setVisible(false);
     layout->addWidget(progressText);
     layout->addWidget(progressBar);
+    // Plays while the job runs; stopped when it has ended.
+    auto* animation = new ConfigurationAnimation(w);
+    layout->addWidget(animation, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
     auto* timer = new QTimer(w);
     timer->setInterval(250);
-    auto refresh = [&page, lights, progressText, progressBar] {
+    auto refresh = [&page, lights, progressText, progressBar, animation] {
+        if (page.Running())
+            animation->Play();
+        else
+            animation->Stop();
         const std::vector<int> states = page.Job().Lights().All();
         for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowStepState(lights[i], states[i]);
         const bool shown = page.Running() && !page.ProgressText().empty();
