@@ -303,6 +303,10 @@ int QuickSetupWindow::RunFinishDialog(QuickSetupFinishData& data) {
 void QuickSetupWindow::AddEnvironmentPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD2", "1071"));
+    title->SetWordWrap(true);
+    layout->addWidget(title);
     // The parameters tree control over the PBX environment, as on the system
     // parameters page: each value has its node's editor and passes the node's
     // limits and the validator before it is taken.
@@ -351,6 +355,10 @@ void QuickSetupWindow::AddEnvironmentPage() {
 void QuickSetupWindow::AddAutoConfigurationPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(SetupDlg("IDD_QUICK_SETUP_WIZARD20", "1071"));
+    title->SetWordWrap(true);
+    layout->addWidget(title);
     const char* ids[] = {"1324", "1325", "1326", "1327", "1328"};
     std::vector<::controls::StatusIndicator*> lights;
     for (const char* id : ids) {
