@@ -49,111 +49,10 @@ void ShowStepState(::controls::StatusIndicator* step, int state) {
     if (shown != state) step->SetState(state, true);
 }
 
-// The finish dialog: the step lines with their status indicators; Enter and Escape do
-// nothing; Close shows after a failure.
-class FinishDialog : public QDialog {
-public:
-    FinishDialog(const QuickSetupServices& services, QuickSetupFinishData& data, QWidget* parent)
-        : QDialog(parent), m_logic(services, data) {
-        setObjectName("quicksetup_finish");
-        setWindowTitle(SetupDlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
-        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
-        auto* layout = new QVBoxLayout(this);
-        // The lines top to bottom in the order the steps run.
-        const std::pair<const char*, size_t> lines[] = {
-            {"1325", finish_light::kDateTime},
-            {"1324", finish_light::kPbxEnvironment},
-            {"1326", finish_light::kEncodeMailboxes},
-            {"1327", finish_light::kSendMailboxes},
-            {"1328", finish_light::kClassOfService},
-            {"1340", finish_light::kPortTrunk},
-            {"1341", finish_light::kSecurity},
-            {"1343", finish_light::kCustomServices},
-            {"1434", 18},
-            {"1329", finish_light::kDeleteMailboxes},
-            {"1342", finish_light::kOnLine},
-        };
-        for (const auto& [id, light] : lines) {
-            auto* step = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_FINISH", id), this);
-            step->setObjectName(QString("step%1").arg(m_lines.size()));
-            layout->addWidget(step);
-            m_lines.push_back({light, step, step->text()});
-        }
-        m_close = new QPushButton(SetupDlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
-        m_close->setObjectName("close");
-        m_close->setVisible(false);
-        // Only a click closes: Enter and Escape do nothing, also on the button.
-        m_close->setAutoDefault(false);
-        m_close->installEventFilter(this);
-        layout->addWidget(m_close, 0, Qt::AlignRight);
-        connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
-        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
-            if (msg != qsetup::kJobEnded) return 0;
-            m_logic.OnResult(w);
-            Refresh();
-            if (!m_logic.Failed())
-                done(m_logic.Result());
-            else
-                ShowClose();
-            return 0;
-        });
-        m_logic.SetWindow(m_target.get());
-        m_timer.setInterval(250);
-        connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
-        // The dialog is on screen before anything is sent.
-        QTimer::singleShot(50, this, [this] {
-            m_timer.start();
-            m_logic.Start();
-            if (m_logic.Ended() && m_logic.Failed()) ShowClose();
-        });
-    }
-    ~FinishDialog() override { m_target->close(); }
-
-protected:
-    void keyPressEvent(QKeyEvent*) override {}
-    bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
-        }
-        return QDialog::eventFilter(watched, e);
-    }
-    void reject() override {
-        if (m_logic.Ended()) done(m_logic.Result());
-    }
-
-private:
-    // After a failure the Close button is the one thing left to do.
-    void ShowClose() {
-        m_close->setVisible(true);
-        m_close->setFocus();
-    }
-    void Refresh() {
-        const std::vector<int> states = m_logic.Sender().Lights().All();
-        const std::vector<size_t> skipped = m_logic.Sender().Skipped();
-        for (Line& line : m_lines) {
-            ShowStepState(line.step, states[line.index]);
-            if (std::find(skipped.begin(), skipped.end(), line.index) != skipped.end())
-                line.step->setText(line.caption + QString::fromStdString(T("IDNewMessageQuickSetupFinishDlg00")));
-        }
-    }
-    struct Line {
-        size_t index;
-        ::controls::StatusIndicator* step;
-        QString caption;
-    };
-    // The target outlives the logic, whose worker posts to it until it ends.
-    std::unique_ptr<QtMessageTarget> m_target;
-    CQuickSetupFinishDlgLogic m_logic;
-    std::vector<Line> m_lines;
-    QPushButton* m_close = nullptr;
-    QTimer m_timer;
-};
-
-// The automatic configuration's animation: a loop of frames the page draws
-// itself (a record travelling from the console to the unit and its answer
+// The animation of the automatic configuration and of the finish dialog: a
+// loop of frames drawn here (a record travelling from the console to the unit and its answer
 // coming back), played from the first frame to the last and again while the
-// job runs. The frames are made when the page is made and go with it.
+// unit works. The frames are made with the widget and go with it.
 class ConfigurationAnimation : public QWidget {
 public:
     static constexpr int kFrames = 16;
@@ -228,6 +127,116 @@ private:
     }
     std::vector<QPixmap> m_frames;
     int m_frame = 0;
+    QTimer m_timer;
+};
+
+// The finish dialog: the step lines with their status indicators; Enter and Escape do
+// nothing; Close shows after a failure.
+class FinishDialog : public QDialog {
+public:
+    FinishDialog(const QuickSetupServices& services, QuickSetupFinishData& data, QWidget* parent)
+        : QDialog(parent), m_logic(services, data) {
+        setObjectName("quicksetup_finish");
+        setWindowTitle(SetupDlg("IDD_QUICK_SETUP_FINISH", "CAPTION"));
+        setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
+        auto* layout = new QVBoxLayout(this);
+        // Plays from the dialog's opening until the sequence has ended.
+        m_animation = new ConfigurationAnimation(this);
+        layout->addWidget(m_animation, 0, Qt::AlignHCenter);
+        m_animation->Play();
+        // The lines top to bottom in the order the steps run.
+        const std::pair<const char*, size_t> lines[] = {
+            {"1325", finish_light::kDateTime},
+            {"1324", finish_light::kPbxEnvironment},
+            {"1326", finish_light::kEncodeMailboxes},
+            {"1327", finish_light::kSendMailboxes},
+            {"1328", finish_light::kClassOfService},
+            {"1340", finish_light::kPortTrunk},
+            {"1341", finish_light::kSecurity},
+            {"1343", finish_light::kCustomServices},
+            {"1434", 18},
+            {"1329", finish_light::kDeleteMailboxes},
+            {"1342", finish_light::kOnLine},
+        };
+        for (const auto& [id, light] : lines) {
+            auto* step = new ::controls::StatusIndicator(SetupDlg("IDD_QUICK_SETUP_FINISH", id), this);
+            step->setObjectName(QString("step%1").arg(m_lines.size()));
+            layout->addWidget(step);
+            m_lines.push_back({light, step, step->text()});
+        }
+        m_close = new QPushButton(SetupDlg("IDD_QUICK_SETUP_FINISH", "1124"), this);
+        m_close->setObjectName("close");
+        m_close->setVisible(false);
+        // Only a click closes: Enter and Escape do nothing, also on the button.
+        m_close->setAutoDefault(false);
+        m_close->installEventFilter(this);
+        layout->addWidget(m_close, 0, Qt::AlignRight);
+        connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
+        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+            if (msg != qsetup::kJobEnded) return 0;
+            m_logic.OnResult(w);
+            m_animation->Stop();
+            Refresh();
+            if (!m_logic.Failed())
+                done(m_logic.Result());
+            else
+                ShowClose();
+            return 0;
+        });
+        m_logic.SetWindow(m_target.get());
+        m_timer.setInterval(250);
+        connect(&m_timer, &QTimer::timeout, this, [this] { Refresh(); });
+        // The dialog is on screen before anything is sent.
+        QTimer::singleShot(50, this, [this] {
+            m_timer.start();
+            m_logic.Start();
+            if (m_logic.Ended() && m_logic.Failed()) {
+                m_animation->Stop();
+                ShowClose();
+            }
+        });
+    }
+    ~FinishDialog() override { m_target->close(); }
+
+protected:
+    void keyPressEvent(QKeyEvent*) override {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+        }
+        return QDialog::eventFilter(watched, e);
+    }
+    void reject() override {
+        if (m_logic.Ended()) done(m_logic.Result());
+    }
+
+private:
+    // After a failure the Close button is the one thing left to do.
+    void ShowClose() {
+        m_close->setVisible(true);
+        m_close->setFocus();
+    }
+    void Refresh() {
+        const std::vector<int> states = m_logic.Sender().Lights().All();
+        const std::vector<size_t> skipped = m_logic.Sender().Skipped();
+        for (Line& line : m_lines) {
+            ShowStepState(line.step, states[line.index]);
+            if (std::find(skipped.begin(), skipped.end(), line.index) != skipped.end())
+                line.step->setText(line.caption + QString::fromStdString(T("IDNewMessageQuickSetupFinishDlg00")));
+        }
+    }
+    struct Line {
+        size_t index;
+        ::controls::StatusIndicator* step;
+        QString caption;
+    };
+    // The target outlives the logic, whose worker posts to it until it ends.
+    std::unique_ptr<QtMessageTarget> m_target;
+    CQuickSetupFinishDlgLogic m_logic;
+    std::vector<Line> m_lines;
+    QPushButton* m_close = nullptr;
+    ConfigurationAnimation* m_animation = nullptr;
     QTimer m_timer;
 };
 

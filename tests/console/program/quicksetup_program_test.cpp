@@ -820,6 +820,10 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                 auto* close = w->findChild<QPushButton*>("close");
                                 ASSERT_NE(close, nullptr);
                                 ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
+                                // The dialog's animation has stopped with the sequence.
+                                QWidget* animation = w->findChild<QWidget*>("animation");
+                                ASSERT_NE(animation, nullptr);
+                                EXPECT_FALSE(animation->property("playing").toBool());
                                 // Each step line is a status indicator; the refused
                                 // step and those after it stay not done.
                                 const auto steps = w->findChildren<::controls::StatusIndicator*>();
