@@ -663,7 +663,7 @@ int DocumentMailboxNumberLength(const CRaduradDoc& doc) {
     return doc.AdminTable()[kManagerRecord];
 }
 
-bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length, const std::function<void()>& step) {
     CTableGroups& groups = doc.Groups();
     groups.InstallMailboxHost();
     std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
@@ -682,6 +682,7 @@ bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
         if (after != before[static_cast<size_t>(i)]) renumbered[after] = before[static_cast<size_t>(i)];
         // The unit gets every mailbox again under its new number.
         if (_MailboxParams* p = list.GetParamsAt(i); p && after != before[static_cast<size_t>(i)]) p->changed = 1;
+        if (step) step();
     }
     // The service settings' custom-service table is the one the unit gets.
     unsigned char* outside = nullptr;
@@ -892,44 +893,87 @@ bool CWizSelectExtensionsPage::OnSetActive() {
     // The rows read the mailboxes, the operator service and the groups.
     if (!doc->EnsureGroupRead(group::kMailboxes)) return false;
     const std::vector<ExtensionEntry>& pbx = autoConfig->Job().Extensions();
+    // Every number the service settings hold grows too.
+    if (LongestExtension(pbx) > DocumentMailboxNumberLength(*doc) && !doc->EnsureGroupRead(group::kServiceSettings))
+        return false;
 
-    const int length = DocumentMailboxNumberLength(*doc);
-    const int longest = LongestExtension(pbx);
-    if (longest > length) {
-        // Every number the service settings hold grows too.
-        if (!doc->EnsureGroupRead(group::kServiceSettings)) return false;
-        // The document as it is now comes back with Back.
-        if (!SaveTempDocument(*doc, qswiz::kLengthSnapshot)) {
-            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
-            return false;
+    // The build runs on a worker under the shared progress window; the
+    // window's end is the worker's last act, so the stop below joins it.
+    auto end = std::make_shared<std::atomic<int>>(static_cast<int>(BuildEnd::kRowsFailed));
+    auto failureKey = std::make_shared<std::string>();
+    CWorkerThread worker;
+    const bool started = worker.Start([this, doc, &pbx, end, failureKey](const std::atomic<bool>& stop) -> uint32_t {
+        while (!g_FullProgressDlg.InitialisedEvent().IsSet()) {
+            if (stop.load()) return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const bool lengthened = ChangeMailboxNumberLength(*doc, longest);
+        const BuildEnd result = Build(*doc, pbx, *failureKey);
+        end->store(static_cast<int>(result));
+        g_FullProgressDlg.CloseByCode(result != BuildEnd::kDone);
+        return result == BuildEnd::kDone ? 0 : 1;
+    });
+    if (!started) return false;
+    const int code = doc->RunFullProgress(T("IDNewMessageWizSelectExtensionsPage00"));
+    while (!worker.Stop(0, qswiz::kStopWaitMs)) {}
+    // The worker shows no window: its failure is told here.
+    const auto result = static_cast<BuildEnd>(end->load());
+    const char* failure = result == BuildEnd::kSaveFailed     ? "IDNewMessageWizMailboxEditor02"
+                          : result == BuildEnd::kLengthFailed ? "IDNewMessageWizSelectExtensionsPage03"
+                          : result == BuildEnd::kRowsFailed && !failureKey->empty() ? failureKey->c_str()
+                                                                                   : nullptr;
+    if (failure && m_services.messageBox) m_services.messageBox->Show(T(failure), mb::kOk);
+    if (code != kIdOk || result != BuildEnd::kDone) return false;
+    for (const ExtensionRow& row : m_rows) m_checked.push_back(row.selected != 0);
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    return true;
+}
+
+CWizSelectExtensionsPage::BuildEnd CWizSelectExtensionsPage::Build(CRaduradDoc& doc,
+                                                                 const std::vector<ExtensionEntry>& pbx,
+                                                                 std::string& failureKey) {
+    const int length = DocumentMailboxNumberLength(doc);
+    const int longest = LongestExtension(pbx);
+    const auto mailboxes = static_cast<uint32_t>(doc.Groups().Mailboxes().GetCount());
+    // One step per pair and per mailbox, and per mailbox renumbered.
+    g_FullProgressDlg.SetMode(1);
+    g_FullProgressDlg.SetTotal(static_cast<uint32_t>(pbx.size()) + mailboxes +
+                               (longest > length ? mailboxes : 0));
+    g_FullProgressDlg.SetPosition(0);
+    uint32_t done = 0, shown = 0;
+    const auto step = [&] {
+        g_FullProgressDlg.SetCount(++done);
+        const uint32_t percent = g_FullProgressDlg.GetPercent();
+        if (percent != shown) {
+            shown = percent;
+            g_FullProgressDlg.SetPosition(static_cast<int32_t>(percent));
+        }
+    };
+    if (longest > length) {
+        // The document as it is now comes back with Back.
+        if (!SaveTempDocument(doc, qswiz::kLengthSnapshot)) return BuildEnd::kSaveFailed;
+        const bool lengthened = ChangeMailboxNumberLength(doc, longest, step);
         m_lengthChanged = true;
         m_restoreOnBack = true;
         if (!lengthened) {
             // A document half lengthened is not kept.
-            RestoreTempDocument(*doc, qswiz::kLengthSnapshot);
-            doc->Groups().RenumberedMailboxes().clear();
+            RestoreTempDocument(doc, qswiz::kLengthSnapshot);
+            doc.Groups().RenumberedMailboxes().clear();
             m_lengthChanged = false;
-            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizSelectExtensionsPage03"), mb::kOk);
-            return false;
+            return BuildEnd::kLengthFailed;
         }
     }
-    if (doc->Sets().Decoded()) {
+    if (doc.Sets().Decoded()) {
         CParameterDescriptor* d =
-            doc->Sets().System()->GetMainTree().GetParameterDescriptorByID(kMaxExtensionLengthPath);
+            doc.Sets().System()->GetMainTree().GetParameterDescriptorByID(kMaxExtensionLengthPath);
         if (d && std::atoi(d->GetValueAsString().c_str()) < longest) d->SetValue(std::to_string(longest));
     }
-
-    ExtensionBuild build = BuildExtensionRows(pbx, GatherExtensionDirectory(*doc));
+    ExtensionBuild build = BuildExtensionRows(pbx, GatherExtensionDirectory(doc), step);
     if (!build.failureKey.empty()) {
-        if (m_services.messageBox) m_services.messageBox->Show(T(build.failureKey), mb::kOk);
-        return false;
+        failureKey = build.failureKey;
+        return BuildEnd::kRowsFailed;
     }
     m_rows = std::move(build.rows);
-    for (const ExtensionRow& row : m_rows) m_checked.push_back(row.selected != 0);
-    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
-    return true;
+    return BuildEnd::kDone;
 }
 
 int CWizSelectExtensionsPage::OnWizardNext() {

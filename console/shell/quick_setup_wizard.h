@@ -236,7 +236,8 @@ int DocumentMailboxNumberLength(const CRaduradDoc& doc);
 // the system initialisation record (the length and the two manager numbers,
 // which become 9...8 and 9...9). The renumber map gets each mailbox's new
 // number with its old one. False when a part could not be lengthened.
-bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length);
+// `step` (may be empty) is called once for each mailbox renumbered.
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length, const std::function<void()>& step = {});
 // What the extension rules read of the document.
 ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc);
 
@@ -293,6 +294,9 @@ public:
     std::vector<int> DisplayOrder() const;
 
 private:
+    // What the build on the worker did (the page shows its failure).
+    enum class BuildEnd { kDone, kSaveFailed, kLengthFailed, kRowsFailed };
+    BuildEnd Build(CRaduradDoc& doc, const std::vector<ExtensionEntry>& pbx, std::string& failureKey);
     const QuickSetupServices& m_services;
     bool m_rebuild = true;
     bool m_restoreOnBack = true;

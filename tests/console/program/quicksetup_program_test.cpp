@@ -648,7 +648,7 @@ TEST_F(console_programQuickSetup, TheAutomaticConfigurationPlaysItsAnimationUnti
     ASSERT_TRUE(WaitIdle(60000));
 }
 
-// The mailbox step makes its list from the selected extensions under the
+// The extension rows and then the mailbox step's list are made under the
 // shared progress window (one step per old mailbox and per extension row);
 // a mailbox made for a PBX extension keeps the number and extension the
 // selection gave it: the grid opens no editor on them, while a mailbox the
@@ -668,6 +668,12 @@ TEST_F(console_programQuickSetup, TheMailboxStepMakesItsMailboxesUnderTheProgres
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
         const int rows = d.PageWidget(6)->findChild<::controls::CCheckListCtrl*>("extensionList")->RowCount();
         ASSERT_GT(rows, 2);
+        // The rows were built under the progress window: a step per PBX
+        // extension and per mailbox of the document.
+        EXPECT_EQ(radurad::g_FullProgressDlg.Text(), radurad::T("IDNewMessageWizSelectExtensionsPage00"));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetTotal(),
+                  static_cast<uint32_t>(2 + Document()->Groups().Mailboxes().GetCount()));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetPercent(), 100u);
         auto* mailboxes = Embedded<mailboxes::CMailboxEditorPageWidget>(d, 3);
         ASSERT_NE(mailboxes, nullptr);
         const int before = mailboxes->logic().WorkingCopy().GetCount();
