@@ -23,6 +23,9 @@
 #include "console/document/table_groups.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
@@ -701,6 +704,38 @@ TEST_F(console_programQuickSetup, TheMailboxStepMakesItsMailboxesUnderTheProgres
         QWidget* editor = gridkeys::Open(mailboxes->GridView(), kept, kExtension);
         EXPECT_NE(editor, nullptr) << "the unit's mailbox takes another extension";
         if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Its password takes the security rule and opens no editor either:
+        // Enter on the password row of its properties shows no password dialog.
+        bool sheetSeen = false, passwordDialog = false;
+        const QModelIndex cell = g.index(made, 0);
+        mailboxes->GridView()->scrollTo(cell);
+        QTest::mouseClick(mailboxes->GridView()->viewport(), Qt::LeftButton, {},
+                          mailboxes->GridView()->visualRect(cell).center());
+        OnNextModal([&](QWidget* w) {
+            auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+            ASSERT_NE(sheet, nullptr) << "the properties sheet";
+            sheetSeen = true;
+            auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(params, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+            controls::CParametersTreeCtrl& tree = *params->treeCtrl();
+            const QModelIndex row = params->model()->FindItemByPath("IDMailboxParam|IDMbxPassword");
+            ASSERT_TRUE(row.isValid());
+            tree.scrollTo(row);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(row.siblingAtColumn(1)).center());
+            OnModal<mailboxes::CMailboxPasswordDlg>([&](mailboxes::CMailboxPasswordDlg* dialog) {
+                passwordDialog = true;
+                testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole);
+            });
+            QTest::keyClick(tree.OpenEditor() ? tree.OpenEditor() : &tree, Qt::Key_Return);
+            QTest::qWait(500);
+            DropModalHandlers();
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        });
+        QTest::mouseClick(mailboxes->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return sheetSeen && QApplication::activeModalWidget() == &d; }, 10000));
+        EXPECT_FALSE(passwordDialog) << "the new mailbox's password opened its dialog";
         Grab(&d, "mailboxes_from_the_extensions");
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
