@@ -220,16 +220,25 @@ bool CQuickSetupAutoConfig::Run(const std::atomic<bool>* stop) {
     // runs puts back what the unit had before the quick setup touched it.
     m_lights.Set(0, kLightRunning);
     if (!m_written) std::memcpy(m_saved.data(), admin.data() + kPbxEnvOffset, kPbxEnvSize);
+    // What the unit holds now: a write it refuses leaves the table as the
+    // unit has it, so that the next run keeps the unit's block, not this one.
+    std::array<uint8_t, kPbxEnvSize> held{};
+    std::memcpy(held.data(), admin.data() + kPbxEnvOffset, kPbxEnvSize);
     if (m_doc.Sets().Decoded()) {
         std::array<uint8_t, CRaduradDoc::kAdminSize> encoded = admin;
         if (!m_doc.Sets().EncodeSystem(encoded.data(), CRaduradDoc::kAdminSize))
             return Fail("IDMsgWizAutoConfigurationPage_cpp1");
         std::memcpy(admin.data() + kPbxEnvOffset, encoded.data() + kPbxEnvOffset, kPbxEnvSize);
     }
-    if (stopped()) return false;
+    if (stopped()) {
+        std::memcpy(admin.data() + kPbxEnvOffset, held.data(), kPbxEnvSize);
+        return false;
+    }
     // Step 2: to the unit.
-    if (m_writer.WriteTable(0, kPbxEnvKey, admin.data() + kPbxEnvOffset, kPbxEnvSize))
+    if (m_writer.WriteTable(0, kPbxEnvKey, admin.data() + kPbxEnvOffset, kPbxEnvSize)) {
+        std::memcpy(admin.data() + kPbxEnvOffset, held.data(), kPbxEnvSize);
         return Fail("IDMsgWizAutoConfigurationPage_cpp2");
+    }
     m_written = true;
     m_lights.Set(0, kLightDone);
     m_lights.Set(1, kLightRunning);
@@ -244,6 +253,8 @@ bool CQuickSetupAutoConfig::Run(const std::atomic<bool>* stop) {
     m_lights.Set(2, kLightRunning);
     m_extensions.clear();
     const size_t records = list.size() / kAutoConfigRecordSize;
+    // The check's progress goes to the page each time its percentage changes.
+    uint32_t shown = 0;
     for (size_t i = 0; i < records; ++i) {
         ExtensionEntry e;
         if (!DecodeAutoConfigRecord(list.data() + i * kAutoConfigRecordSize, e)) {
@@ -251,6 +262,9 @@ bool CQuickSetupAutoConfig::Run(const std::atomic<bool>* stop) {
             return Fail("IDMsgWizAutoConfigurationPage_cpp8");
         }
         m_extensions.push_back(std::move(e));
+        const auto percent = static_cast<uint32_t>((i + 1) * 100 / records);
+        if (percent != shown && recordProgress) recordProgress(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(records));
+        shown = percent;
     }
     m_lights.Set(2, kLightDone);
     m_lights.Set(3, kLightRunning);

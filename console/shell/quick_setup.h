@@ -35,8 +35,10 @@ constexpr int kVpsPorts = 24;
 constexpr uint32_t kExtensionListWaitMs = 1200000;
 // The largest extension list taken (far above any PBX's extensions).
 constexpr uint32_t kMaxExtensionListBytes = 1u << 20;
-// Messages of the pages: the job's end (wparam 0 success, 1 failure).
+// Messages of the pages: the job's end (wparam 0 success, 1 failure), the
+// list check's progress (wparam records checked, lparam records).
 constexpr uint32_t kJobEnded = 0x401;
+constexpr uint32_t kJobProgress = 0x402;
 // Light states: not done, done, running.
 constexpr int kLightIdle = 0;
 constexpr int kLightDone = 1;
@@ -122,6 +124,10 @@ public:
     // false when the unit refused it: the document then keeps the values the
     // unit still holds, and the caller shows RestoreFailureKey().
     bool RestorePBXEnvironment();
+    // Called on the job's thread while the list is checked, each time the
+    // share of records checked reaches another percentage: (records checked,
+    // records). Set before the job starts.
+    std::function<void(uint32_t done, uint32_t total)> recordProgress;
     static const char* RestoreFailureKey() { return "IDMsgQuickSetupRestorePbxEnvFailed"; }
 
     const std::vector<ExtensionEntry>& Extensions() const { return m_extensions; }

@@ -60,7 +60,8 @@ int LongestExtension(const std::vector<ExtensionEntry>& pbx) {
     return static_cast<int>(longest);
 }
 
-ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const ExtensionDirectory& dir) {
+ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const ExtensionDirectory& dir,
+                                  const std::function<void()>& step) {
     ExtensionBuild out;
     std::vector<ExtensionRow>& rows = out.rows;
     const auto length = static_cast<size_t>(std::max(dir.numberLength, 0));
@@ -86,6 +87,7 @@ ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const 
     // Mailboxes a row already stands for (a mailbox may be counted twice).
     std::map<int, int> used;
     for (const ExtensionEntry& pair : pbx) {
+        if (step) step();
         const std::string& e = pair.extension;
         if (e.size() > length) {
             // Longer than a mailbox number: shown, never a mailbox.
@@ -146,6 +148,7 @@ ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const 
 
     // Every other mailbox keeps a row of its own.
     for (size_t i = 0; i < list.size(); ++i) {
+        if (step) step();
         const int index = static_cast<int>(i);
         if (list[i].classOfService == "63" || list[i].classOfService == "64") continue;
         if (auto it = used.find(index); it != used.end() && it->second > 0) {

@@ -77,7 +77,9 @@ struct ExtensionBuild {
     std::vector<ExtensionRow> rows;
     std::string failureKey;
 };
-ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const ExtensionDirectory& dir);
+// `step` (may be empty) is called once for each pair and each further mailbox handled.
+ExtensionBuild BuildExtensionRows(const std::vector<ExtensionEntry>& pbx, const ExtensionDirectory& dir,
+                                  const std::function<void()>& step = {});
 
 // The longest extension of the PBX's list (0 for none).
 int LongestExtension(const std::vector<ExtensionEntry>& pbx);

@@ -4,6 +4,7 @@
 
 #include "console/document/group_operations.h"
 #include "console/document/line_operations.h"
+#include "console/document/progress_dialogs.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/tables/default_mailbox.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace radurad {
@@ -190,6 +192,17 @@ bool CWizPBXEnvironementPage::ApplyPbxConsequences() {
 CWizAutoConfigurationPage::CWizAutoConfigurationPage(const QuickSetupServices& s)
     : CWizardPage(qswiz::kAutoConfigurationPage), m_services(s) {
     if (s.doc && s.writer) m_autoConfig = std::make_shared<CQuickSetupAutoConfig>(*s.doc, *s.writer);
+    // The list check's progress is posted to the page's window (never sent:
+    // the job does not wait for the page).
+    if (m_autoConfig) {
+        std::weak_ptr<WindowSlot> window = m_window;
+        m_autoConfig->recordProgress = [window](uint32_t done, uint32_t total) {
+            const std::shared_ptr<WindowSlot> slot = window.lock();
+            if (!slot) return;
+            std::lock_guard lock(slot->lock);
+            if (slot->target) slot->target->post(qsetup::kJobProgress, done, static_cast<intptr_t>(total));
+        };
+    }
 }
 
 CWizAutoConfigurationPage::~CWizAutoConfigurationPage() {
@@ -219,6 +232,7 @@ bool CWizAutoConfigurationPage::OnSetActive() {
     m_autoConfig->Lights().Reset();
     m_progress = PercentHelper();
     m_progressText.clear();
+    m_shownPercent = 0;
     // While the page is shown the unit's transfer progress comes here.
     if (m_token) CRaduradDoc::FreeStateToken(m_token);
     m_services.doc->SetQuickSetupSheet([this](int32_t code, uint32_t data) { OnUnitNotification(code, data); });
@@ -251,6 +265,16 @@ void CWizAutoConfigurationPage::OnJobEnded(uintptr_t failed) {
         Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
     }
     Sheet()->EnableCancel(true);
+    if (changed) changed();
+}
+
+void CWizAutoConfigurationPage::OnRecordProgress(uint32_t done, uint32_t total) {
+    m_progress.SetTotal(total);
+    m_progress.SetDone(done);
+    const uint32_t percent = m_progress.GetPercent();
+    if (!m_progressText.empty() && percent == m_shownPercent) return;
+    m_shownPercent = percent;
+    m_progressText = m_progress.FormatPercent(false, T("IDWizAutoConfigurationPage.Progress"));
     if (changed) changed();
 }
 
@@ -330,16 +354,57 @@ bool CWizMailboxEditor::OnSetActive() {
         CMailboxList* working = access.workingList ? access.workingList(m_embedded) : nullptr;
         if (working) {
             if (access.reload) access.reload(m_embedded);
-            if (!RebuildMailboxList(*m_services.doc, *working, extensions->Rows())) {
-                if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor01"), mb::kOk);
-                return false;
-            }
+            if (!RunRebuild(*working, extensions->Rows())) return false;
         }
     }
     if (m_embedded && !m_embedded->ActivatePage()) return false;
     if (extensions) extensions->ClearRestoreOnBack();
     Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
     return true;
+}
+
+bool CWizMailboxEditor::RunRebuild(CMailboxList& working, const std::vector<ExtensionRow>& rows) {
+    CRaduradDoc& doc = *m_services.doc;
+    // The worker rebuilds while the shared progress window runs here; the
+    // window's end is the worker's last act, so the stop below joins it.
+    auto result = std::make_shared<std::atomic<int>>(static_cast<int>(RebuildResult::kStopped));
+    CWorkerThread worker;
+    const bool started = worker.Start([&doc, &working, &rows, result](const std::atomic<bool>& stop) -> uint32_t {
+        // The window's cancel asks the rebuild to stop like the stop flag.
+        std::atomic<bool> cancelled{false};
+        // Until the window is up; a window that never comes (the run
+        // refused it) ends the wait by the page's stop.
+        while (!g_FullProgressDlg.InitialisedEvent().IsSet()) {
+            if (stop.load()) return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        g_FullProgressDlg.SetMode(1);
+        g_FullProgressDlg.SetPosition(0);
+        uint32_t shown = 0;
+        const RebuildProgress progress = [&](uint32_t done, uint32_t total) {
+            if (total != g_FullProgressDlg.GetTotal()) g_FullProgressDlg.SetTotal(total);
+            g_FullProgressDlg.SetCount(done);
+            const uint32_t percent = g_FullProgressDlg.GetPercent();
+            if (percent != shown) {
+                shown = percent;
+                g_FullProgressDlg.SetPosition(static_cast<int32_t>(percent));
+            }
+            if (g_FullProgressDlg.CancelRequested() || stop.load()) cancelled.store(true);
+        };
+        const RebuildResult r = RebuildMailboxList(doc, working, rows, progress, &cancelled);
+        result->store(static_cast<int>(r));
+        g_FullProgressDlg.CloseByCode(r != RebuildResult::kDone);
+        return r == RebuildResult::kDone ? 0 : 1;
+    });
+    if (!started) return false;
+    const int code = doc.RunFullProgress(T("IDNewMessageWizMailboxEditor00"));
+    // The worker ended the window as its last act (or never saw it): it ends
+    // within moments; asked to stop, it returns before its next mailbox.
+    while (!worker.Stop(0, qswiz::kStopWaitMs)) {}
+    // The worker shows no window: its failure is told here.
+    if (static_cast<RebuildResult>(result->load()) == RebuildResult::kFailed && m_services.messageBox)
+        m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor01"), mb::kOk);
+    return code == kIdOk && static_cast<RebuildResult>(result->load()) == RebuildResult::kDone;
 }
 
 bool CWizMailboxEditor::OnKillActive() {
@@ -600,7 +665,7 @@ int DocumentMailboxNumberLength(const CRaduradDoc& doc) {
     return doc.AdminTable()[kManagerRecord];
 }
 
-bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length, const std::function<void()>& step) {
     CTableGroups& groups = doc.Groups();
     groups.InstallMailboxHost();
     std::map<uint32_t, uint32_t>& renumbered = groups.RenumberedMailboxes();
@@ -619,6 +684,7 @@ bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length) {
         if (after != before[static_cast<size_t>(i)]) renumbered[after] = before[static_cast<size_t>(i)];
         // The unit gets every mailbox again under its new number.
         if (_MailboxParams* p = list.GetParamsAt(i); p && after != before[static_cast<size_t>(i)]) p->changed = 1;
+        if (step) step();
     }
     // The service settings' custom-service table is the one the unit gets.
     unsigned char* outside = nullptr;
@@ -726,20 +792,33 @@ std::unique_ptr<_MailboxParams> NewMailboxFromDefault(const ExtensionRow& row) {
 
 }  // namespace
 
-bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows) {
+RebuildResult RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows,
+                                 const RebuildProgress& progress, const std::atomic<bool>* stop) {
     CTableGroups& groups = doc.Groups();
     groups.InstallMailboxHost();
     std::vector<uint32_t>& deleted = groups.DeletedMailboxes();
+    const auto n = static_cast<uint32_t>(working.GetCount());
+    const auto total = n + static_cast<uint32_t>(rows.size());
+    const auto stopped = [stop] { return stop && stop->load(); };
     deleted.clear();
-    while (working.GetCount() > 0) working.RemoveAt(working.GetCount() - 1);
+    for (uint32_t removed = 1; working.GetCount() > 0; ++removed) {
+        if (stopped()) return RebuildResult::kStopped;
+        working.RemoveAt(working.GetCount() - 1);
+        if (progress) progress(removed, total);
+    }
     CMailboxList& master = groups.Mailboxes();
+    uint32_t done = n;
     for (const ExtensionRow& row : rows) {
+        if (stopped()) return RebuildResult::kStopped;
+        ++done;
         if (!row.selected) {
             if (row.mailboxIndex >= 0) deleted.push_back(NumberValue(row.mailboxNumber));
+            if (progress) progress(done, total);
             continue;
         }
         std::unique_ptr<_MailboxParams> made;
-        if (row.mailboxIndex < 0) {
+        const bool isNew = row.mailboxIndex < 0;
+        if (isNew) {
             made = NewMailboxFromDefault(row);
         } else {
             CMailboxRef ref = master.GetAt(row.mailboxIndex);
@@ -748,14 +827,18 @@ bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vect
                 if (!CopyMailboxParams(made.get(), source) || !SetMailboxIdentity(made->tree[0], row)) made.reset();
             }
         }
-        if (!made) return false;
+        if (!made) return RebuildResult::kFailed;
         try {
             working.AddMailbox(std::move(made));
         } catch (const VMException&) {
-            return false;
+            return RebuildResult::kFailed;
         }
+        // The list keeps the mailbox encoded; its number, extension and
+        // password stay fixed however often the editor decodes it again.
+        if (isNew) working.LockIdentity(working.GetCount() - 1);
+        if (progress) progress(done, total);
     }
-    return true;
+    return RebuildResult::kDone;
 }
 
 std::string CWizSelectExtensionsPage::Caption() const {
@@ -812,44 +895,87 @@ bool CWizSelectExtensionsPage::OnSetActive() {
     // The rows read the mailboxes, the operator service and the groups.
     if (!doc->EnsureGroupRead(group::kMailboxes)) return false;
     const std::vector<ExtensionEntry>& pbx = autoConfig->Job().Extensions();
+    // Every number the service settings hold grows too.
+    if (LongestExtension(pbx) > DocumentMailboxNumberLength(*doc) && !doc->EnsureGroupRead(group::kServiceSettings))
+        return false;
 
-    const int length = DocumentMailboxNumberLength(*doc);
-    const int longest = LongestExtension(pbx);
-    if (longest > length) {
-        // Every number the service settings hold grows too.
-        if (!doc->EnsureGroupRead(group::kServiceSettings)) return false;
-        // The document as it is now comes back with Back.
-        if (!SaveTempDocument(*doc, qswiz::kLengthSnapshot)) {
-            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizMailboxEditor02"), mb::kOk);
-            return false;
+    // The build runs on a worker under the shared progress window; the
+    // window's end is the worker's last act, so the stop below joins it.
+    auto end = std::make_shared<std::atomic<int>>(static_cast<int>(BuildEnd::kRowsFailed));
+    auto failureKey = std::make_shared<std::string>();
+    CWorkerThread worker;
+    const bool started = worker.Start([this, doc, &pbx, end, failureKey](const std::atomic<bool>& stop) -> uint32_t {
+        while (!g_FullProgressDlg.InitialisedEvent().IsSet()) {
+            if (stop.load()) return 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        const bool lengthened = ChangeMailboxNumberLength(*doc, longest);
+        const BuildEnd result = Build(*doc, pbx, *failureKey);
+        end->store(static_cast<int>(result));
+        g_FullProgressDlg.CloseByCode(result != BuildEnd::kDone);
+        return result == BuildEnd::kDone ? 0 : 1;
+    });
+    if (!started) return false;
+    const int code = doc->RunFullProgress(T("IDNewMessageWizSelectExtensionsPage00"));
+    while (!worker.Stop(0, qswiz::kStopWaitMs)) {}
+    // The worker shows no window: its failure is told here.
+    const auto result = static_cast<BuildEnd>(end->load());
+    const char* failure = result == BuildEnd::kSaveFailed     ? "IDNewMessageWizMailboxEditor02"
+                          : result == BuildEnd::kLengthFailed ? "IDNewMessageWizSelectExtensionsPage03"
+                          : result == BuildEnd::kRowsFailed && !failureKey->empty() ? failureKey->c_str()
+                                                                                   : nullptr;
+    if (failure && m_services.messageBox) m_services.messageBox->Show(T(failure), mb::kOk);
+    if (code != kIdOk || result != BuildEnd::kDone) return false;
+    for (const ExtensionRow& row : m_rows) m_checked.push_back(row.selected != 0);
+    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
+    return true;
+}
+
+CWizSelectExtensionsPage::BuildEnd CWizSelectExtensionsPage::Build(CRaduradDoc& doc,
+                                                                 const std::vector<ExtensionEntry>& pbx,
+                                                                 std::string& failureKey) {
+    const int length = DocumentMailboxNumberLength(doc);
+    const int longest = LongestExtension(pbx);
+    const auto mailboxes = static_cast<uint32_t>(doc.Groups().Mailboxes().GetCount());
+    // One step per pair and per mailbox, and per mailbox renumbered.
+    g_FullProgressDlg.SetMode(1);
+    g_FullProgressDlg.SetTotal(static_cast<uint32_t>(pbx.size()) + mailboxes +
+                               (longest > length ? mailboxes : 0));
+    g_FullProgressDlg.SetPosition(0);
+    uint32_t done = 0, shown = 0;
+    const auto step = [&] {
+        g_FullProgressDlg.SetCount(++done);
+        const uint32_t percent = g_FullProgressDlg.GetPercent();
+        if (percent != shown) {
+            shown = percent;
+            g_FullProgressDlg.SetPosition(static_cast<int32_t>(percent));
+        }
+    };
+    if (longest > length) {
+        // The document as it is now comes back with Back.
+        if (!SaveTempDocument(doc, qswiz::kLengthSnapshot)) return BuildEnd::kSaveFailed;
+        const bool lengthened = ChangeMailboxNumberLength(doc, longest, step);
         m_lengthChanged = true;
         m_restoreOnBack = true;
         if (!lengthened) {
             // A document half lengthened is not kept.
-            RestoreTempDocument(*doc, qswiz::kLengthSnapshot);
-            doc->Groups().RenumberedMailboxes().clear();
+            RestoreTempDocument(doc, qswiz::kLengthSnapshot);
+            doc.Groups().RenumberedMailboxes().clear();
             m_lengthChanged = false;
-            if (m_services.messageBox) m_services.messageBox->Show(T("IDNewMessageWizSelectExtensionsPage03"), mb::kOk);
-            return false;
+            return BuildEnd::kLengthFailed;
         }
     }
-    if (doc->Sets().Decoded()) {
+    if (doc.Sets().Decoded()) {
         CParameterDescriptor* d =
-            doc->Sets().System()->GetMainTree().GetParameterDescriptorByID(kMaxExtensionLengthPath);
+            doc.Sets().System()->GetMainTree().GetParameterDescriptorByID(kMaxExtensionLengthPath);
         if (d && std::atoi(d->GetValueAsString().c_str()) < longest) d->SetValue(std::to_string(longest));
     }
-
-    ExtensionBuild build = BuildExtensionRows(pbx, GatherExtensionDirectory(*doc));
+    ExtensionBuild build = BuildExtensionRows(pbx, GatherExtensionDirectory(doc), step);
     if (!build.failureKey.empty()) {
-        if (m_services.messageBox) m_services.messageBox->Show(T(build.failureKey), mb::kOk);
-        return false;
+        failureKey = build.failureKey;
+        return BuildEnd::kRowsFailed;
     }
     m_rows = std::move(build.rows);
-    for (const ExtensionRow& row : m_rows) m_checked.push_back(row.selected != 0);
-    Sheet()->SetWizardButtons(wizard::kBack | wizard::kNext);
-    return true;
+    return BuildEnd::kDone;
 }
 
 int CWizSelectExtensionsPage::OnWizardNext() {

@@ -26,6 +26,7 @@
 
 #include "outside/templates/templates.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,10 @@ public:
     }
     // Message 0x401 on the user-interface thread.
     void OnJobEnded(uintptr_t failed);
+    // Message 0x402 on the user-interface thread: the list check's progress
+    // (records checked of records); the text "... (p%)..." follows each
+    // change of the percentage.
+    void OnRecordProgress(uint32_t done, uint32_t total);
     bool Running() const { return m_job.IsRunning(); }
     CQuickSetupAutoConfig& Job() { return *m_autoConfig; }
     std::function<void()> changed;
@@ -203,6 +208,7 @@ private:
     OperationStateToken* m_token = nullptr;
     PercentHelper m_progress;
     std::string m_progressText;
+    uint32_t m_shownPercent = 0;
 };
 
 // Saves the whole document into a file of the data folder (mode 0600, a
@@ -230,7 +236,8 @@ int DocumentMailboxNumberLength(const CRaduradDoc& doc);
 // the system initialisation record (the length and the two manager numbers,
 // which become 9...8 and 9...9). The renumber map gets each mailbox's new
 // number with its old one. False when a part could not be lengthened.
-bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length);
+// `step` (may be empty) is called once for each mailbox renumbered.
+bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length, const std::function<void()>& step = {});
 // What the extension rules read of the document.
 ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc);
 
@@ -246,10 +253,15 @@ const WizardMailboxAccess& GetWizardMailboxAccess();
 
 // Rebuilds a working mailbox list from the extension rows: one mailbox per
 // selected row (a copy of the existing mailbox with the row's identity, or a
-// new one from the default mailbox); the numbers of deselected existing
-// mailboxes go to the document's deletion list, which starts empty. False
-// when a mailbox could not be made (the list holds the rows before it).
-bool RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows);
+// new one from the default mailbox, its number, extension and password
+// fixed); the numbers of deselected existing mailboxes go to the document's
+// deletion list, which starts empty. kFailed when a mailbox could not be
+// made, kStopped when the stop flag rose (the list holds the rows before).
+// `progress` gets the steps done of (old mailboxes + rows) after each step.
+enum class RebuildResult { kDone, kFailed, kStopped };
+using RebuildProgress = std::function<void(uint32_t done, uint32_t total)>;
+RebuildResult RebuildMailboxList(CRaduradDoc& doc, CMailboxList& working, const std::vector<ExtensionRow>& rows,
+                                 const RebuildProgress& progress = {}, const std::atomic<bool>* stop = nullptr);
 
 // The extension selection page.
 class CWizSelectExtensionsPage : public CWizardPage {
@@ -282,6 +294,9 @@ public:
     std::vector<int> DisplayOrder() const;
 
 private:
+    // What the build on the worker did (the page shows its failure).
+    enum class BuildEnd { kDone, kSaveFailed, kLengthFailed, kRowsFailed };
+    BuildEnd Build(CRaduradDoc& doc, const std::vector<ExtensionEntry>& pbx, std::string& failureKey);
     const QuickSetupServices& m_services;
     bool m_rebuild = true;
     bool m_restoreOnBack = true;
@@ -314,6 +329,9 @@ public:
     void ClearReturning() { m_returning = false; }
 
 private:
+    // The rebuild on a worker under the shared full progress window; false
+    // (activation refused) unless the window ended with OK.
+    bool RunRebuild(CMailboxList& working, const std::vector<ExtensionRow>& rows);
     const QuickSetupServices& m_services;
     ITabPage* m_embedded = nullptr;
     bool m_snapshot = false;

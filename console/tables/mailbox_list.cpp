@@ -454,6 +454,9 @@ CMailboxRef CMailboxList::GetAt(int index, const ManagerNumberRecord* managers) 
     CParametersNode* number = p->tree[0].GetChild(p->tree[0].GetParameterNodeByID("IDMailboxParam"), 0);
     if (!number) throw VMUserException();
     DisableNode(number);
+    if (entry->identityLocked)
+        for (const char* path : {"IDMailboxParam|IDMailboxExt", "IDMailboxParam|IDMbxPassword"})
+            DisableNode(p->tree[0].GetParameterNodeByID(path));
 
     if (!managers && GetMailboxHost() && ListAdminTable()) managers = GetMailboxHost()->GetManagerNumbers();
     if (managers) {
@@ -504,6 +507,10 @@ void CMailboxList::AddMailbox(std::unique_ptr<_MailboxParams>&& params, CMailbox
         ref->Release();
         ref->Attach(added);
     }
+}
+
+void CMailboxList::LockIdentity(int index) {
+    if (index >= 0 && index < GetCount()) m_entries[static_cast<size_t>(index)]->identityLocked = true;
 }
 
 bool CMailboxList::AddFromRecord(const unsigned char* record) {

@@ -118,6 +118,10 @@ struct MailboxEntry {
         std::string shown, real;
     };
     ShownValue shownFirstName, shownExtension;
+    // Number, extension and password fixed by whoever made the mailbox (the
+    // quick setup's mailboxes for the PBX's extensions): every decode shows
+    // them disabled. Not carried by CopyFrom.
+    bool identityLocked = false;
 };
 
 class CMailboxRef {
@@ -192,6 +196,9 @@ public:
     // Throws VMUserException without a codec, a document or when the encode
     // fails (the mailbox stays the caller's).
     void AddMailbox(std::unique_ptr<_MailboxParams>&& params, CMailboxRef* ref = nullptr);
+    // From now on the mailbox at the index shows its number, extension and
+    // password as not editable, however often it is decoded again.
+    void LockIdentity(int index);
     // Adds a unit record (RecordSize bytes) over a copy of the template record.
     bool AddFromRecord(const unsigned char* record);
     // Replaces the list by `count` consecutive unit records. `guidance` (the

@@ -1,5 +1,8 @@
 #include "tools/unitsim/handlers_quicksetup.h"
 
+#include <chrono>
+#include <thread>
+
 namespace unitsim {
 
 namespace {
@@ -45,6 +48,9 @@ std::shared_ptr<QuickSetup> installQuickSetupHandlers(Unit& unit) {
                 return;
             }
             if (*kind == 4 || *kind == 5) {
+                const uint32_t delay =
+                    *kind == 4 ? q->with([](QuickSetupState& st) { return st.extensionListDelayMs; }) : 0;
+                if (delay) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                 Bytes block = q->with([&](QuickSetupState& st) {
                     if (*kind == 4) {
                         ++st.extensionRequests;

@@ -31,6 +31,9 @@ struct QuickSetupState {
     // The lines' going back on line is refused.
     bool refuseOnLine = false;
     uint32_t refusal = 7;
+    // How long the unit takes to collect the PBX's extensions before it
+    // answers kind 4 (ms).
+    uint32_t extensionListDelayMs = 0;
     // Counts of the automatic-configuration requests answered.
     int extensionRequests = 0;
     int vpsPortRequests = 0;

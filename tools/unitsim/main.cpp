@@ -1,8 +1,9 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
 //           [--fault NAME]... [--faults-on-signal] [--print-commands] [--backup-prepare MS]
-// It starts as a full unit (mailboxes 101-120, classes of service, groups,
-// service groups and the PBX default values); --blank keeps the fixed
+// It starts as a full unit (mailboxes 101-120, 119 and 120 the managers,
+// classes of service, groups, service groups, the PBX default values and a
+// PBX's extensions for the quick setup); --blank keeps the fixed
 // pattern of an empty administration table instead.
 // The password can also come from the environment variable UNITSIM_PASSWORD,
 // which keeps it out of the process list.
@@ -205,6 +206,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "unitsim: cannot build the unit's tables\n");
         return 1;
     }
+    // Mailboxes 119 and 120 are the message and system manager mailboxes
+    // (classes of service 63 and 64), as on a unit out of the box: the quick
+    // setup's extension selection starts from them.
+    if (!blank && layout != 20 && !unitsim::GiveManagerMailboxes(sim, layout))
+        std::fprintf(stderr, "unitsim: the unit has no manager mailboxes\n");
 #else
     (void)blank;
 #endif
@@ -219,7 +225,23 @@ int main(int argc, char** argv) {
         for (const char* name : {"status", "STATUS", "stat", "STAT"}) st.consoleAnswers[name] = status;
     });
     auto groupWrites = unitsim::installGroupHandlers(sim);
-    unitsim::installQuickSetupHandlers(sim);
+    // The PBX behind the unit, as the quick setup's automatic configuration
+    // collects it: desks 101-110 with mailboxes of their own, four desks
+    // without one, desk 201 of an extension group, and the extensions of
+    // the 24 VPS ports (301-324).
+    unitsim::installQuickSetupHandlers(sim)->with([](unitsim::QuickSetupState& st) {
+        const std::pair<const char*, const char*> desks[] = {
+            {"101", "Adams"}, {"102", "Baker"},  {"103", "Clark"},  {"104", "Davis"},  {"105", "Evans"},
+            {"106", "Foster"}, {"107", "Garcia"}, {"108", "Harris"}, {"109", "Irwin"}, {"110", "Jones"},
+            {"121", "Keller"}, {"122", "Lewis"},  {"123", "Moore"},  {"124", "Nolan"},  {"201", "Reception"}};
+        for (const auto& [extension, name] : desks) {
+            const unitsim::Bytes record = unitsim::autoConfigRecord(extension, name);
+            st.extensions.insert(st.extensions.end(), record.begin(), record.end());
+        }
+        std::vector<std::string> ports;
+        for (int port = 0; port < 24; ++port) ports.push_back(std::to_string(301 + port));
+        st.vpsPorts = unitsim::vpsPortBlock(ports);
+    });
     auto backup = unitsim::installBackupHandlers(sim, {101, 102, 103, 104, 105, 106, 107, 108, 109, 110});
     backup->with([&](unitsim::BackupUnitState& st) { st.prepareMs = static_cast<unsigned>(backupPrepareMs); });
     auto unitOps = unitsim::installUnitOpsHandlers(sim);

@@ -21,6 +21,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
@@ -48,6 +50,87 @@ void ShowStepState(::controls::StatusIndicator* step, int state) {
     if (shown != state) step->SetState(state, true);
 }
 
+// The animation of the automatic configuration and of the finish dialog: a
+// loop of frames drawn here (a record travelling from the console to the unit and its answer
+// coming back), played from the first frame to the last and again while the
+// unit works. The frames are made with the widget and go with it.
+class ConfigurationAnimation : public QWidget {
+public:
+    static constexpr int kFrames = 16;
+    explicit ConfigurationAnimation(QWidget* parent) : QWidget(parent) {
+        setObjectName("animation");
+        setFixedSize(kWidth, kHeight);
+        m_timer.setInterval(80);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_frame = (m_frame + 1) % static_cast<int>(m_frames.size());
+            setProperty("frame", m_frame);
+            update();
+        });
+        Open();
+    }
+    ~ConfigurationAnimation() override {
+        Stop();
+        Close();
+    }
+    // From the first frame, repeating without end.
+    void Play() {
+        if (m_frames.empty() || m_timer.isActive()) return;
+        m_frame = 0;
+        setProperty("frame", m_frame);
+        setProperty("playing", true);
+        m_timer.start();
+        update();
+    }
+    void Stop() {
+        m_timer.stop();
+        setProperty("playing", false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_frames.empty()) return;
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_frames[static_cast<size_t>(m_frame)]);
+    }
+
+private:
+    static constexpr int kWidth = 260, kHeight = 56;
+    void Open() {
+        const QPalette& pal = palette();
+        for (int f = 0; f < kFrames; ++f) {
+            QPixmap frame(kWidth, kHeight);
+            frame.fill(Qt::transparent);
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            // The console (a screen) at the left, the unit (a box) at the right.
+            p.setPen(QPen(pal.color(QPalette::WindowText), 1.5));
+            p.setBrush(pal.color(QPalette::Base));
+            p.drawRect(QRectF(6, 10, 44, 30));
+            p.drawLine(QPointF(20, 46), QPointF(36, 46));
+            p.drawRect(QRectF(kWidth - 50, 8, 44, 40));
+            for (int slot = 0; slot < 3; ++slot)
+                p.drawLine(QPointF(kWidth - 44, 18 + 10 * slot), QPointF(kWidth - 12, 18 + 10 * slot));
+            // A record on its way: out in the first half, the answer back in the second.
+            const double half = kFrames / 2.0;
+            const double share = f < half ? f / half : (f - half) / half;
+            const double from = 58, to = kWidth - 70;
+            const double x = f < half ? from + (to - from) * share : to - (to - from) * share;
+            p.setPen(Qt::NoPen);
+            p.setBrush(f < half ? pal.color(QPalette::Highlight) : pal.color(QPalette::Link));
+            p.drawRoundedRect(QRectF(x, 20, 12, 14), 2, 2);
+            m_frames.push_back(frame);
+        }
+        setProperty("open", true);
+    }
+    void Close() {
+        m_frames.clear();
+        setProperty("open", false);
+    }
+    std::vector<QPixmap> m_frames;
+    int m_frame = 0;
+    QTimer m_timer;
+};
+
 // The finish dialog: the step lines with their status indicators; Enter and Escape do
 // nothing; Close shows after a failure.
 class FinishDialog : public QDialog {
@@ -58,6 +141,10 @@ public:
         setWindowTitle(English("Finalizing Quick Setup"));
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
         auto* layout = new QVBoxLayout(this);
+        // Plays from the dialog's opening until the sequence has ended.
+        m_animation = new ConfigurationAnimation(this);
+        layout->addWidget(m_animation, 0, Qt::AlignHCenter);
+        m_animation->Play();
         // The lines top to bottom in the order the steps run.
         struct StepLine {
             int controlId;
@@ -99,6 +186,7 @@ public:
         m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
             if (msg != qsetup::kJobEnded) return 0;
             m_logic.OnResult(w);
+            m_animation->Stop();
             Refresh();
             if (!m_logic.Failed())
                 done(m_logic.Result());
@@ -113,7 +201,10 @@ public:
         QTimer::singleShot(50, this, [this] {
             m_timer.start();
             m_logic.Start();
-            if (m_logic.Ended() && m_logic.Failed()) ShowClose();
+            if (m_logic.Ended() && m_logic.Failed()) {
+                m_animation->Stop();
+                ShowClose();
+            }
         });
     }
     ~FinishDialog() override { m_target->close(); }
@@ -156,6 +247,7 @@ private:
     CQuickSetupFinishDlgLogic m_logic;
     std::vector<Line> m_lines;
     QPushButton* m_close = nullptr;
+    ConfigurationAnimation* m_animation = nullptr;
     QTimer m_timer;
 };
 
@@ -172,10 +264,12 @@ QuickSetupWindow::QuickSetupWindow(CRaduradDoc& doc, MessageBoxService* boxes, Q
     m_dialog = std::make_unique<WizardDialog>(m_wizard->Sheet(), parent);
     // A fixed-size sheet: no sizing, no minimise or maximise button.
     m_dialog->SetFixedSize(true);
-    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+    m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
         if (msg == qsetup::kJobEnded) {
             m_wizard->AutoConfiguration().OnJobEnded(w);
             m_dialog->Reload();
+        } else if (msg == qsetup::kJobProgress) {
+            m_wizard->AutoConfiguration().OnRecordProgress(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
         }
         return 0;
     });
@@ -229,6 +323,11 @@ int QuickSetupWindow::RunFinishDialog(QuickSetupFinishData& data) {
 void QuickSetupWindow::AddEnvironmentPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(English("Check how the unit works with the PBX: its type, the integration and the sequences the unit dials."));
+    ::text::SetControlId(title, 1071);
+    title->SetWordWrap(true);
+    layout->addWidget(title);
     // The parameters tree control over the PBX environment, as on the system
     // parameters page: each value has its node's editor and passes the node's
     // limits and the validator before it is taken.
@@ -278,6 +377,11 @@ void QuickSetupWindow::AddEnvironmentPage() {
 void QuickSetupWindow::AddAutoConfigurationPage() {
     auto* w = new QWidget();
     auto* layout = new QVBoxLayout(w);
+    auto* title = new radurad::controls::CTitleCtrl(w);
+    title->SetCaption(English("The unit reads the extensions of the PBX. This can take several minutes."));
+    ::text::SetControlId(title, 1071);
+    title->SetWordWrap(true);
+    layout->addWidget(title);
     const char* english[] = {"Send the PBX environment to the unit", "Receive the list of extensions and names",
                              "Check the list", "Receive the VPS port information", "Check the VPS port information"};
     std::vector<::controls::StatusIndicator*> lights;
@@ -298,12 +402,19 @@ void QuickSetupWindow::AddAutoConfigurationPage() {
     progressBar->setVisible(false);
     layout->addWidget(progressText);
     layout->addWidget(progressBar);
+    // Plays while the job runs; stopped when it has ended.
+    auto* animation = new ConfigurationAnimation(w);
+    layout->addWidget(animation, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     ::text::TranslateDialog(w, "DIALOGS.IDD_QUICK_SETUP_WIZARD20");
     CWizAutoConfigurationPage& page = m_wizard->AutoConfiguration();
     auto* timer = new QTimer(w);
     timer->setInterval(250);
-    auto refresh = [&page, lights, progressText, progressBar] {
+    auto refresh = [&page, lights, progressText, progressBar, animation] {
+        if (page.Running())
+            animation->Play();
+        else
+            animation->Stop();
         const std::vector<int> states = page.Job().Lights().All();
         for (size_t i = 0; i < lights.size() && i < states.size(); ++i) ShowStepState(lights[i], states[i]);
         const bool shown = page.Running() && !page.ProgressText().empty();

@@ -5,6 +5,8 @@
 // added, deleted), and the unit read back holds them.
 #include "tests/console/program/inprocess_console.h"
 
+#include "console/document/progress_dialogs.h"
+
 #include "console/controls/qt/check_list_ctrl.h"
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
@@ -178,6 +180,11 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         EXPECT_EQ(Document()->Groups().RenumberedMailboxes().at(1010), 101u);
         EXPECT_EQ(Document()->Groups().RenumberedMailboxes().at(9998), 119u);
         EXPECT_EQ(Document()->Groups().RenumberedMailboxes().size(), 20u);
+        // Built under the progress window: a step per PBX extension, per
+        // mailbox and per mailbox renumbered.
+        EXPECT_EQ(radurad::g_FullProgressDlg.Text(), radurad::T("IDNewMessageWizSelectExtensionsPage00"));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetTotal(), 4u + 20u + 20u);
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetPercent(), 100u);
         struct stat st {};
         ASSERT_EQ(::stat(lengthSnapshot.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);

@@ -10,16 +10,22 @@
 #include "tests/support/qt_menus.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/tree_keys.h"
+#include "tests/console/program/grid_keys.h"
 #include "tests/console/program/quicksetup_classes.h"
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/check_list_ctrl.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/status_indicator.h"
+#include "console/document/progress_dialogs.h"
 #include "console/document/table_groups.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
+#include "console/editors/mailboxes/qt/mailbox_password_dialog.h"
+#include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/shell/qt/vm_property_sheet.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/ports/trunk_port_params.h"
@@ -664,6 +670,129 @@ TEST_F(console_programQuickSetup, TheUnitsClockIsReadWhateverSizeItAnnouncesAndT
     EXPECT_EQ(writes, 1);
 }
 
+// While the automatic configuration runs, its page plays its animation from
+// frame to frame; the job's end stops it.
+TEST_F(console_programQuickSetup, TheAutomaticConfigurationPlaysItsAnimationUntilTheJobEnds) {
+    // The unit takes a while to collect the PBX's extensions.
+    m_quickSetup->with([](unitsim::QuickSetupState& st) { st.extensionListDelayMs = 1500; });
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        QWidget* animation = d.PageWidget(2)->findChild<QWidget*>("animation");
+        ASSERT_NE(animation, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && animation->isVisible(); }, 10000));
+        std::set<int> frames;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                if (animation->property("playing").toBool()) frames.insert(animation->property("frame").toInt());
+                return frames.size() >= 3;
+            },
+            10000))
+            << "the animation moves while the job runs";
+        EXPECT_FALSE(d.NextButton()->isEnabled()) << "still running";
+        Grab(&d, "automatic_configuration_animation");
+        ASSERT_TRUE(WaitFor([&] { return d.NextButton()->isEnabled(); }, 30000));
+        EXPECT_FALSE(animation->property("playing").toBool()) << "stopped at the job's end";
+        const int stoppedAt = animation->property("frame").toInt();
+        QTest::qWait(300);
+        EXPECT_EQ(animation->property("frame").toInt(), stoppedAt);
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+}
+
+// The extension rows and then the mailbox step's list are made under the
+// shared progress window (one step per old mailbox and per extension row);
+// a mailbox made for a PBX extension keeps the number and extension the
+// selection gave it: the grid opens no editor on them, while a mailbox the
+// unit had still takes a new extension.
+TEST_F(console_programQuickSetup, TheMailboxStepMakesItsMailboxesUnderTheProgressWindowWithTheirExtensionFixed) {
+    m_quickSetup->with([](unitsim::QuickSetupState& st) {
+        st.extensions = unitsim::autoConfigRecord("121", "Keller");
+        const Bytes baker = unitsim::autoConfigRecord("102", "Baker");
+        st.extensions.insert(st.extensions.end(), baker.begin(), baker.end());
+    });
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
+        const int rows = d.PageWidget(6)->findChild<::controls::CCheckListCtrl*>("extensionList")->RowCount();
+        ASSERT_GT(rows, 2);
+        // The rows were built under the progress window: a step per PBX
+        // extension and per mailbox of the document.
+        EXPECT_EQ(radurad::g_FullProgressDlg.Text(), radurad::T("IDNewMessageWizSelectExtensionsPage00"));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetTotal(),
+                  static_cast<uint32_t>(2 + Document()->Groups().Mailboxes().GetCount()));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetPercent(), 100u);
+        auto* mailboxes = Embedded<mailboxes::CMailboxEditorPageWidget>(d, 3);
+        ASSERT_NE(mailboxes, nullptr);
+        const int before = mailboxes->logic().WorkingCopy().GetCount();
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        EXPECT_EQ(radurad::g_FullProgressDlg.Text(), radurad::T("IDNewMessageWizMailboxEditor00"));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetTotal(), static_cast<uint32_t>(before + rows));
+        EXPECT_EQ(radurad::g_FullProgressDlg.GetPercent(), 100u);
+        EXPECT_EQ(radurad::g_FullProgressDlg.Mode(), 1u);
+
+        controls::CGridModel& g = mailboxes->logic().Grid();
+        auto rowOf = [&](const std::string& number) {
+            for (int r = 0; r < g.GetItemCount(); ++r)
+                if (g.GetCellText(r, g.ModelColumnOfDisplay(0)) == number) return r;
+            return -1;
+        };
+        constexpr int kExtension = 3;
+        const int made = rowOf("121"), kept = rowOf("102");
+        ASSERT_GE(made, 0);
+        ASSERT_GE(kept, 0);
+        for (int column : {0, kExtension})
+            EXPECT_EQ(gridkeys::Open(mailboxes->GridView(), made, column), nullptr)
+                << "column " << column << " of the new mailbox is fixed";
+        EXPECT_EQ(g.GetCellText(made, g.ModelColumnOfDisplay(kExtension)), "121");
+        QWidget* editor = gridkeys::Open(mailboxes->GridView(), kept, kExtension);
+        EXPECT_NE(editor, nullptr) << "the unit's mailbox takes another extension";
+        if (editor) QTest::keyClick(editor, Qt::Key_Escape);
+
+        // Its password takes the security rule and opens no editor either:
+        // Enter on the password row of its properties shows no password dialog.
+        bool sheetSeen = false, passwordDialog = false;
+        const QModelIndex cell = g.index(made, 0);
+        mailboxes->GridView()->scrollTo(cell);
+        QTest::mouseClick(mailboxes->GridView()->viewport(), Qt::LeftButton, {},
+                          mailboxes->GridView()->visualRect(cell).center());
+        OnNextModal([&](QWidget* w) {
+            auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+            ASSERT_NE(sheet, nullptr) << "the properties sheet";
+            sheetSeen = true;
+            auto* params = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(params, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return params->model()->ItemCount() > 0; }, 5000));
+            controls::CParametersTreeCtrl& tree = *params->treeCtrl();
+            const QModelIndex row = params->model()->FindItemByPath("IDMailboxParam|IDMbxPassword");
+            ASSERT_TRUE(row.isValid());
+            tree.scrollTo(row);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(row.siblingAtColumn(1)).center());
+            OnModal<mailboxes::CMailboxPasswordDlg>([&](mailboxes::CMailboxPasswordDlg* dialog) {
+                passwordDialog = true;
+                testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole);
+            });
+            QTest::keyClick(tree.OpenEditor() ? tree.OpenEditor() : &tree, Qt::Key_Return);
+            QTest::qWait(500);
+            DropModalHandlers();
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        });
+        QTest::mouseClick(mailboxes->EditButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return sheetSeen && QApplication::activeModalWidget() == &d; }, 10000));
+        EXPECT_FALSE(passwordDialog) << "the new mailbox's password opened its dialog";
+        Grab(&d, "mailboxes_from_the_extensions");
+        QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+}
+
 // The ports and trunks step shows the group's names and values whole, and both of its
 // links say that there is nothing to edit; the finish step's date and time
 // are as wide as what they show.
@@ -783,6 +912,10 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                 auto* close = w->findChild<QPushButton*>("close");
                                 ASSERT_NE(close, nullptr);
                                 ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 30000));
+                                // The dialog's animation has stopped with the sequence.
+                                QWidget* animation = w->findChild<QWidget*>("animation");
+                                ASSERT_NE(animation, nullptr);
+                                EXPECT_FALSE(animation->property("playing").toBool());
                                 // Each step line is a status indicator; the refused
                                 // step and those after it stay not done.
                                 const auto steps = w->findChildren<::controls::StatusIndicator*>();

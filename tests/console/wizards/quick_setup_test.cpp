@@ -540,6 +540,10 @@ TEST_F(console_wizards_QuickSetup, ARefusedRestoreOfTheEnvironmentIsShownAndTheD
     EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), written);
 }
 
+// Two runs, then Cancel: the unit gets back what it had before the quick
+// setup, not what the first run wrote, also when the unit refused the first
+// run's environment (the document then still holds the unit's block for the
+// second run to keep).
 TEST_F(console_wizards_QuickSetup, CancelAfterTwoRunsRestoresTheEnvironmentOfBeforeTheFirst) {
     // Changes one PBX environment value so that the encoded block differs
     // from `from`; false when no value does.
@@ -556,19 +560,80 @@ TEST_F(console_wizards_QuickSetup, CancelAfterTwoRunsRestoresTheEnvironmentOfBef
         }
         return false;
     };
-    StartAtEnvironment();
-    ASSERT_TRUE(change(original)) << "no PBX environment value changes the block";
-    RunAutoConfiguration();
-    ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
-    const Bytes firstRun = UnitBlock(qsetup::kPbxEnvKey);
-    ASSERT_NE(firstRun, original);
-    ASSERT_TRUE(wizard->Sheet().Back());
-    ASSERT_TRUE(change(firstRun));
-    RunAutoConfiguration();
-    ASSERT_NE(UnitBlock(qsetup::kPbxEnvKey), firstRun);
-    ASSERT_TRUE(wizard->Sheet().Cancel());
-    EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original) << "what the unit had before the first run";
-    EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), original);
+    for (const bool firstRefused : {false, true}) {
+        SCOPED_TRACE(firstRefused ? "the first write refused" : "both runs written");
+        sim.setTable(0, qsetup::kPbxEnvKey, original);
+        std::memcpy(doc->AdminTable().data() + qsetup::kPbxEnvOffset, original.data(), qsetup::kPbxEnvSize);
+        doc->Sets().Decode(doc->AdminTable().data(), CRaduradDoc::kAdminSize, doc->GetSystemType());
+        wizard = std::make_unique<QuickSetupWizard>(services);
+        wizard->AutoConfiguration().SetWindow(&ui.Frame());
+        unit->with([&](unitsim::QuickSetupState& st) {
+            if (firstRefused) st.refusedWrites.insert({0u, qsetup::kPbxEnvKey});
+        });
+        StartAtEnvironment();
+        ASSERT_TRUE(change(original)) << "no PBX environment value changes the block";
+        RunAutoConfiguration();
+        const Bytes firstRun = UnitBlock(qsetup::kPbxEnvKey);
+        if (firstRefused) {
+            ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack);
+            ASSERT_EQ(firstRun, original);
+            EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), original)
+                << "the document holds what the unit holds";
+            unit->with([](unitsim::QuickSetupState& st) { st.refusedWrites.clear(); });
+        } else {
+            ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
+            ASSERT_NE(firstRun, original);
+        }
+        ASSERT_TRUE(wizard->Sheet().Back());
+        ASSERT_TRUE(change(firstRun));
+        RunAutoConfiguration();
+        ASSERT_EQ(wizard->Sheet().Buttons(), wizard::kBack | wizard::kNext);
+        ASSERT_NE(UnitBlock(qsetup::kPbxEnvKey), firstRun);
+        ASSERT_TRUE(wizard->Sheet().Cancel());
+        EXPECT_EQ(UnitBlock(qsetup::kPbxEnvKey), original) << "what the unit had before the first run";
+        EXPECT_EQ(Block(doc->AdminTable(), qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize), original);
+    }
+}
+
+// The list check reports its progress to the page at each new percentage
+// (posted by the job); the page's text says the percentage.
+TEST_F(console_wizards_QuickSetup, TheListCheckReportsEachNewPercentageToThePage) {
+    struct Case {
+        int records;
+        size_t reports;
+    };
+    for (const Case c : {Case{3, 3}, Case{250, 100}}) {
+        SCOPED_TRACE(c.records);
+        unit->with([&](unitsim::QuickSetupState& st) {
+            st.extensions.clear();
+            for (int i = 0; i < c.records; ++i) {
+                const Bytes r = unitsim::autoConfigRecord(std::to_string(5000 + i), "Name");
+                st.extensions.insert(st.extensions.end(), r.begin(), r.end());
+            }
+        });
+        wizard = std::make_unique<QuickSetupWizard>(services);
+        wizard->AutoConfiguration().SetWindow(&ui.Frame());
+        std::vector<std::pair<uint32_t, uint32_t>> posted;
+        std::vector<std::string> texts;
+        ui.SetFrameHandler([&](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+            if (msg == qsetup::kJobProgress) {
+                posted.emplace_back(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
+                wizard->AutoConfiguration().OnRecordProgress(static_cast<uint32_t>(w), static_cast<uint32_t>(l));
+                texts.push_back(wizard->AutoConfiguration().ProgressText());
+            }
+            if (msg == qsetup::kJobEnded && onJobEnded) onJobEnded(w);
+            return 0;
+        });
+        StartAtEnvironment();
+        RunAutoConfiguration();
+        ui.PumpUntil([&] { return posted.size() >= c.reports; }, 5000);
+        ASSERT_EQ(posted.size(), c.reports);
+        EXPECT_EQ(posted.back(), std::make_pair(uint32_t(c.records), uint32_t(c.records)));
+        EXPECT_EQ(texts.back(), T("IDWizAutoConfigurationPage.Progress") + " (100%)...");
+        EXPECT_EQ(std::set<std::string>(texts.begin(), texts.end()).size(), texts.size()) << "a text per percentage";
+        ASSERT_TRUE(wizard->Sheet().Cancel());
+        wizard->Ended(wizard->Sheet().Result());
+    }
 }
 
 TEST_F(console_wizards_QuickSetup, FinishRefusalsStayOnTheFinishPageWithTheirText) {

@@ -96,6 +96,31 @@ TEST(unitsimProgram, ServesUntilTerminated) {
     EXPECT_EQ(p.wait(), 0);
 }
 
+// The unit started by hand has a PBX behind it: the quick setup's
+// automatic configuration gets a list of extensions (14-byte records).
+TEST(unitsimProgram, AnswersTheAutomaticConfigurationWithAPbxsExtensions) {
+    Program p;
+    ASSERT_TRUE(p.spawn({"--port", "0", "--login", "abcdefgh"}));
+    std::string line = p.readLine(60s);
+    const std::string prefix = "unitsim listening on 127.0.0.1:";
+    ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
+    RawClient c;
+    ASSERT_TRUE(c.connect(uint16_t(std::atoi(line.c_str() + prefix.size()))));
+    c.sendCommand(0x05, {24});
+    ASSERT_TRUE(c.receiveCommand());
+    c.sendData(connectRecord("abcdefgh", ""));
+    ASSERT_EQ(c.receiveCommand()->word(0), 0x80000000u);
+    c.sendCommand(0x07, {4});  // quick setup, kind 4: the PBX's extensions
+    auto r = c.receiveCommand();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->word(0), 0x80000000u);
+    const uint32_t size = r->word(1);
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(size % 14, 0u);
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+}
+
 // With --print-commands every command and answer is printed: the code, a
 // table command's table, key and size; never the login record's data.
 TEST(unitsimProgram, PrintsEachCommandAndItsAnswer) {
