@@ -1038,6 +1038,8 @@ void MainWindow::ShowAbout() {
     auto* buttons = new QDialogButtonBox(&about);
     buttons->addButton(q(TS("DIALOGS.IDD_ABOUTBOX", "IDOK")), QDialogButtonBox::AcceptRole);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    // The template's program icon and product picture above the two lines.
+    layout->addWidget(MakeProductHeader(&about));
     layout->addWidget(version);
     layout->addWidget(line);
     layout->addWidget(buttons);

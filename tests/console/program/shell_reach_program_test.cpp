@@ -228,6 +228,36 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
     EXPECT_FALSE(Document()->IsConnected());
 }
 
+// Help > About, picked on the menu bar: the box shows the program's icon and
+// the product's picture above its version line and its second line, and OK
+// closes it.
+TEST_F(ShellReach, AboutShowsTheIconAndThePictureOfItsTemplate) {
+    bool shown = false;
+    OnNextModal([&](QWidget* about) {
+        shown = about->objectName() == "IDD_ABOUTBOX";
+        auto* icon = about->findChild<QLabel*>("ProductIcon");
+        auto* picture = about->findChild<QLabel*>("ProductPicture");
+        EXPECT_NE(icon, nullptr);
+        if (icon && !QApplication::windowIcon().isNull()) EXPECT_FALSE(icon->pixmap().isNull());
+        auto* version = about->findChild<QLabel*>("1250");
+        EXPECT_NE(picture, nullptr);
+        EXPECT_NE(version, nullptr);
+        if (picture && version) {
+            EXPECT_FALSE(picture->pixmap().isNull());
+            EXPECT_LT(picture->mapTo(about, QPoint(0, 0)).y(), version->mapTo(about, QPoint(0, 0)).y())
+                << "the picture stands above the version line";
+        }
+        if (!testsupport::ClickDialogButton(about, QDialogButtonBox::AcceptRole)) {
+            ADD_FAILURE() << "no OK";
+            qobject_cast<QDialog*>(about)->reject();
+        }
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kAppAbout));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // The trace button drops its menu down; its first item opens the real-time
 // trace options. The button's command reached otherwise shows the same menu.
 TEST_F(ShellReach, TraceButtonDropsItsMenu) {
