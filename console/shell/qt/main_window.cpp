@@ -510,6 +510,10 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     SetHelpContextSource([this] { return HelpRequestNow(); });
     // F1 in any window, modal or not: the topic of the window in front.
     InstallHelpKey(this, [this](QWidget& front) {
+        // Over the main window F1 helps from the page shown only: with the
+        // focus in the navigation bar, a tool bar or the empty work area it
+        // gives no help.
+        if (&front == this && !FocusInCurrentPage()) return;
         if (!OpenWindowHelp(front, &front == this)) MessageBox(radurad::HelpFailureText(), mb::kOk);
     });
     m_languagePath = text::GetLanguageFilePath();
@@ -1013,6 +1017,13 @@ void MainWindow::RefreshWindowMenu() {
         a->setChecked(sub == m_mdi->activeSubWindow());
         connect(a, &QAction::triggered, this, [this, sub]() { m_mdi->setActiveSubWindow(sub); });
     }
+}
+
+bool MainWindow::FocusInCurrentPage() {
+    ViewWidget* v = ActiveViewWidget();
+    QWidget* page = v ? ViewWidget::PageWidget(v->logic().GetCurrentTabPage()) : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return page && focus && (focus == page || page->isAncestorOf(focus));
 }
 
 std::optional<uint16_t> MainWindow::ActiveCountryWord() {
