@@ -66,9 +66,10 @@ void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step) {
     PortTrunkLengthener() = std::move(step);
 }
 
-int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength) {
+int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength, const std::string& messageManager,
+                             const std::string& systemManager) {
     const PortTrunkNumberLengthener& step = PortTrunkLengthener();
-    return step ? step(doc, newLength) : 0;
+    return step ? step(doc, newLength, messageManager, systemManager) : 0;
 }
 
 }  // namespace radurad

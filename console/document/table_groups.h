@@ -164,9 +164,12 @@ private:
 // Lengthens the mailbox numbers held by the port and trunk services (their
 // area installs the step, which decodes the set when it is not yet): 0, or -1
 // when the set cannot be decoded or lacks a node. Without an installed step
-// there is nothing to lengthen: 0.
-using PortTrunkNumberLengthener = std::function<int(CRaduradDoc& doc, int newLength)>;
+// there is nothing to lengthen: 0. The manager numbers (as they were before
+// the change; empty for none) take their special longer forms.
+using PortTrunkNumberLengthener = std::function<int(CRaduradDoc& doc, int newLength, const std::string& messageManager,
+                                                    const std::string& systemManager)>;
 void SetPortTrunkNumberLengthener(PortTrunkNumberLengthener step);
-int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength);
+int LengthenPortTrunkNumbers(CRaduradDoc& doc, int newLength, const std::string& messageManager = {},
+                             const std::string& systemManager = {});
 
 }  // namespace radurad

@@ -696,7 +696,7 @@ bool ChangeMailboxNumberLength(CRaduradDoc& doc, int length, const std::function
     doc.MarkGroupDirty(group::kServiceSettings, dirty3::kAll);
     doc.MarkGroupDirty(group::kMailboxes);
 
-    if (LengthenPortTrunkNumbers(doc, length) != 0) ok = false;
+    if (LengthenPortTrunkNumbers(doc, length, messageManager, systemManager) != 0) ok = false;
     if (doc.Sets().Decoded()) {
         if (doc.Sets().System()->ChangeNumberLength(length, 15, messageManager.c_str(), systemManager.c_str()) != 0)
             ok = false;

@@ -261,11 +261,11 @@ int CTrunkPortParams::RemoveDeletedMailboxes(const std::vector<uint32_t>& number
     });
 }
 
-int CTrunkPortParams::ExtendMailboxDigits(int newLength) {
+int CTrunkPortParams::ExtendMailboxDigits(int newLength, const char* messageManager, const char* systemManager) {
     return ForEachInterview(m_groups, [&](CParametersTree&, CParametersNode& interview, CParametersNode*) {
         CParameterDescriptor* d = interview.GetParameterDescriptor();
         std::string text = d->GetValueAsString().str();
-        if (!schema::ExtendNumberDigits(text, newLength)) return false;
+        if (!schema::ExtendNumberDigits(text, newLength, messageManager, systemManager)) return false;
         d->SetValue(text);
         return true;
     });

@@ -96,7 +96,10 @@ public:
     // number of groups changed, or -1 at the first missing group or node.
     int RemoveDeletedMailboxes(const std::vector<uint32_t>& numbers);
     // Lengthens the interview mailboxes; the number of groups changed, or -1.
-    int ExtendMailboxDigits(int newLength);
+    // An interview that names the message manager (the system manager) takes
+    // the nines-and-eight (all-nines) form of the new length, as the manager
+    // mailboxes themselves do.
+    int ExtendMailboxDigits(int newLength, const char* messageManager = nullptr, const char* systemManager = nullptr);
 
 private:
     std::vector<std::unique_ptr<_ServiceGroup>> m_groups;

@@ -511,6 +511,10 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     SetHelpContextSource([this] { return HelpRequestNow(); });
     // F1 in any window, modal or not: the topic of the window in front.
     InstallHelpKey(this, [this](QWidget& front) {
+        // Over the main window F1 helps from the page shown only: with the
+        // focus in the navigation bar, a tool bar or the empty work area it
+        // gives no help.
+        if (&front == this && !FocusInCurrentPage()) return;
         if (!OpenWindowHelp(front, &front == this)) MessageBox(radurad::HelpFailureText(), mb::kOk);
     });
     m_languagePath = text::GetLanguageFilePath();
@@ -1016,6 +1020,13 @@ void MainWindow::RefreshWindowMenu() {
     }
 }
 
+bool MainWindow::FocusInCurrentPage() {
+    ViewWidget* v = ActiveViewWidget();
+    QWidget* page = v ? ViewWidget::PageWidget(v->logic().GetCurrentTabPage()) : nullptr;
+    QWidget* focus = QApplication::focusWidget();
+    return page && focus && (focus == page || page->isAncestorOf(focus));
+}
+
 std::optional<uint16_t> MainWindow::ActiveCountryWord() {
     ViewWidget* v = ActiveViewWidget();
     auto* doc = v ? dynamic_cast<CRaduradDoc*>(&v->document()) : nullptr;
@@ -1040,6 +1051,8 @@ void MainWindow::ShowAbout() {
     auto* buttons = new QDialogButtonBox(&about);
     text::SetControlId(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), 1);
     connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    // The template's program icon and product picture above the two lines.
+    layout->addWidget(MakeProductHeader(&about));
     layout->addWidget(version);
     layout->addWidget(line);
     layout->addWidget(buttons);

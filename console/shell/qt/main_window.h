@@ -199,6 +199,8 @@ private:
     void AddRecentFile(const std::string& path);
     // The Window menu: one checkable item per document window.
     void RefreshWindowMenu();
+    // True while the keyboard focus lies in the page the active view shows.
+    bool FocusInCurrentPage();
 
     CMainFrame m_frame;
     CommandTable m_commands = MakeFrameCommandTable();

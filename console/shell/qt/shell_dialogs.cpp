@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -193,6 +194,27 @@ void CLanguageDlg::accept() {
     QDialog::accept();
 }
 
+QWidget* MakeProductHeader(QWidget* parent) {
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(header);
+    icon->setObjectName("ProductIcon");
+    const QIcon programIcon = QApplication::windowIcon();
+    if (!programIcon.isNull()) icon->setPixmap(programIcon.pixmap(32, 32));
+    auto* picture = new QLabel(header);
+    picture->setObjectName("ProductPicture");
+    const QImage image = CSplashScreenEx::MakePicture();
+    QPixmap productPicture = QPixmap::fromImage(image);
+    productPicture.setMask(
+        QBitmap::fromImage(image.createMaskFromColor(QColor::fromRgb(kSplashTransparent).rgb(), Qt::MaskInColor)));
+    picture->setPixmap(productPicture);
+    row->addWidget(icon, 0, Qt::AlignTop | Qt::AlignLeft);
+    row->addWidget(picture, 0, Qt::AlignTop | Qt::AlignLeft);
+    row->addStretch(1);
+    return header;
+}
+
 std::string SoftwareVersionText(const SoftwareVersionLine& line) {
     return text::FormatText("IDS_SoftwareVersion_cpp_Version", T("IDS_SoftwareVersion_cpp_Version"),
                             {line.version, line.dateTime});
@@ -204,20 +226,7 @@ CSoftwareVersionDlg::CSoftwareVersionDlg(const std::array<SoftwareVersionLine, 3
     setObjectName("IDD_SOFTWARE_VERSION");
     setProperty("raduradHelpId", 207);
     auto* grid = new QGridLayout(this);
-    // At the top the program's icon and the product's picture (the splash's,
-    // without its magenta ground).
-    auto* icon = new QLabel(this);
-    icon->setObjectName("ProductIcon");
-    const QIcon programIcon = QApplication::windowIcon();
-    if (!programIcon.isNull()) icon->setPixmap(programIcon.pixmap(32, 32));
-    auto* picture = new QLabel(this);
-    picture->setObjectName("ProductPicture");
-    QPixmap productPicture = QPixmap::fromImage(CSplashScreenEx::MakePicture());
-    productPicture.setMask(QBitmap::fromImage(CSplashScreenEx::MakePicture().createMaskFromColor(
-        QColor::fromRgb(kSplashTransparent).rgb(), Qt::MaskInColor)));
-    picture->setPixmap(productPicture);
-    grid->addWidget(icon, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    grid->addWidget(picture, 0, 1, Qt::AlignTop | Qt::AlignLeft);
+    grid->addWidget(MakeProductHeader(this), 0, 0, 1, 2, Qt::AlignTop | Qt::AlignLeft);
     // Labels 1267 to 1270 beside the values 1360 (IPL), 1361 (main), 1362 (DSP), 1363 (product ID).
     const std::pair<int, int> rows[] = {{1267, 1360}, {1268, 1361}, {1269, 1362}, {1270, 1363}};
     int row = 1;

@@ -19,6 +19,11 @@ class QLineEdit;
 
 namespace radurad {
 
+// The top of the About box and the software version dialog: the program's
+// icon ("ProductIcon") and the product's picture ("ProductPicture", the
+// splash's, without its magenta ground), side by side.
+QWidget* MakeProductHeader(QWidget* parent);
+
 // IDD_ASK_PROGRAMMER_CODE: one hidden entry; the entry stays between tries.
 class CAskProgrammerCodeDlg : public QDialog {
     Q_OBJECT

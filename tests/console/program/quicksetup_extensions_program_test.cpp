@@ -19,6 +19,9 @@
 #include "console/schema/system_parameters.h"
 #include "console/shell/commands.h"
 #include "console/document/imagefile.h"
+#include "console/editors/ports/port_trunk_document.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "core/codec/servicegroup.h"
 #include "console/document/paths.h"
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup_wizard.h"
@@ -55,6 +58,16 @@ protected:
         // Mailboxes 119 and 120 are the unit's two manager mailboxes
         // (classes of service 63 and 64), as its system record names them.
         ASSERT_TRUE(unitsim::GiveManagerMailboxes(unit, kLayout));
+        // By night the first service group interviews the message manager,
+        // the second the system manager.
+        Bytes admin = unit.table(unitsim::table::kAdmin).value_or(Bytes{});
+        const vpcodec::ServiceGroupLayout& at = vpcodec::ServiceGroupLayoutFor(kLayout);
+        for (int g = 0; g < 2; ++g) {
+            unsigned char* r = admin.data() + unitsim::kServiceGroupOffset1x + unitsim::kServiceGroupStride * g;
+            r[at.option + 1] = 2;
+            StringToBCD(r + at.parameter + at.parameterWidth, g == 0 ? "119" : "120", at.parameterWidth);
+        }
+        unit.setTable(unitsim::table::kAdmin, unitsim::kNoKey, admin);
 
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
         m_quickSetup = unitsim::installQuickSetupHandlers(unit);
@@ -136,6 +149,13 @@ protected:
         out["first mailbox"] = list.GetFieldText(0, CMailboxList::kNumber);
         out["message manager mailbox"] = list.GetFieldText(18, CMailboxList::kNumber);
         out["system manager mailbox"] = list.GetFieldText(19, CMailboxList::kNumber);
+        if (CTrunkPortParams* ports = ports::DocumentPortTrunkServices(doc))
+            for (int g = 0; g < 2; ++g) {
+                CParametersTree& t = ports->GetServiceGroup(g)->tree;
+                const CParameterDescriptor* d = t.GetParameterDescriptorByID(
+                    "IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService|IDIncomingCallServiceInterview");
+                out["port interview " + std::to_string(g)] = d ? d->GetValueAsString().c_str() : "?";
+            }
         return out;
     }
 
@@ -152,6 +172,8 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
     const auto placesBefore = NumberPlaces();
     ASSERT_EQ(placesBefore.at("first mailbox"), "101");
     ASSERT_EQ(placesBefore.at("mailbox group member"), "101");
+    ASSERT_EQ(placesBefore.at("port interview 0"), "119");
+    ASSERT_EQ(placesBefore.at("port interview 1"), "120");
 
     size_t finishFrom = 0;
     std::map<uint32_t, int> snapshotMap;
@@ -167,6 +189,8 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
             {"mailbox group member", "1010"},    {"maximum extension length", "4"},  {"length", "4"},
             {"message manager", "9998"},         {"system manager", "9999"},         {"first mailbox", "1010"},
             {"message manager mailbox", "9998"}, {"system manager mailbox", "9999"},
+            // The service groups' interviews of the managers follow them.
+            {"port interview 0", "9998"},        {"port interview 1", "9999"},
         };
         EXPECT_EQ(NumberPlaces(), grown);
         // The unit gets the custom services the lengthened settings hold.
@@ -302,6 +326,18 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         EXPECT_EQ(after.at("1020").at(CMailboxList::kFirstName), "Olaf");
     }
     if (after.count("1050")) EXPECT_EQ(after.at("1050"), before.at("105")) << "untouched but renamed";
+    // The unit's service groups interview the managers under their new numbers.
+    {
+        const Bytes admin = Unit().table(unitsim::table::kAdmin).value_or(Bytes{});
+        const vpcodec::ServiceGroupLayout& at = vpcodec::ServiceGroupLayoutFor(kLayout);
+        for (int g = 0; g < 2; ++g) {
+            const size_t r = unitsim::kServiceGroupOffset1x + unitsim::kServiceGroupStride * g;
+            ASSERT_GT(admin.size(), r + at.parameter + 2 * at.parameterWidth);
+            char digits[16] = {};
+            BCDToString(digits, admin.data() + r + at.parameter + at.parameterWidth, at.parameterWidth);
+            EXPECT_STREQ(digits, g == 0 ? "9998" : "9999") << "service group " << g + 1;
+        }
+    }
     // The custom services name the longer numbers too.
     EXPECT_EQ(Unit().table(unitsim::table::kCustomServices).value_or(Bytes{}),
               Document()->Section(radurad::imagefile::kCustomServices));

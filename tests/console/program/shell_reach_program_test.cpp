@@ -7,6 +7,7 @@
 // the SFCC switch on the notification schedule.
 #include "console/backup/history.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/out_bar_ctrl.h"
 #include "console/document/table_groups.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
 #include "console/tables/mailbox_list.h"
@@ -226,6 +227,77 @@ TEST_F(ShellReach, MailboxCountPaneAndRebootFromTheUtilityBar) {
     ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && !before; }));
     EXPECT_FALSE(Document()->modified());
     EXPECT_FALSE(Document()->IsConnected());
+}
+
+// F1 over the main window helps from the page shown only: with no page, or
+// with the focus in the navigation bar, nothing opens; with the focus in the
+// page shown, its topic.
+TEST_F(ShellReach, HelpKeyOverTheMainWindowNeedsTheFocusInThePage) {
+    programtest::HelpRecorder help({"data/12.htm", "data/17.htm"});
+    ::controls::CGfxOutBarCtrl* nav = Window().navigationBar();
+    ASSERT_NE(nav, nullptr);
+    Window().activateWindow();
+    nav->setFocus();
+    QCoreApplication::processEvents();
+    PressF1(&Window());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(help.Opened().empty()) << "no page shown";
+
+    ASSERT_TRUE(ShowPage(5, -1));
+    ASSERT_TRUE(WaitIdle());
+    QWidget* page = CurrentPageWidget();
+    ASSERT_NE(page, nullptr);
+    nav->setFocus();
+    QCoreApplication::processEvents();
+    PressF1(&Window());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(help.Opened().empty()) << "the focus in the navigation bar";
+
+    // A click into the page puts the focus there, as a user does it.
+    QWidget* control = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) && !qobject_cast<QAbstractButton*>(w)) {
+            control = w;
+            break;
+        }
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(2, 2));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == page);
+    PressF1(&Window());
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(LastOpened(help), "data/17.htm#pg50_200pg-te0029");
+    for (const std::string& box : Boxes()) EXPECT_NE(box, T("IDMsgRadurad_cpp4"));
+}
+
+// Help > About, picked on the menu bar: the box shows the program's icon and
+// the product's picture above its version line and its second line, and OK
+// closes it.
+TEST_F(ShellReach, AboutShowsTheIconAndThePictureOfItsTemplate) {
+    bool shown = false;
+    OnNextModal([&](QWidget* about) {
+        shown = about->objectName() == "IDD_ABOUTBOX";
+        auto* icon = about->findChild<QLabel*>("ProductIcon");
+        auto* picture = about->findChild<QLabel*>("ProductPicture");
+        EXPECT_NE(icon, nullptr);
+        if (icon && !QApplication::windowIcon().isNull()) EXPECT_FALSE(icon->pixmap().isNull());
+        auto* version = about->findChild<QLabel*>("1250");
+        EXPECT_NE(picture, nullptr);
+        EXPECT_NE(version, nullptr);
+        if (picture && version) {
+            EXPECT_FALSE(picture->pixmap().isNull());
+            EXPECT_LT(picture->mapTo(about, QPoint(0, 0)).y(), version->mapTo(about, QPoint(0, 0)).y())
+                << "the picture stands above the version line";
+        }
+        if (!testsupport::ClickDialogButton(about, QDialogButtonBox::AcceptRole)) {
+            ADD_FAILURE() << "no OK";
+            qobject_cast<QDialog*>(about)->reject();
+        }
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kAppAbout));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 // The trace button drops its menu down; its first item opens the real-time

@@ -503,10 +503,12 @@ void RegisterPortsPages() {
         return set ? set->RemoveDeletedMailboxes(numbers) : -1;
     });
     // The quick setup's longer mailbox numbers reach the service groups' calls.
-    radurad::SetPortTrunkNumberLengthener([](radurad::CRaduradDoc& doc, int newLength) {
+    radurad::SetPortTrunkNumberLengthener([](radurad::CRaduradDoc& doc, int newLength,
+                                             const std::string& messageManager, const std::string& systemManager) {
         CTrunkPortParams* set = DocumentPortTrunkServices(doc);
         if (!set) return -1;
-        const int changed = set->ExtendMailboxDigits(newLength);
+        const int changed = set->ExtendMailboxDigits(newLength, messageManager.empty() ? nullptr : messageManager.c_str(),
+                                                     systemManager.empty() ? nullptr : systemManager.c_str());
         if (changed > 0) doc.MarkGroupDirty(radurad::group::kPortTrunkServices);
         return changed < 0 ? -1 : 0;
     });

@@ -230,6 +230,29 @@ TEST_P(PortsPerLayout, FullUnitDecodesAndEncodesBack) {
     EXPECT_EQ(set.GetServiceGroupCount(), kServiceGroups);
 }
 
+// A longer mailbox number length: an interview that names the message
+// manager or the system manager takes the manager's own longer form (nines
+// and an eight, all nines), any other number is filled with zeros.
+TEST_P(PortsPerLayout, LongerNumbersKeepTheManagersForms) {
+    editorstest::UnitHost host(GetParam());
+    CEncoderDecoder codec;
+    CTrunkPortParams set;
+    ASSERT_EQ(set.Decode(&codec, host.GetAdminTable()), 1);
+    auto interview = [&](int group) {
+        CParametersTree& t = set.GetServiceGroup(group)->tree;
+        CParametersNode* incoming = t.GetChild(t.GetParameterNodeByID("IDServGroup|IDCallServ|IDCallServForDay"), 1);
+        return t.GetChild(incoming, 2)->GetParameterDescriptor();
+    };
+    const struct {
+        int group;
+        const char* before;
+        const char* after;
+    } cases[] = {{0, "98", "9998"}, {1, "99", "9999"}, {2, "12", "1200"}};
+    for (const auto& c : cases) interview(c.group)->SetValue(c.before);
+    EXPECT_EQ(set.ExtendMailboxDigits(4, "98", "99"), 3);
+    for (const auto& c : cases) EXPECT_EQ(interview(c.group)->GetValueAsString().str(), c.after) << c.before;
+}
+
 TEST_P(PortsPerLayout, StreamFormAndMailboxUpkeep) {
     editorstest::UnitHost host(GetParam());
     CEncoderDecoder codec;
