@@ -36,6 +36,8 @@
 #include "tools/unitsim/handlers_prompts.h"
 
 #include <QToolBar>
+#include <QTimer>
+#include <QMenu>
 #include <QToolButton>
 #include <QAbstractButton>
 #include <QApplication>
@@ -416,16 +418,25 @@ TEST_F(HelpTopics, ReportPreviewAndPrintOpenTheirTopics) {
         PressF1(preview);
         EXPECT_EQ(Opened(), "data/18.htm#pg50_200pg-te0059 - Call account report") << "F1 in the preview";
         if (QAction* help = preview->Action(reports::viewer_cmd::kHelpFinder)) {
-            // On a narrow screen the button is behind the bar's extension arrow, which a user clicks first.
+            // On a narrow screen the button is behind the bar's extension arrow: its menu lists the
+            // buttons that did not fit, and a user clicks Help there.
+            bool clicked = testsupport::ClickToolBarItem(preview, help);
             for (QToolBar* bar : preview->findChildren<QToolBar*>()) {
-                QWidget* button = bar->widgetForAction(help);
                 auto* more = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
-                if (button && !button->isVisible() && more && more->isVisible()) {
-                    QTest::mouseClick(more, Qt::LeftButton);
-                    WaitFor([&] { return button->isVisible(); }, 5000);
-                }
+                if (clicked || !bar->actions().contains(help) || !more || !more->isVisible()) continue;
+                QTimer::singleShot(300, [&] {
+                    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                    if (!menu || !menu->actions().contains(help)) {
+                        if (menu) menu->close();
+                        return;
+                    }
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(help).center());
+                    clicked = true;
+                });
+                QTest::mouseClick(more, Qt::LeftButton);
+                WaitFor([&] { return clicked && !QApplication::activePopupWidget(); }, 5000);
             }
-            EXPECT_TRUE(testsupport::ClickToolBarItem(preview, help));
+            EXPECT_TRUE(clicked) << "no Help button on the bar nor behind its arrow";
             EXPECT_EQ(Opened(), "data/18.htm#pg50_200pg-te0059 - Call account report") << "the Help tool button";
         } else {
             ADD_FAILURE() << "the preview has no Help tool button";
