@@ -264,6 +264,8 @@ TEST_F(HelpTopics, CommandWindowsOpenTheirTopics) {
          {"data/10.htm#pg50_200pg-te0574 - LAN settings"}, "IDD_LAN_SETTINGS", radurad::T("IDMsgRaduradView_cpp10")},
         {"the programmer code", [&] { ASSERT_TRUE(PickMenuItem(cmd::kProgrammerCode)); },
          {"data/10.htm#pg50_200pg-te0084 - Programmer code"}, "IDD_CHANGE_PROGRAMMER_CODE"},
+        {"the PBX selection", [&] { ASSERT_TRUE(PickMenuItem(cmd::kPbxSelect)); },
+         {"data/10.htm#pg50_200pg-te0592 - Default parameters"}, "PbxDialog"},
         {"the software version", [&] { ASSERT_TRUE(PickMenuItem(cmd::kSoftwareVersion)); },
          {"data/10.htm#pg50_200pg-te0086 - Software version"}, "IDD_SOFTWARE_VERSION"},
         {"the line status", [&] { ASSERT_TRUE(PickMenuItem(cmd::kLineStatus)); },
