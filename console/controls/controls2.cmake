@@ -4,6 +4,7 @@
 add_library(radurad_controls2 STATIC
   ${CMAKE_CURRENT_LIST_DIR}/models/button_st_logic.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/shade_texture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/models/shade_dib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/models/page_tab_colours.cpp)
 set_target_properties(radurad_controls2 PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls2 PUBLIC radurad_common Qt6::Core Qt6::Gui)
