@@ -288,6 +288,7 @@ void CButtonST::OnClicked() {
         m_menuOpen = true;
         repaint();
         Q_EMIT menuAboutToOpen();
+        if (m_menuNotify) m_menuNotify(m_menu);
         QAction* chosen = m_menu->exec(mapToGlobal(rect().bottomLeft()));
         m_menuOpen = false;
         update();

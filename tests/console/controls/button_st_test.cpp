@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QMenu>
 
 namespace radurad::controls {
 namespace {
@@ -43,6 +45,28 @@ int CountColour(const QImage& img, const QColor& c) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == c;
     return n;
+}
+
+// A click opens the popup menu; its owner hears of it first, while the
+// button is drawn pressed.
+TEST(ButtonStTest, AClickTellsTheMenuOwnerBeforeThePopupOpens) {
+    CButtonST b(QStringLiteral("More"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("One"));
+    b.SetPopupMenu(&menu);
+    b.resize(80, 24);
+    b.show();
+    QMenu* told = nullptr;
+    bool openWhenTold = false;
+    b.SetMenuNotify([&](QMenu* m) {
+        told = m;
+        openWhenTold = b.IsMenuOpen();
+        QTimer::singleShot(0, m, &QMenu::close);
+    });
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(told, &menu);
+    EXPECT_TRUE(openWhenTold);
+    EXPECT_FALSE(b.IsMenuOpen());
 }
 
 // A click on a button with a link opens only a web or mail address.
