@@ -3,6 +3,7 @@
 #include "console/backup/backup_operations.h"
 #include "console/backup/qt/backup_commands.h"
 #include "console/controls/models/params_notify.h"
+#include "console/controls/models/picture.h"
 #include "console/controls/models/text_ops.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/page_tab_ctrl.h"
@@ -243,6 +244,8 @@ void InstallOnce() {
     // A value a control refuses is shown in a message box over the active window.
     static QtMessageBoxService controlBoxes;
     ::controls::SetControlsMessageBoxes(&controlBoxes);
+    // A picture that does not load or draw says so in a box of its own caption.
+    ::controls::SetPictureMessageBoxes(&controlBoxes);
     // A report's queued parameters reach its template before the first page
     // is made; the information box that tells so is shown from the main
     // loop without a modal loop, so it stops neither the preview being made

@@ -12,6 +12,12 @@ public:
     virtual ~MessageBoxService() = default;
     // type: buttons and icon as in radurad::mb; the answer (mb::kIdOk ...).
     virtual int Show(const std::string& text, uint32_t type) = 0;
+    // The same under a caption of the caller's (empty: the service's own).
+    // A service that shows no caption answers as Show does.
+    virtual int ShowCaptioned(const std::string& text, const std::string& caption, uint32_t type) {
+        (void)caption;
+        return Show(text, type);
+    }
 };
 
 }  // namespace radurad

@@ -1,9 +1,11 @@
 #include "console/controls/models/picture.h"
 
 #include <QFile>
+#include <QIODevice>
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -27,8 +29,10 @@ radurad::MessageBoxService*& Boxes() {
     return boxes;
 }
 
+// Every picture box has the same caption.
 void Report(const std::string& text) {
-    if (Boxes()) Boxes()->Show(text, radurad::mb::kIconError | radurad::mb::kOk);
+    if (Boxes())
+        Boxes()->ShowCaptioned(text, radurad::T("IDMessage1Picture_01"), radurad::mb::kIconError | radurad::mb::kOk);
 }
 
 void ReportKey(const char* key) {
@@ -60,6 +64,62 @@ uint16_t Get16(const std::vector<uint8_t>& in, size_t at) {
 
 int MulDiv(int a, int b, int c) {
     return c == 0 ? 0 : static_cast<int>((static_cast<int64_t>(a) * b + c / 2) / c);
+}
+
+// Run-length rows of palette indices (RLE8 for 8 bits, RLE4 for 4): runs of
+// one index as (count, value); three or more differing indices in absolute
+// mode (0, count, the indices, padded to a 16-bit word); each row ends with
+// (0, 0), the last with (0, 1).
+std::vector<uint8_t> RunLengthRows(const QImage& image, int bitCount) {
+    std::vector<uint8_t> out;
+    const int w = image.width();
+    const int h = image.height();
+    const auto pixel = [&](const uchar* line, int x) { return uint8_t(bitCount == 4 ? line[x] & 0x0F : line[x]); };
+    for (int y = h - 1; y >= 0; --y) {
+        const uchar* line = image.constScanLine(y);
+        int x = 0;
+        while (x < w) {
+            int run = 1;
+            while (x + run < w && run < 255 && pixel(line, x + run) == pixel(line, x)) ++run;
+            if (run >= 2) {
+                const uint8_t v = pixel(line, x);
+                out.push_back(uint8_t(run));
+                out.push_back(bitCount == 4 ? uint8_t(v << 4 | v) : v);
+                x += run;
+                continue;
+            }
+            int literal = 0;
+            while (x + literal < w && literal < 255 &&
+                   (x + literal + 1 >= w || pixel(line, x + literal) != pixel(line, x + literal + 1)))
+                ++literal;
+            if (literal < 3) {
+                const uint8_t v = pixel(line, x);
+                out.push_back(1);
+                out.push_back(bitCount == 4 ? uint8_t(v << 4) : v);
+                ++x;
+                continue;
+            }
+            out.push_back(0);
+            out.push_back(uint8_t(literal));
+            size_t bytes = 0;
+            if (bitCount == 8) {
+                for (int i = 0; i < literal; ++i) out.push_back(pixel(line, x + i));
+                bytes = size_t(literal);
+            } else {
+                for (int i = 0; i < literal; i += 2) {
+                    const uint8_t hi = pixel(line, x + i);
+                    const uint8_t lo = i + 1 < literal ? pixel(line, x + i + 1) : 0;
+                    out.push_back(uint8_t(hi << 4 | lo));
+                }
+                bytes = size_t(literal + 1) / 2;
+            }
+            if (bytes % 2) out.push_back(0);
+            x += literal;
+        }
+        out.push_back(0);
+        out.push_back(y == 0 ? 1 : 0);
+    }
+    return out;
 }
 
 }  // namespace
@@ -101,7 +161,10 @@ bool CPicture::LoadFromResource(const std::string& resourcePath) {
         return false;
     }
     const QByteArray bytes = file.readAll();
-    return LoadFromBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    const bool loaded = LoadFromBuffer(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+    // The size of the data read, a picture or not.
+    m_dataSize = static_cast<int>(std::min<qsizetype>(bytes.size(), INT32_MAX));
+    return loaded;
 }
 
 bool CPicture::LoadFromFile(const std::string& path) {
@@ -112,7 +175,10 @@ bool CPicture::LoadFromFile(const std::string& path) {
         ReportFileError(errno ? errno : ENOENT);
         return false;
     }
-    return LoadFromBuffer(bytes.data(), bytes.size());
+    const bool loaded = LoadFromBuffer(bytes.data(), bytes.size());
+    // The file's length, a picture or not.
+    m_dataSize = static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX));
+    return loaded;
 }
 
 bool CPicture::Show(QPainter* painter, const QRect& rect, bool reportErrors) {
@@ -152,6 +218,14 @@ bool CPicture::FitSizeToDevice(QPainter* painter, bool printing) {
     return true;
 }
 
+bool CPicture::DrawBitmapResource(QPainter* painter, const std::string& resourcePath, int x, int y) {
+    if (!painter) return false;
+    const QImage bitmap(QString::fromStdString(resourcePath));
+    if (bitmap.isNull()) return false;
+    painter->drawImage(QPoint(x, y), bitmap);
+    return true;
+}
+
 bool CPicture::SaveToFile(const std::string& path) {
     if (m_data.empty()) return false;
     CMemoryStream out(true);
@@ -167,7 +241,12 @@ bool CPicture::SaveToFile(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> DibFromImage(const QImage& source, int bitCount, uint32_t compression) {
-    if (compression != 0 || source.isNull()) return std::nullopt;  // only plain RGB bitmaps are made
+    // Plain RGB rows, or run-length rows of 8 (RLE8, 1) or 4 (RLE4, 2) bits;
+    // bit fields (3) are refused, and so is any other compression.
+    constexpr uint32_t kRle8 = 1, kRle4 = 2;
+    if (source.isNull()) return std::nullopt;
+    if (compression != 0 && !(compression == kRle8 && bitCount == 8) && !(compression == kRle4 && bitCount == 4))
+        return std::nullopt;
     QImage image;
     switch (bitCount) {
         case 1:
@@ -198,7 +277,15 @@ std::optional<std::vector<uint8_t>> DibFromImage(const QImage& source, int bitCo
     Put16(dib, 1);
     Put16(dib, uint16_t(bitCount));
     Put32(dib, compression);
-    Put32(dib, rowBytes * uint32_t(h));
+    // A compressed image is given room for 3/2 of its plain rows (more when
+    // its runs need it); the bytes after the end mark stay 0.
+    std::vector<uint8_t> runs;
+    uint32_t imageSize = rowBytes * uint32_t(h);
+    if (compression != 0) {
+        runs = RunLengthRows(image, bitCount);
+        imageSize = std::max<uint32_t>(imageSize * 3 / 2, uint32_t(runs.size()));
+    }
+    Put32(dib, imageSize);
     Put32(dib, 0);
     Put32(dib, 0);
     Put32(dib, 0);
@@ -209,6 +296,11 @@ std::optional<std::vector<uint8_t>> DibFromImage(const QImage& source, int bitCo
         dib.push_back(uint8_t(qGreen(c)));
         dib.push_back(uint8_t(qRed(c)));
         dib.push_back(0);
+    }
+    if (compression != 0) {
+        dib.insert(dib.end(), runs.begin(), runs.end());
+        dib.resize(dib.size() + (imageSize - runs.size()), 0);
+        return dib;
     }
     for (int y = h - 1; y >= 0; --y) {
         const uchar* line = image.constScanLine(y);
@@ -265,6 +357,12 @@ bool SaveDibPath(const std::string& path, const std::vector<uint8_t>& dib) {
     CMemoryStream out(true);
     if (out.IsNull() || out.Write(file->data(), uint32_t(file->size())) != file->size()) return false;
     return out.SaveToFile(path);
+}
+
+bool SaveDibStream(QIODevice* stream, const std::vector<uint8_t>& dib) {
+    const auto file = BmpFileFromDib(dib);
+    if (!file || !stream || !stream->isWritable()) return false;
+    return stream->write(reinterpret_cast<const char*>(file->data()), qint64(file->size())) == qint64(file->size());
 }
 
 bool LoadBmpBytes(const std::vector<uint8_t>& bytes, QImage& image) {

@@ -288,13 +288,21 @@ void CButtonST::OnClicked() {
         m_menuOpen = true;
         repaint();
         Q_EMIT menuAboutToOpen();
+        if (m_menuNotify) m_menuNotify(m_menu);
         QAction* chosen = m_menu->exec(mapToGlobal(rect().bottomLeft()));
         m_menuOpen = false;
         update();
         if (chosen) Q_EMIT menuCommand(chosen);
         return;
     }
-    if (!m_url.isEmpty()) QDesktopServices::openUrl(QUrl(m_url));
+    // Only a web or mail address goes to the desktop's opener: nothing is run
+    // from the text.
+    if (m_url.isEmpty()) return;
+    const QUrl url(m_url.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    const bool mail = scheme == QLatin1String("mailto") && !url.path().isEmpty();
+    if (url.isValid() && (web || mail)) QDesktopServices::openUrl(url);
 }
 
 void CButtonST::PaintBackground(QPainter& p, QRect& rect, const PaintState& s) {

@@ -5,6 +5,8 @@
 // a popup menu or a link when clicked, and leave its background to the parent.
 #pragma once
 
+#include <functional>
+
 #include <QImage>
 #include <QPushButton>
 #include <QString>
@@ -68,6 +70,9 @@ public:
     // The menu opens under the button when clicked; the chosen action is
     // reported through menuCommand. Null removes it. The button does not own it.
     void SetPopupMenu(QMenu* menu, bool redraw = true);
+    // Called with the popup menu just before it opens (its owner may fill it).
+    void SetMenuNotify(std::function<void(QMenu*)> notify) { m_menuNotify = std::move(notify); }
+    bool IsMenuOpen() const { return m_menuOpen; }
     void FitToImage();
 
     bool IsMouseOver() const { return m_state.mouseOver; }
@@ -111,6 +116,7 @@ private:
     QString m_url;
     QMenu* m_menu = nullptr;
     bool m_menuOpen = false;
+    std::function<void(QMenu*)> m_menuNotify;
 };
 
 // A button whose face is a generated texture: one for the normal state and

@@ -195,17 +195,9 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
     const SkinKind kind = widget ? SkinKindOf(widget) : SkinKind::None;
     if (kind == SkinKind::SkinButton || kind == SkinKind::PageButton) {
         if (element == CE_PushButtonBevel) {
+            // No border and no focus rectangle: the focused caption's blue
+            // (below) says where the keyboard is.
             FillFace(painter, option, true);
-            // The keyboard's place: a dotted frame inside the face.
-            if (option->state & State_HasFocus) {
-                painter->save();
-                QPen pen(option->palette.color(QPalette::ButtonText));
-                pen.setStyle(Qt::DotLine);
-                painter->setPen(pen);
-                painter->setBrush(Qt::NoBrush);
-                painter->drawRect(option->rect.adjusted(3, 3, -4, -4));
-                painter->restore();
-            }
             return;
         }
         if (element == CE_PushButtonLabel) {

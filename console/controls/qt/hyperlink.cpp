@@ -1,17 +1,119 @@
 #include "console/controls/qt/hyperlink.h"
 
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
 
+#include "console/common/message_box_service.h"
+#include "console/common/messages.h"
+#include "console/common/qt/dialog_helpers.h"
+#include "console/common/shell_text.h"
+#include "console/controls/models/params_notify.h"
+
 namespace controls {
 
+namespace {
+
+LinkOpener& Opener() {
+    static LinkOpener opener;
+    return opener;
+}
+
+QString& HelpFolderSlot() {
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+void SetLinkOpener(LinkOpener opener) {
+    Opener() = std::move(opener);
+}
+
+void SetLinkHelpFolder(const QString& folder) {
+    HelpFolderSlot() = folder;
+}
+
+QString LinkHelpFolder() {
+    if (!HelpFolderSlot().isEmpty()) return HelpFolderSlot();
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../HELP"));
+}
+
 CHyperLink::CHyperLink(QWidget* parent) : QWidget(parent) {
-    setCursor(Qt::PointingHandCursor);
+    // The normal and underlined fonts come from the console's shared font.
+    m_normalFont = radurad::NormalFont();
+    m_underlinedFont = m_normalFont;
+    m_underlinedFont.setUnderline(true);
+    setCursor(m_cursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+}
+
+void CHyperLink::SetHandCursor(std::optional<QCursor> cursor) {
+    m_cursor = cursor ? *cursor : QCursor(Qt::PointingHandCursor);
+    setCursor(m_cursor);
+}
+
+int CHyperLink::OpenLink(const QString& text) {
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const LinkOpener open = Opener() ? Opener() : LinkOpener([](const QUrl& u) { return QDesktopServices::openUrl(u); });
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid()) return link_result::kAccessDenied;
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (url.host().isEmpty()) return link_result::kAccessDenied;
+        return open(url) ? link_result::kOpened : link_result::kNoAssociation;
+    }
+    if (scheme == QLatin1String("mailto")) {
+        if (url.path().isEmpty()) return link_result::kAccessDenied;
+        return open(url) ? link_result::kOpened : link_result::kNoAssociation;
+    }
+    if (scheme == QLatin1String("file") && url.host().isEmpty()) {
+        // Only a page that lies inside the help folder, links resolved.
+        const QFileInfo page(url.toLocalFile());
+        const QString folder = QFileInfo(LinkHelpFolder()).canonicalFilePath();
+        if (!page.exists()) return link_result::kFileNotFound;
+        const QString path = page.canonicalFilePath();
+        if (folder.isEmpty() || !page.isFile() || !path.startsWith(folder + QLatin1Char('/')))
+            return link_result::kAccessDenied;
+        QUrl target = QUrl::fromLocalFile(path);
+        target.setFragment(url.fragment());
+        return open(target) ? link_result::kOpened : link_result::kNoAssociation;
+    }
+    return link_result::kAccessDenied;
+}
+
+std::string CHyperLink::OpenErrorText(int code) {
+    static const struct {
+        int code;
+        const char* key;
+    } reasons[] = {{0, "IDMessageHyperlinkError00"},  {2, "IDMessageHyperlinkError02"},
+                   {3, "IDMessageHyperlinkError03"},  {5, "IDMessageHyperlinkError05"},
+                   {8, "IDMessageHyperlinkError08"},  {11, "IDMessageHyperlinkError11"},
+                   {26, "IDMessageHyperlinkError26"}, {27, "IDMessageHyperlinkError27"},
+                   {28, "IDMessageHyperlinkError28"}, {29, "IDMessageHyperlinkError29"},
+                   {30, "IDMessageHyperlinkError30"}, {31, "IDMessageHyperlinkError31"},
+                   {32, "IDMessageHyperlinkError32"}};
+    std::string reason;
+    for (const auto& r : reasons)
+        if (r.code == code) reason = radurad::T(r.key);
+    if (reason.empty() && std::none_of(std::begin(reasons), std::end(reasons), [&](const auto& r) {
+            return r.code == code;
+        })) {
+        reason = radurad::T("IDMessageHyperlinkErrorUnknown");
+        if (const auto at = reason.find("%d"); at != std::string::npos) reason.replace(at, 2, std::to_string(code));
+    }
+    return radurad::T("IDMessageHyperlinkOpen") + reason;
+}
+
+void CHyperLink::ReportOpenError(int code) {
+    if (radurad::MessageBoxService* boxes = ControlsMessageBoxes())
+        boxes->Show(OpenErrorText(code), radurad::mb::kIconWarning | radurad::mb::kOk);
 }
 
 void CHyperLink::setText(const QString& text) {
@@ -33,12 +135,19 @@ void CHyperLink::SetFitToText(bool on) {
 }
 
 void CHyperLink::FitToText() {
-    QFont underlined = font();
-    underlined.setUnderline(true);
-    const QFontMetrics m(underlined);
+    const QFontMetrics m(m_underlinedFont);
     const QSize wanted(m.horizontalAdvance(m_text) + m_indent + (m_images.size() > 2 ? 16 : 0), m.height());
-    // The left edge stays; the window takes the text's size.
+    // The window takes the text's size around the place its alignment keeps.
+    const QRect was = geometry();
+    int left = was.left();
+    int top = was.top();
+    if (m_staticAlignment & Qt::AlignHCenter)
+        left = was.left() + (was.width() - wanted.width()) / 2;
+    else if (m_staticAlignment & Qt::AlignRight)
+        left = was.left() + was.width() - wanted.width();
+    if (m_staticAlignment & Qt::AlignVCenter) top = was.top() + (was.height() - wanted.height()) / 2;
     setFixedSize(wanted);
+    move(left, top);
 }
 
 void CHyperLink::SetTextColours(const QColor& link, const QColor& visited, const QColor& hover) {
@@ -55,6 +164,7 @@ void CHyperLink::MarkVisited(bool visited) {
 
 void CHyperLink::SetUnderlineMode(int mode) {
     if (mode == m_underline) return;
+    setFont(mode == 1 ? m_underlinedFont : m_normalFont);
     m_underline = mode;
     update();
 }
@@ -77,9 +187,7 @@ QSize CHyperLink::sizeHint() const {
 void CHyperLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_background);
-    QFont f = font();
-    f.setUnderline(m_underline == 1 || (m_underline == -1 && m_over));
-    p.setFont(f);
+    p.setFont(font());
     // A disabled link is drawn grey, as a disabled static.
     p.setPen(isEnabled() ? CurrentColour() : palette().color(QPalette::Disabled, QPalette::WindowText));
     QRect r = rect().adjusted(m_indent, 0, 0, 0);
@@ -122,11 +230,13 @@ void CHyperLink::keyPressEvent(QKeyEvent* e) {
 
 void CHyperLink::enterEvent(QEnterEvent*) {
     m_over = true;
+    if (m_underline == -1) setFont(m_underlinedFont);
     update();
 }
 
 void CHyperLink::leaveEvent(QEvent*) {
     m_over = false;
+    if (m_underline != 1) setFont(m_normalFont);
     update();
 }
 

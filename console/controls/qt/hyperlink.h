@@ -1,15 +1,41 @@
 // A static text that looks and feels like a link: link colour, another colour
 // once visited and while hovered, an underline with the hover, a hand cursor.
 // A click (or Space or Enter while it has the focus) emits clicked(); it opens nothing.
+// OpenLink opens a web or mail address, or a page of the help folder, with the
+// desktop's opener; ReportOpenError tells why an open failed.
 #pragma once
 
 #include <QColor>
+#include <QCursor>
+#include <QFont>
 #include <QPixmap>
+#include <QUrl>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace controls {
+
+// The results of OpenLink: above 32 the link was opened; the others are the
+// codes ReportOpenError tells.
+namespace link_result {
+constexpr int kOpened = 42;
+constexpr int kFileNotFound = 2;     // a help page that does not exist
+constexpr int kAccessDenied = 5;     // not an address the console opens
+constexpr int kNoAssociation = 31;   // the desktop has no opener for it
+}  // namespace link_result
+
+// The desktop's opener (QDesktopServices::openUrl unless replaced; tests
+// record instead). Null restores the desktop's.
+using LinkOpener = std::function<bool(const QUrl&)>;
+void SetLinkOpener(LinkOpener opener);
+// The folder whose pages a file link may open (the help folder beside the
+// program unless set).
+void SetLinkHelpFolder(const QString& folder);
+QString LinkHelpFolder();
 
 class CHyperLink : public QWidget {
     Q_OBJECT
@@ -31,6 +57,29 @@ public:
     void SetTextIndent(int pixels);
     void SetBackgroundColor(const QColor& c) { m_background = c; }
     void SetCentred(bool on) { m_centred = on; }
+    // Where the window keeps its place when it is sized to its text, as a
+    // static's style says it: AlignLeft (the left edge stays), AlignHCenter
+    // (shrinks equally at both sides) or AlignRight (the right edge stays);
+    // with AlignVCenter the height shrinks equally at top and bottom, else
+    // the top stays.
+    void SetStaticAlignment(Qt::Alignment alignment) { m_staticAlignment = alignment; }
+    Qt::Alignment StaticAlignment() const { return m_staticAlignment; }
+    // The cursor over the link; none given: the pointing hand.
+    void SetHandCursor(std::optional<QCursor> cursor = std::nullopt);
+    QCursor HandCursor() const { return m_cursor; }
+    // The fonts made from the console's shared font: the window keeps the
+    // font it has until the first hover (or an underline mode of 1).
+    const QFont& NormalFont() const { return m_normalFont; }
+    const QFont& UnderlinedFont() const { return m_underlinedFont; }
+
+    // Opens the address when it is http, https or mailto, or a file of the
+    // help folder; nothing is run from the text. Answers link_result.
+    static int OpenLink(const QString& url);
+    // Shows "Unable to open hyperlink:" and the reason for the code in a
+    // warning box through the controls' message boxes.
+    static void ReportOpenError(int code);
+    // The text ReportOpenError shows.
+    static std::string OpenErrorText(int code);
     // A copy of the image list; with images in it, image 2 is drawn in front
     // of the text (every user passes type 2).
     void SetImageList(const std::vector<QPixmap>& images, int type = 2);
@@ -60,6 +109,10 @@ private:
     void FitToText();
     QString m_text;
     std::vector<QPixmap> m_images;
+    QFont m_normalFont;
+    QFont m_underlinedFont;
+    QCursor m_cursor{Qt::PointingHandCursor};
+    Qt::Alignment m_staticAlignment = Qt::AlignLeft;
     int m_imageType = 2;
     bool m_fitToText = false;
     QColor m_link{0, 0, 238};

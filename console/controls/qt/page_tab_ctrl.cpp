@@ -1,6 +1,8 @@
 #include "console/controls/qt/page_tab_ctrl.h"
 
 #include <QPaintEvent>
+
+#include <algorithm>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -23,8 +25,82 @@ IPageTabPage* PageOf(QWidget* w) {
 
 }  // namespace
 
+bool COwnerDrawTabCtrl::SetDrawMode(int mode) {
+    if (mode < 0 || mode > 2) return false;
+    m_drawMode = mode;
+    update();
+    return true;
+}
+
+QColor COwnerDrawTabCtrl::GetTabFillColor(bool selected) const {
+    return ToColor(colours.Fill(selected));
+}
+
+QColor COwnerDrawTabCtrl::GetTabLabelColor(bool selected) const {
+    return ToColor(colours.Label(selected));
+}
+
+QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width) {
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+void COwnerDrawTabCtrl::DrawItem(QPainter& p, int i, const QRect& item, bool selected) {
+    QRect r = item;
+    r.setBottom(r.bottom() + (selected ? -1 : 2));
+    const QColor fill = GetTabFillColor(selected);
+    if (colours.flags & kTabGradient) {
+        const Rgb c0 = ToRgb(fill);
+        const Rgb e = colours.GradientEnd(selected);
+        const int h = r.height();
+        for (int y = 0; y < h; y += 2) {
+            const Rgb c{c0.r + y * (e.r - c0.r) / h, c0.g + y * (e.g - c0.g) / h, c0.b + y * (e.b - c0.b) / h};
+            p.fillRect(QRect(r.left(), r.top() + y, r.width(), 2), ToColor(c));
+        }
+    } else {
+        p.fillRect(r, fill);
+    }
+    QRect textRect = r.adjusted(3, 3 + (selected ? 1 : 0), -3, 0);
+    // Tabs with images: every label makes room for one, drawn or not.
+    bool images = false;
+    for (int t = 0; t < count() && !images; ++t) images = !tabIcon(t).isNull();
+    if (images) {
+        const QIcon icon = tabIcon(i);
+        if (!icon.isNull()) p.drawPixmap(textRect.topLeft(), icon.pixmap(kTabImageSize, kTabImageSize));
+        textRect.setLeft(textRect.left() + kTabImageSize + 3);
+    }
+    p.setPen(GetTabLabelColor(selected));
+    const QString text = FitTextToWidth(tabText(i).left(99), p.fontMetrics(), textRect.width());
+    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void COwnerDrawTabCtrl::DrawTabBorder(QPainter& p, int, const QRect& item, bool selected) {
+    QRect r = item;
+    r.setBottom(r.bottom() + (selected ? -1 : 2));
+    const Rgb fill = ToRgb(GetTabFillColor(selected));
+    const QColor light = ToColor(LightenColor(fill, 1.5f));
+    const QColor dark = ToColor(DarkenColor(fill, 0.75f));
+    if (colours.Raised(selected)) {
+        p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
+        p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
+    } else {
+        p.fillRect(QRect(r.left() - 1, r.top(), 1, r.height()), dark);
+        p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
+    }
+}
+
+void COwnerDrawTabCtrl::DrawTabFrame(QPainter& p, const QRect& r) {
+    const Rgb c = ToRgb(GetTabFillColor(false));
+    const QColor light = ToColor(LightenColor(c, 1.5f));
+    const QColor dark = ToColor(DarkenColor(c, 0.75f));
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
+    p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
+    p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), dark);
+    p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
+}
+
 void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
-    if (colours.flags == 0) {
+    if (colours.flags == 0 && m_drawMode == 0) {
         QPainter p(this);
         p.fillRect(rect(), ToColor(colours.B1()));
         p.end();
@@ -35,48 +111,21 @@ void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), ToColor(colours.B1()));
     const int current = currentIndex();
-    // Tabs with images: every label makes room for one, drawn or not.
-    bool images = false;
-    for (int i = 0; i < count() && !images; ++i) images = !tabIcon(i).isNull();
-    auto drawTab = [&](int i) {
-        const bool selected = i == current;
-        QRect r = tabRect(i);
-        r.setBottom(r.bottom() + (selected ? -1 : 2));
-        const Rgb fill = colours.Fill(selected);
-        if (colours.flags & kTabGradient) {
-            const Rgb e = colours.GradientEnd(selected);
-            const int h = r.height();
-            for (int y = 0; y < h; y += 2) {
-                const Rgb c{fill.r + y * (e.r - fill.r) / h, fill.g + y * (e.g - fill.g) / h,
-                            fill.b + y * (e.b - fill.b) / h};
-                p.fillRect(QRect(r.left(), r.top() + y, r.width(), 2), ToColor(c));
-            }
-        } else {
-            p.fillRect(r, ToColor(fill));
-        }
-        const Rgb light = LightenColor(fill, 1.5f);
-        const Rgb dark = DarkenColor(fill, 0.75f);
-        if (colours.Raised(selected)) {
-            p.fillRect(QRect(r.left(), r.top(), 1, r.height()), ToColor(light));
-            p.fillRect(QRect(r.left(), r.top(), r.width(), 1), ToColor(light));
-            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToColor(dark));
-        } else {
-            p.fillRect(QRect(r.left() - 1, r.top(), 1, r.height()), ToColor(dark));
-            p.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToColor(dark));
-        }
-        QRect textRect = r.adjusted(3, 3 + (selected ? 1 : 0), -3, 0);
-        if (images) {
-            const QIcon icon = tabIcon(i);
-            if (!icon.isNull()) p.drawPixmap(textRect.topLeft(), icon.pixmap(kTabImageSize, kTabImageSize));
-            textRect.setLeft(textRect.left() + kTabImageSize + 3);
-        }
-        p.setPen(ToColor(colours.Label(selected)));
-        const QString text = fontMetrics().elidedText(tabText(i).left(99), Qt::ElideRight, textRect.width());
-        p.drawText(textRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, text);
-    };
+    if (m_drawMode == 2) {
+        // The frame: from 2 pixels above the tabs' bottom to the strip's bottom.
+        int bottom = 0;
+        for (int i = 0; i < count(); ++i) bottom = std::max(bottom, tabRect(i).bottom());
+        DrawTabFrame(p, QRect(0, std::max(0, bottom - 2), width(), height() - std::max(0, bottom - 2)));
+    }
     for (int i = count() - 1; i >= 0; --i)
-        if (i != current) drawTab(i);
-    if (current >= 0) drawTab(current);
+        if (i != current) {
+            DrawItem(p, i, tabRect(i), false);
+            DrawTabBorder(p, i, tabRect(i), false);
+        }
+    if (current >= 0) {
+        DrawItem(p, current, tabRect(current), true);
+        DrawTabBorder(p, current, tabRect(current), true);
+    }
     // The keyboard's place: the current tab's label framed while the strip has the focus.
     if (current >= 0 && hasFocus()) {
         QStyleOptionFocusRect focus;
@@ -154,6 +203,18 @@ bool CPageTabCtrl::ActivatePage(int index) {
         }
     }
     return true;
+}
+
+QRect CPageTabCtrl::PageArea() const {
+    return m_stack->geometry();
+}
+
+void CPageTabCtrl::PlacePage(QWidget* window) const {
+    if (!window || !window->parentWidget()) return;
+    const QRect area = PageArea();
+    const QPoint at = window->parentWidget()->mapFromGlobal(mapToGlobal(area.topLeft()));
+    window->setGeometry(QRect(at, area.size()));
+    window->update();
 }
 
 bool CPageTabCtrl::SwitchToPage(int index) {

@@ -5,6 +5,7 @@
 // colours from the draw flags.
 #pragma once
 
+#include <QFontMetrics>
 #include <QTabBar>
 #include <QWidget>
 
@@ -24,15 +25,41 @@ public:
     virtual bool SavePageData() { return true; }
 };
 
+// A tab strip that paints its tabs through overridable operations. Draw mode
+// 0 or 1: the strip's own tab shapes are left out and every tab's face and
+// border are painted by DrawItem and DrawTabBorder (with draw flags 0 the
+// toolkit paints everything); mode 2 also paints the frame (DrawTabFrame)
+// along the strip's bottom edge. The current tab is painted last.
 class COwnerDrawTabCtrl : public QTabBar {
     Q_OBJECT
 public:
     using QTabBar::QTabBar;
     TabColours colours;
 
+    // 0, 1 or 2; false (and no change) for any other mode.
+    bool SetDrawMode(int mode);
+    int DrawMode() const { return m_drawMode; }
+
+    // One tab's face: the fill, its image and its label.
+    virtual void DrawItem(QPainter& p, int index, const QRect& rect, bool selected);
+    // One tab's border: raised (light left and top, dark right) for the
+    // selected tab or with draw flag 0x10, else two dark side lines.
+    virtual void DrawTabBorder(QPainter& p, int index, const QRect& rect, bool selected);
+    // The frame under the tabs: a 3-D rectangle, light top and left.
+    virtual void DrawTabFrame(QPainter& p, const QRect& rect);
+    virtual QColor GetTabFillColor(bool selected) const;
+    virtual QColor GetTabLabelColor(bool selected) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    int m_drawMode = 0;
 };
+
+// The text cut to the width with an ellipsis; a text that fits comes back
+// unchanged.
+QString FitTextToWidth(const QString& text, const QFontMetrics& metrics, int width);
 
 class CPageTabCtrl : public QWidget {
     Q_OBJECT
@@ -57,6 +84,11 @@ public:
     bool ActivatePage(int index);
     // Selects the tab and shows its page, unless the current page refuses to go.
     bool SwitchToPage(int index);
+    // Places a window of another parent over the page area (in its parent's
+    // coordinates); a window without a parent stays where it is.
+    void PlacePage(QWidget* window) const;
+    // The page area in the control's own coordinates.
+    QRect PageArea() const;
 
     COwnerDrawTabCtrl* Strip() const { return m_strip; }
 

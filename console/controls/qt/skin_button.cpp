@@ -50,16 +50,17 @@ void CSkinButton::PaintBackground(QPainter& p, QRect& rect, const PaintState& s)
     p.restore();
 }
 
-// Flat as they are, the page buttons frame their face while they have the
-// focus: the keyboard's place shows.
+// Flat, with no focus rectangle (the flat buttons' default). The shaded face
+// hides the focused background colour, so the focused caption takes the
+// skinned buttons' blue: a keyboard user still sees where the focus is.
 CPageButton::CPageButton(QWidget* parent) : CShadeButtonST(parent) {
     OffsetColor(kBkIn, 30);
-    SetFlatFocusRect(true, false);
+    SetColorSlot(kFgFocus, SkinFocusCaptionColour(), false);
 }
 
 CPageButton::CPageButton(const QString& text, QWidget* parent) : CShadeButtonST(text, parent) {
     OffsetColor(kBkIn, 30);
-    SetFlatFocusRect(true, false);
+    SetColorSlot(kFgFocus, SkinFocusCaptionColour(), false);
 }
 
 void CPageButton::showEvent(QShowEvent* event) {

@@ -119,6 +119,8 @@ CReportPreviewDlg::CReportPreviewDlg(const std::string& title, std::shared_ptr<r
     strip->colours.face = radurad::controls::ToRgb(palette().color(QPalette::Button));
     strip->colours.windowText = radurad::controls::ToRgb(palette().color(QPalette::WindowText));
     strip->colours.flags = kViewTabDrawFlags;
+    // Frame, faces and borders all the strip's own.
+    strip->SetDrawMode(2);
     m_tabs = strip;
     m_tabs->setObjectName("reportViewTabs");
     m_tabs->setDrawBase(false);

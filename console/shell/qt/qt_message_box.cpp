@@ -104,9 +104,14 @@ std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const Me
 }  // namespace
 
 int QtMessageBoxService::Show(const std::string& text, uint32_t type) {
+    return ShowCaptioned(text, std::string(), type);
+}
+
+int QtMessageBoxService::ShowCaptioned(const std::string& text, const std::string& caption, uint32_t type) {
     // Widgets live on the user-interface thread: a worker posts its text.
     Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
-    const MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
+    MessageBoxTexts texts = CMessageBoxTranslator::Translate(type);
+    if (!caption.empty()) texts.caption = caption;
     // An owner not on screen (the console's window before it opens, while
     // the programmer code is asked) would place the box by its unshown
     // geometry, in the screen's corner: such a box is centred on the screen.

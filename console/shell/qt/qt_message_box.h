@@ -13,6 +13,7 @@ public:
     explicit QtMessageBoxService(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
     int Show(const std::string& text, uint32_t type) override;
+    int ShowCaptioned(const std::string& text, const std::string& caption, uint32_t type) override;
 
 private:
     QWidget* m_parent;

@@ -54,13 +54,19 @@ int CSECTabCtrl::AddPage(const QString& label, QWidget* page) {
 
 int CSECTabCtrl::InsertPage(int index, const QString& label, QWidget* page) {
     index = std::clamp(index, 0, GetPageCount());
-    if (m_pages.empty()) {
-        m_area->show();
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (m_owner && parentWidget()) {
+        // Shown over the placeholder when its tab is activated.
+        page->setParent(parentWidget());
+        page->hide();
+    } else {
+        if (m_pages.empty()) {
+            m_area->show();
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        }
+        page->setParent(m_area);
+        m_area->addWidget(page);
+        if (m_active) m_area->setCurrentWidget(m_active);
     }
-    page->setParent(m_area);
-    m_area->addWidget(page);
-    if (m_active) m_area->setCurrentWidget(m_active);
     m_pages.insert(m_pages.begin() + index, page);
     {
         const QSignalBlocker block(m_tabs);
@@ -104,7 +110,17 @@ bool CSECTabCtrl::ActivateTab(int index) {
         if (m_active && m_active != page)
             if (ITabPage* leaving = LogicOf(m_active); leaving && !leaving->SavePageData()) return false;
         if (ITabPage* next = LogicOf(page); next && !next->ActivatePage()) return false;
-        m_area->setCurrentWidget(page);
+        if (m_owner && parentWidget()) {
+            // Over the placeholder, in the parent's coordinates.
+            if (page->parentWidget() != parentWidget()) page->setParent(parentWidget());
+            const QRect over(parentWidget()->mapFromGlobal(m_owner->mapToGlobal(QPoint(0, 0))), m_owner->size());
+            if (m_active && m_active != page) m_active->hide();
+            page->setGeometry(over);
+            page->show();
+            page->raise();
+        } else {
+            m_area->setCurrentWidget(page);
+        }
         m_active = page;
         m_shownTab = index;
     }
@@ -114,6 +130,26 @@ bool CSECTabCtrl::ActivateTab(int index) {
     }
     Q_EMIT activated(index);
     return true;
+}
+
+void CSECTabCtrl::SetOwnerPage(QWidget* placeholder) {
+    m_owner = placeholder;
+    if (!placeholder) return;
+    // The pages stand over the placeholder: the control is its tab strip.
+    m_area->hide();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // A page shown already moves over the placeholder.
+    if (m_active && parentWidget()) {
+        m_active->setParent(parentWidget());
+        m_active->setGeometry(QRect(parentWidget()->mapFromGlobal(placeholder->mapToGlobal(QPoint(0, 0))),
+                                    placeholder->size()));
+        m_active->show();
+        m_active->raise();
+    }
+}
+
+void CSECTabCtrl::MoveActivePage(int x, int y, int cx, int cy) {
+    if (m_active) m_active->setGeometry(x, y, cx, cy);
 }
 
 bool CSECTabCtrl::ValidateAllPages() {

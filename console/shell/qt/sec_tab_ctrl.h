@@ -48,6 +48,13 @@ public:
     // True without pages or without an active page; else its SavePageData.
     bool CanLeaveActivePage();
 
+    // A window of the parent (a placeholder) over whose rectangle the pages
+    // are shown from now on, instead of above the tabs; null: above the tabs.
+    void SetOwnerPage(QWidget* placeholder);
+    QWidget* GetOwnerPage() const { return m_owner; }
+    // Moves the active page (the parent's coordinates; pages over a placeholder).
+    void MoveActivePage(int x, int y, int cx, int cy);
+
 Q_SIGNALS:
     // A tab became active (the owner's notification).
     void activated(int index);
@@ -59,6 +66,7 @@ private:
     QTabBar* m_tabs;
     std::vector<QWidget*> m_pages;
     QWidget* m_active = nullptr;
+    QWidget* m_owner = nullptr;
     int m_shownTab = -1;
 };
 

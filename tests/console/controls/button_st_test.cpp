@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QMenu>
 
 namespace radurad::controls {
 namespace {
@@ -41,6 +45,54 @@ int CountColour(const QImage& img, const QColor& c) {
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == c;
     return n;
+}
+
+// A click opens the popup menu; its owner hears of it first, while the
+// button is drawn pressed.
+TEST(ButtonStTest, AClickTellsTheMenuOwnerBeforeThePopupOpens) {
+    CButtonST b(QStringLiteral("More"));
+    QMenu menu;
+    menu.addAction(QStringLiteral("One"));
+    b.SetPopupMenu(&menu);
+    b.resize(80, 24);
+    b.show();
+    QMenu* told = nullptr;
+    bool openWhenTold = false;
+    b.SetMenuNotify([&](QMenu* m) {
+        told = m;
+        openWhenTold = b.IsMenuOpen();
+        QTimer::singleShot(0, m, &QMenu::close);
+    });
+    QTest::mouseClick(&b, Qt::LeftButton);
+    EXPECT_EQ(told, &menu);
+    EXPECT_TRUE(openWhenTold);
+    EXPECT_FALSE(b.IsMenuOpen());
+}
+
+// A click on a button with a link opens only a web or mail address.
+TEST(ButtonStTest, AClickOpensOnlyWebAndMailLinks) {
+    const char* const schemes[] = {"http", "https", "mailto", "file", "javascript", "ftp"};
+    const struct {
+        const char* url;
+        bool opened;
+    } cases[] = {{"http://example.com/help", true},  {"https://example.com/", true},
+                 {"mailto:admin@example.com", true}, {"file:///bin/sh", false},
+                 {"javascript:alert(1)", false},     {"ftp://example.com/", false},
+                 {"http://", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        // The desktop's opener is replaced by a browser that only records the address.
+        QTextBrowser recorder;
+        recorder.setOpenLinks(false);
+        for (const char* scheme : schemes) QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "setSource");
+        CButtonST b(QStringLiteral("Web"));
+        b.SetLinkUrl(QString::fromLatin1(c.url));
+        b.resize(80, 24);
+        b.show();
+        QTest::mouseClick(&b, Qt::LeftButton);
+        EXPECT_EQ(recorder.source().isEmpty(), !c.opened) << recorder.source().toString().toStdString();
+        for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
 }
 
 TEST(ButtonStTest, StatesPaintTheirColourSlots) {

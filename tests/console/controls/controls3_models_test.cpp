@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QPainter>
 #include <QImage>
 #include <QStandardItemModel>
 
@@ -50,9 +51,16 @@ class RecordingBoxes : public radurad::MessageBoxService {
 public:
     int Show(const std::string& text, uint32_t) override {
         shown.push_back(text);
+        captions.emplace_back();
+        return 1;
+    }
+    int ShowCaptioned(const std::string& text, const std::string& caption, uint32_t type) override {
+        Show(text, type);
+        captions.back() = caption;
         return 1;
     }
     std::vector<std::string> shown;
+    std::vector<std::string> captions;
 };
 
 std::string TempPath(const char* name) {
@@ -324,7 +332,83 @@ TEST(PictureTest, LoadsShowsAndReportsFailures) {
     EXPECT_FALSE(picture.LoadFromFile(TempPath("missing.png")));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_FALSE(boxes.shown[1].empty());
+    // Every picture box has the picture caption.
+    EXPECT_EQ(boxes.captions, (std::vector<std::string>(2, "IDMessage1Picture_01")));
+    EXPECT_EQ(picture.DataSize(), 0) << "a file that did not open";
+
+    // A file that is not a picture: FALSE, no message, the data size is its length.
+    const std::string junkPath = TempPath("not_a_picture.png");
+    {
+        std::ofstream out(junkPath, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(junk), sizeof junk);
+    }
+    EXPECT_FALSE(picture.LoadFromFile(junkPath));
+    EXPECT_TRUE(picture.IsEmpty());
+    EXPECT_EQ(picture.Width(), 0);
+    EXPECT_EQ(picture.DataSize(), int(sizeof junk));
+    EXPECT_EQ(boxes.shown.size(), 2u);
+
+    // A bitmap drawn at a place in its full size.
+    QImage canvas(10, 10, QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        EXPECT_TRUE(picture.DrawBitmapResource(&painter, saved, 3, 2));
+        EXPECT_FALSE(picture.DrawBitmapResource(&painter, junkPath, 0, 0));
+        EXPECT_FALSE(picture.DrawBitmapResource(nullptr, saved, 0, 0));
+    }
+    EXPECT_EQ(canvas.pixelColor(3, 2), QColor(10, 20, 30));
+    EXPECT_EQ(canvas.pixelColor(8, 5), QColor(10, 20, 30));
+    EXPECT_EQ(canvas.pixelColor(9, 5), QColor(Qt::black));
+    EXPECT_EQ(canvas.pixelColor(3, 6), QColor(Qt::black));
     SetPictureMessageBoxes(nullptr);
+}
+
+// Run-length bitmaps: 8 bits (1) and 4 bits (2) in room for 3/2 of the plain
+// rows; a reader of BMP files shows the same pixels.
+TEST(PictureTest, RunLengthBitmapsReadBackAndStreams) {
+    QImage image(7, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int x = 0; x < 7; ++x) image.setPixelColor(x, 0, x % 2 ? QColor(255, 0, 0) : QColor(0, 0, 255));
+    image.setPixelColor(3, 1, QColor(0, 128, 0));
+    const struct {
+        int bits;
+        uint32_t compression;
+        uint32_t plainRows;
+    } cases[] = {{8, 1, 8 * 3}, {4, 2, 4 * 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const auto dib = DibFromImage(image, c.bits, c.compression);
+        ASSERT_TRUE(dib);
+        const auto u32 = [&](size_t at) {
+            return uint32_t((*dib)[at]) | uint32_t((*dib)[at + 1]) << 8 | uint32_t((*dib)[at + 2]) << 16 |
+                   uint32_t((*dib)[at + 3]) << 24;
+        };
+        EXPECT_EQ(u32(16), c.compression);
+        EXPECT_GE(u32(20), c.plainRows * 3 / 2);
+        EXPECT_EQ(dib->size(), 40 + (1u << c.bits) * 4 + u32(20));
+        QImage back;
+        ASSERT_TRUE(LoadBmpBytes(*BmpFileFromDib(*dib), back));
+        ASSERT_EQ(back.size(), image.size());
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(back.pixelColor(x, y).rgb(), image.pixelColor(x, y).rgb()) << x << "," << y;
+    }
+    EXPECT_FALSE(DibFromImage(image, 24, 1)) << "run lengths of 8 bits only";
+    EXPECT_FALSE(DibFromImage(image, 8, 2)) << "run lengths of 4 bits only";
+    EXPECT_FALSE(DibFromImage(image, 8, 4));
+
+    const auto dib = DibFromImage(image, 24);
+    QByteArray raw;
+    QBuffer buffer(&raw);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(SaveDibStream(&buffer, *dib));
+    const auto file = BmpFileFromDib(*dib);
+    EXPECT_EQ(raw, QByteArray(reinterpret_cast<const char*>(file->data()), int(file->size())));
+    QBuffer readOnly(&raw);
+    ASSERT_TRUE(readOnly.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(SaveDibStream(&readOnly, *dib));
+    EXPECT_FALSE(SaveDibStream(nullptr, *dib));
 }
 
 TEST(PictureTest, BitmapFilesHaveTheirHeaderFields) {

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionToolBar>
+#include <QTest>
 #include <QToolBar>
 #include <QMessageBox>
 #include <QWizard>
@@ -226,6 +227,54 @@ TEST(SkinButtonTest, RoundedHoverFaceAndBlueFocusCaption) {
     EXPECT_NE(hover.pixelColor(0, 0), QColor(Qt::black));
     b.SetRounded(false);
     EXPECT_EQ(b.grab().toImage().pixelColor(0, 0), QColor(Qt::black));
+}
+
+bool HasColour(const QImage& image, const QColor& colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+// A push button reached by Tab draws no focus rectangle (its face's edge rows
+// and columns are those of the button at rest); its caption turns blue, so the
+// keyboard's place still shows. Skinned buttons and the dialog skin's page
+// buttons are drawn by the skin's style, the form view's OK by the page button.
+TEST(SkinButtonTest, TabbedButtonsShowABlueCaptionAndNoFocusRectangle) {
+    CDialogSkin* skin = CDialogSkin::Install();
+    PlainDialog d;
+    CPageButton* formOk = MakePageButton(1174, &d.dialog);
+    formOk->setText(QStringLiteral("OK"));
+    formOk->setMinimumSize(80, 26);
+    d.dialog.layout()->addWidget(formOk);
+    d.dialog.show();
+    skin->SkinControls(&d.dialog);
+    ASSERT_EQ(SkinKindOf(d.push), SkinKind::SkinButton);
+    ASSERT_EQ(SkinKindOf(d.pageOk), SkinKind::PageButton);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d.dialog));
+    for (QWidget* button : {static_cast<QWidget*>(d.push), static_cast<QWidget*>(d.pageOk),
+                            static_cast<QWidget*>(formOk)}) {
+        SCOPED_TRACE(button->metaObject()->className() + std::string(" ") +
+                     static_cast<QAbstractButton*>(button)->text().toStdString());
+        QWidget* before = button->previousInFocusChain();
+        while (before && !(before->focusPolicy() & Qt::TabFocus)) before = before->previousInFocusChain();
+        ASSERT_NE(before, nullptr);
+        before->setFocus();
+        QApplication::processEvents();
+        const QImage rest = button->grab().toImage();
+        EXPECT_FALSE(HasColour(rest, SkinFocusCaptionColour()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        const QImage focused = button->grab().toImage();
+        ASSERT_EQ(focused.size(), rest.size());
+        EXPECT_TRUE(HasColour(focused, SkinFocusCaptionColour())) << "the focused caption is blue";
+        for (int y : {3, 4})
+            for (int x = 5; x < focused.width() - 5; ++x)
+                ASSERT_EQ(focused.pixel(x, y), rest.pixel(x, y)) << "a focus frame at " << x << "," << y;
+        for (int x : {3, 4})
+            for (int y = 5; y < focused.height() - 5; ++y)
+                ASSERT_EQ(focused.pixel(x, y), rest.pixel(x, y)) << "a focus frame at " << x << "," << y;
+    }
 }
 
 TEST(SkinButtonTest, PageButtonIsShadedWhenShown) {

@@ -202,5 +202,62 @@ TEST(PageTabCtrlTest, TabImagesMoveEveryLabel) {
     }
 }
 
+// A strip whose fill colour is its owner's: the overridden operation paints
+// the tabs.
+class GreenTabs : public COwnerDrawTabCtrl {
+public:
+    QColor GetTabFillColor(bool selected) const override { return selected ? QColor(0, 200, 0) : QColor(0, 90, 0); }
+    int frames = 0;
+    void DrawTabFrame(QPainter& p, const QRect& r) override {
+        ++frames;
+        COwnerDrawTabCtrl::DrawTabFrame(p, r);
+    }
+};
+
+TEST(PageTabCtrlTest, DrawModesAndOverriddenDrawing) {
+    GreenTabs strip;
+    EXPECT_FALSE(strip.SetDrawMode(3));
+    EXPECT_FALSE(strip.SetDrawMode(-1));
+    EXPECT_EQ(strip.DrawMode(), 0);
+    EXPECT_TRUE(strip.SetDrawMode(1));
+    EXPECT_EQ(strip.DrawMode(), 1);
+    strip.colours.flags = 0x11;
+    strip.addTab(QStringLiteral("One"));
+    strip.addTab(QStringLiteral("Two"));
+    strip.resize(300, 40);
+    strip.setCurrentIndex(0);
+    QImage img = strip.grab().toImage();
+    EXPECT_EQ(img.pixelColor(strip.tabRect(1).center().x(), strip.tabRect(1).bottom() - 1), QColor(0, 90, 0));
+    EXPECT_EQ(img.pixelColor(strip.tabRect(0).left() + 2, strip.tabRect(0).top() + 2), QColor(0, 200, 0));
+    EXPECT_EQ(strip.frames, 0) << "the frame is mode 2's";
+    ASSERT_TRUE(strip.SetDrawMode(2));
+    img = strip.grab().toImage();
+    EXPECT_EQ(strip.frames, 1);
+
+    const QFontMetrics m(strip.font());
+    EXPECT_EQ(FitTextToWidth(QStringLiteral("Short"), m, 500), QStringLiteral("Short"));
+    const QString cut = FitTextToWidth(QStringLiteral("A rather long tab text"), m, 40);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_LE(m.horizontalAdvance(cut), 40);
+}
+
+// A window of another parent placed over the page area.
+TEST(PageTabCtrlTest, PlacePagePutsAWindowOverThePageArea) {
+    QWidget top;
+    top.resize(400, 300);
+    auto* ctrl = new CPageTabCtrl(&top);
+    ctrl->setGeometry(20, 10, 300, 200);
+    ctrl->AppendPage(QStringLiteral("One"), new QWidget);
+    auto* other = new QWidget(&top);
+    top.show();
+    ctrl->PlacePage(other);
+    const QRect area = ctrl->PageArea();
+    EXPECT_EQ(other->geometry(), QRect(area.topLeft() + QPoint(20, 10), area.size()));
+    QWidget orphan;
+    orphan.setGeometry(1, 2, 3, 4);
+    ctrl->PlacePage(&orphan);
+    EXPECT_EQ(orphan.geometry(), QRect(1, 2, 3, 4));
+}
+
 }  // namespace
 }  // namespace radurad::controls

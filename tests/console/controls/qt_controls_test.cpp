@@ -27,6 +27,9 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QFile>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QToolTip>
 
 #include <map>
@@ -52,6 +55,11 @@
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/common/registry_profile.h"
+#include "console/controls/models/params_notify.h"
+#include "console/common/message_box_service.h"
+#include "console/common/messages.h"
+#include "console/common/shell_text.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "tests/console/controls/controls_env.h"
 
 namespace {
@@ -1447,6 +1455,144 @@ TEST(controlsQtSmall, HyperlinkDrawsImageTwoAndFitsItsText) {
     EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save as default")));
     fitted.setText(QStringLiteral("Save"));
     EXPECT_EQ(fitted.width(), QFontMetrics(underlined).horizontalAdvance(QStringLiteral("Save")));
+}
+
+// The mouse passing over a link: the underlined font made from the shared
+// font while over, the normal one after; a link sized to its text keeps the
+// place its alignment says; the hand cursor.
+TEST(controlsQtSmall, HyperlinkFontsPlaceAndCursor) {
+    QWidget parent;
+    parent.resize(400, 200);
+    CHyperLink* link = new CHyperLink(&parent);
+    link->setText(QStringLiteral("Details"));
+    link->setGeometry(20, 30, 200, 40);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    EXPECT_EQ(link->NormalFont().family(), radurad::NormalFont().family());
+    EXPECT_TRUE(link->UnderlinedFont().underline());
+    QTest::mouseMove(link, QPoint(5, 5));
+    QEnterEvent enter(QPointF(5, 5), QPointF(25, 35), QPointF(25, 35));
+    QApplication::sendEvent(link, &enter);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->CurrentColour(), link->HoverColour());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_FALSE(link->font().underline());
+    EXPECT_EQ(link->font().family(), radurad::NormalFont().family());
+    link->SetUnderlineMode(1);
+    EXPECT_TRUE(link->font().underline());
+    QApplication::sendEvent(link, &enter);
+    QApplication::sendEvent(link, &leave);
+    EXPECT_TRUE(link->font().underline()) << "mode 1 stays underlined";
+    link->SetUnderlineMode(-1);
+
+    const QFontMetrics m(link->UnderlinedFont());
+    const int w = m.horizontalAdvance(QStringLiteral("Details"));
+    const int h = m.height();
+    const struct {
+        Qt::Alignment alignment;
+        int left, top;
+    } cases[] = {{Qt::AlignLeft, 20, 30},
+                 {Qt::AlignHCenter, 20 + (200 - w) / 2, 30},
+                 {Qt::AlignRight, 220 - w, 30},
+                 {Qt::AlignLeft | Qt::AlignVCenter, 20, 30 + (40 - h) / 2},
+                 {Qt::AlignRight | Qt::AlignVCenter, 220 - w, 30 + (40 - h) / 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.alignment));
+        link->SetFitToText(false);
+        link->setMinimumSize(0, 0);
+        link->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        link->setGeometry(20, 30, 200, 40);
+        link->SetStaticAlignment(c.alignment);
+        link->SetFitToText(true);
+        EXPECT_EQ(link->geometry(), QRect(c.left, c.top, w, h));
+    }
+
+    EXPECT_EQ(link->HandCursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    link->SetHandCursor(QCursor(Qt::CrossCursor));
+    EXPECT_EQ(link->cursor().shape(), Qt::CrossCursor);
+    link->SetHandCursor();
+    EXPECT_EQ(link->HandCursor().shape(), Qt::PointingHandCursor);
+}
+
+class RecordingLinkBoxes : public radurad::MessageBoxService {
+public:
+    int Show(const std::string& text, uint32_t type) override {
+        shown.emplace_back(text, type);
+        return 1;
+    }
+    std::vector<std::pair<std::string, uint32_t>> shown;
+};
+
+// Only web and mail addresses and pages of the help folder reach the desktop's
+// opener; anything else is refused with the code whose text says why.
+TEST(controlsQtSmall, HyperlinkOpensOnlyWebMailAndHelpPages) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkpath(QStringLiteral("HELP/English"));
+    const QString page = dir.filePath(QStringLiteral("HELP/English/index.htm"));
+    const QString outside = dir.filePath(QStringLiteral("secret.htm"));
+    for (const QString& f : {page, outside}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<html></html>");
+    }
+    QFile::link(outside, dir.filePath(QStringLiteral("HELP/English/link.htm")));
+    SetLinkHelpFolder(dir.filePath(QStringLiteral("HELP")));
+    std::vector<QUrl> opened;
+    bool desktopAnswers = true;
+    SetLinkOpener([&](const QUrl& u) {
+        opened.push_back(u);
+        return desktopAnswers;
+    });
+    const QString pageUrl = QUrl::fromLocalFile(page).toString();
+    const struct {
+        QString url;
+        int result;
+        bool reachesOpener;
+    } cases[] = {
+        {QStringLiteral("http://example.com/voice"), link_result::kOpened, true},
+        {QStringLiteral("HTTPS://example.com/"), link_result::kOpened, true},
+        {QStringLiteral("mailto:admin@example.com"), link_result::kOpened, true},
+        {pageUrl + QStringLiteral("#topic"), link_result::kOpened, true},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("HELP/English/none.htm"))).toString(),
+         link_result::kFileNotFound, false},
+        {QUrl::fromLocalFile(outside).toString(), link_result::kAccessDenied, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("HELP/English/link.htm"))).toString(),
+         link_result::kAccessDenied, false},
+        {QUrl::fromLocalFile(dir.filePath(QStringLiteral("HELP/English/../../secret.htm"))).toString(),
+         link_result::kAccessDenied, false},
+        {QStringLiteral("file:///etc/passwd"), link_result::kAccessDenied, false},
+        {QStringLiteral("javascript:alert(1)"), link_result::kAccessDenied, false},
+        {QStringLiteral("xterm -e sh; rm -rf ~"), link_result::kAccessDenied, false},
+        {QStringLiteral("http://"), link_result::kAccessDenied, false},
+        {QStringLiteral("ftp://example.com/"), link_result::kAccessDenied, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        opened.clear();
+        EXPECT_EQ(CHyperLink::OpenLink(c.url), c.result);
+        EXPECT_EQ(opened.size(), c.reachesOpener ? 1u : 0u);
+    }
+    opened.clear();
+    CHyperLink::OpenLink(pageUrl + QStringLiteral("#topic"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].fragment(), QStringLiteral("topic"));
+    desktopAnswers = false;
+    EXPECT_EQ(CHyperLink::OpenLink(QStringLiteral("http://example.com/")), link_result::kNoAssociation);
+    SetLinkOpener(nullptr);
+    SetLinkHelpFolder(QString());
+
+    RecordingLinkBoxes boxes;
+    controls::ControlsMessageBoxesLease lease(&boxes);
+    CHyperLink::ReportOpenError(link_result::kFileNotFound);
+    CHyperLink::ReportOpenError(99);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].first, radurad::T("IDMessageHyperlinkOpen") + radurad::T("IDMessageHyperlinkError02"));
+    EXPECT_EQ(boxes.shown[0].second & 0xF0, radurad::mb::kIconWarning);
+    EXPECT_EQ(boxes.shown[1].first.rfind(radurad::T("IDMessageHyperlinkOpen"), 0), 0u);
+    EXPECT_NE(boxes.shown[1].first, CHyperLink::OpenErrorText(31));
 }
 
 TEST(controlsQtSmall, HyperlinkAndProgress) {

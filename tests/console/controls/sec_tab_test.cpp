@@ -1,6 +1,8 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 
 #include "console/shell/view_logic.h"
+#include "console/controls/qt/position_reporter.h"
+#include "console/text/qt/qt_translate.h"
 
 #include <gtest/gtest.h>
 
@@ -152,6 +154,61 @@ TEST(SecTabCtrlTest, APlainStripReportsEveryClickAfterAQuietMove) {
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toInt(), 0);
     EXPECT_EQ(strip->GetActiveTab(), 0);
+}
+
+// An owning page as the reports, service settings and system parameter pages
+// build one: a placeholder (1099) that reports its size, and the tab strip
+// under it; the page answers a report by moving the active inner page.
+class OwningPage : public QWidget {
+public:
+    QWidget* placeholder = new QWidget(this);
+    CSECTabCtrl* tabs = new CSECTabCtrl(this);
+    InnerPage* p[2] = {new InnerPage, new InnerPage};
+    int reports = 0;
+    OwningPage() {
+        text::SetControlId(placeholder, 1099);
+        resize(400, 300);
+        placeholder->setGeometry(10, 10, 380, 240);
+        tabs->setGeometry(10, 255, 380, 30);
+        EXPECT_TRUE(SubclassPositionReporter(this, 1099));
+        tabs->SetOwnerPage(placeholder);
+        tabs->AddPage(QStringLiteral("One"), p[0]);
+        tabs->AddPage(QStringLiteral("Two"), p[1]);
+    }
+    bool event(QEvent* e) override {
+        if (e->type() == PositionReportEvent::EventType()) {
+            ++reports;
+            const QRect r = static_cast<PositionReportEvent*>(e)->Rect();
+            tabs->MoveActivePage(r.x(), r.y(), r.width(), r.height());
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+TEST(SecTabCtrlTest, PagesFollowTheirPlaceholder) {
+    OwningPage page;
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.tabs->GetOwnerPage(), page.placeholder);
+    EXPECT_EQ(page.tabs->GetActivePage(), page.p[0]);
+    EXPECT_EQ(page.p[0]->geometry(), page.placeholder->geometry());
+    EXPECT_TRUE(page.p[0]->isVisible());
+    // A click on the second tab shows its page over the placeholder.
+    QTest::mouseClick(page.tabs->tabBar(), Qt::LeftButton, {}, page.tabs->tabBar()->tabRect(1).center());
+    EXPECT_EQ(page.tabs->GetActivePage(), page.p[1]);
+    EXPECT_FALSE(page.p[0]->isVisible());
+    EXPECT_EQ(page.p[1]->geometry(), page.placeholder->geometry());
+    // The placeholder grows: the report moves the page with it; a pure move sends nothing.
+    const int before = page.reports;
+    page.placeholder->setGeometry(5, 5, 390, 245);
+    EXPECT_EQ(page.reports, before + 1);
+    EXPECT_EQ(page.p[1]->geometry(), QRect(5, 5, 390, 245));
+    page.placeholder->move(6, 6);
+    EXPECT_EQ(page.reports, before + 1);
+
+    EXPECT_FALSE(SubclassPositionReporter(&page, 4242));
+    EXPECT_FALSE(SubclassPositionReporter(nullptr, 1099));
 }
 
 }  // namespace

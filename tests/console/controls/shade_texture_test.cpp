@@ -1,4 +1,9 @@
 #include "console/controls/models/shade_texture.h"
+#include "console/controls/models/shade_dib.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +110,119 @@ TEST(ShadeFacesTest, EverySizeAndKindIsSafe) {
     // The random source may give its whole range.
     const auto metal = BuildShadeFaces(kShadeMetal, 50, 30, 8, 10, 0, {}, kSystem, Constant(32767));
     EXPECT_EQ(metal.normal.Width(), 50);
+}
+
+
+TEST(ShadeDibTest, AllocateSizesTheBlockByDepth) {
+    const struct {
+        int width, height, bits, line, entries;
+    } cases[] = {{9, 3, 1, 4, 2}, {9, 3, 4, 8, 16}, {9, 3, 8, 12, 256}, {33, 2, 1, 8, 2}, {3, 2, 24, 12, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ShadeDib dib;
+        ASSERT_NE(dib.Allocate(c.width, c.height, c.bits), nullptr);
+        EXPECT_EQ(dib.LineWidth(), c.line);
+        EXPECT_EQ(dib.EntryCount(), c.entries);
+        EXPECT_EQ(dib.BitCount(), c.bits);
+        const auto& b = dib.Block();
+        ASSERT_EQ(b.size(), static_cast<std::size_t>(40 + c.entries * 4 + c.line * c.height));
+        EXPECT_EQ(b[0], 40);
+        EXPECT_EQ(b[4], c.width);
+        EXPECT_EQ(b[8], c.height);
+        EXPECT_EQ(b[12], 1);  // planes
+        EXPECT_EQ(b[14], c.bits);
+        EXPECT_EQ(b[16], 0);  // BI_RGB
+        EXPECT_EQ(b[20], c.line * c.height);
+        EXPECT_EQ(dib.Bits(), b.data() + 40 + c.entries * 4);
+    }
+    // A second Allocate frees the first picture; a size that cannot be made leaves none.
+    ShadeDib dib;
+    dib.Allocate(4, 4, 8);
+    EXPECT_EQ(dib.Allocate(0, 4, 8), nullptr);
+    EXPECT_TRUE(dib.IsEmpty());
+    EXPECT_EQ(dib.Bits(), nullptr);
+}
+
+TEST(ShadeDibTest, ColourEntriesGreyLevelsAndCopies) {
+    ShadeDib dib;
+    dib.Allocate(2, 2, 4);
+    dib.SetColourEntry(15, 1, 2, 3);
+    dib.SetColourEntry(16, 9, 9, 9);  // past the table: ignored
+    dib.SetColourEntry(-1, 9, 9, 9);
+    EXPECT_EQ(dib.ColourEntry(15), (Rgb{1, 2, 3}));
+    EXPECT_EQ(dib.Block()[40 + 15 * 4], 3) << "entries are stored blue, green, red";
+    EXPECT_EQ(dib.Block().size(), static_cast<std::size_t>(40 + 64 + 8));
+    dib.MakeGreyColours();
+    EXPECT_EQ(dib.ColourEntry(0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(dib.ColourEntry(15), (Rgb{255, 255, 255}));
+    ShadeDib eight;
+    eight.Allocate(2, 2, 8);
+    eight.MakeGreyColours();
+    for (int i : {0, 1, 128, 255}) EXPECT_EQ(eight.ColourEntry(i), (Rgb{i, i, i}));
+
+    eight.PutPixel(1, 0, 77);  // top row: the last stored row
+    EXPECT_EQ(eight.Bits()[1 * eight.LineWidth() + 1], 77);
+    ShadeDib copy;
+    EXPECT_FALSE(copy.CopyFrom(eight)) << "an empty picture is not the same size";
+    copy.Allocate(2, 2, 4);
+    EXPECT_FALSE(copy.CopyFrom(eight)) << "another depth";
+    EXPECT_EQ(copy.BitCount(), 4);
+    copy.Allocate(2, 2, 8);
+    ASSERT_TRUE(copy.CopyFrom(eight));
+    EXPECT_EQ(copy.Block(), eight.Block());
+    EXPECT_EQ(copy.PixelAt(1, 0), 77);
+}
+
+// The written file is a standard BMP: the file header, then the block; a
+// reader of BMP files shows the same pixels.
+TEST(ShadeDibTest, SaveBmpWritesTheFileHeaderAndTheBlock) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ShadeDib dib;
+    dib.Allocate(3, 2, 8);
+    dib.MakeGreyColours();
+    dib.SetColourEntry(5, 255, 0, 0);
+    dib.PutPixel(0, 0, 5);
+    dib.PutPixel(2, 1, 200);
+    const QString path = dir.filePath(QStringLiteral("face.bmp"));
+    ASSERT_TRUE(dib.SaveBmp(path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    ASSERT_EQ(bytes.size(), static_cast<int>(dib.Block().size()) + 14);
+    EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+    auto u32 = [&](int at) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+    };
+    EXPECT_EQ(u32(2), static_cast<std::uint32_t>(bytes.size()));
+    EXPECT_EQ(u32(6), 0u);
+    EXPECT_EQ(u32(10), 40u + 1024u + 14u);
+    EXPECT_EQ(bytes.mid(14), QByteArray(reinterpret_cast<const char*>(dib.Block().data()),
+                                        static_cast<int>(dib.Block().size())));
+    const QImage read(path);
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.pixelColor(0, 0), QColor(255, 0, 0));
+    EXPECT_EQ(read.pixelColor(2, 1), QColor(200, 200, 200));
+    EXPECT_EQ(read.pixelColor(1, 1), QColor(0, 0, 0));
+
+    // A folder that does not exist: false, and nothing left behind.
+    EXPECT_FALSE(dib.SaveBmp(dir.filePath(QStringLiteral("none/face.bmp"))));
+    EXPECT_FALSE(ShadeDib().SaveBmp(dir.filePath(QStringLiteral("empty.bmp"))));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("empty.bmp"))));
+}
+
+// A shaded face becomes a picture with the same colours and pixels.
+TEST(ShadeDibTest, FromImageKeepsTheFace) {
+    const ShadeFaces faces = BuildShadeFaces(kShadeSoftBump, 5, 3, 8, 10, 0, {0, 0, 0}, kSystem, Counter());
+    const ShadeDib dib = ShadeDib::FromImage(faces.normal);
+    ASSERT_EQ(dib.Width(), 5);
+    EXPECT_EQ(dib.LineWidth(), 8);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(dib.ColourEntry(dib.PixelAt(x, y)), faces.normal.ColourAt(x, y)) << x << "," << y;
 }
 
 }  // namespace

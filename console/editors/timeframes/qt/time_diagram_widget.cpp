@@ -61,6 +61,8 @@ TimeDiagramWidget::TimeDiagramWidget(CTimeDiagramCtrl* control, QWidget* parent)
     // Every day-type tab raised, the unselected ones shaded.
     m_tabCtrl->SetDrawFlags(true, radurad::controls::kTabPlainUnselected | radurad::controls::kTabRaisedAll);
     m_tabBar = m_tabCtrl->Strip();
+    // Frame, faces and borders all the strip's own.
+    m_tabCtrl->Strip()->SetDrawMode(2);
     m_tabBar->setFocusPolicy(Qt::NoFocus);
     m_tabCtrl->setGeometry(-2, 0, width() + 2, kTabStripHeight);
     connect(m_tabBar, &QTabBar::currentChanged, this, [this](int index) {
