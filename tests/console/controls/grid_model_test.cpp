@@ -180,11 +180,10 @@ TEST(controlsGridModel, CopyAndPasteBetweenRows) {
     m.SetCellValueText(0, 2, "7");
     // Whole row 0 copied (the read-only first cell is left out).
     m.SetCurrentCell(0, 0, true);
-    std::unique_ptr<QMimeData> mime = m.Copy();
-    ASSERT_TRUE(mime);
-    EXPECT_EQ(mime->text().toStdString(), "-6\t7\t" + m.GetCellText(0, 3));
-    EXPECT_TRUE(mime->hasFormat(kGridCellsMime));
+    ASSERT_TRUE(m.Copy());
+    EXPECT_TRUE(m.CanPaste());
     EXPECT_FALSE(m.IsCopied(0, 0));
+    for (int col : {1, 2, 3}) EXPECT_TRUE(m.IsCopied(0, col)) << col;
     // Paste onto whole rows 1 and 2 as one undoable action.
     m.SetCurrentCell(1, 0, true);
     m.SelectRows(1, 2, true);
@@ -195,12 +194,19 @@ TEST(controlsGridModel, CopyAndPasteBetweenRows) {
     }
     m.Undo();
     for (int row : {1, 2}) EXPECT_EQ(m.GetCellText(row, 1), "-3");
-    // The clipboard form pastes into another grid's row.
-    GridPage other(1);
-    other.model.SetCurrentCell(0, 1, true);
-    other.model.PasteMime(mime.get());
-    EXPECT_EQ(other.model.GetCellText(0, 1), "-6");
-    EXPECT_EQ(other.model.GetCellText(0, 2), "7");
+    // A paste leaves the copied cells: the same copy pastes again.
+    EXPECT_TRUE(m.CanPaste());
+    m.SetCurrentCell(2, 0, true);
+    m.SelectRows(2, 2, true);
+    m.Paste();
+    EXPECT_EQ(m.GetCellText(2, 1), "-6");
+    // Without the copy-and-paste style nothing is copied or pasted.
+    m.ClearCopied();
+    EXPECT_FALSE(m.CanPaste());
+    m.ModifyGridStyle(GLS_COPYPASTE, 0);
+    m.SetCurrentCell(0, 1, true);
+    EXPECT_FALSE(m.Copy());
+    EXPECT_FALSE(m.CanPaste());
 }
 
 TEST(controlsGridModel, PasteRefusals) {
