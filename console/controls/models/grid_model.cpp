@@ -171,6 +171,13 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
             }
             if ((cell->flags & GCF_LINK) && !(cell->state & CGridCell::kOwnText) && GetItemText(row, m).empty())
                 return ToDisplayText(text::GetTranslatedText("IDClickToEdit"));
+            // A path the parent chooses, shown shortened (its link cuts the
+            // middle to the width): at most 259 characters; none chosen is said.
+            if ((cell->state & CGridCell::kShortPath) && !(cell->flags & GCF_LINK)) {
+                const std::string path = GetItemText(row, m);
+                return ToDisplayText(path.empty() ? text::GetTranslatedText("IDMessagegridlistctrlCpp05")
+                                                  : path.substr(0, 259));
+            }
             return CAltExtListModel::data(idx, Qt::DisplayRole);
         }
         case Qt::ForegroundRole: {
@@ -299,6 +306,10 @@ void CGridModel::ApplyNodeAttributes(CGridCell& cell, CParametersNode* node) {
         cell.flags |= GCF_READONLY;
     const int kind = d ? EditorKindOf(d->GetGenericAttributes() & 0xFFFF) : kEditorNone;
     if (kind == kEditorNone || kind == kEditorPath || kind == kEditorCheck) cell.flags |= GCF_NOVALUE;
+    if (kind == kEditorPath && (d->GetGenericAttributes() & Attr::kPathShortened))
+        cell.state |= CGridCell::kShortPath;
+    else
+        cell.state &= static_cast<uint16_t>(~CGridCell::kShortPath);
     if (node) cell.color = node->GetColor();
     cell.state |= CGridCell::kAttributesApplied;
 }

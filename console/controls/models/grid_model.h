@@ -56,7 +56,9 @@ struct CellRef {
 
 struct CGridCell {
     enum Mark : uint32_t { kSelected = 2, kCopied = 4 };
-    enum State : uint16_t { kOwnText = 2, kAttributesApplied = 4 };
+    // kShortPath: the value node is a path chosen by the parent and shown
+    // shortened; an empty one shows "(no file chosen)".
+    enum State : uint16_t { kOwnText = 2, kAttributesApplied = 4, kShortPath = 8 };
     CellRef binding;
     std::unique_ptr<CParametersNode> edited;
     std::string ownText;
@@ -71,7 +73,7 @@ struct CGridCell {
     }
     void ClearText() {
         ownText.clear();
-        state &= static_cast<uint16_t>(~(kOwnText | kAttributesApplied));
+        state &= static_cast<uint16_t>(~(kOwnText | kAttributesApplied | kShortPath));
     }
 };
 

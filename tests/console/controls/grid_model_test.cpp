@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
@@ -364,6 +365,37 @@ TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
     m.ClearRowTexts(0);
     EXPECT_EQ(m.GetCellText(0, 1), "-3");
     EXPECT_EQ((asked[{0, 1}]), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A cell whose node is a path the parent chooses, shown shortened: its text
+// is the path cut to 259 characters, and "(no file chosen)" when it is empty.
+TEST(controlsGridPaths, AShortenedPathCellShowsItsPathOrThatNoneIsChosen) {
+    CParametersNode node;
+    auto* d = new CParameterDescriptor();
+    d->SetGenericAttributes(Attr::kPath | Attr::kPathShortened);
+    d->SetParameterType(8);
+    d->SetValue("");
+    node.SetParameterDescriptor(d);
+    CGridModel m;
+    m.AddColumn("Name", 60);
+    m.AddColumn("File", 120);
+    m.ApplyColumnSettings();
+    m.SetNodeResolver([&](int, const std::string&) { return &node; });
+    ASSERT_EQ(m.InsertRow("Greeting"), 0);
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), controls_test::Text("IDMessagegridlistctrlCpp05"));
+    const std::string longPath = "/" + std::string(300, 'p');
+    d->SetValue(longPath.c_str());
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), longPath.substr(0, 259));
+    // A path shown whole keeps its text as it is.
+    d->SetGenericAttributes(Attr::kPath);
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), longPath);
 }
 
 }  // namespace
