@@ -255,8 +255,8 @@ int CGridModel::EditorKindAt(int row, int m) {
     return kind == kEditorCheck ? kEditorNone : kind;
 }
 
-int CGridModel::InsertRow(const std::string& text) {
-    const int row = InsertItem(text, false);
+int CGridModel::InsertRow(const std::string& text, int image) {
+    const int row = InsertItemWithImage(text, image, false);
     if (row < 0) return -1;
     auto extra = std::make_unique<GridRowExtra>();
     extra->cells.resize(static_cast<size_t>(GetColumnCount()));
@@ -264,8 +264,8 @@ int CGridModel::InsertRow(const std::string& text) {
     return row;
 }
 
-int CGridModel::InsertCallbackRow() {
-    const int row = InsertItem({}, true);
+int CGridModel::InsertCallbackRow(int image) {
+    const int row = InsertItemWithImage({}, image, true);
     if (row < 0) return -1;
     auto extra = std::make_unique<GridRowExtra>();
     extra->cells.resize(static_cast<size_t>(GetColumnCount()));

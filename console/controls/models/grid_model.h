@@ -122,8 +122,9 @@ public:
     void RetitleStoredColumns(int first, const std::function<std::string(int m)>& title, int defaultSort);
 
     // Rows.
-    int InsertRow(const std::string& text);
-    int InsertCallbackRow();
+    // A row with its cell array; `image`: the row's image (-1 none).
+    int InsertRow(const std::string& text, int image = -1);
+    int InsertCallbackRow(int image = -1);
     bool DeleteRow(int row);
     bool DeleteAllRows();
 
