@@ -1,7 +1,6 @@
 #include "console/controls/models/grid_model.h"
 
 #include <QColor>
-#include <QDataStream>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QIODevice>
@@ -172,6 +171,13 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
             }
             if ((cell->flags & GCF_LINK) && !(cell->state & CGridCell::kOwnText) && GetItemText(row, m).empty())
                 return ToDisplayText(text::GetTranslatedText("IDClickToEdit"));
+            // A path the parent chooses, shown shortened (its link cuts the
+            // middle to the width): at most 259 characters; none chosen is said.
+            if ((cell->state & CGridCell::kShortPath) && !(cell->flags & GCF_LINK)) {
+                const std::string path = GetItemText(row, m);
+                return ToDisplayText(path.empty() ? text::GetTranslatedText("IDMessagegridlistctrlCpp05")
+                                                  : path.substr(0, 259));
+            }
             return CAltExtListModel::data(idx, Qt::DisplayRole);
         }
         case Qt::ForegroundRole: {
@@ -249,8 +255,8 @@ int CGridModel::EditorKindAt(int row, int m) {
     return kind == kEditorCheck ? kEditorNone : kind;
 }
 
-int CGridModel::InsertRow(const std::string& text) {
-    const int row = InsertItem(text, false);
+int CGridModel::InsertRow(const std::string& text, int image) {
+    const int row = InsertItemWithImage(text, image, false);
     if (row < 0) return -1;
     auto extra = std::make_unique<GridRowExtra>();
     extra->cells.resize(static_cast<size_t>(GetColumnCount()));
@@ -258,8 +264,8 @@ int CGridModel::InsertRow(const std::string& text) {
     return row;
 }
 
-int CGridModel::InsertCallbackRow() {
-    const int row = InsertItem({}, true);
+int CGridModel::InsertCallbackRow(int image) {
+    const int row = InsertItemWithImage({}, image, true);
     if (row < 0) return -1;
     auto extra = std::make_unique<GridRowExtra>();
     extra->cells.resize(static_cast<size_t>(GetColumnCount()));
@@ -300,6 +306,10 @@ void CGridModel::ApplyNodeAttributes(CGridCell& cell, CParametersNode* node) {
         cell.flags |= GCF_READONLY;
     const int kind = d ? EditorKindOf(d->GetGenericAttributes() & 0xFFFF) : kEditorNone;
     if (kind == kEditorNone || kind == kEditorPath || kind == kEditorCheck) cell.flags |= GCF_NOVALUE;
+    if (kind == kEditorPath && (d->GetGenericAttributes() & Attr::kPathShortened))
+        cell.state |= CGridCell::kShortPath;
+    else
+        cell.state &= static_cast<uint16_t>(~CGridCell::kShortPath);
     if (node) cell.color = node->GetColor();
     cell.state |= CGridCell::kAttributesApplied;
 }
@@ -912,8 +922,10 @@ bool CGridModel::CanPaste() const {
     return (m_style & GLS_COPYPASTE) && !m_copied.empty();
 }
 
-std::unique_ptr<QMimeData> CGridModel::Copy() {
-    if (!(m_style & GLS_COPYPASTE)) return nullptr;
+// The copied cells stay inside the grid (never on the system clipboard):
+// what Escape cleared cannot be pasted, and no other grid receives them.
+bool CGridModel::Copy() {
+    if (!(m_style & GLS_COPYPASTE)) return false;
     if (!m_selection.empty()) {
         int lo = INT_MAX, hi = INT_MIN;
         for (const auto& [row, m] : m_selection) {
@@ -922,7 +934,7 @@ std::unique_ptr<QMimeData> CGridModel::Copy() {
         }
         if (hi - lo > 0) {
             ShowControlsMessage(text::GetTranslatedText("IDMessagegridlistctrlCpp04"));
-            return nullptr;
+            return false;
         }
     }
     ClearCopied();
@@ -938,20 +950,7 @@ std::unique_ptr<QMimeData> CGridModel::Copy() {
     }
     if (GetItemCount() > 0 && columnCount() > 0)
         Q_EMIT dataChanged(index(0, 0), index(GetItemCount() - 1, columnCount() - 1));
-    if (m_copied.empty()) return nullptr;
-    const std::vector<PasteSource> sources = CopiedSources();
-    QStringList plain;
-    QByteArray cells;
-    QDataStream out(&cells, QIODevice::WriteOnly);
-    out << static_cast<qint32>(sources.size());
-    for (const PasteSource& s : sources) {
-        plain << ToDisplayText(s.text);
-        out << static_cast<qint32>(s.m) << QByteArray::fromStdString(s.text);
-    }
-    auto mime = std::make_unique<QMimeData>();
-    mime->setText(plain.join(QLatin1Char('\t')));
-    mime->setData(QString::fromLatin1(kGridCellsMime), cells);
-    return mime;
+    return !m_copied.empty();
 }
 
 std::vector<CGridModel::PasteSource> CGridModel::CopiedSources() {
@@ -1098,77 +1097,6 @@ void CGridModel::PasteSources(const std::vector<PasteSource>& sources) {
 
 void CGridModel::Paste() {
     PasteSources(CopiedSources());
-}
-
-void CGridModel::PasteMime(const QMimeData* mime) {
-    if (!mime) return;
-    std::vector<PasteSource> sources;
-    const QByteArray cells = mime->data(QString::fromLatin1(kGridCellsMime));
-    if (!cells.isEmpty()) {
-        QDataStream in(cells);
-        qint32 count = 0;
-        in >> count;
-        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-            qint32 m = -1;
-            QByteArray text;
-            in >> m >> text;
-            if (in.status() != QDataStream::Ok || m < 0 || m >= GetColumnCount()) return;
-            sources.push_back({-1, m, text.toStdString(), 0});
-        }
-    } else if (mime->hasText() && m_curCol >= 0) {
-        QStringList lines = mime->text().split(QLatin1Char('\n'));
-        for (QString& line : lines)
-            if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-        // A text copied from another program ends with its line break.
-        while (lines.size() > 1 && lines.back().isEmpty()) lines.removeLast();
-        if (lines.size() > 1) return PasteLines(lines);
-        sources = SourcesOfLine(lines.value(0));
-    }
-    std::sort(sources.begin(), sources.end(), [](const PasteSource& a, const PasteSource& b) { return a.m < b.m; });
-    PasteSources(sources);
-}
-
-std::vector<CGridModel::PasteSource> CGridModel::SourcesOfLine(const QString& line) const {
-    std::vector<PasteSource> sources;
-    const QStringList parts = line.split(QLatin1Char('\t'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const int m = ModelColumnOfDisplay(m_curCol + static_cast<int>(i));
-        if (m < 0) break;
-        sources.push_back({-1, m, FromDisplayText(parts[i]), 0});
-    }
-    std::sort(sources.begin(), sources.end(), [](const PasteSource& a, const PasteSource& b) { return a.m < b.m; });
-    return sources;
-}
-
-void CGridModel::PasteLines(const QStringList& lines) {
-    if (!(m_style & GLS_COPYPASTE) || m_curRow < 0 || m_curCol < 0) return;
-    // The rows: those selected, in their order on screen, else the current one.
-    std::vector<int> rows;
-    for (const auto& [row, m] : m_selection)
-        if (rows.empty() || rows.back() != row) rows.push_back(row);
-    if (rows.size() < 2) rows = {m_curRow};
-    const size_t count = std::min(rows.size(), static_cast<size_t>(lines.size()));
-    std::vector<std::vector<PasteSource>> perRow;
-    for (size_t i = 0; i < count; ++i) perRow.push_back(SourcesOfLine(lines[static_cast<qsizetype>(i)]));
-    int pastable = 0;
-    for (size_t i = 0; i < count; ++i)
-        for (const PasteSource& s : perRow[i]) {
-            const int r = PasteCell(s, rows[i], true);
-            if (r < 0) return;
-            pastable += r;
-        }
-    if (pastable == 0 && !perRow.empty() && SayNothingPastable(perRow[0], rows[0])) return;
-    ClearSelection();
-    if (m_style & GLS_UNDO) OpenUndoGroup();
-    for (size_t i = 0; i < count; ++i) {
-        bool changed = false;
-        for (const PasteSource& s : perRow[i]) changed = PasteCell(s, rows[i], false) > 0 || changed;
-        if (changed) Notify(kNotifyValueChanging, nullptr, rows[i], -1);
-    }
-    if (m_style & GLS_UNDO) CloseUndoGroup();
-    if (count != static_cast<size_t>(lines.size()))
-        ShowControlsMessage(text::FormatTranslatedText("IDMsgGridPastedLines", {static_cast<int>(lines.size()),
-                                                                          static_cast<int>(count)}));
 }
 
 // --- column hooks

@@ -9,7 +9,6 @@
 // tells its owner about every edit through the notification handler.
 #pragma once
 
-#include <QMimeData>
 #include <QUndoStack>
 
 #include <cstdint>
@@ -48,8 +47,6 @@ enum GridStyle : uint32_t {
 };
 inline constexpr uint32_t kDefaultGridStyle = 0x1B;
 inline constexpr int kGridUndoLimit = 50;
-// The private clipboard format of whole cells: model column and value text per cell.
-inline constexpr const char* kGridCellsMime = "application/x-radurad-grid-cells";
 
 struct CellRef {
     int itemId = -1;
@@ -59,7 +56,9 @@ struct CellRef {
 
 struct CGridCell {
     enum Mark : uint32_t { kSelected = 2, kCopied = 4 };
-    enum State : uint16_t { kOwnText = 2, kAttributesApplied = 4 };
+    // kShortPath: the value node is a path chosen by the parent and shown
+    // shortened; an empty one shows "(no file chosen)".
+    enum State : uint16_t { kOwnText = 2, kAttributesApplied = 4, kShortPath = 8 };
     CellRef binding;
     std::unique_ptr<CParametersNode> edited;
     std::string ownText;
@@ -74,7 +73,7 @@ struct CGridCell {
     }
     void ClearText() {
         ownText.clear();
-        state &= static_cast<uint16_t>(~(kOwnText | kAttributesApplied));
+        state &= static_cast<uint16_t>(~(kOwnText | kAttributesApplied | kShortPath));
     }
 };
 
@@ -123,8 +122,9 @@ public:
     void RetitleStoredColumns(int first, const std::function<std::string(int m)>& title, int defaultSort);
 
     // Rows.
-    int InsertRow(const std::string& text);
-    int InsertCallbackRow();
+    // A row with its cell array; `image`: the row's image (-1 none).
+    int InsertRow(const std::string& text, int image = -1);
+    int InsertCallbackRow(int image = -1);
     bool DeleteRow(int row);
     bool DeleteAllRows();
 
@@ -178,13 +178,10 @@ public:
     bool IsCopied(int row, int m) const;
     void SetFocused(bool focused);
 
-    // Copy, paste, undo. Copy returns the clipboard form of the copied cells
-    // (tab-separated text plus the private format), null when nothing was copied.
-    std::unique_ptr<QMimeData> Copy();
+    // Copy, paste, undo, inside the grid: Copy marks the cells (TRUE when
+    // any were copied) and Paste writes them; the system clipboard is not used.
+    bool Copy();
     void Paste();
-    // Pastes cells from the clipboard: the private format by model column,
-    // plain tab-separated text into the visible columns from the current cell on.
-    void PasteMime(const QMimeData* mime);
     void Undo();
     void Redo();
     bool CanCopy() const;
@@ -261,11 +258,6 @@ private:
     void RestoreUndoValues(const std::vector<UndoEntry>& entries, bool old);
     std::vector<PasteSource> CopiedSources();
     void PasteSources(const std::vector<PasteSource>& sources);
-    // The clipboard's tab-separated line as cells from the current column on.
-    std::vector<PasteSource> SourcesOfLine(const QString& line) const;
-    // Several lines of text: one line to each selected row, all refused when
-    // one cell is; a message says when lines and rows differ in number.
-    void PasteLines(const QStringList& lines);
     bool TestPaste(const std::vector<PasteSource>& sources);
     // Shows why a paste changes nothing when its cells take no pasted
     // values; false when that is not why.

@@ -103,6 +103,9 @@ QVariant CAltExtListModel::data(const QModelIndex& index, int role) const {
         }
         case Qt::BackgroundRole:
             return QColor::fromRgb(index.row() % 2 ? kAltRowRgb : kEvenRowRgb);
+        case Qt::DecorationRole:
+            if (m != 0 || row->image < 0 || row->image >= static_cast<int>(m_images.size())) return {};
+            return m_images[static_cast<size_t>(row->image)];
         case kRowIdRole:
             return row->id;
         default:
@@ -338,10 +341,35 @@ bool CAltExtListModel::LoadColumnSettings(const std::string& section, const std:
 }
 
 int CAltExtListModel::InsertItem(const std::string& text, bool callbackText) {
+    return InsertItemWithImage(text, -1, callbackText);
+}
+
+int CAltExtListModel::GetItemImage(int row) const {
+    const Row* r = RowAt(row);
+    return r ? r->image : -1;
+}
+
+bool CAltExtListModel::SetItemImage(int row, int image) {
+    Row* r = RowAt(row);
+    if (!r) return false;
+    r->image = image;
+    const int d = DisplayColumnOfModel(0);
+    if (d >= 0) Q_EMIT dataChanged(index(row, d), index(row, d), {Qt::DecorationRole});
+    return true;
+}
+
+void CAltExtListModel::SetImageList(std::vector<QIcon> images) {
+    m_images = std::move(images);
+    const int d = DisplayColumnOfModel(0);
+    if (d >= 0 && GetItemCount() > 0) Q_EMIT dataChanged(index(0, d), index(GetItemCount() - 1, d), {Qt::DecorationRole});
+}
+
+int CAltExtListModel::InsertItemWithImage(const std::string& text, int image, bool callbackText) {
     const int row = GetItemCount();
     beginInsertRows({}, row, row);
     Row r;
     r.id = row;
+    r.image = image;
     r.cells.resize(std::max<size_t>(1, m_settings.m_columns.size()));
     for (Cell& c : r.cells) c.given = !callbackText;
     if (!callbackText) r.cells[0].text = text;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -104,6 +105,13 @@ public:
 
     // Rows (appended; a row's id is its insertion order).
     int InsertItem(const std::string& text, bool callbackText = false);
+    // The same, the row showing image `image` of the list's images in front of
+    // its first column (none for -1 or an image the list does not hold).
+    int InsertItemWithImage(const std::string& text, int image, bool callbackText = false);
+    int GetItemImage(int row) const;
+    bool SetItemImage(int row, int image);
+    // The small images the rows show by index (the list's small image list).
+    void SetImageList(std::vector<QIcon> images);
     int GetItemCount() const { return static_cast<int>(m_rows.size()); }
     bool SetItemText(int row, int m, const std::string& text, bool callbackText = false);
     std::string GetItemText(int row, int m) const;
@@ -159,6 +167,7 @@ protected:
     struct Row {
         int id = 0;
         quintptr userData = 0;
+        int image = -1;
         std::vector<Cell> cells;
         std::unique_ptr<RowExtraBase> extra;
     };
@@ -173,6 +182,7 @@ protected:
     void RebuildDisplayColumns();
 
     CListColumnSettings m_settings;
+    std::vector<QIcon> m_images;
     std::vector<Row> m_rows;
     std::vector<int> m_display;  // display column -> model column
 

@@ -1,7 +1,9 @@
 #include "console/controls/qt/column_chooser_dialog.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -39,6 +41,25 @@ QTreeWidgetItem* MakeItem(const ChooserNode& node) {
     return item;
 }
 
+// OK, Cancel and Help (57670) of the template. Help asks for the dialog's
+// help as F1 in it does: the key goes to the dialog, where the console's
+// help key hears it and opens the dialog's topic.
+QDialogButtonBox* MakeButtons(QDialog* dialog) {
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+    QPushButton* help = buttons->addButton(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("help"));
+    text::SetControlId(help, kIdHelp);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    QObject::connect(help, &QPushButton::clicked, dialog, [dialog] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(dialog, &press);
+    });
+    return buttons;
+}
+
 ChooserNode ReadItem(const QTreeWidgetItem* item) {
     ChooserNode node;
     node.data = item->data(0, kDataRole).toInt();
@@ -56,9 +77,7 @@ CCustomizeColumnsDlgEx::CCustomizeColumnsDlgEx(QWidget* parent) : QDialog(parent
     m_fitBox = new QCheckBox(this);
     text::SetControlId(m_tree, kIdTreeColumns);
     text::SetControlId(m_fitBox, kIdCheckAutoResize);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeColumnsDlgEx::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CCustomizeColumnsDlgEx::reject);
+    QDialogButtonBox* buttons = MakeButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tree);
     layout->addWidget(m_fitBox);
@@ -125,9 +144,7 @@ CCustomizeColumnsDlg::CCustomizeColumnsDlg(QWidget* parent) : QDialog(parent) {
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     text::SetControlId(m_list, kIdColumnList);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &CCustomizeColumnsDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &CCustomizeColumnsDlg::reject);
+    QDialogButtonBox* buttons = MakeButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);
     layout->addWidget(buttons);

@@ -15,6 +15,7 @@ namespace controls {
 
 constexpr int kIdTreeColumns = 1013;
 constexpr int kIdCheckAutoResize = 1251;
+constexpr int kIdHelp = 57670;
 
 class CCustomizeColumnsDlgEx : public QDialog {
     Q_OBJECT

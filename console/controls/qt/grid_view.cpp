@@ -1,7 +1,6 @@
 #include "console/controls/qt/grid_view.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHash>
@@ -221,23 +220,15 @@ bool CGridListCtrl::MakeCellVisible(int row, int m) {
     return true;
 }
 
-// Cells are copied and pasted inside the grid: Copy marks them and never
-// puts them on the system clipboard, so what Escape cleared is not pasted
-// and cells of one grid never reach another. Without copied cells, only
-// text another program put on the clipboard is pasted.
+// Cells are copied and pasted inside the grid: Copy marks them and Paste
+// writes them; the system clipboard is neither written nor read, so what
+// Escape cleared is not pasted and cells of one grid never reach another.
 void CGridListCtrl::Copy() {
     if (m_grid) (void)m_grid->Copy();
 }
 
 void CGridListCtrl::Paste() {
-    if (!m_grid) return;
-    if (m_grid->CanPaste()) {
-        m_grid->Paste();
-    } else if (const QMimeData* mime = QApplication::clipboard()->mimeData(); mime && mime->hasText()) {
-        QMimeData text;
-        text.setText(mime->text());
-        m_grid->PasteMime(&text);
-    }
+    if (m_grid) m_grid->Paste();
 }
 
 void CGridListCtrl::Undo() {

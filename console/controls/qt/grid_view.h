@@ -6,8 +6,8 @@
 // Enter or F2 to edit, Enter to move down (on a link cell it opens the cell's
 // dialog, as a click does), a character to start editing the cell with it,
 // Escape (clears the copied cells), Ctrl+A/C/V/Z/Y. Copy marks the cells and
-// Paste takes them inside this grid, never through the system clipboard;
-// without copied cells Paste takes the text of another program. The context-menu key
+// Paste takes them inside this grid, never through the system clipboard
+// (without copied cells Ctrl+V does nothing). The context-menu key
 // asks for the menu at the current cell.
 #pragma once
 

@@ -19,6 +19,8 @@
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/inplace_editors.h"
 #include "console/controls/qt/modeless_progress.h"
+#include "console/common/message_box_service.h"
+#include "console/common/frame_messages.h"
 #include "console/text/text_lookup.h"
 
 namespace controls {
@@ -223,6 +225,25 @@ bool CParametersTreeCtrl::SelectNode(const QModelIndex& item) {
     setCurrentIndex(item.siblingAtColumn(0));
     m_selectionGuard = false;
     return true;
+}
+
+void CParametersTreeCtrl::SelectCheckedOption() {
+    if (!m_model) return;
+    const QModelIndex option = m_model->CheckedOptionItem();
+    if (option.isValid()) SelectNode(option);
+}
+
+int CParametersTreeCtrl::ShowItemMessage(const CParametersNode* node, const std::string& text, uint32_t type) {
+    QModelIndex item;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (m_model) item = m_model->FindItemByNode(node);
+        if (item.isValid() && SelectNode(item)) scrollTo(item);
+        QApplication::restoreOverrideCursor();
+    }
+    if (!item.isValid()) return radurad::mb::kIdYes;
+    radurad::MessageBoxService* boxes = ControlsMessageBoxes();
+    return boxes ? boxes->Show(text, type) : radurad::mb::kIdYes;
 }
 
 void CParametersTreeCtrl::ShowEditor(const QModelIndex& item, bool walking) {

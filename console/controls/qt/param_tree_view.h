@@ -12,6 +12,7 @@
 #include "console/controls/qt/owner_draw_tree.h"
 #include "console/schema/validate_params.h"
 
+class CParametersNode;
 class CParametersTree;
 
 namespace controls {
@@ -33,6 +34,13 @@ public:
     // Takes the open editor's value (if any) and selects the item without opening
     // an editor; false when the open editor's value was refused.
     bool SelectNode(const QModelIndex& item);
+    // Selects the first checked option button of the whole tree (nothing
+    // when no option is checked).
+    void SelectCheckedOption();
+    // Selects the node's item, brings it into view and shows the text in a
+    // message box of that type (mb:: flags); the box's answer. A node that
+    // has no item here shows nothing and answers Yes.
+    int ShowItemMessage(const CParametersNode* node, const std::string& text, uint32_t type);
     // Opens the item's editor; `walking`: the item was reached by moving
     // through the rows, and a date or time editor leaves Up and Down to the
     // rows until the user types into it or clicks it.

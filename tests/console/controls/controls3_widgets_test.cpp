@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QHeaderView>
@@ -446,6 +449,49 @@ TEST_F(ControlsWindows, ChooseColumnsShowsTheChosenColumnsOfTheList) {
     flat.accept();
     EXPECT_TRUE(flat.Columns()[2].shown);
     EXPECT_FALSE(flat.Columns()[3].shown);
+}
+
+// Both choosers hold OK, Cancel and Help (57670) with the texts of their
+// section; a click on Help asks for the dialog's help as F1 in it does, and
+// leaves the dialog open.
+TEST_F(ControlsWindows, ColumnChoosersHaveAHelpButtonThatAsksForTheirHelp) {
+    struct HelpKeys : QObject {
+        std::vector<QWidget*> windows;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+                watched->isWidgetType())
+                windows.push_back(static_cast<QWidget*>(watched)->window());
+            return false;
+        }
+    } keys;
+    qApp->installEventFilter(&keys);
+    CCustomizeColumnsDlgEx grouped;
+    grouped.SetColumns({{"Mailbox", -1, true}}, {}, false);
+    CCustomizeColumnsDlg flat;
+    flat.SetColumns({{"Mailbox", -1, true}});
+    for (QDialog* dialog : {static_cast<QDialog*>(&grouped), static_cast<QDialog*>(&flat)}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        keys.windows.clear();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->buttons().size(), 3);
+        QPushButton* help = box->button(QDialogButtonBox::Help);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(text::ControlIdOf(help), 57670);
+        const auto shown = [](const char* key) {
+            return QString::fromStdString(text::GetSectionText("DIALOGS.IDD_CUSTOMIZE_COLUMNS", key)).remove('&');
+        };
+        EXPECT_EQ(help->text().remove('&'), shown("ID_HELP"));
+        EXPECT_EQ(box->button(QDialogButtonBox::Ok)->text().remove('&'), shown("IDOK"));
+        EXPECT_EQ(box->button(QDialogButtonBox::Cancel)->text().remove('&'), shown("IDCANCEL"));
+        QTest::mouseClick(help, Qt::LeftButton);
+        EXPECT_EQ(keys.windows, std::vector<QWidget*>{dialog});
+        EXPECT_TRUE(dialog->isVisible()) << "Help closed the dialog";
+        dialog->hide();
+    }
+    qApp->removeEventFilter(&keys);
 }
 
 TEST_F(ControlsWindows, TimeFieldSignalsOnlyTheUsersChanges) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
 #include "console/schema/hardware_trees.h"
 #include "console/schema/validate_params.h"
@@ -180,11 +181,10 @@ TEST(controlsGridModel, CopyAndPasteBetweenRows) {
     m.SetCellValueText(0, 2, "7");
     // Whole row 0 copied (the read-only first cell is left out).
     m.SetCurrentCell(0, 0, true);
-    std::unique_ptr<QMimeData> mime = m.Copy();
-    ASSERT_TRUE(mime);
-    EXPECT_EQ(mime->text().toStdString(), "-6\t7\t" + m.GetCellText(0, 3));
-    EXPECT_TRUE(mime->hasFormat(kGridCellsMime));
+    ASSERT_TRUE(m.Copy());
+    EXPECT_TRUE(m.CanPaste());
     EXPECT_FALSE(m.IsCopied(0, 0));
+    for (int col : {1, 2, 3}) EXPECT_TRUE(m.IsCopied(0, col)) << col;
     // Paste onto whole rows 1 and 2 as one undoable action.
     m.SetCurrentCell(1, 0, true);
     m.SelectRows(1, 2, true);
@@ -195,12 +195,19 @@ TEST(controlsGridModel, CopyAndPasteBetweenRows) {
     }
     m.Undo();
     for (int row : {1, 2}) EXPECT_EQ(m.GetCellText(row, 1), "-3");
-    // The clipboard form pastes into another grid's row.
-    GridPage other(1);
-    other.model.SetCurrentCell(0, 1, true);
-    other.model.PasteMime(mime.get());
-    EXPECT_EQ(other.model.GetCellText(0, 1), "-6");
-    EXPECT_EQ(other.model.GetCellText(0, 2), "7");
+    // A paste leaves the copied cells: the same copy pastes again.
+    EXPECT_TRUE(m.CanPaste());
+    m.SetCurrentCell(2, 0, true);
+    m.SelectRows(2, 2, true);
+    m.Paste();
+    EXPECT_EQ(m.GetCellText(2, 1), "-6");
+    // Without the copy-and-paste style nothing is copied or pasted.
+    m.ClearCopied();
+    EXPECT_FALSE(m.CanPaste());
+    m.ModifyGridStyle(GLS_COPYPASTE, 0);
+    m.SetCurrentCell(0, 1, true);
+    EXPECT_FALSE(m.Copy());
+    EXPECT_FALSE(m.CanPaste());
 }
 
 TEST(controlsGridModel, PasteRefusals) {
@@ -358,6 +365,37 @@ TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
     m.ClearRowTexts(0);
     EXPECT_EQ(m.GetCellText(0, 1), "-3");
     EXPECT_EQ((asked[{0, 1}]), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A cell whose node is a path the parent chooses, shown shortened: its text
+// is the path cut to 259 characters, and "(no file chosen)" when it is empty.
+TEST(controlsGridPaths, AShortenedPathCellShowsItsPathOrThatNoneIsChosen) {
+    CParametersNode node;
+    auto* d = new CParameterDescriptor();
+    d->SetGenericAttributes(Attr::kPath | Attr::kPathShortened);
+    d->SetParameterType(8);
+    d->SetValue("");
+    node.SetParameterDescriptor(d);
+    CGridModel m;
+    m.AddColumn("Name", 60);
+    m.AddColumn("File", 120);
+    m.ApplyColumnSettings();
+    m.SetNodeResolver([&](int, const std::string&) { return &node; });
+    ASSERT_EQ(m.InsertRow("Greeting"), 0);
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), controls_test::Text("IDMessagegridlistctrlCpp05"));
+    const std::string longPath = "/" + std::string(300, 'p');
+    d->SetValue(longPath.c_str());
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), longPath.substr(0, 259));
+    // A path shown whole keeps its text as it is.
+    d->SetGenericAttributes(Attr::kPath);
+    ASSERT_TRUE(m.SetCellNode(0, 1, {0, "File"}, true));
+    EXPECT_EQ(m.index(0, 1).data().toString().toStdString(), longPath);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <optional>
 #include <string>
@@ -48,6 +51,34 @@ TEST_F(controlsListModel, ShowsVisibleColumnsAndKeepsHiddenTexts) {
     EXPECT_EQ(model.index(0, 2).data().toString(), "c");  // the stored text, nobody asked
     EXPECT_EQ(model.GetVisibleColumnTitle(3), "Fixed");
     EXPECT_EQ(model.GetVisibleColumnTitle(9), "");
+}
+
+// A row inserted with an image shows that image of the list's images in
+// front of its first column, also after a sort; no image for -1 or for an
+// index the list does not hold, and none in the other columns.
+TEST_F(controlsListModel, RowsShowTheirImageInTheFirstColumn) {
+    QPixmap red(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    model.SetImageList({QIcon(red), QIcon(blue)});
+    const int withImage = model.InsertItemWithImage("0", 1);
+    const int beyond = model.InsertItemWithImage("20", 5);
+    auto image = [&](int row, int display) { return model.index(row, display).data(Qt::DecorationRole); };
+    ASSERT_TRUE(image(withImage, 0).canConvert<QIcon>());
+    EXPECT_EQ(image(withImage, 0).value<QIcon>().pixmap(16, 16).toImage().pixelColor(8, 8), QColor(Qt::blue));
+    EXPECT_FALSE(image(withImage, 1).isValid());
+    EXPECT_FALSE(image(0, 0).isValid()) << "a row inserted without an image";
+    EXPECT_FALSE(image(beyond, 0).isValid());
+    const int id = model.GetItemId(withImage);
+    const std::string no = "No";
+    model.SortByColumn(&no);  // "0" comes first
+    const int moved = model.GetRowOfItemId(id);
+    ASSERT_EQ(moved, 0);
+    EXPECT_EQ(model.GetItemText(moved, 0), "0");
+    EXPECT_EQ(model.GetItemImage(moved), 1);
+    EXPECT_TRUE(image(moved, 0).isValid());
+    ASSERT_TRUE(model.SetItemImage(moved, -1));
+    EXPECT_FALSE(image(moved, 0).isValid());
 }
 
 TEST_F(controlsListModel, AlternateRowsAreLightBlue) {

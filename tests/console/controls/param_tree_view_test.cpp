@@ -21,6 +21,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/modeless_progress.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/common/frame_messages.h"
 #include "tests/console/controls/controls_env.h"
 
 namespace {
@@ -136,6 +137,45 @@ TEST_F(controlsParamTreeKeys, ADoubleClickOnACheckBoxTicksItOnce) {
     QApplication::processEvents();
     EXPECT_EQ(model.GetItemCheck(box), before) << "the double click ticked it twice or not at all";
     EXPECT_EQ(told, 2);
+}
+
+// The checked option button is selected by SelectCheckedOption; a message
+// about a node selects its item first and answers with the box's answer,
+// while a node that has no item here shows nothing and answers Yes.
+TEST_F(controlsParamTreeKeys, CheckedOptionAndItemMessageSelectTheirItems) {
+    CParametersTree tree;
+    auto add = [&](const char* name, uint32_t attrs, uint32_t state, int id) {
+        auto* node = new CParametersNode();
+        auto* d = new CParameterDescriptor();
+        d->SetGenericAttributes(attrs);
+        d->SetState(state);
+        d->SetID(id);
+        d->SetParameterType(8);
+        d->SetValue(name);
+        node->SetParameterDescriptor(d);
+        node->SetName(name);
+        tree.InsertItem(node, nullptr);
+        return node;
+    };
+    add("Day", Attr::kOption | Attr::kOptionGroupStart, 0, 1);
+    add("Night", Attr::kOption, 1, 2);
+    add("Note", Attr::kText, 0, 3);
+    ASSERT_TRUE(view.SetParametersTree(&tree));
+    QApplication::processEvents();
+    view.setCurrentIndex(model.index(2, 0));
+    view.SelectCheckedOption();
+    EXPECT_EQ(view.currentIndex().row(), 1);
+    EXPECT_EQ(model.GetCheckedOptionID(), 2);
+
+    CParametersNode* note = model.GetItemNode(model.index(2, 0));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(view.ShowItemMessage(note, "About the note", radurad::mb::kOk), radurad::mb::kIdOk);
+    EXPECT_EQ(view.currentIndex().row(), 2);
+    EXPECT_EQ(Boxes().shown, std::vector<std::string>{"About the note"});
+    CParametersNode elsewhere;
+    EXPECT_EQ(view.ShowItemMessage(&elsewhere, "Not shown", radurad::mb::kYesNo), radurad::mb::kIdYes);
+    EXPECT_EQ(Boxes().shown.size(), 1u);
+    EXPECT_EQ(view.currentIndex().row(), 2);
 }
 
 // A drop-down row reached by the keyboard opens its list editor, and no key

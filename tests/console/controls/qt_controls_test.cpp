@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QDataStream>
 #include <QMimeData>
 #include <QDragMoveEvent>
 #include <QProgressBar>
@@ -467,8 +466,8 @@ TEST_F(controlsQtGrid, RowCheckBoxesTickWithAClickOnTheBoxAndSpace) {
 }
 
 // Copy and paste stay inside the grid: Copy leaves the system clipboard
-// alone, so Escape ends what Ctrl+V can paste, and cells in the grid's own
-// format on the clipboard (another grid's) are not pasted here.
+// alone, Escape ends what Ctrl+V can paste, and nothing on the clipboard
+// (another program's text) is pasted into a cell.
 TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsInsideTheGrid) {
     model.SetCellValueText(2, 1, "-8");
     model.SetCellValueText(2, 2, "6");
@@ -497,17 +496,11 @@ TEST_F(controlsQtGrid, CopyAndPasteBetweenRowsInsideTheGrid) {
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(model.GetCellText(3, 1), "-3");
 
-    // What another grid's copy put on the clipboard reaches no cell.
-    // Another grid's cells in the grid's own format: model columns 1 and 2.
-    QByteArray cells;
-    {
-        QDataStream out(&cells, QIODevice::WriteOnly);
-        out << qint32(2) << qint32(1) << QByteArray("-9") << qint32(2) << QByteArray("-9");
-    }
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(controls::kGridCellsMime), cells);
-    QApplication::clipboard()->setMimeData(data);
+    // Text another program put on the clipboard is not pasted either: the
+    // grid pastes only its own copied cells.
+    QApplication::clipboard()->setText("-9\t-9");
     Click(3, 1);
+    EXPECT_FALSE(model.CanPaste());
     QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(model.GetCellText(3, 1), "-3");
     EXPECT_EQ(model.GetCellText(3, 2), "-2");

@@ -1,5 +1,5 @@
 // An administrator's wrong entries in the real console on line with the
-// simulated unit: typed or pasted into the mailbox grid, typed into the
+// simulated unit: typed into or copied and pasted inside the mailbox grid, typed into the
 // connection wizard's address, typed into every page's parameter tree. Each
 // refused entry shows a message that names its field and nothing reaches
 // the unit (the simulator's command log holds no table write); each
@@ -121,11 +121,6 @@ protected:
         view->scrollTo(i);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, keys, view->visualRect(i).center());
     }
-    void PasteText(const QString& text) {
-        QApplication::clipboard()->setText(text);
-        QTest::keyClick(MailboxPage()->GridView(), Qt::Key_V, Qt::ControlModifier);
-        MailboxPage()->logic().ReleaseBound();
-    }
     std::string Field(const std::string& number, int field) {
         CMailboxList& work = MailboxPage()->logic().WorkingCopy();
         const int i = work.FindByNumber(number);
@@ -148,80 +143,72 @@ constexpr int kFirstNameColumn = 1;
 constexpr int kExtensionColumn = 3;
 constexpr int kCosColumn = 4;
 
-// Pasted over the grid's cells: a class of service no list holds, a text for
-// a number, a name longer than the unit keeps, a taken extension; each is
-// refused with the cell's column and row named, and applying the page
-// writes nothing. Then a free extension, an entry of the list and a column
-// of three lines over three rows are taken and read back from the unit.
-TEST_F(RefusedEntries, MailboxGridPastesAreRefusedByCellOrTakenAndReadBack) {
+// The mailbox grid copies and pastes inside itself. An extension is each
+// mailbox's own and is not copied; cells pasted into
+// another column are refused; after Escape, and for text another program
+// left on the clipboard, Ctrl+V pastes nothing. A class of service copied
+// from one mailbox and pasted over one and then three selected mailboxes
+// reads back from the unit.
+TEST_F(RefusedEntries, MailboxGridPastesOnlyItsCopiedCellsAndReadsBack) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_NE(MailboxPage(), nullptr);
     ASSERT_TRUE(WaitIdle());
-    const std::string taken = Field("104", CMailboxList::kExtension);
-    ASSERT_FALSE(taken.empty());
-    struct Refused {
-        const char* what;
-        int column;
-        QString pasted;
-        std::string expected;  // a part of the message
-    };
-    const Refused refused[] = {
-        {"garbage over a list", kCosColumn, "zz0!@#$%^&*()_+ garbage", "is not one of the choices: "},
-        {"a number no list holds", kCosColumn, "99", "is not one of the choices: "},
-        {"below the list", kCosColumn, "0", "is not one of the choices: "},
-        // Extensions are each mailbox's own: the column takes no paste, and says so.
-        {"a free extension", kExtensionColumn, "4711", "Type it into the cell"},
-        {"a taken extension", kExtensionColumn, QString::fromStdString(taken), "Type it into the cell"},
-        {"a name longer than the unit keeps", kFirstNameColumn, QString(80, 'n'), ""},
+    controls::CGridListCtrl* view = MailboxPage()->GridView();
+    controls::CGridModel& grid = MailboxPage()->logic().Grid();
+    auto press = [&](Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+        QTest::keyClick(view, key, mods);
+        MailboxPage()->logic().ReleaseBound();
     };
     TableWrites();
-    for (const Refused& c : refused) {
-        SCOPED_TRACE(c.what);
-        const std::string before = Field("103", c.column == kCosColumn ? CMailboxList::kClassOfService
-                                                  : c.column == kExtensionColumn ? CMailboxList::kExtension
-                                                                                  : CMailboxList::kFirstName);
-        ClickCell(RowOf("103"), c.column);
-        const std::string box = BoxOf([&] { PasteText(c.pasted); });
-        EXPECT_NE(box.find(ColumnTitle(c.column)), std::string::npos) << box;
-        EXPECT_NE(box.find("103"), std::string::npos) << box;
-        EXPECT_NE(box.find(c.expected), std::string::npos) << box;
-        EXPECT_EQ(Field("103", c.column == kCosColumn ? CMailboxList::kClassOfService
-                                : c.column == kExtensionColumn ? CMailboxList::kExtension
-                                                                : CMailboxList::kFirstName),
-                  before);
-    }
-    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
-    ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(TableWrites(), 0) << "a refused paste reached the unit";
+    // An extension is not copied: Ctrl+V then has nothing to paste.
+    const std::string extension103 = Field("103", CMailboxList::kExtension);
+    ClickCell(RowOf("104"), kExtensionColumn);
+    press(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(grid.CanPaste());
+    ClickCell(RowOf("103"), kExtensionColumn);
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Field("103", CMailboxList::kExtension), extension103);
 
-    // Accepted: an entry of the list, a free extension, and three lines over
-    // three selected rows, one line to each.
+    // A class of service for 104 that 103 and 105 to 107 do not have.
+    TypeIntoGrid(view, RowOf("104"), kCosColumn, "5");
+    MailboxPage()->logic().ReleaseBound();
+    ASSERT_EQ(Field("104", CMailboxList::kClassOfService), "5");
+    const std::string cos110 = Field("110", CMailboxList::kClassOfService);
+    ClickCell(RowOf("104"), kCosColumn);
+    press(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(grid.CanPaste());
+    // Into another column: refused, the columns named in the message.
+    const std::string wrongColumn = BoxOf([&] {
+        ClickCell(RowOf("110"), kFirstNameColumn);
+        press(Qt::Key_V, Qt::ControlModifier);
+    });
+    EXPECT_EQ(wrongColumn, ::text::GetTranslatedText("IDMessagegridlistctrlCpp00") +
+                               ::text::GetTranslatedText("IDMessagegridlistctrlCpp01") +
+                               ::text::GetTranslatedText("IDMessagegridlistctrlCpp02") +
+                               ::text::GetTranslatedText("IDMessagegridlistctrlCpp03"));
     ClickCell(RowOf("103"), kCosColumn);
-    PasteText("5");
-    // A taken extension typed is refused naming the mailbox that has it; a
-    // free one is taken.
-    const std::string typedTaken = BoxOf([&] { TypeIntoGrid(MailboxPage()->GridView(), RowOf("103"), kExtensionColumn,
-                                                            QString::fromStdString(taken)); });
-    EXPECT_NE(typedTaken.find(ColumnTitle(kExtensionColumn)), std::string::npos) << typedTaken;
-    EXPECT_NE(typedTaken.find("Mailbox 104"), std::string::npos) << typedTaken;
-    if (QWidget* open = MailboxPage()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-    TypeIntoGrid(MailboxPage()->GridView(), RowOf("103"), kExtensionColumn, "4711");
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Field("103", CMailboxList::kClassOfService), "5");
+    // One copy pastes many times: over three selected rows.
     ClickCell(RowOf("105"), kCosColumn);
     ClickCell(RowOf("107"), kCosColumn, Qt::ShiftModifier);
-    PasteText("7\n8\n9\n");
-    // Three lines over one row: one is pasted, and the user is told.
+    press(Qt::Key_V, Qt::ControlModifier);
+    // Escape ends the copy; text another program left is not pasted.
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(grid.CanPaste());
     ClickCell(RowOf("110"), kCosColumn);
-    const std::string told = BoxOf([&] { PasteText("11\r\n12\r\n13"); });
-    EXPECT_EQ(told, ::text::FormatTranslatedText("IDMsgGridPastedLines", {3, 1}));
+    press(Qt::Key_V, Qt::ControlModifier);
+    QApplication::clipboard()->setText("7");
+    press(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Field("110", CMailboxList::kClassOfService), cos110);
+
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_GT(TableWrites(), 0);
-    EXPECT_EQ(UnitField("103", CMailboxList::kClassOfService), "5");
-    EXPECT_EQ(UnitField("103", CMailboxList::kExtension), "4711");
-    EXPECT_EQ(UnitField("105", CMailboxList::kClassOfService), "7");
-    EXPECT_EQ(UnitField("106", CMailboxList::kClassOfService), "8");
-    EXPECT_EQ(UnitField("107", CMailboxList::kClassOfService), "9");
-    EXPECT_EQ(UnitField("110", CMailboxList::kClassOfService), "11");
+    for (const char* number : {"103", "104", "105", "106", "107"})
+        EXPECT_EQ(UnitField(number, CMailboxList::kClassOfService), "5") << number;
+    EXPECT_EQ(UnitField("103", CMailboxList::kExtension), extension103);
+    EXPECT_EQ(UnitField("110", CMailboxList::kClassOfService), cos110);
 }
 
 // Add range keeps what was typed or computed, however long: a count of

@@ -5,7 +5,13 @@
 // machine going to sleep, a language switch, the connection wizard's mode
 // double-click and address check, the backup history at start and exit, and
 // the SFCC switch on the notification schedule.
+// The class-of-service header first: its namespace `cos` would be hidden
+// by the C library's cos.
+#include "console/tables/cos_parameters.h"
+
 #include "console/backup/history.h"
+#include "console/editors/ports/trunk_port_params.h"
+#include "console/schema/system_parameters.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/document/table_groups.h"
@@ -833,6 +839,17 @@ protected:
         ASSERT_NE(closeAt, std::string::npos);
         const size_t closeEnd = second.find('\n', closeAt + 1);
         second.replace(closeAt + 1, closeEnd - closeAt - 1, close + "Fenster schliessen\\n&Schliessen");
+        // Texts the document's trees carry: a parameter's name, a class of
+        // service's name held as a value, a service group's numbered name.
+        for (const auto& [key, german] : {std::pair{"IDPrimaryLang", "Hauptsprache"},
+                                          std::pair{"IDNewMessagecosparameters00", "Nachrichtenmanager"},
+                                          std::pair{"IDTrukPortParams.cpp.ServiceGroup", "Dienstgruppe %d"}}) {
+            const std::string entry = std::string(key) + "\t";
+            const size_t keyAt = second.find("\n" + entry);
+            ASSERT_NE(keyAt, std::string::npos) << key;
+            const size_t keyEnd = second.find('\n', keyAt + 1);
+            second.replace(keyAt + 1, keyEnd - keyAt - 1, entry + german);
+        }
         std::ofstream(m_folder / "English.txt", std::ios::binary) << english.str();
         std::ofstream(m_folder / "Deutsch.txt", std::ios::binary) << second;
         // A language file that does not compile (no tab after its key).
@@ -871,11 +888,34 @@ TEST_F(ShellLanguage, ChosenLanguageSetsTheLocaleAndTheDocumentsTexts) {
     EXPECT_EQ(QLocale().name(), localeBefore);
     EXPECT_EQ(Window().windowTitle().toStdString(), radurad::TS("GENERIC", "APPNAME"));
 
+    // The classes of service and the service groups as their pages read them.
+    ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kClassesOfService));
+    ASSERT_TRUE(ShowPage(radurad::page::kPortsTrunks));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));  // the language changes with no page open
+    ASSERT_TRUE(WaitIdle());
     choose("Deutsch");
     ASSERT_TRUE(PickMenuItem(cmd::kSetLanguage));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(QLocale().name(), "de_DE");
     EXPECT_EQ(Document()->SavingText(), "Speichern");
+    // The document's trees take their texts from the new language.
+    CSystemParameters* system = Document()->Sets().System();
+    ASSERT_NE(system, nullptr);
+    CParametersNode* primary = system->GetMainTree().GetParameterNodeByID("IDPromptSetting|IDPrimaryLang");
+    ASSERT_NE(primary, nullptr);
+    EXPECT_EQ(primary->GetName().str(), "Hauptsprache");
+    CParametersTree* manager = Document()->Groups().ClassesOfService().GetTree(costable::kMessageManagerClass);
+    ASSERT_NE(manager, nullptr);
+    CParametersNode* managerName = manager->GetChildItem(manager->GetRootItem());
+    ASSERT_TRUE(managerName && managerName->GetParameterDescriptor());
+    EXPECT_EQ(managerName->GetParameterDescriptor()->GetValueAsString().str(), "Nachrichtenmanager");
+    if (CTrunkPortParams* groups = Document()->Groups().portTrunkServices.get()) {
+        for (int n = 0; n < groups->GetServiceGroupCount(); ++n)
+            EXPECT_EQ(groups->GetServiceGroup(n)->name, "Dienstgruppe " + std::to_string(n + 1));
+    } else {
+        ADD_FAILURE() << "no service groups to rename";
+    }
     // The open document window's system menu follows.
     QStringList items;
     for (QAction* a : Window().findChild<QMdiArea*>()->activeSubWindow()->systemMenu()->actions())

@@ -306,7 +306,7 @@ TEST_F(CosPageTest, AnOpenSheetKeepsThePageAndItsClassFromOtherEdits) {
     EXPECT_TRUE(grid.BeginEditCheck(row5, 1));
     // Nor does a paste reach it (the sheet would overwrite it).
     ASSERT_TRUE(Type(page, 5, 1, "Pasted"));
-    ASSERT_NE(grid.Copy(), nullptr);
+    ASSERT_TRUE(grid.Copy());
     grid.SetCurrentCell(row4, 1, true);
     grid.Paste();
     EXPECT_EQ(page.ClassText(4, 1), "Typed first");
