@@ -14,6 +14,7 @@
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
+#include "core/engines/utility.h"
 #include "core/foundation/bcd.h"
 #include "core/foundation/coretext.h"
 #include "core/foundation/ostrellconfig.h"
@@ -43,6 +44,12 @@ unsigned long ReplyTimeout() {
 long OutOfStep(CTransportEngine& t, long rc) {
     if (CTransportEngine::LeavesLinkOutOfStep(rc)) t.AbandonLink();
     return rc;
+}
+
+// The utility engine of the core the transport engine belongs to.
+SPtr<CUtilityEngine> UtilityOf(const CTransportEngine& t) {
+    SPtr<ZAZEZIZUDIZuro> core = t.GetOstrell();
+    return core ? core->GetUtilityEngine() : SPtr<CUtilityEngine>();
 }
 
 }  // namespace
@@ -77,22 +84,27 @@ long CTransportQuickSetupWriter::WriteRenumberedMailbox(uint32_t oldNumber, cons
     return OutOfStep(*t, t->WriteTable(&command, record, ReplyTimeout()));
 }
 
+// The unit's clock goes through the utility engine's quick-setup exchanges,
+// which raise the transfer's progress records and take the six bytes
+// whatever size the unit announces.
 long CTransportQuickSetupWriter::SendDateTime(const uint8_t dateTime[6]) {
     SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
     if (!t) return vmresult::kNotInitialized;
-    CVMCmdQSet command;
-    command.SetKindOfOperation(3);
-    command.SetSizeOfData(6);
-    if (long rc = t->SendCommand(&command)) return rc;
-    if (long rc = t->WaitReady(ReplyTimeout())) return OutOfStep(*t, rc);
-    return OutOfStep(*t, t->SendData(dateTime, 6));
+    SPtr<CUtilityEngine> utility = UtilityOf(*t);
+    if (!utility) return vmresult::kNotInitialized;
+    date_time record;
+    std::memcpy(&record, dateTime, sizeof record);
+    return OutOfStep(*t, utility->QS_SetDateTime(&record));
 }
 
 long CTransportQuickSetupWriter::ReadDateTime(uint8_t dateTime[6]) {
-    std::vector<uint8_t> block;
-    if (long rc = QueryBlock(2, ReplyTimeout(), 6, block)) return rc;
-    if (block.size() < 6) return vmresult::kUnexpectedReply;
-    std::memcpy(dateTime, block.data(), 6);
+    SPtr<CTransportEngine> t = m_transport ? m_transport() : SPtr<CTransportEngine>();
+    if (!t) return vmresult::kNotInitialized;
+    SPtr<CUtilityEngine> utility = UtilityOf(*t);
+    if (!utility) return vmresult::kNotInitialized;
+    date_time record;
+    if (long rc = OutOfStep(*t, utility->QS_GetDateTime(&record))) return rc;
+    std::memcpy(dateTime, &record, sizeof record);
     return vmresult::kOk;
 }
 

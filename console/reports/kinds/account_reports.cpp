@@ -95,6 +95,24 @@ std::span<const KindLabel> CallAccountMbxLabels() {
     return kMbxLabels;
 }
 
+std::vector<QueuedParameter> CallAccountTextParameters(const CReportOutputOptions& criteria) {
+    std::vector<QueuedParameter> p = {
+        {{}, "Graph", (criteria.flags & CReportOutputOptions::kKindOption) != 0},
+        {{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")},
+        {{}, "StrLocal", text::GetSectionText(kAccountSection, "IDCallTypeLocal")},
+        {{}, "StrLong", text::GetSectionText(kAccountSection, "IDCallTypeLong")},
+    };
+    if (criteria.flags & CReportOutputOptions::kByPort) {
+        p.push_back({{}, "StrPORT", text::GetSectionText(kAccountSection, "IDPORT")});
+        p.push_back({{}, "StrPortCallouts", text::GetSectionText(kAccountSection, "IDPortCallouts")});
+    } else {
+        p.push_back({{}, "StrMbxRange", text::GetSectionText("REPORTS", "IDForMbxRange")});
+        p.push_back({{}, "StrMAILBOX", text::GetSectionText(kAccountSection, "IDMAILBOX")});
+        p.push_back({{}, "StrTotalCalls", text::GetSectionText(kAccountSection, "IDTotalMbx")});
+    }
+    return p;
+}
+
 const ReportFieldDesc kCallAccountFields[] = {
     {0, kFieldInt, "CallAccount_ID"},
     {1, kFieldInt, "Mailbox_No"},
@@ -172,11 +190,8 @@ void CCallAccountReport::Prepare(std::span<const uint8_t> data) {
     if (!ByPort()) m_mailboxes = ReadMailboxList();
     SetRangeParameters();
     SetDateFormatParameters();
-    SetParameter("Graph", (m_criteria.flags & CReportOutputOptions::kKindOption) != 0);
     SetParameter("P_SDate", m_periodStart.GetText());
-    SetParameter("StrFrom", text::GetSectionText("REPORTS", "IDFrom"));
-    SetParameter("StrLocal", text::GetSectionText(kAccountSection, "IDCallTypeLocal"));
-    SetParameter("StrLong", text::GetSectionText(kAccountSection, "IDCallTypeLong"));
+    for (const QueuedParameter& p : CallAccountTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
 }
 
 bool CCallAccountReport::OpenInEngine(const std::string& templateFile) {
@@ -219,23 +234,12 @@ CCallAccountPortReport::CCallAccountPortReport(const CReportOutputOptions& crite
     SetKindLabels(*this, kAccountPortLabels);
 }
 
-void CCallAccountPortReport::Prepare(std::span<const uint8_t> data) {
-    CCallAccountReport::Prepare(data);
-    SetParameter("StrPORT", text::GetSectionText(kAccountSection, "IDPORT"));
-    SetParameter("StrPortCallouts", text::GetSectionText(kAccountSection, "IDPortCallouts"));
-}
 
 CCallAccountMbxReport::CCallAccountMbxReport(const CReportOutputOptions& criteria)
     : CCallAccountReport(CallAccountMbxReportName(), criteria) {
     SetKindLabels(*this, kMbxLabels);
 }
 
-void CCallAccountMbxReport::Prepare(std::span<const uint8_t> data) {
-    CCallAccountReport::Prepare(data);
-    SetParameter("StrMbxRange", text::GetSectionText("REPORTS", "IDForMbxRange"));
-    SetParameter("StrMAILBOX", text::GetSectionText(kAccountSection, "IDMAILBOX"));
-    SetParameter("StrTotalCalls", text::GetSectionText(kAccountSection, "IDTotalMbx"));
-}
 
 const char* CallAccountPortReportName() {
     // In the language open; the text kept changes only with the language

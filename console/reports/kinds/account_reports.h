@@ -34,6 +34,9 @@ struct KindLabel;
 // The labels of the two kinds' templates.
 std::span<const KindLabel> CallAccountPortLabels();
 std::span<const KindLabel> CallAccountMbxLabels();
+// The words a shown report of the kind takes (by port or by mailbox, as the
+// criteria choose); a printed one takes the same.
+std::vector<QueuedParameter> CallAccountTextParameters(const CReportOutputOptions& criteria);
 ReportValue GetCallAccountValue(const CallAccountRows& rows, int32_t row, int32_t field);
 
 class CCallAccountReport : public CMailboxRangeReport {
@@ -71,13 +74,11 @@ private:
 class CCallAccountPortReport : public CCallAccountReport {
 public:
     explicit CCallAccountPortReport(const CReportOutputOptions& criteria);
-    void Prepare(std::span<const uint8_t> data) override;
 };
 
 class CCallAccountMbxReport : public CCallAccountReport {
 public:
     explicit CCallAccountMbxReport(const CReportOutputOptions& criteria);
-    void Prepare(std::span<const uint8_t> data) override;
 };
 
 const char* CallAccountPortReportName();

@@ -1,5 +1,6 @@
 #include "console/reports/schedule/engine_viewer.h"
 
+#include "console/reports/kinds/account_reports.h"
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/email_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
@@ -17,6 +18,8 @@
 
 #include <QPrinter>
 
+#include <filesystem>
+
 namespace reports {
 
 EngineScheduledViewer::EngineScheduledViewer(PrinterFactory printers, std::string databasePath) {
@@ -31,6 +34,7 @@ EngineScheduledViewer::EngineScheduledViewer(PrinterFactory printers, std::strin
 EngineScheduledViewer::~EngineScheduledViewer() = default;
 
 bool EngineScheduledViewer::OpenTemplate(const std::string& path) {
+    m_templateStem = std::filesystem::path(path).filename().string();
     return m_viewer.OpenReport(path) == 1;
 }
 
@@ -63,10 +67,22 @@ struct ShownTexts {
     const ReportLabelEntry* labels = nullptr;
     std::vector<QueuedParameter> parameters;
 };
-ShownTexts ShownTextsOfType(int type, const CReportOutputOptions& options) {
+ShownTexts ShownTextsOfType(int type, CReportOutputOptions options, const std::string& templateName) {
+    // The call account report's labels are those of the template it prints
+    // with (grouped by port or by mailbox), whatever the stored choice says.
+    if (type == 1) {
+        if (templateName.starts_with("call_account_port"))
+            options.flags |= CReportOutputOptions::kByPort;
+        else if (templateName.starts_with("call_account_mbx"))
+            options.flags &= ~uint32_t{CReportOutputOptions::kByPort};
+    }
     switch (type) {
         case 0:
             return {MailboxInfoLabels(), MailboxInfoTextParameters()};
+        case 1:
+            return {KindLabelEntries((options.flags & CReportOutputOptions::kByPort) ? CallAccountPortLabels()
+                                                                                     : CallAccountMbxLabels()),
+                    CallAccountTextParameters(options)};
         case 2:
             return {KindLabelEntries(PortUsageLabels()), PortUsageTextParameters(options)};
         case 3:
@@ -100,7 +116,7 @@ bool EngineScheduledViewer::TakeShownTexts(int type, const CReportOutputOptions&
     reng::Report* report = Report();
     if (!report) return true;
     try {
-        const ShownTexts texts = ShownTextsOfType(type, options);
+        const ShownTexts texts = ShownTextsOfType(type, options, m_templateStem);
         if (texts.labels) TranslateTemplateLabels(*report, texts.labels, 0xFFFFFFFFu);
         ApplyTemplateParameters(*report, texts.parameters);
     } catch (const radurad::Exception& e) {

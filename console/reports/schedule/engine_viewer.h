@@ -50,6 +50,7 @@ public:
 private:
     CReportViewerDlg m_viewer;
     radurad::MessageBoxService* m_boxes = nullptr;
+    std::string m_templateStem;  // the file name of the template opened, without its folder
 };
 
 }  // namespace reports

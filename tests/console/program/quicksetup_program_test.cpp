@@ -613,6 +613,57 @@ TEST_F(console_programQuickSetup, TheAutomaticConfigurationOnAUnitWithEmptyLists
     EXPECT_TRUE(Document()->EnsureGroupRead(0));
 }
 
+// The finish step reads the unit's clock as six bytes whatever size the
+// unit's answer announces, shows it, and a day changed with the arrow key
+// reaches the unit with the sixth byte as it was read.
+TEST_F(console_programQuickSetup, TheUnitsClockIsReadWhateverSizeItAnnouncesAndTheChangedDayReachesIt) {
+    m_maintenance->with([](unitsim::MaintenanceState& st) {
+        st.dateTime = {8, 3, 15, 10, 30, 0x42};
+        st.announcedSize = 100;
+    });
+    QDate shown;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDCANCEL");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(3)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(4)->isVisible(); }, 10000));
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(5)->isVisible(); }, 10000));
+        auto* date = d.PageWidget(5)->findChild<QDateEdit*>("date");
+        ASSERT_NE(date, nullptr);
+        shown = date->date();
+        ASSERT_TRUE(date->isEnabled()) << "the unit's clock was not read";
+        // The day is the first section: a click on it, then Up.
+        d.activateWindow();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeWindow() == &d; }, 10000));
+        QTest::mouseClick(date, Qt::LeftButton, {}, QPoint(6, date->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), date);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        EXPECT_EQ(date->date(), QDate(2008, 3, 16));
+        AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
+        AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitIdle(60000));
+    EXPECT_EQ(shown, QDate(2008, 3, 15));
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(std::find(boxes.begin(), boxes.end(), radurad::T("IDMsgWizFinishPage_cpp2")), boxes.end())
+        << "the finish page said the clock could not be read";
+    EXPECT_EQ(m_maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; }),
+              (Bytes{8, 3, 16, 10, 30, 0x42}));
+    // The clock was read with one request and written with one of six bytes.
+    int reads = 0, writes = 0;
+    for (const auto& e : Unit().transcript()) {
+        if (e.type != unitsim::kCommand || e.code() != unitsim::pa::QuickSetup) continue;
+        if (e.word(1) == 2u) ++reads;
+        if (e.word(1) == 3u && e.word(2) == 6u) ++writes;
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(writes, 1);
+}
+
 // The ports and trunks step shows the group's names and values whole, and both of its
 // links say that there is nothing to edit; the finish step's date and time
 // are as wide as what they show.

@@ -5,6 +5,7 @@
 // templates printed onto a PDF printer. What the printed report holds is
 // read from the report engine after each print.
 #include "console/document/shared_work.h"
+#include "console/reports/kinds/account_reports.h"
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/email_report.h"
 #include "console/reports/kinds/port_common.h"
@@ -341,16 +342,20 @@ protected:
         const char* templateFile;
         std::map<std::string, std::string> header;  // parameters the print sets
         uint32_t option1 = 0;                       // the kind's choice (a graph)
+        uint32_t byPort = 0;                        // the call account report's grouping
+        const char* name = nullptr;                 // the schedule's output name: "kind<type>" when none
     };
+    static std::string NameOf(const Kind& k) { return k.name ? k.name : "kind" + std::to_string(k.type); }
     void PrintsEachKind(const std::vector<Kind>& kinds) {
         std::vector<CReportSchedule> schedules;
         std::vector<const char*> answers;
         for (const Kind& k : kinds) {
             CReportSchedule s =
-                DueSchedule(k.type, "Kind" + std::to_string(k.type), k.templateFile, "kind" + std::to_string(k.type));
+                DueSchedule(k.type, "Kind" + std::to_string(k.type), k.templateFile, NameOf(k));
             s.criteria.word4 = 101;  // the first mailbox
             s.criteria.word5 = 110;  // the last mailbox
             s.criteria.word1 = k.option1;
+            s.criteria.word2 = k.byPort;
             schedules.push_back(s);
             answers.push_back("IDYES");
         }
@@ -360,7 +365,7 @@ protected:
         ASSERT_TRUE(WaitFor(
             [&] {
                 for (const Kind& k : kinds)
-                    if (!Printed("kind" + std::to_string(k.type))) return false;
+                    if (!Printed(NameOf(k))) return false;
                 return true;
             },
             200000))
@@ -369,8 +374,8 @@ protected:
         EXPECT_EQ(BoxTexts().size(), kinds.size()) << "no failure: " << ::testing::PrintToString(BoxTexts());
         for (const Kind& k : kinds) {
             SCOPED_TRACE(k.templateFile);
-            const PrintedReport printed = *Printed("kind" + std::to_string(k.type));
-            EXPECT_GT(std::filesystem::file_size(Pdf("kind" + std::to_string(k.type))), 1000u);
+            const PrintedReport printed = *Printed(NameOf(k));
+            EXPECT_GT(std::filesystem::file_size(Pdf(NameOf(k))), 1000u);
             for (const auto& [name, value] : k.header)
                 EXPECT_EQ(printed.parameters.count(name) ? printed.parameters.at(name) : std::string("-"), value)
                     << name;
@@ -378,7 +383,7 @@ protected:
                 << "a group footer alone on page " << ::testing::PrintToString(printed.pagesOpeningWithAFooter);
             // The templates with a print date in their page footer.
             const std::string stem = std::filesystem::path(k.templateFile).stem().string();
-            if (kDatedFooters.count(stem)) ExpectFooterDatesInOneForm(Pdf("kind" + std::to_string(k.type)));
+            if (kDatedFooters.count(stem)) ExpectFooterDatesInOneForm(Pdf(NameOf(k)));
         }
     }
 };
@@ -735,12 +740,20 @@ TEST_F(ReportPrintProgram, EachKindPrintsTheLabelsAndWordsItsPreviewShows) {
     using reports::ReportLabelEntry;
     reports::CReportOutputOptions graph;
     graph.flags |= reports::CReportOutputOptions::kKindOption;
+    reports::CReportOutputOptions byPortGraph = graph;
+    byPortGraph.flags |= reports::CReportOutputOptions::kByPort;
     const struct {
         uint8_t type;
         const char* templateFile;
         const ReportLabelEntry* labels;
         std::vector<QueuedParameter> words;
+        uint32_t byPort = 0;
+        const char* name = nullptr;
     } kinds[] = {
+        {1, "call_account_mbx.rpt", reports::KindLabelEntries(reports::CallAccountMbxLabels()),
+         reports::CallAccountTextParameters(graph)},
+        {1, "call_account_port.rpt", reports::KindLabelEntries(reports::CallAccountPortLabels()),
+         reports::CallAccountTextParameters(byPortGraph), 1, "kind1port"},
         {2, "port_usage.rpt", reports::KindLabelEntries(reports::PortUsageLabels()),
          reports::PortUsageTextParameters(graph)},
         {3, "hdd_usage.rpt", reports::KindLabelEntries(reports::HddUsageLabels()),
@@ -761,14 +774,15 @@ TEST_F(ReportPrintProgram, EachKindPrintsTheLabelsAndWordsItsPreviewShows) {
     const std::set<std::string> unprinted = {"IDConnPercent1", "IDLegendMsg",  "IDLegendItvw", "IDLegendGroup",
                                              "IDLegendAfwd",   "IDNoData1",    "IDNoCustServ"};
     std::vector<Kind> schedules;
-    for (const auto& k : kinds) schedules.push_back({k.type, k.templateFile, {}, 1});
+    for (const auto& k : kinds) schedules.push_back({k.type, k.templateFile, {}, 1, k.byPort, k.name});
     PrintsEachKind(schedules);
     if (HasFailure()) return;
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.templateFile);
-        const std::string pdf = Pdf("kind" + std::to_string(k.type));
+        const std::string name = k.name ? k.name : "kind" + std::to_string(k.type);
+        const std::string pdf = Pdf(name);
         const QString text = QString::fromStdString(PdfText(pdf));
-        const PrintedReport printed = *Printed("kind" + std::to_string(k.type));
+        const PrintedReport printed = *Printed(name);
         for (const ReportLabelEntry* e = k.labels; e->text; ++e) {
             if (reports::IsLabelMarker(e->text) || !e->key || e->hookCode != 0 || unprinted.count(e->key)) continue;
             const std::string shown =

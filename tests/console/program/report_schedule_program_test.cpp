@@ -86,11 +86,16 @@ protected:
   "format": "reng-template", "version": 1, "name": "Accounts",
   "tables": [ { "name": "TCallAccountReport", "fields": [ { "name": "Bytes", "type": "integer" } ] } ],
   "parameters": [ { "name": "P_SDate", "type": "text" } ],
+  "groups": [ { "field": "{TCallAccountReport.Bytes}" } ],
   "areas": [
+    { "kind": "reportHeader", "sections": [ { "height": 16, "objects": [] } ] },
     { "kind": "pageHeader", "sections": [ { "height": 16, "objects": [
       { "type": "field", "name": "From", "rect": [0, 0, 200, 14], "value": "{?P_SDate}" } ] } ] },
+    { "kind": "groupHeader", "group": 1, "sections": [ { "height": 4, "objects": [] },
+      { "height": 4, "objects": [] }, { "height": 4, "objects": [] } ] },
     { "kind": "details", "sections": [ { "height": 16, "objects": [
-      { "type": "field", "name": "Size", "rect": [0, 0, 80, 14], "value": "{TCallAccountReport.Bytes}" } ] } ] } ]
+      { "type": "field", "name": "Size", "rect": [0, 0, 80, 14], "value": "{TCallAccountReport.Bytes}" } ] } ] },
+    { "kind": "groupFooter", "group": 1, "sections": [ { "height": 4, "objects": [] } ] } ]
 })";
         hooks.templatePath = [this](const std::string& name) {
             steps.add("template " + name);

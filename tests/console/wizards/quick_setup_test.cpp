@@ -87,6 +87,10 @@ protected:
     void SetUp() override {
         TransportTest::SetUp();
         if (HasFatalFailure()) return;
+        // The core's own transport engine, as the program has it: the
+        // utility engine's exchanges (the unit's clock) go over it.
+        engine = core->GetTransportEngine();
+        ASSERT_TRUE(engine);
         ASSERT_TRUE(doctest::StartTextEngine());
         // A data folder of the test's own (the snapshots go there), made as
         // the program's start makes it.
