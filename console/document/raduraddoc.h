@@ -94,6 +94,9 @@ struct DocumentServices {
     std::function<int32_t()> connectionState;
     // The program's FMBX switch: mailbox writes leave the lines on line.
     bool keepLinesOnline = false;
+    // Shows (true) or ends (false) the wait cursor while a group is read or
+    // written. Empty: no cursor.
+    std::function<void(bool on)> waitCursor;
 };
 
 // Decodes the document's table with the system schema's sets.

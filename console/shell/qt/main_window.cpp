@@ -937,6 +937,12 @@ DocumentServices MainWindow::MakeDocumentServices() {
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
     docServices.connectionState = [this] { return m_frame.GetConnectionState(); };
+    docServices.waitCursor = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     return docServices;
 }
 

@@ -22,11 +22,16 @@
 #include "tests/console/program/help_recorder.h"
 #include "console/common/frame_messages.h"
 #include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/qt/progress_dialog.h"
+#include "console/controls/qt/out_bar_ctrl.h"
+#include "console/document/table_groups.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -76,6 +81,28 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// A page that needs a group read from the unit shows the wait cursor for as
+// long as the read runs under its progress window, and ends it after.
+TEST_F(console_programInProcess, AGroupReadShowsTheWaitCursorUntilItEnds) {
+    ASSERT_NE(Document(), nullptr);
+    ASSERT_FALSE(Document()->GroupRead(radurad::group::kClassesOfService));
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    std::optional<Qt::CursorShape> during;
+    OnModal<radurad::ProgressDialogWidget>([&](radurad::ProgressDialogWidget*) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        during = cursor ? cursor->shape() : Qt::ArrowCursor;
+    });
+    // The selection bar's item 1, clicked as a user would.
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(1).center());
+    ASSERT_TRUE(WaitFor([&] { return Document()->GroupRead(radurad::group::kClassesOfService); }));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(during.has_value()) << "the read ran under no progress window";
+    EXPECT_EQ(*during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
 }
 
 // Send Default Parameters from the menu: the simulated unit reports the
