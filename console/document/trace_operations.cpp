@@ -268,8 +268,8 @@ void CTraceOperations::DiagnosticWorker(int kind) {
         // A refusal shows the unit's error word; no answer at all its own text.
         result = error != 0 ? int64_t{error} : kNoAnswer;
     m_doc.ShowWorkerMessage(DiagnosticResultText(kind, result), mb::kIconInformation);
-    // Only a diagnostic the unit passed ends as finished.
-    if (result == 0) scope.Dismiss();
+    // A diagnostic that has said its result, whatever it is, has finished.
+    scope.Dismiss();
 }
 
 // ---------------------------------------------------------------- console command
