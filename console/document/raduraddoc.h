@@ -440,6 +440,14 @@ public:
     // Asks the main window to end a call and disconnect (message 1036).
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
+    // A mailbox of the document's list by its number (as text): its first
+    // and last names, or its class of service (a text that is no number
+    // gives 0). False when the list has no such mailbox.
+    bool GetMailboxNames(const std::string& number, std::string& firstName, std::string& lastName);
+    bool GetMailboxField(const std::string& number, int32_t& classOfService);
+    // The day service extension of operator service 1 as the service
+    // settings show it; empty while they have no tree or no such node.
+    std::string GetOperatorServiceDay();
 
     // ---- unit operations: prompts, trace and diagnostics, maintenance, LAN
     // and quick set-up (CPromptOperations, CTraceOperations, CUnitOperations)

@@ -414,6 +414,41 @@ TEST_F(console_document_Groups, AppliedMailboxEditsChangeOnlyTheirFieldOnTheUnit
     }
 }
 
+
+// The mailbox queries look a mailbox up by its number as text; the operator
+// query reads the service settings' tree.
+TEST_F(console_document_Groups, MailboxAndOperatorQueriesAnswerFromTheDocument) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    CMailboxList& list = doc->Groups().Mailboxes();
+    ASSERT_GT(list.GetCount(), 1);
+    const int index = 1;
+    const std::string number = list.GetFieldText(index, CMailboxList::kNumber);
+    CMailboxRef ref = list.GetAt(index);
+    ASSERT_FALSE(ref.IsNull());
+    CParametersTree& tree = ref.GetParams()->tree[0];
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxFName")->SetValue("Zoe"));
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxLName")->SetValue("Hart"));
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxCOS")->SetValue("7"));
+
+    std::string first = "x", last = "x";
+    ASSERT_TRUE(doc->GetMailboxNames(number, first, last));
+    EXPECT_EQ(first, "Zoe");
+    EXPECT_EQ(last, "Hart");
+    int32_t cos = -1;
+    ASSERT_TRUE(doc->GetMailboxField(number, cos));
+    EXPECT_EQ(cos, 7);
+    EXPECT_FALSE(doc->GetMailboxNames("abc", first, last));
+    EXPECT_FALSE(doc->GetMailboxField("abc", cos));
+    EXPECT_EQ(first, "Zoe") << "a mailbox not found leaves the texts";
+
+    CSTR::CString day;
+    ASSERT_TRUE(doc->Groups().ServiceSettings().GetTree().GetValueAsStringByID(
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day));
+    EXPECT_FALSE(std::string(day.c_str()).empty());
+    EXPECT_EQ(doc->GetOperatorServiceDay(), day.c_str());
+    transport->Disconnect(1);
+}
 TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChangesAndTheLinesOnLine) {
     auto doc = Connected();
     ReadAll(*doc);
