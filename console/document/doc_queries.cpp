@@ -7,6 +7,7 @@
 
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
 
 #include <cstdlib>
 
@@ -53,6 +54,21 @@ std::string CRaduradDoc::GetOperatorServiceDay() {
             "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
         return {};
     return day.c_str();
+}
+
+int CRaduradDoc::GetMailboxSummaryList(CMemberRecordList& out, bool documentList) {
+    out.RemoveAll();
+    CMailboxList* page = nullptr;
+    if (!m_services.activeView || !m_services.activeView(page)) return 0;
+    CMailboxList& list = documentList || !page ? Groups().Mailboxes() : *page;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CMemberRecord* r = out.Add();
+        r->mailboxNumber = list.GetFieldText(i, CMailboxList::kNumber);
+        r->extension = list.GetFieldText(i, CMailboxList::kExtension);
+        r->firstName = list.GetFieldText(i, CMailboxList::kFirstName);
+        r->lastName = list.GetFieldText(i, CMailboxList::kLastName);
+    }
+    return 1;
 }
 
 int CRaduradDoc::GetDefaultIntegrationMode(int pbxType) {

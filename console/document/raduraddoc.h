@@ -49,6 +49,8 @@
 #include <thread>
 #include <vector>
 
+class CMailboxList;
+class CMemberRecordList;
 class CTransportEngine;
 class ZAZEZIZUDIZuro;
 
@@ -97,6 +99,10 @@ struct DocumentServices {
     // Shows (true) or ends (false) the wait cursor while a group is read or
     // written. Empty: no cursor.
     std::function<void(bool on)> waitCursor;
+    // Whether a view is active; when one is, `mailboxPage` gets the working
+    // list of its mailbox editor page (null: no such page open). Empty: no
+    // view.
+    std::function<bool(CMailboxList*& mailboxPage)> activeView;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -448,6 +454,12 @@ public:
     // The day service extension of operator service 1 as the service
     // settings show it; empty while they have no tree or no such node.
     std::string GetOperatorServiceDay();
+    // The candidates of the group and member dialogs: one record per mailbox
+    // (number, extension, first and last name), in list order, of the
+    // document's list, or, without `documentList`, of the active view's
+    // mailbox editor page when one is open. 0 (the list empty) while no view
+    // is active, else 1.
+    int GetMailboxSummaryList(CMemberRecordList& out, bool documentList);
 
     // ---- unit operations: prompts, trace and diagnostics, maintenance, LAN
     // and quick set-up (CPromptOperations, CTraceOperations, CUnitOperations)

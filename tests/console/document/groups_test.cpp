@@ -5,6 +5,7 @@
 #include "console/tables/cos_parameters.h"
 #include "console/document/table_groups.h"
 
+#include "core/codec/grouplist.h"
 #include "tests/console/document/support.h"
 #include "tests/support/simulator_fixture.h"
 
@@ -117,8 +118,11 @@ protected:
         s.transport = [this] { return transport; };
         s.decodeAdministration = DecodeWithSystemSchema;
         s.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
+        s.activeView = [this](CMailboxList*& page) { return view ? view(page) : false; };
         return s;
     }
+    // The window layer's active view (empty: none).
+    std::function<bool(CMailboxList*&)> view;
 
     std::unique_ptr<CRaduradDoc> Connected() {
         auto doc = std::make_unique<CRaduradDoc>(Services());
@@ -447,6 +451,34 @@ TEST_F(console_document_Groups, MailboxAndOperatorQueriesAnswerFromTheDocument) 
         "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day));
     EXPECT_FALSE(std::string(day.c_str()).empty());
     EXPECT_EQ(doc->GetOperatorServiceDay(), day.c_str());
+
+    // The dialogs' candidates: none while no view is active; the document's
+    // list, or the mailbox page's working list when one is open and asked for.
+    CMemberRecordList summary;
+    summary.Add();
+    EXPECT_EQ(doc->GetMailboxSummaryList(summary, true), 0);
+    EXPECT_EQ(summary.GetCount(), 0);
+    CMailboxList* pageList = nullptr;
+    view = [&pageList](CMailboxList*& page) {
+        page = pageList;
+        return true;
+    };
+    for (bool documentList : {true, false}) {
+        ASSERT_EQ(doc->GetMailboxSummaryList(summary, documentList), 1);
+        ASSERT_EQ(summary.GetCount(), list.GetCount()) << documentList;
+        const CMemberRecord* r = summary.GetAt(index);
+        EXPECT_EQ(r->mailboxNumber, number);
+        EXPECT_EQ(r->extension, list.GetFieldText(index, CMailboxList::kExtension));
+        EXPECT_EQ(r->firstName, "Zoe");
+        EXPECT_EQ(r->lastName, "Hart");
+        EXPECT_EQ(r->slot, -1);
+    }
+    CMailboxList working;
+    pageList = &working;
+    ASSERT_EQ(doc->GetMailboxSummaryList(summary, false), 1);
+    EXPECT_EQ(summary.GetCount(), 0) << "the page's working list, which is empty";
+    ASSERT_EQ(doc->GetMailboxSummaryList(summary, true), 1);
+    EXPECT_EQ(summary.GetCount(), list.GetCount());
     transport->Disconnect(1);
 }
 TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChangesAndTheLinesOnLine) {
