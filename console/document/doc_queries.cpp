@@ -2,9 +2,14 @@
 #include "console/document/raduraddoc.h"
 
 #include "console/common/frame_messages.h"
+#include "console/document/table_groups.h"
+#include "console/tables/mailbox_list.h"
 
 #include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/codec/grouplist.h"
+
+#include <cstdlib>
 
 namespace radurad {
 
@@ -24,6 +29,46 @@ int CRaduradDoc::GetSystemTypeFromAdmin(const uint8_t* admin) {
     const uint16_t model = CountryCodeOf(admin);
     if (!CEncoderDecoder::IsKnownModelCode(model)) return kNoSystemType;
     return static_cast<int>(codec.GetSelectedORVFromAdmi(record, model));
+}
+
+bool CRaduradDoc::GetMailboxNames(const std::string& number, std::string& firstName, std::string& lastName) {
+    CMailboxList& list = Groups().Mailboxes();
+    const int index = list.FindByNumber(number);
+    if (index < 0) return false;
+    firstName = list.GetFieldText(index, CMailboxList::kFirstName);
+    lastName = list.GetFieldText(index, CMailboxList::kLastName);
+    return true;
+}
+
+bool CRaduradDoc::GetMailboxField(const std::string& number, int32_t& classOfService) {
+    CMailboxList& list = Groups().Mailboxes();
+    const int index = list.FindByNumber(number);
+    if (index < 0) return false;
+    classOfService = static_cast<int32_t>(std::atoi(list.GetFieldText(index, CMailboxList::kClassOfService).c_str()));
+    return true;
+}
+
+std::string CRaduradDoc::GetOperatorServiceDay() {
+    CSTR::CString day;
+    if (!Groups().ServiceSettings().GetTree().GetValueAsStringByID(
+            "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
+        return {};
+    return day.c_str();
+}
+
+int CRaduradDoc::GetMailboxSummaryList(CMemberRecordList& out, bool documentList) {
+    out.RemoveAll();
+    CMailboxList* page = nullptr;
+    if (!m_services.activeView || !m_services.activeView(page)) return 0;
+    CMailboxList& list = documentList || !page ? Groups().Mailboxes() : *page;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        CMemberRecord* r = out.Add();
+        r->mailboxNumber = list.GetFieldText(i, CMailboxList::kNumber);
+        r->extension = list.GetFieldText(i, CMailboxList::kExtension);
+        r->firstName = list.GetFieldText(i, CMailboxList::kFirstName);
+        r->lastName = list.GetFieldText(i, CMailboxList::kLastName);
+    }
+    return 1;
 }
 
 int CRaduradDoc::GetDefaultIntegrationMode(int pbxType) {

@@ -406,6 +406,26 @@ bool CGroupOperations::RunFull(void (CGroupOperations::*item)(), const char* tex
 
 // ---------------------------------------------------------------- reading
 
+namespace {
+
+// The wait cursor from here to the end of the scope.
+class WaitCursorScope {
+public:
+    explicit WaitCursorScope(const std::function<void(bool)>& cursor) : m_cursor(cursor) {
+        if (m_cursor) m_cursor(true);
+    }
+    ~WaitCursorScope() {
+        if (m_cursor) m_cursor(false);
+    }
+    WaitCursorScope(const WaitCursorScope&) = delete;
+    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
+
+private:
+    const std::function<void(bool)>& m_cursor;
+};
+
+}  // namespace
+
 int CGroupOperations::EnsureGroupRead(int group) {
     const int32_t state = m_doc.ConnectionState();
     if (state == 1) {
@@ -426,6 +446,7 @@ int CGroupOperations::EnsureGroupRead(int group) {
         if (m_doc.Services().messageBox) m_doc.Services().messageBox->Show(GroupText("IDMsgRaduradDoc_cpp2"), mb::kOk);
         return 0;
     }
+    const WaitCursorScope cursor(m_doc.Services().waitCursor);
     auto need = [&](int g, void (CGroupOperations::*item)(), const char* key) {
         return m_doc.GroupRead(g) || RunFull(item, key);
     };
@@ -829,6 +850,7 @@ int CGroupOperations::WriteChangedGroup(int group) {
         {&CGroupOperations::WriteSystemSecurity, "IDS_RaduradDoc_cpp_Write_SysSec"},
     };
     m_doc.SetUnitWriteNote({});
+    const WaitCursorScope cursor(m_doc.Services().waitCursor);
     if (RunFull(kWriters[group].item, kWriters[group].text)) return 1;
     // A writer that knows what reached the unit said it; the others may
     // have left part of their group there.

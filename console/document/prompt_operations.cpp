@@ -444,12 +444,7 @@ void CPromptOperations::ListExtensions(std::vector<CallableExtension>& list) {
         std::string extension = mailboxes.GetFieldText(i, CMailboxList::kExtension);
         if (!extension.empty()) list.push_back({std::move(extension), mailboxText});
     }
-    CSTR::CString day;
-    std::string operatorDay;
-    if (m_doc.Groups().ServiceSettings().GetTree().GetValueAsStringByID(
-            "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
-        operatorDay = day.c_str();
-    list.push_back({operatorDay, text::GetSectionText("INCODE.OR.PROMPTS", "IDMessageraduraddoc2Cpp11")});
+    list.push_back({m_doc.GetOperatorServiceDay(), text::GetSectionText("INCODE.OR.PROMPTS", "IDMessageraduraddoc2Cpp11")});
 }
 
 bool CPromptOperations::DeleteGroupPrompts(int kind, std::vector<int32_t>& numbers) {

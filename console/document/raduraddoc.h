@@ -49,6 +49,8 @@
 #include <thread>
 #include <vector>
 
+class CMailboxList;
+class CMemberRecordList;
 class CTransportEngine;
 class ZAZEZIZUDIZuro;
 
@@ -94,6 +96,13 @@ struct DocumentServices {
     std::function<int32_t()> connectionState;
     // The program's FMBX switch: mailbox writes leave the lines on line.
     bool keepLinesOnline = false;
+    // Shows (true) or ends (false) the wait cursor while a group is read or
+    // written. Empty: no cursor.
+    std::function<void(bool on)> waitCursor;
+    // Whether a view is active; when one is, `mailboxPage` gets the working
+    // list of its mailbox editor page (null: no such page open). Empty: no
+    // view.
+    std::function<bool(CMailboxList*& mailboxPage)> activeView;
 };
 
 // Decodes the document's table with the system schema's sets.
@@ -437,6 +446,20 @@ public:
     // Asks the main window to end a call and disconnect (message 1036).
     intptr_t RequestDisconnect(uintptr_t value);
     static int GetDefaultIntegrationMode(int pbxType);
+    // A mailbox of the document's list by its number (as text): its first
+    // and last names, or its class of service (a text that is no number
+    // gives 0). False when the list has no such mailbox.
+    bool GetMailboxNames(const std::string& number, std::string& firstName, std::string& lastName);
+    bool GetMailboxField(const std::string& number, int32_t& classOfService);
+    // The day service extension of operator service 1 as the service
+    // settings show it; empty while they have no tree or no such node.
+    std::string GetOperatorServiceDay();
+    // The candidates of the group and member dialogs: one record per mailbox
+    // (number, extension, first and last name), in list order, of the
+    // document's list, or, without `documentList`, of the active view's
+    // mailbox editor page when one is open. 0 (the list empty) while no view
+    // is active, else 1.
+    int GetMailboxSummaryList(CMemberRecordList& out, bool documentList);
 
     // ---- unit operations: prompts, trace and diagnostics, maintenance, LAN
     // and quick set-up (CPromptOperations, CTraceOperations, CUnitOperations)

@@ -268,8 +268,8 @@ void CTraceOperations::DiagnosticWorker(int kind) {
         // A refusal shows the unit's error word; no answer at all its own text.
         result = error != 0 ? int64_t{error} : kNoAnswer;
     m_doc.ShowWorkerMessage(DiagnosticResultText(kind, result), mb::kIconInformation);
-    // Only a diagnostic the unit passed ends as finished.
-    if (result == 0) scope.Dismiss();
+    // A diagnostic that has said its result, whatever it is, has finished.
+    scope.Dismiss();
 }
 
 // ---------------------------------------------------------------- console command
@@ -281,6 +281,15 @@ bool CTraceOperations::SendConsoleCommand(platform::MessageTarget* consoleWindow
 }
 
 namespace {
+// The answer the core makes of the unit's refusal of a command line: "Error
+// 0x" and the unit's error, or the core's refusal text with it.
+bool IsUnitRefusalAnswer(const std::string& answer) {
+    if (answer.rfind("Error 0x", 0) == 0) return true;
+    const std::string format = GetCoreText("IDNewMessageUtilityEngine01").c_str();
+    const std::string lead = format.substr(0, format.find('%'));
+    return !lead.empty() && answer.rfind(lead, 0) == 0;
+}
+
 // Keeps the answer before the console window hears of it.
 class AnswerRelay : public platform::MessageTarget {
 public:
@@ -320,9 +329,12 @@ void CTraceOperations::ConsoleCommandWorker(platform::MessageTarget* consoleWind
     AnswerRelay relay(consoleWindow, answer);
     const long rc = utility->ConsoleCommand(answer, &relay, kConsoleAnswerMessage, _VM::CString(commandLine));
     const std::string text = answer.c_str();
-    // A refusal is shown once, in the console window with the answers.
-    if (rc != vmresult::kOk && !relay.posted)
-        relay.PostFailure(kConsoleAnswerMessage, text.empty() ? workitem::T("IDCmmandsErr1") : text);
+    if (rc == vmresult::kOk) return;
+    // The unit's refusal is its answer: the console window shows it with
+    // the others. Any other failure is said in a box as well.
+    if (!relay.posted) relay.PostFailure(kConsoleAnswerMessage, text.empty() ? workitem::T("IDCmmandsErr1") : text);
+    if (!IsUnitRefusalAnswer(text))
+        m_doc.ShowWorkerMessage(text.empty() ? workitem::T("IDCmmandsErr1") : text, mb::kOk | mb::kIconError);
 }
 
 }  // namespace radurad

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class CMailboxList;
+
 namespace radurad {
 
 // Page ids: also the table group a page edits and its navigation-bar item.
@@ -58,6 +60,9 @@ public:
     // The number of items in the page's working list, for the status bar's
     // count pane; std::nullopt where the page shows no count.
     virtual std::optional<int> StatusItemCount() const { return std::nullopt; }
+    // The mailbox editor page's working list of mailboxes; null on the other
+    // pages.
+    virtual ::CMailboxList* MailboxWorkingList() { return nullptr; }
 
     int32_t pageId = -1;
     bool keepDescription = true;

@@ -68,6 +68,7 @@ public:
     bool ConfirmClosePage() override;
     void OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) override;
     std::optional<int> StatusItemCount() const override { return m_work.GetCount(); }
+    CMailboxList* MailboxWorkingList() override { return &m_work; }
 
     controls::CGridModel& Grid() { return *m_grid; }
     CMailboxList& WorkingCopy() { return m_work; }

@@ -182,9 +182,9 @@ bool CTabReportPage::StoreSchedulesToDocument() {
     if (!m_doc) return false;
     if (m_schedulesEdited) m_doc->Schedules().SetReportSchedules(m_schedules);
     m_schedulesEdited = false;
-    // The runner ends once it finds no schedule: a list that gained one
-    // starts it again, as the backup schedules do.
-    if (!m_schedules.empty() && !m_doc->SchedulerRunning()) m_doc->StartScheduler();
+    // The schedule runner is started only when a document is created or
+    // opened: a list that gains a schedule after the runner has ended
+    // starts none.
     return true;
 }
 

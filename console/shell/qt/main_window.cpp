@@ -942,6 +942,19 @@ DocumentServices MainWindow::MakeDocumentServices() {
     docServices.makeProgressView = [this](bool full) { return MakeQtProgressView(full, this); };
     docServices.closeToolWindows = [this](std::function<void()> done) { CloseToolWindowsThen(this, std::move(done)); };
     docServices.connectionState = [this] { return m_frame.GetConnectionState(); };
+    docServices.activeView = [this](::CMailboxList*& mailboxPage) {
+        ViewWidget* v = ActiveViewWidget();
+        if (!v) return false;
+        ITabPage* p = CTabPageAdapter::LogicOf(v->logic().FindTabPage(page::kMailboxes));
+        mailboxPage = p ? p->MailboxWorkingList() : nullptr;
+        return true;
+    };
+    docServices.waitCursor = [](bool on) {
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    };
     return docServices;
 }
 

@@ -5,6 +5,7 @@
 #include "console/tables/cos_parameters.h"
 #include "console/document/table_groups.h"
 
+#include "core/codec/grouplist.h"
 #include "tests/console/document/support.h"
 #include "tests/support/simulator_fixture.h"
 
@@ -117,8 +118,11 @@ protected:
         s.transport = [this] { return transport; };
         s.decodeAdministration = DecodeWithSystemSchema;
         s.makeProgressView = [this](bool) { return std::make_unique<HeadlessProgressView>(ui); };
+        s.activeView = [this](CMailboxList*& page) { return view ? view(page) : false; };
         return s;
     }
+    // The window layer's active view (empty: none).
+    std::function<bool(CMailboxList*&)> view;
 
     std::unique_ptr<CRaduradDoc> Connected() {
         auto doc = std::make_unique<CRaduradDoc>(Services());
@@ -414,6 +418,69 @@ TEST_F(console_document_Groups, AppliedMailboxEditsChangeOnlyTheirFieldOnTheUnit
     }
 }
 
+
+// The mailbox queries look a mailbox up by its number as text; the operator
+// query reads the service settings' tree.
+TEST_F(console_document_Groups, MailboxAndOperatorQueriesAnswerFromTheDocument) {
+    auto doc = Connected();
+    ReadAll(*doc);
+    CMailboxList& list = doc->Groups().Mailboxes();
+    ASSERT_GT(list.GetCount(), 1);
+    const int index = 1;
+    const std::string number = list.GetFieldText(index, CMailboxList::kNumber);
+    CMailboxRef ref = list.GetAt(index);
+    ASSERT_FALSE(ref.IsNull());
+    CParametersTree& tree = ref.GetParams()->tree[0];
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxFName")->SetValue("Zoe"));
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxLName")->SetValue("Hart"));
+    ASSERT_TRUE(tree.GetParameterDescriptorByID("IDMailboxParam|IDMailboxCOS")->SetValue("7"));
+
+    std::string first = "x", last = "x";
+    ASSERT_TRUE(doc->GetMailboxNames(number, first, last));
+    EXPECT_EQ(first, "Zoe");
+    EXPECT_EQ(last, "Hart");
+    int32_t cos = -1;
+    ASSERT_TRUE(doc->GetMailboxField(number, cos));
+    EXPECT_EQ(cos, 7);
+    EXPECT_FALSE(doc->GetMailboxNames("abc", first, last));
+    EXPECT_FALSE(doc->GetMailboxField("abc", cos));
+    EXPECT_EQ(first, "Zoe") << "a mailbox not found leaves the texts";
+
+    CSTR::CString day;
+    ASSERT_TRUE(doc->Groups().ServiceSettings().GetTree().GetValueAsStringByID(
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day));
+    EXPECT_FALSE(std::string(day.c_str()).empty());
+    EXPECT_EQ(doc->GetOperatorServiceDay(), day.c_str());
+
+    // The dialogs' candidates: none while no view is active; the document's
+    // list, or the mailbox page's working list when one is open and asked for.
+    CMemberRecordList summary;
+    summary.Add();
+    EXPECT_EQ(doc->GetMailboxSummaryList(summary, true), 0);
+    EXPECT_EQ(summary.GetCount(), 0);
+    CMailboxList* pageList = nullptr;
+    view = [&pageList](CMailboxList*& page) {
+        page = pageList;
+        return true;
+    };
+    for (bool documentList : {true, false}) {
+        ASSERT_EQ(doc->GetMailboxSummaryList(summary, documentList), 1);
+        ASSERT_EQ(summary.GetCount(), list.GetCount()) << documentList;
+        const CMemberRecord* r = summary.GetAt(index);
+        EXPECT_EQ(r->mailboxNumber, number);
+        EXPECT_EQ(r->extension, list.GetFieldText(index, CMailboxList::kExtension));
+        EXPECT_EQ(r->firstName, "Zoe");
+        EXPECT_EQ(r->lastName, "Hart");
+        EXPECT_EQ(r->slot, -1);
+    }
+    CMailboxList working;
+    pageList = &working;
+    ASSERT_EQ(doc->GetMailboxSummaryList(summary, false), 1);
+    EXPECT_EQ(summary.GetCount(), 0) << "the page's working list, which is empty";
+    ASSERT_EQ(doc->GetMailboxSummaryList(summary, true), 1);
+    EXPECT_EQ(summary.GetCount(), list.GetCount());
+    transport->Disconnect(1);
+}
 TEST_F(console_document_Groups, AMailboxWriteRefusedMidwayKeepsTheUnwrittenChangesAndTheLinesOnLine) {
     auto doc = Connected();
     ReadAll(*doc);

@@ -7,6 +7,8 @@
 
 #include "console/document/group_operations.h"
 #include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "core/codec/grouplist.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "console/tables/mailbox_list.h"
 #include "console/shell/commands.h"
@@ -22,11 +24,19 @@
 #include "tests/console/program/help_recorder.h"
 #include "console/common/frame_messages.h"
 #include "console/shell/qt/wizard_dialog.h"
+#include "console/shell/qt/progress_dialog.h"
+#include "console/shell/qt/tab_page_adapter.h"
+#include "console/controls/qt/out_bar_ctrl.h"
+#include "console/document/table_groups.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
+#include "core/codec/grouplist.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -76,6 +86,49 @@ TEST_F(console_programInProcess, ComesOnLineShowsPagesAndAnswersBoxes) {
     EXPECT_TRUE(handled);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back(), "a box");
+}
+
+// A page that needs a group read from the unit shows the wait cursor for as
+// long as the read runs under its progress window, and ends it after.
+TEST_F(console_programInProcess, AGroupReadShowsTheWaitCursorUntilItEnds) {
+    ASSERT_NE(Document(), nullptr);
+    ASSERT_FALSE(Document()->GroupRead(radurad::group::kClassesOfService));
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    // What the cursor is while the progress window's loop runs.
+    bool waitCursorSeen = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        if (cursor && cursor->shape() == Qt::WaitCursor && QApplication::activeModalWidget()) waitCursorSeen = true;
+    });
+    watch.start();
+    // The selection bar's item 1, clicked as a user would.
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    bar->Model().SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(1).center());
+    ASSERT_TRUE(WaitFor([&] { return Document()->GroupRead(radurad::group::kClassesOfService); }));
+    ASSERT_TRUE(WaitIdle());
+    watch.stop();
+    EXPECT_TRUE(waitCursorSeen) << "no wait cursor while the read ran";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the wait cursor stayed";
+}
+
+// The group and member dialogs' candidates come from the document's list, or
+// from the mailbox page's working list while that page is open.
+TEST_F(console_programInProcess, MailboxSummaryTakesTheOpenMailboxPagesWorkingList) {
+    ASSERT_NE(Document(), nullptr);
+    CMemberRecordList summary;
+    ASSERT_EQ(Document()->GetMailboxSummaryList(summary, false), 1);
+    EXPECT_EQ(summary.GetCount(), Document()->Groups().Mailboxes().GetCount()) << "no mailbox page: the document's list";
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* page = dynamic_cast<mailboxes::CTabMBoxEditorPage*>(
+        radurad::CTabPageAdapter::LogicOf(View()->logic().FindTabPage(radurad::page::kMailboxes)));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Document()->GetMailboxSummaryList(summary, false), 1);
+    EXPECT_EQ(summary.GetCount(), page->WorkingCopy().GetCount());
+    ASSERT_GT(summary.GetCount(), 0);
+    EXPECT_EQ(summary.GetAt(0)->mailboxNumber, page->WorkingCopy().GetFieldText(0, CMailboxList::kNumber));
 }
 
 // Send Default Parameters from the menu: the simulated unit reports the

@@ -13,6 +13,7 @@
 #include "console/trace/qt/realtime_trace_window.h"
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "console/text/translate.h"
 #include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
@@ -498,6 +499,41 @@ TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(done);
     EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+}
+
+// A command line that fails without the unit's refusal (its answer comes
+// garbled) is said in the console window and in an error box; the unit's own
+// refusal is said in the window only (above).
+TEST_F(TraceProgram, AConsoleCommandThatFailsWithoutTheUnitsRefusalIsSaidInABox) {
+    radurad::trace::StoreCommandLogFolder(folder.string());
+    unitsim::Faults garbled;
+    garbled.replies[unitsim::pa::ConsoleCommand] = {unitsim::ReplyFault::Kind::WrongCode, 0x12345678};
+    Unit().setFaults(garbled);
+    const std::string failure = text::GetTranslatedText("IDCmmandsErr1");
+    std::string boxText;
+    QMessageBox::Icon boxIcon = QMessageBox::NoIcon;
+    bool done = false;
+    OnModalNamed("commandDialog", [&](QWidget* w) {
+        auto* pane = Child<radurad::trace::ConsoleEdit>(w, "consolePane");
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            boxText = box->text().toStdString();
+            boxIcon = box->icon();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::keyClicks(pane, "ver");
+        QTest::keyClick(pane, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return !boxText.empty(); }, 15000)) << "no box";
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText().contains(QString::fromStdString(failure)); }, 10000))
+            << pane->toPlainText().toStdString();
+        done = true;
+        w->close();
+    });
+    Command(cmd::kConsoleCommands);
+    ASSERT_TRUE(WaitIdle());
+    Unit().setFaults({});
+    EXPECT_TRUE(done);
+    EXPECT_EQ(boxText, failure);
+    EXPECT_EQ(boxIcon, QMessageBox::Critical);
 }
 
 // The console's menu bar takes its texts and status prompts from its numbered

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <string>
@@ -449,16 +451,19 @@ TEST_F(console_reports_Page, ValidationHandsTheSchedulesToTheDocumentAndStoresTh
     page.Area().exportFile = true;
     page.Area().emailAddress = "admin@example.com";
     page.Area().exportPath = std::filesystem::temp_directory_path().string() + "/out.pdf";
-    page.OnAddSchedule();
-    // The document started without schedules: its runner had ended.
+    // The document started without schedules: its runner ends after a pass.
+    ASSERT_TRUE(doc.StartScheduler());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (doc.SchedulerRunning() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(doc.SchedulerRunning());
+    page.OnAddSchedule();
     ASSERT_TRUE(page.ApplyPageData());
     auto stored = doc.Schedules().CopyReportSchedules();
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 1u);
     EXPECT_EQ((*stored)[0].texts[1], "port_usage.rpt");
-    EXPECT_TRUE(doc.SchedulerRunning()) << "the stored schedule starts the runner";
-    doc.StopScheduler();
+    EXPECT_FALSE(doc.SchedulerRunning()) << "a stored schedule starts no runner";
 
     const radurad::CRegistryProfile profile = radurad::AppProfile();
     EXPECT_EQ(profile.GetProfileString("Settings\\GUI", "EmailAddress", ""), "admin@example.com");
