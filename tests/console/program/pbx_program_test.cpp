@@ -101,6 +101,12 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
         << control.ask("state");
 
     ASSERT_EQ(control.ask("command " + std::to_string(kPbxSelect)), "ok");
+    // No values were remembered yet: the dialog says at once that the
+    // mailbox number length must be set, and leaves it empty.
+    std::string box;
+    ASSERT_TRUE(control.waitForBox(box)) << control.ask("state");
+    EXPECT_NE(box.find("mailbox number length"), std::string::npos) << box;
+    ASSERT_EQ(control.ask("press ok"), "ok");
     ASSERT_TRUE(control.waitForState("modal", "other"));
     EXPECT_EQ(control.ask("select PbxList 1"), "ok");
     // The model's default data names no manager mailboxes: they are typed.

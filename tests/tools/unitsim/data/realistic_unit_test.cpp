@@ -500,10 +500,17 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
         ASSERT_TRUE(admin);
         auto mailbox = readTable(c, {table::kMailboxes, unitsim::MailboxKey("101")});
         if (k.realistic) {
-            const unitsim::RealisticUnit unit = unitsim::BuildRealisticUnit(10);
-            EXPECT_EQ(*admin, *unit.find(table::kAdmin));
+            // The realistic unit with its two manager mailboxes, as loaded here.
+            ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, 10));
+            ASSERT_TRUE(unitsim::GiveManagerMailboxes(sim, 10));
+            unitsim_test::RawClient loaded;
+            connectAndLogin(loaded);
+            const auto wantAdmin = readTable(loaded, {table::kAdmin});
+            const auto wantMailbox = readTable(loaded, {table::kMailboxes, unitsim::MailboxKey("101")});
+            ASSERT_TRUE(wantAdmin && wantMailbox);
+            EXPECT_EQ(*admin, *wantAdmin);
             ASSERT_TRUE(mailbox);
-            EXPECT_EQ(*mailbox, *unit.find(table::kMailboxes, unitsim::MailboxKey("101")));
+            EXPECT_EQ(*mailbox, *wantMailbox);
         } else {
             const int layout = k.args.size() > 1 ? 20 : 10;
             EXPECT_EQ(*admin, unitsim::defaultAdminTable(layout));
