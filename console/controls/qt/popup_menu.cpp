@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include <map>
+#include <memory>
+
 #include "console/controls/models/shift_f10_filter.h"
 #include "console/text/qt/qt_translate.h"
 
@@ -59,6 +62,44 @@ int TrackTranslatedMenu(QMenu* menu, const QPoint& globalPos, const CommandOwner
                         bool returnCommand, bool extraFlag) {
     if (menu) TranslatePopupMenu(menu, section);
     return TrackPopupMenuEx(menu, globalPos, owner, returnCommand, extraFlag);
+}
+
+namespace {
+
+std::map<unsigned, std::vector<std::vector<PopupMenuItem>>>& MenuResources() {
+    static std::map<unsigned, std::vector<std::vector<PopupMenuItem>>> resources;
+    return resources;
+}
+
+// The sub-menu of a menu resource as a new menu; null when either is missing.
+std::unique_ptr<QMenu> LoadSubMenu(unsigned menuId, int subMenu) {
+    const auto it = MenuResources().find(menuId);
+    if (it == MenuResources().end() || subMenu < 0 || subMenu >= static_cast<int>(it->second.size())) return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    FillMenu(menu.get(), it->second[static_cast<size_t>(subMenu)]);
+    return menu;
+}
+
+}  // namespace
+
+void RegisterMenuResource(unsigned menuId, std::vector<std::vector<PopupMenuItem>> subMenus) {
+    MenuResources()[menuId] = std::move(subMenus);
+}
+
+bool HasMenuResource(unsigned menuId) {
+    return MenuResources().count(menuId) != 0;
+}
+
+int TrackResourceMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                      bool returnCommand, bool extraFlag) {
+    const std::unique_ptr<QMenu> menu = LoadSubMenu(menuId, subMenu);
+    return menu ? TrackPopupMenuEx(menu.get(), globalPos, owner, returnCommand, extraFlag) : 0;
+}
+
+int TrackResourcePopupMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                           const std::string& section, bool returnCommand, bool extraFlag) {
+    const std::unique_ptr<QMenu> menu = LoadSubMenu(menuId, subMenu);
+    return menu ? TrackTranslatedMenu(menu.get(), globalPos, owner, section, returnCommand, extraFlag) : 0;
 }
 
 void ShiftF10KeyFilter::Arm() {
