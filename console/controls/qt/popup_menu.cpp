@@ -1,6 +1,10 @@
 #include "console/controls/qt/popup_menu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -100,6 +104,44 @@ int TrackResourcePopupMenu(unsigned menuId, int subMenu, const QPoint& globalPos
                            const std::string& section, bool returnCommand, bool extraFlag) {
     const std::unique_ptr<QMenu> menu = LoadSubMenu(menuId, subMenu);
     return menu ? TrackTranslatedMenu(menu.get(), globalPos, owner, section, returnCommand, extraFlag) : 0;
+}
+
+namespace {
+
+class ShiftF10ContextMenus : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier || key->isAutoRepeat()) return false;
+        // Only the delivery to the focus widget itself (the window sees the key first).
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || watched != focus) return false;
+        // An item view's menu comes from its viewport, as a click's does.
+        QWidget* target = focus;
+        QPoint at = focus->rect().center();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(focus)) {
+            target = area->viewport();
+            at = target->rect().center();
+            if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+                const QRect item = view->visualRect(view->currentIndex());
+                if (item.isValid() && target->rect().intersects(item)) at = item.center();
+            }
+        }
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), Qt::ShiftModifier);
+        QApplication::sendEvent(target, &menu);
+        return menu.isAccepted();
+    }
+};
+
+}  // namespace
+
+void InstallShiftF10ContextMenus() {
+    static QPointer<ShiftF10ContextMenus> installed;
+    if (installed || !qApp) return;
+    installed = new ShiftF10ContextMenus;
+    installed->setParent(qApp);
+    qApp->installEventFilter(installed);
 }
 
 void ShiftF10KeyFilter::Arm() {

@@ -60,6 +60,11 @@ int TrackResourcePopupMenu(unsigned menuId, int subMenu, const QPoint& globalPos
 using MenuExecHook = std::function<QAction*(QMenu* menu, const QPoint& globalPos)>;
 void SetMenuExecHook(MenuExecHook hook);
 
+// Shift+F10 opens the context menu of the widget with the focus, as the
+// context-menu key does: an item view's at its current item, any other
+// widget's at its middle. Installed once on the application.
+void InstallShiftF10ContextMenus();
+
 class ShiftF10KeyFilter : public QObject {
     Q_OBJECT
 public:
