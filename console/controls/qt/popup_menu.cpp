@@ -117,16 +117,15 @@ public:
         // Only the delivery to the focus widget itself (the window sees the key first).
         QWidget* focus = QApplication::focusWidget();
         if (!focus || watched != focus) return false;
-        // An item view's menu comes from its viewport, as a click's does.
+        // As the context-menu key: to the focus widget itself, at its input
+        // cursor (an item view, a grid, places the menu at its current item).
         QWidget* target = focus;
-        QPoint at = focus->rect().center();
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(focus)) {
-            target = area->viewport();
-            at = target->rect().center();
-            if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
-                const QRect item = view->visualRect(view->currentIndex());
-                if (item.isValid() && target->rect().intersects(item)) at = item.center();
-            }
+        QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        if (!focus->rect().contains(at)) at = focus->rect().center();
+        if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+            const QRect item = view->visualRect(view->currentIndex());
+            if (item.isValid() && view->viewport()->rect().intersects(item))
+                at = view->viewport()->mapTo(view, item.center());
         }
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), Qt::ShiftModifier);
         QApplication::sendEvent(target, &menu);
