@@ -1090,6 +1090,14 @@ TEST(controlsQtHeader, DraggedColumnShowsItsImageAndTheMarkerAndEscapeCancels) {
     EXPECT_EQ(header->logicalIndex(2), 0) << "the first column went last";
     EXPECT_EQ(header->DragImage(), nullptr);
     EXPECT_EQ(header->DropMarker(), nullptr);
+    // The marker placed by a screen point: right of the first column's centre
+    // is in front of the second; a position past the columns removes it.
+    const int firstLeft = header->sectionViewportPosition(header->logicalIndex(0));
+    const int firstWidth = header->sectionSize(header->logicalIndex(0));
+    EXPECT_EQ(header->SetHotDividerAt(port->mapToGlobal(QPoint(firstLeft + firstWidth * 3 / 4, y))), 1);
+    EXPECT_NE(header->DropMarker(), nullptr);
+    EXPECT_EQ(header->SetHotDivider(header->count() + 1), -1);
+    EXPECT_EQ(header->DropMarker(), nullptr);
 }
 
 // The sort arrow's place by the title's justification: right after a left
