@@ -620,6 +620,9 @@ TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue)
     QApplication::processEvents();
     EXPECT_TRUE(control.FirstEdit()->hasFocus());
 
+    QDateTime start;
+    control.GetDateTime(start);
+    EXPECT_EQ(start, QDateTime(QDate(1899, 12, 30), QTime(0, 0))) << "day 0, midnight";
     control.FirstEdit()->setText("12");
     const QDateTime when(QDate(2026, 12, 17), QTime(9, 30));
     control.SetDateTime(when);
