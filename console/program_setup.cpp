@@ -7,6 +7,7 @@
 #include "console/controls/models/text_ops.h"
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/page_tab_ctrl.h"
+#include "console/controls/qt/popup_menu.h"
 #include "console/controls/qt/skin_button.h"
 #include "console/document/raduraddoc.h"
 #include "console/document/report_operations.h"
@@ -145,6 +146,9 @@ void RegisterEditorPages() {
 void InstallOnce() {
     // Every dialog gets the console's look when it is first shown.
     controls::CDialogSkin::Install();
+    // Shift+F10 opens the context menu where the focus is, as the
+    // context-menu key does.
+    ::controls::InstallShiftF10ContextMenus();
     // Qt's own texts (edit fields' context menus, standard buttons) from the language file.
     InstallQtOwnTexts();
     // The view's OK, Cancel and Apply are shaded page buttons.

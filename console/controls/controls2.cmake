@@ -19,6 +19,7 @@ add_library(radurad_controls2_qt STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qt/page_tab_ctrl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/position_reporter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/dlg_item_subclasser.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/qt/create_hook.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qt/gradient_static.cpp)
 set_target_properties(radurad_controls2_qt PROPERTIES AUTOMOC ON)
 target_link_libraries(radurad_controls2_qt PUBLIC radurad_controls2 radurad_common_qt Qt6::Widgets)

@@ -107,11 +107,12 @@ void CMemberRecordList::Sort(int key, bool ascending) {
                 return number(a->mailboxNumber) < number(b->mailboxNumber);
             case kByExtension:
                 return number(a->extension) < number(b->extension);
-            // Names sort as the user's locale orders texts, case-sensitively.
+            // Names sort by the string class's case-sensitive comparison of
+            // their bytes, whatever order the process's locale gives texts.
             case kByFirstName:
-                return std::strcoll(a->firstName.c_str(), b->firstName.c_str()) < 0;
+                return std::strcmp(a->firstName.c_str(), b->firstName.c_str()) < 0;
             default:
-                return std::strcoll(a->lastName.c_str(), b->lastName.c_str()) < 0;
+                return std::strcmp(a->lastName.c_str(), b->lastName.c_str()) < 0;
         }
     };
     if (key < kByPosition || key > kByLastName) return;

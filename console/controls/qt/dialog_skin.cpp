@@ -307,10 +307,40 @@ bool CDialogSkin::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+std::map<int, QPointer<QWidget>>& CDialogSkin::Dressed(QWidget* dialog) {
+    auto [it, made] = m_dressed.try_emplace(dialog);
+    // The dialog's record goes with its window.
+    if (made) connect(dialog, &QObject::destroyed, this, [this](QObject* gone) { ReleaseAll(gone); });
+    return it->second;
+}
+
+namespace {
+
+// The dialog a control belongs to for its id: the nearest page (a tab page,
+// a page of a stacked or tab widget) or dialog around it, at most `top`.
+QWidget* OwnDialogOf(QWidget* child, QWidget* top) {
+    for (QWidget* w = child->parentWidget(); w; w = w->parentWidget()) {
+        if (w == top || w->isWindow() || qobject_cast<QDialog*>(w) || w->inherits("radurad::CTabPageDlg")) return w;
+        if (QWidget* up = w->parentWidget(); up && (up->inherits("QStackedWidget") || up->inherits("QTabWidget")))
+            return w;
+    }
+    return top;
+}
+
+}  // namespace
+
 void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
     if (!dialog) return;
     for (QWidget* child : dialog->findChildren<QWidget*>()) {
         if (SkinKindOf(child) != SkinKind::None) continue;
+        // Of several controls of one dialog with one id, only the first (in
+        // window order) is dressed; controls without an id are each their own.
+        const int id = text::ControlIdOf(child);
+        std::map<int, QPointer<QWidget>>& dressed = Dressed(OwnDialogOf(child, dialog));
+        if (id != 0) {
+            const auto held = dressed.find(id);
+            if (held != dressed.end() && held->second && held->second != child) continue;
+        }
         if (IsStandardButton(child)) {
             if (qobject_cast<QPushButton*>(child) && !child->testAttribute(Qt::WA_SetStyle)) {
                 child->setProperty(kFocusFrameProperty, true);
@@ -321,6 +351,7 @@ void CDialogSkin::SkinControls(QWidget* dialog, const QString& classFilter) {
         const SkinKind kind = ChooseKind(child, classFilter);
         if (kind == SkinKind::None) continue;
         child->setProperty(kSkinProperty, static_cast<int>(kind));
+        if (id != 0) dressed[id] = child;
         child->setAttribute(Qt::WA_Hover, true);
         child->setStyle(m_style);
         if (kind == SkinKind::FlatCombo) ::controls::AttachFlatComboList(static_cast<QComboBox*>(child));
@@ -350,13 +381,29 @@ bool UndressControl(QWidget* child) {
 void CDialogSkin::ReleaseControl(QWidget* dialog, int controlId) {
     if (!dialog) return;
     for (QWidget* child : dialog->findChildren<QWidget*>()) {
-        if (text::ControlIdOf(child) == controlId && UndressControl(child)) return;
+        if (text::ControlIdOf(child) != controlId || !UndressControl(child)) continue;
+        for (auto& [owner, dressed] : m_dressed)
+            if (const auto it = dressed.find(controlId); it != dressed.end() && it->second == child) dressed.erase(it);
+        return;
     }
 }
 
-void CDialogSkin::ReleaseAll(QWidget* dialog) {
-    if (!dialog) return;
-    for (QWidget* child : dialog->findChildren<QWidget*>()) UndressControl(child);
+void CDialogSkin::ReleaseAll(QObject* dialog) {
+    const auto it = m_dressed.find(dialog);
+    if (it != m_dressed.end()) {
+        // Only the controls that still exist (a destroyed dialog's are gone).
+        for (auto& [id, child] : it->second)
+            if (child) UndressControl(child);
+        m_dressed.erase(it);
+    }
+    // A live dialog's dressed controls without an id too.
+    if (auto* widget = qobject_cast<QWidget*>(dialog))
+        for (QWidget* child : widget->findChildren<QWidget*>()) UndressControl(child);
+}
+
+size_t CDialogSkin::DressedCount(QObject* dialog) const {
+    const auto it = m_dressed.find(dialog);
+    return it == m_dressed.end() ? 0 : it->second.size();
 }
 
 void CDialogSkin::ShowControl(QWidget* dialog, int controlId, bool hide) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QProxyStyle>
+#include <map>
 #include <vector>
 
 class QDialog;
@@ -69,12 +70,16 @@ public:
     static CDialogSkin* Instance();
 
     // Dresses the children of the dialog; a class filter ("button", "edit",
-    // "combobox") limits it to one kind. Controls dressed before are skipped.
+    // "combobox") limits it to one kind. Controls dressed before are skipped,
+    // and of several controls with one id only the first is dressed.
     void SkinControls(QWidget* dialog, const QString& classFilter = {});
     // Gives one control its plain look back; ids never dressed are ignored.
     void ReleaseControl(QWidget* dialog, int controlId);
-    // Every dressed control of the dialog gets its plain look back.
-    void ReleaseAll(QWidget* dialog);
+    // Every dressed control of the dialog gets its plain look back and the
+    // skin forgets the dialog; done by itself when the dialog is destroyed.
+    void ReleaseAll(QObject* dialog);
+    // How many of the dialog's controls the skin holds dressed.
+    size_t DressedCount(QObject* dialog) const;
     // Shows (hide false) or hides the dialog's control of that id; nothing
     // when there is none.
     static void ShowControl(QWidget* dialog, int controlId, bool hide);
@@ -90,7 +95,10 @@ protected:
 private:
     explicit CDialogSkin(QObject* parent);
     void MakeBoldStatics(QWidget* dialog);
+    // The dressed controls of each dialog with a control id, by id.
+    std::map<int, QPointer<QWidget>>& Dressed(QWidget* dialog);
     QPointer<SkinStyle> m_style;
+    std::map<QObject*, std::map<int, QPointer<QWidget>>> m_dressed;
 };
 
 }  // namespace radurad::controls

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QRegion>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -89,6 +91,8 @@ void CFlatHeaderCtrl::Widen(int width) {
 }
 
 bool CFlatHeaderCtrl::event(QEvent* e) {
+    // The window losing the focus, or the header hidden, ends a drag.
+    if (e->type() == QEvent::WindowDeactivate || e->type() == QEvent::Hide) CancelMode();
     // With widen layout the header reaches two border widths past the right
     // edge the view lays it out to.
     const bool handled = QHeaderView::event(e);
@@ -296,18 +300,15 @@ void CFlatHeaderCtrl::DrawArrow(QPainter* p, int x0, int y0, bool ascending) con
     }
 }
 
-void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) const {
+void CFlatHeaderCtrl::DrawColumn(QPainter* p, const QRect& rect, int logical, bool sorted, bool ascending) const {
     p->save();
-    const QColor face = palette().color(QPalette::Button);
-    p->fillRect(rect, face);
     // The column's parts in the order of its justification, each advancing an
     // edge by the width it used and the margin: its image, the sort arrow and
     // the title (the arrow follows a left title and stands right of a centred
     // or right one, whose room it keeps whether sorted or not).
     const int m = m_margin, aw = m_arrowWidth, ah = m_arrowHeight;
-    int left = rect.left() + m;
-    int right = rect.right() + 1 - m;  // one past the last pixel
-    const bool sorted = logical == m_sortColumn;
+    int left = rect.left();
+    int right = rect.right() + 1;  // one past the last pixel
     int align = Qt::AlignLeft;
     QIcon icon;
     QString text;
@@ -346,7 +347,7 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
         if (!sorted || right - left <= 0 || right - left < aw) return 0;
         const int gap = rect.height() - ah - 1;
         const int y0 = rect.top() + (gap >= 0 ? gap / 2 : (gap - 1) / 2);
-        DrawArrow(p, atRight ? right - aw : left, y0, m_ascending);
+        DrawArrow(p, atRight ? right - aw : left, y0, ascending);
         return aw;
     };
     // An image that could not be drawn leaves the column without the rest.
@@ -365,6 +366,14 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
             drawText();
         }
     }
+    p->restore();
+}
+
+void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) const {
+    p->save();
+    const QColor face = palette().color(QPalette::Button);
+    p->fillRect(rect, face);
+    DrawColumn(p, rect.adjusted(m_margin, 0, -m_margin, 0), logical, logical == m_sortColumn, m_ascending);
     // Divider: a shadow line and a highlight line.
     if (visualIndex(logical) < count() - 1) {
         p->setPen(palette().color(QPalette::Dark));
@@ -372,9 +381,11 @@ void CFlatHeaderCtrl::paintSection(QPainter* p, const QRect& rect, int logical) 
         p->setPen(palette().color(QPalette::Light));
         p->drawLine(rect.right(), rect.top() + 2, rect.right(), rect.bottom() - 2);
     }
-    if (logical == m_pressed && !m_noSort && sectionsClickable() && !m_dragging &&
-        (QApplication::mouseButtons() & Qt::LeftButton))
-        p->fillRect(rect, QColor(0, 0, 0, 60));
+    // The pressed look: the column inverted while the left button holds it.
+    if (logical == m_pressed && !m_noSort && sectionsClickable() && (QApplication::mouseButtons() & Qt::LeftButton)) {
+        p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        p->fillRect(rect, Qt::white);
+    }
     p->restore();
 }
 
@@ -393,13 +404,6 @@ void CFlatHeaderCtrl::paintEvent(QPaintEvent* e) {
         p.setPen(palette().color(QPalette::Dark));
         p.drawLine(0, b, r, b);
         p.drawLine(r, 0, r, b);
-    }
-    if (m_dragging && m_divider >= 0) {
-        const int x = m_divider < count()
-                          ? sectionViewportPosition(logicalIndex(m_divider)) - 1
-                          : sectionViewportPosition(logicalIndex(count() - 1)) + sectionSize(logicalIndex(count() - 1));
-        p.setPen(QPen(QColor(255, 0, 0), 3));
-        p.drawLine(x, 0, x, viewport()->height());
     }
 }
 
@@ -439,7 +443,11 @@ void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (!m_dragging && !m_dragRefused) {
-        if (!m_dragDrop || (pos - m_pressPoint).manhattanLength() < QApplication::startDragDistance()) {
+        // The drag starts once the mouse leaves the drag distance's square
+        // around the press.
+        const int d = QApplication::startDragDistance();
+        const QPoint moved = pos - m_pressPoint;
+        if (!m_dragDrop || (std::abs(moved.x()) <= d && std::abs(moved.y()) <= d)) {
             QHeaderView::mouseMoveEvent(e);
             return;
         }
@@ -448,35 +456,97 @@ void CFlatHeaderCtrl::mouseMoveEvent(QMouseEvent* e) {
             return;
         }
         m_dragging = true;
+        // The floating image over the column's place on the screen.
+        const QRect cell(viewport()->mapToGlobal(QPoint(sectionViewportPosition(m_pressed), 0)),
+                         QSize(sectionSize(m_pressed), viewport()->height()));
+        auto* image = new CFlatHeaderDragWnd;
+        if (image->Create(cell, this, m_pressed)) m_dragImage = image;
         // The drop target as it stands now: shown, or inside a shown window.
         m_targetRect = QRect();
         if (m_target && (m_target->isVisible() || (m_target->parentWidget() && m_target->parentWidget()->isVisible())))
             m_targetRect = QRect(m_target->mapToGlobal(QPoint(0, 0)), m_target->size());
+        // Escape ends the drag.
+        grabKeyboard();
     }
     if (!m_dragging) return;
-    const bool overColumn = rect().contains(pos) && logicalIndexAt(pos) >= 0;
+    const QPoint screen = viewport()->mapToGlobal(pos);
+    if (m_dragImage) m_dragImage->move(screen - QPoint(m_dragImage->width() / 2, m_dragImage->height() / 2));
+    const bool overColumn = viewport()->rect().contains(pos) && logicalIndexAt(pos) >= 0;
     int divider = overColumn ? DividerAt(pos) : -1;
     const int dragged = visualIndex(m_pressed);
     if (divider == dragged || divider == dragged + 1) divider = -1;
-    if (divider != m_divider) {
-        m_divider = divider;
-        viewport()->update();
-    }
+    if (divider != m_divider) SetHotDivider(divider);
     const bool stayInHeader = m_pressed < static_cast<int>(m_info.size()) &&
                               (m_info[static_cast<size_t>(m_pressed)].flags & FlatHeaderColumnInfo::kStayInHeader);
     if (overColumn) {
         m_dropStatus = 0;
-        unsetCursor();
+        setCursor(Qt::ArrowCursor);
     } else if (stayInHeader) {
         m_dropStatus = 2;
         setCursor(Qt::ForbiddenCursor);
-    } else if (m_targetRect.contains(viewport()->mapToGlobal(pos))) {
+    } else if (m_targetRect.contains(screen)) {
         m_dropStatus = 1;
         setCursor(Qt::ArrowCursor);
     } else {
         m_dropStatus = -1;
         setCursor(m_outsideCursor ? *m_outsideCursor : QCursor(Qt::ForbiddenCursor));
     }
+}
+
+int CFlatHeaderCtrl::SetHotDividerAt(const QPoint& screenPoint) {
+    const QPoint pos = viewport()->mapFromGlobal(screenPoint);
+    return SetHotDivider(viewport()->rect().contains(pos) ? DividerAt(pos) : -1);
+}
+
+int CFlatHeaderCtrl::SetHotDivider(int divider) {
+    m_divider = divider;
+    const int n = count();
+    if (divider < 0 || divider > n || n == 0) {
+        m_divider = -1;
+        if (m_dropMarker) m_dropMarker->close();
+        m_dropMarker = nullptr;
+        return m_divider;
+    }
+    if (!m_dropMarker) {
+        auto* marker = new CFlatHeaderDropWnd;
+        if (!marker->Create(viewport()->height(), m_markerColour)) return m_divider;
+        m_dropMarker = marker;
+    }
+    const int last = logicalIndex(n - 1);
+    const int x = divider < n ? sectionViewportPosition(logicalIndex(divider)) - 1
+                              : sectionViewportPosition(last) + sectionSize(last);
+    m_dropMarker->SetPosition(viewport()->mapToGlobal(QPoint(x, viewport()->height() / 2)));
+    return m_divider;
+}
+
+void CFlatHeaderCtrl::EndDragWindows() {
+    if (m_dragImage) m_dragImage->close();
+    m_dragImage = nullptr;
+    SetHotDivider(-1);
+    if (QWidget::keyboardGrabber() == this) releaseKeyboard();
+}
+
+void CFlatHeaderCtrl::CancelMode() {
+    if (!m_dragging && !m_dragRefused) return;
+    EndDragWindows();
+    m_dragging = m_dragRefused = false;
+    m_pressed = -1;
+    unsetCursor();
+    viewport()->update();
+}
+
+void CFlatHeaderCtrl::keyPressEvent(QKeyEvent* e) {
+    if ((m_dragging || m_dragRefused) && e->key() == Qt::Key_Escape) {
+        CancelMode();
+        return;
+    }
+    QHeaderView::keyPressEvent(e);
+}
+
+CFlatHeaderCtrl::~CFlatHeaderCtrl() {
+    // The floating windows go with the header.
+    if (m_dragImage) m_dragImage->close();
+    if (m_dropMarker) m_dropMarker->close();
 }
 
 void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
@@ -492,8 +562,8 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
                 if (from != v) moveSection(from, v);
             }
         }
+        EndDragWindows();
         m_dragging = m_dragRefused = false;
-        m_divider = -1;
         m_pressed = -1;
         unsetCursor();
         viewport()->update();
@@ -507,6 +577,88 @@ void CFlatHeaderCtrl::mouseReleaseEvent(QMouseEvent* e) {
 void CFlatHeaderCtrl::mouseDoubleClickEvent(QMouseEvent* e) {
     if (OnFixedDivider(e->position().toPoint())) return;
     QHeaderView::mouseDoubleClickEvent(e);
+}
+
+namespace {
+
+// Small windows of their own: frameless, over everything, never activated,
+// never hit by the mouse.
+void MakeFloating(QWidget* w) {
+    w->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                      Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+    w->setFocusPolicy(Qt::NoFocus);
+}
+
+}  // namespace
+
+CFlatHeaderDragWnd::CFlatHeaderDragWnd() : QWidget(nullptr) {
+    setObjectName(QStringLiteral("MFCFHDragWnd"));
+    MakeFloating(this);
+}
+
+bool CFlatHeaderDragWnd::Create(const QRect& screenRect, CFlatHeaderCtrl* header, int logical) {
+    m_header = header;
+    m_item = logical;
+    setGeometry(screenRect);
+    show();
+    return true;
+}
+
+void CFlatHeaderDragWnd::paintEvent(QPaintEvent*) {
+    if (!m_header) return;
+    QPainter p(this);
+    const QPalette& pal = m_header->palette();
+    const QRect r = rect();
+    p.fillRect(r, pal.color(QPalette::Button));
+    // A 3-D frame: highlight top and left, shadow bottom and right.
+    p.setPen(pal.color(QPalette::Light));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(pal.color(QPalette::Dark));
+    p.drawLine(r.bottomLeft(), r.bottomRight());
+    p.drawLine(r.topRight(), r.bottomRight());
+    p.setFont(m_header->font());
+    bool ascending = false;
+    const bool sorted = m_header->GetSortColumn(&ascending) == m_item;
+    const int m = m_header->Margin();
+    m_header->DrawColumn(&p, r.adjusted(m, 0, -m, 0), m_item, sorted, ascending);
+}
+
+CFlatHeaderDropWnd::CFlatHeaderDropWnd() : QWidget(nullptr) {
+    setObjectName(QStringLiteral("MFCFHDropWnd"));
+    MakeFloating(this);
+}
+
+QRegion CFlatHeaderDropWnd::Shape(int h) {
+    // A downward arrow at the top and an upward one at the bottom.
+    const QPolygon down({QPoint(8, 0), QPoint(8, 4), QPoint(11, 4), QPoint(6, 9), QPoint(1, 4), QPoint(4, 4),
+                         QPoint(4, 0)});
+    const QPolygon up({QPoint(4, h), QPoint(4, h - 4), QPoint(0, h - 4), QPoint(6, h - 10), QPoint(12, h - 4),
+                       QPoint(8, h - 4), QPoint(8, h)});
+    return QRegion(down, Qt::OddEvenFill).united(QRegion(up, Qt::OddEvenFill));
+}
+
+bool CFlatHeaderDropWnd::Create(int headerHeight, const QColor& colour) {
+    m_colour = colour;
+    m_height = headerHeight + 20;
+    resize(12, m_height);
+    setMask(Shape(m_height));
+    return true;
+}
+
+void CFlatHeaderDropWnd::SetPosition(const QPoint& screenPoint) {
+    move(screenPoint.x() - 6, screenPoint.y() - m_height / 2);
+    if (!isVisible()) show();
+    raise();
+}
+
+void CFlatHeaderDropWnd::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(QRect(0, 0, 12, m_height), m_colour);
 }
 
 namespace {

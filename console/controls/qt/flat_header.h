@@ -20,6 +20,52 @@ class QTreeView;
 
 namespace controls {
 
+class CFlatHeaderCtrl;
+
+// The floating image of a dragged column: the column as the header draws it,
+// in a frameless window that follows the mouse and never takes the focus or
+// the mouse. It deletes itself when it closes.
+class CFlatHeaderDragWnd : public QWidget {
+    Q_OBJECT
+public:
+    // Shown over `screenRect` (the column's place on the screen).
+    bool Create(const QRect& screenRect, CFlatHeaderCtrl* header, int logical);
+    int Item() const { return m_item; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    CFlatHeaderDragWnd();
+    friend class CFlatHeaderCtrl;
+    QPointer<CFlatHeaderCtrl> m_header;
+    int m_item = -1;
+};
+
+// The drop marker: two arrows, one pointing down above the header and one
+// pointing up below it, joined by nothing, in the marker colour, in a window
+// 12 pixels wide and 20 higher than the header. It deletes itself when it
+// closes.
+class CFlatHeaderDropWnd : public QWidget {
+    Q_OBJECT
+public:
+    bool Create(int headerHeight, const QColor& colour);
+    // Centres the marker on the screen point.
+    void SetPosition(const QPoint& screenPoint);
+    int MarkerHeight() const { return m_height; }
+    // The marker's shape: the two arrows' polygons joined.
+    static QRegion Shape(int height);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    CFlatHeaderDropWnd();
+    friend class CFlatHeaderCtrl;
+    QColor m_colour;
+    int m_height = 0;
+};
+
 struct FlatHeaderColumnInfo {
     enum Flags : unsigned { kFitContent = 0x01, kRoomForArrow = 0x02, kFixedWidth = 0x04, kStayInHeader = 0x10 };
     unsigned flags = 0;
@@ -90,6 +136,22 @@ public:
     bool IsDragging() const { return m_dragging; }
     int DropDivider() const { return m_divider; }
     int PressedSection() const { return m_pressed; }
+    // Places the drop marker in front of a display position (0 .. count, the
+    // count: after the last column) or removes it (any other value); returns
+    // the drop divider. By a screen point: in front of the column under it,
+    // or after it when the point is right of its centre.
+    int SetHotDivider(int divider);
+    int SetHotDividerAt(const QPoint& screenPoint);
+    // The floating image and the marker while a drag shows them (else null).
+    CFlatHeaderDragWnd* DragImage() const { return m_dragImage; }
+    CFlatHeaderDropWnd* DropMarker() const { return m_dropMarker; }
+    void SetMarkerColour(const QColor& colour) { m_markerColour = colour; }
+    // Ends a drag without reordering (the window lost the focus, Escape).
+    void CancelMode();
+    // Draws one column's content (image, title, sort arrow) into a rectangle
+    // already narrowed by the margin; the drag image draws with it too.
+    void DrawColumn(QPainter* p, const QRect& rect, int logical, bool sorted, bool ascending) const;
+    int Margin() const { return m_margin; }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -98,6 +160,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     bool event(QEvent* e) override;
     QSize sizeHint() const override;
@@ -156,6 +219,13 @@ private:
     QRect m_targetRect;  // the target's place on the screen when the drag began
     std::optional<QCursor> m_outsideCursor;
     int m_dropStatus = 0;
+    QColor m_markerColour{255, 0, 0};
+    QPointer<CFlatHeaderDropWnd> m_dropMarker;
+    QPointer<CFlatHeaderDragWnd> m_dragImage;
+    void EndDragWindows();
+
+public:
+    ~CFlatHeaderCtrl() override;
 };
 
 // Gives a tree or table view the console's flat header in place of Qt's,

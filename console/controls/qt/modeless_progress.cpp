@@ -91,8 +91,11 @@ void CProgressDlg::SetTotal(unsigned items) {
 }
 
 void CProgressDlg::StepItem() {
+    // The events are let through at every item, not only at the bar's steps.
+    Pump();
     ++m_counter;
-    if (m_counter % m_itemsPerStep == 0) StepIt();
+    if (m_counter % m_itemsPerStep == 0)
+        m_bar->setValue(std::clamp(m_bar->value() + m_step, m_bar->minimum(), m_bar->maximum()));
 }
 
 bool CProgressDlg::CheckCancelButton() {

@@ -1,9 +1,16 @@
 #include "console/controls/qt/popup_menu.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+
+#include <map>
+#include <memory>
 
 #include "console/controls/models/shift_f10_filter.h"
 #include "console/text/qt/qt_translate.h"
@@ -59,6 +66,81 @@ int TrackTranslatedMenu(QMenu* menu, const QPoint& globalPos, const CommandOwner
                         bool returnCommand, bool extraFlag) {
     if (menu) TranslatePopupMenu(menu, section);
     return TrackPopupMenuEx(menu, globalPos, owner, returnCommand, extraFlag);
+}
+
+namespace {
+
+std::map<unsigned, std::vector<std::vector<PopupMenuItem>>>& MenuResources() {
+    static std::map<unsigned, std::vector<std::vector<PopupMenuItem>>> resources;
+    return resources;
+}
+
+// The sub-menu of a menu resource as a new menu; null when either is missing.
+std::unique_ptr<QMenu> LoadSubMenu(unsigned menuId, int subMenu) {
+    const auto it = MenuResources().find(menuId);
+    if (it == MenuResources().end() || subMenu < 0 || subMenu >= static_cast<int>(it->second.size())) return nullptr;
+    auto menu = std::make_unique<QMenu>();
+    FillMenu(menu.get(), it->second[static_cast<size_t>(subMenu)]);
+    return menu;
+}
+
+}  // namespace
+
+void RegisterMenuResource(unsigned menuId, std::vector<std::vector<PopupMenuItem>> subMenus) {
+    MenuResources()[menuId] = std::move(subMenus);
+}
+
+bool HasMenuResource(unsigned menuId) {
+    return MenuResources().count(menuId) != 0;
+}
+
+int TrackResourceMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                      bool returnCommand, bool extraFlag) {
+    const std::unique_ptr<QMenu> menu = LoadSubMenu(menuId, subMenu);
+    return menu ? TrackPopupMenuEx(menu.get(), globalPos, owner, returnCommand, extraFlag) : 0;
+}
+
+int TrackResourcePopupMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                           const std::string& section, bool returnCommand, bool extraFlag) {
+    const std::unique_ptr<QMenu> menu = LoadSubMenu(menuId, subMenu);
+    return menu ? TrackTranslatedMenu(menu.get(), globalPos, owner, section, returnCommand, extraFlag) : 0;
+}
+
+namespace {
+
+class ShiftF10ContextMenus : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier || key->isAutoRepeat()) return false;
+        // Only the delivery to the focus widget itself (the window sees the key first).
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || watched != focus) return false;
+        // As the context-menu key: to the focus widget itself, at its input
+        // cursor (an item view, a grid, places the menu at its current item).
+        QWidget* target = focus;
+        QPoint at = focus->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        if (!focus->rect().contains(at)) at = focus->rect().center();
+        if (auto* view = qobject_cast<QAbstractItemView*>(focus)) {
+            const QRect item = view->visualRect(view->currentIndex());
+            if (item.isValid() && view->viewport()->rect().intersects(item))
+                at = view->viewport()->mapTo(view, item.center());
+        }
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at), Qt::ShiftModifier);
+        QApplication::sendEvent(target, &menu);
+        return menu.isAccepted();
+    }
+};
+
+}  // namespace
+
+void InstallShiftF10ContextMenus() {
+    static QPointer<ShiftF10ContextMenus> installed;
+    if (installed || !qApp) return;
+    installed = new ShiftF10ContextMenus;
+    installed->setParent(qApp);
+    qApp->installEventFilter(installed);
 }
 
 void ShiftF10KeyFilter::Arm() {

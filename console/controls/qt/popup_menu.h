@@ -42,9 +42,28 @@ int TrackPopupMenuEx(QMenu* menu, const QPoint& globalPos, QObject* owner, bool 
 int TrackTranslatedMenu(QMenu* menu, const QPoint& globalPos, const CommandOwner& owner, const std::string& section,
                         bool returnCommand, bool extraFlag);
 
+// Menu resources: a menu of the program by its resource id, as its pop-up
+// sub-menus (each a list of commands). A resource registered again replaces
+// the former one.
+void RegisterMenuResource(unsigned menuId, std::vector<std::vector<PopupMenuItem>> subMenus);
+bool HasMenuResource(unsigned menuId);
+// Loads the menu resource, takes its sub-menu and tracks it as
+// TrackPopupMenuEx does (TrackResourcePopupMenu translates it from the
+// section first); the loaded menu is gone afterwards. 0 when the resource or
+// the sub-menu is missing.
+int TrackResourceMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                      bool returnCommand, bool extraFlag);
+int TrackResourcePopupMenu(unsigned menuId, int subMenu, const QPoint& globalPos, const CommandOwner& owner,
+                           const std::string& section, bool returnCommand, bool extraFlag);
+
 // Test hook: replaces QMenu::exec; returns the chosen action (or null).
 using MenuExecHook = std::function<QAction*(QMenu* menu, const QPoint& globalPos)>;
 void SetMenuExecHook(MenuExecHook hook);
+
+// Shift+F10 opens the context menu of the widget with the focus, as the
+// context-menu key does: an item view's at its current item, any other
+// widget's at its middle. Installed once on the application.
+void InstallShiftF10ContextMenus();
 
 class ShiftF10KeyFilter : public QObject {
     Q_OBJECT

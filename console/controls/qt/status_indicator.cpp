@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "console/common/qt/dialog_helpers.h"
+
 namespace controls {
 
 namespace {
@@ -32,7 +34,7 @@ void StatusIndicator::setText(const QString& text) {
 }
 
 QSize StatusIndicator::sizeHint() const {
-    const QFontMetrics fm(font());
+    const QFontMetrics fm(radurad::NormalFont());
     return QSize(kIconSize + kIconGap + fm.horizontalAdvance(m_text), std::max(kIconSize, fm.height()));
 }
 
@@ -71,7 +73,9 @@ void StatusIndicator::paintEvent(QPaintEvent*) {
     const int y = (height() - kIconSize) / 2;
     p.drawPixmap(0, y, Icon(state));
     const QRect textRect = rect().adjusted(kIconSize + kIconGap, 0, 0, 0);
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, textRect.width());
+    // The console's shared normal font, whatever the dialog's.
+    p.setFont(radurad::NormalFont());
+    const QString shown = QFontMetrics(radurad::NormalFont()).elidedText(m_text, Qt::ElideRight, textRect.width());
     p.setPen(palette().color(QPalette::WindowText));
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

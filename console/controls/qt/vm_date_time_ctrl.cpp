@@ -21,7 +21,9 @@ QLineEdit* MakeEdit(QWidget* parent, int id) {
 
 }  // namespace
 
-CVMDateTimeCtrl::CVMDateTimeCtrl(QWidget* parent) : QWidget(parent), m_value(QDateTime::fromMSecsSinceEpoch(0)) {
+// The value starts at day 0 of the date-time type: 30 December 1899, midnight.
+CVMDateTimeCtrl::CVMDateTimeCtrl(QWidget* parent)
+    : QWidget(parent), m_value(QDate(1899, 12, 30), QTime(0, 0)) {
     setObjectName(QStringLiteral("CVMDateTimeCtrl"));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);

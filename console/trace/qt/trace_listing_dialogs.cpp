@@ -208,9 +208,20 @@ SystemTraceLogDlg::SystemTraceLogDlg(const CSystemTraceListing& listing, QWidget
     });
     auto* close = buttons->addButton(ListingQ(T("IDMessageSystemTraceLogDlg_03")), QDialogButtonBox::RejectRole);
     close->setObjectName("IDCANCEL");
+    ::text::SetControlId(help, 9);
+    ::text::SetControlId(close, 2);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(900, 600);
+    // Help and Cancel are held, as a sheet holds its buttons, while the
+    // pages are put in place; each page change gives them back as they were.
+    m_buttonItems.RememberItems(this, {9, 2});
+    connect(m_tabs, &controls::CPageTabCtrl::currentChanged, this, [this] { m_buttonItems.RestoreAll(); });
+}
+
+void SystemTraceLogDlg::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    m_buttonItems.RestoreAll();
 }
 
 QWidget* SystemTraceLogDlg::CurrentPage() const {

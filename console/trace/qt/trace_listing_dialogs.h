@@ -5,6 +5,7 @@
 
 #include "console/trace/system_trace_listing.h"
 #include "console/document/trace_filter.h"
+#include "console/controls/qt/dlg_item_subclasser.h"
 
 #include <QDialog>
 #include <QTextEdit>
@@ -83,8 +84,14 @@ public:
     QWidget* CurrentPage() const;
     TraceView* TracePage() const { return m_trace; }
     TraceView* ErrorLogPage() const { return m_errorLog; }
+    // Help and Cancel are held (not painting) until the first page is in place.
+    size_t HeldButtons() const { return m_buttonItems.size(); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
+    radurad::controls::CDlgItemSubclasser m_buttonItems;
     controls::CPageTabCtrl* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;
     TraceView* m_trace = nullptr;

@@ -200,6 +200,44 @@ TEST_F(ControlsWindows, PopupMenusReturnOrSendTheCommand) {
     SetMenuExecHook({});
 }
 
+// A menu resource's sub-menu shown at the point: the user picks its second
+// command with the keys; the loaded menu is translated from its section first
+// and gone afterwards.
+TEST_F(ControlsWindows, ResourceMenusAreLoadedTranslatedAndTracked) {
+    RegisterMenuResource(4711, {{{32771, "First"}, {0, ""}, {32772, "Second"}}, {{32773, "Other"}}});
+    ASSERT_TRUE(HasMenuResource(4711));
+    QStringList shown;
+    // Down twice (the separator is passed over) and Enter in the open menu.
+    const auto pickSecond = [&shown] {
+        QTimer::singleShot(50, [&shown] {
+            QWidget* popup = QApplication::activePopupWidget();
+            ASSERT_NE(popup, nullptr) << "no menu open";
+            for (QAction* a : static_cast<QMenu*>(popup)->actions())
+                if (!a->isSeparator()) shown << a->text();
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        });
+    };
+    pickSecond();
+    EXPECT_EQ(TrackResourceMenu(4711, 0, QPoint(20, 20), CommandOwner{}, true, false), 32772);
+    EXPECT_EQ(shown, (QStringList{"First", "Second"}));
+    shown.clear();
+    text::InitMultilanguage(false);
+    int sent = 0;
+    pickSecond();
+    EXPECT_EQ(TrackResourcePopupMenu(
+                  4711, 0, QPoint(20, 20), [&](int c) { sent = c; }, "MENU.IDR_CONTEXT", false, false),
+              1);
+    EXPECT_EQ(sent, 32772) << "the command goes to the owner";
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown, (QStringList{"&Undo", "Cu&t"})) << "items 0 and 1 of the section";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    // A missing resource or sub-menu shows nothing.
+    EXPECT_EQ(TrackResourceMenu(4712, 0, QPoint(), CommandOwner{}, true, false), 0);
+    EXPECT_EQ(TrackResourcePopupMenu(4711, 2, QPoint(), CommandOwner{}, "MENU.IDR_CONTEXT", false, false), 0);
+}
+
 TEST_F(ControlsWindows, ShiftF10FilterSwallowsTheRestOfTheStroke) {
     QWidget target;
     target.show();
@@ -628,6 +666,9 @@ TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue)
     QApplication::processEvents();
     EXPECT_TRUE(control.FirstEdit()->hasFocus());
 
+    QDateTime start;
+    control.GetDateTime(start);
+    EXPECT_EQ(start, QDateTime(QDate(1899, 12, 30), QTime(0, 0))) << "day 0, midnight";
     control.FirstEdit()->setText("12");
     const QDateTime when(QDate(2026, 12, 17), QTime(9, 30));
     control.SetDateTime(when);

@@ -23,6 +23,8 @@
 #include <QMessageBox>
 #include <QWizard>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QVBoxLayout>
 
 #include "console/controls/qt/skin_button.h"
@@ -119,6 +121,44 @@ TEST(DialogSkinTest, DressesADialogThatNeverAsked) {
     skin->ReleaseAll(&d.dialog);
     for (QWidget* w : std::initializer_list<QWidget*>{d.push, d.check, d.edit, d.combo, d.pageOk})
         EXPECT_EQ(SkinKindOf(w), SkinKind::None);
+}
+
+// Two edits of one dialog that share an id: only the first is dressed (each
+// page of a dialog keeps its own ids). The skin forgets a dialog whose window
+// is destroyed.
+TEST(DialogSkinTest, OnlyTheFirstOfControlsWithOneIdIsDressedAndADestroyedDialogIsForgotten) {
+    CDialogSkin* skin = CDialogSkin::Install();
+    auto* dialog = new QDialog;
+    auto* layout = new QVBoxLayout(dialog);
+    auto* first = new QLineEdit(dialog);
+    auto* second = new QLineEdit(dialog);
+    auto* unnamedA = new QLineEdit(dialog);
+    auto* unnamedB = new QLineEdit(dialog);
+    auto* pages = new QStackedWidget(dialog);
+    auto* page = new QWidget;
+    auto* onPage = new QLineEdit(page);
+    pages->addWidget(page);
+    for (QWidget* w : std::initializer_list<QWidget*>{first, second, unnamedA, unnamedB, pages}) layout->addWidget(w);
+    for (QLineEdit* e : {first, second, onPage}) text::SetControlId(e, 1003);
+    dialog->show();
+    EXPECT_EQ(SkinKindOf(first), SkinKind::FlatEdit);
+    EXPECT_EQ(SkinKindOf(second), SkinKind::None) << "its id is dressed already";
+    EXPECT_EQ(SkinKindOf(unnamedA), SkinKind::FlatEdit);
+    EXPECT_EQ(SkinKindOf(unnamedB), SkinKind::FlatEdit);
+    EXPECT_EQ(SkinKindOf(onPage), SkinKind::FlatEdit) << "a page has its own ids";
+    skin->SkinControls(dialog);
+    EXPECT_EQ(SkinKindOf(second), SkinKind::None) << "a second pass neither";
+    EXPECT_EQ(skin->DressedCount(dialog), 1u);
+    // Released, the id is free again: the next pass dresses the first of them.
+    skin->ReleaseControl(dialog, 1003);
+    EXPECT_EQ(SkinKindOf(first), SkinKind::None);
+    skin->SkinControls(dialog);
+    EXPECT_EQ(SkinKindOf(first), SkinKind::FlatEdit);
+    EXPECT_EQ(SkinKindOf(second), SkinKind::None);
+    QObject* gone = dialog;
+    delete dialog;
+    EXPECT_EQ(skin->DressedCount(gone), 0u);
+    EXPECT_EQ(skin->DressedCount(page), 0u);
 }
 
 TEST(DialogSkinTest, PageIdsBecomePageButtonsWhateverTheFilter) {

@@ -1001,6 +1001,106 @@ TEST(controlsQtHeader, ColumnDraggedOutOfTheHeaderTellsWhereItIs) {
     QTest::mouseRelease(port, Qt::LeftButton, {}, elsewhere);
 }
 
+// While a column is dragged its image follows the mouse and a marker of two
+// arrows stands on the divider it would land in front of; Escape, or the
+// window losing the focus, ends the drag with the order unchanged.
+TEST(controlsQtHeader, DraggedColumnShowsItsImageAndTheMarkerAndEscapeCancels) {
+    CAltExtListModel model;
+    for (const char* title : {"A", "B", "C"}) model.AddColumn(title, 80, 0, true, kSortText);
+    model.ApplyColumnSettings();
+    model.InsertItem("a");
+    CAltExtListCtrl list;
+    list.setModel(&model);
+    list.resize(400, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    CFlatHeaderCtrl* header = list.FlatHeader();
+    header->SetDragDrop(true);
+    QWidget* port = header->viewport();
+    const int y = header->height() / 2;
+    const auto move = [&](const QPoint& at) {
+        QMouseEvent e(QEvent::MouseMove, QPointF(at), port->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(port, &e);
+    };
+    const QPoint start(header->sectionViewportPosition(0) + 20, y);
+    QTest::mousePress(port, Qt::LeftButton, {}, start);
+    move(start + QPoint(QApplication::startDragDistance(), 0));
+    EXPECT_FALSE(header->IsDragging()) << "still inside the drag distance";
+    EXPECT_EQ(header->DragImage(), nullptr);
+    // Right of column C's centre: the column would land after the last.
+    const QPoint end(header->sectionViewportPosition(2) + header->sectionSize(2) - 10, y);
+    move(end);
+    ASSERT_TRUE(header->IsDragging());
+    CFlatHeaderDragWnd* image = header->DragImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->isVisible());
+    EXPECT_EQ(image->objectName(), "MFCFHDragWnd");
+    EXPECT_EQ(image->size(), QSize(header->sectionSize(0), port->height())) << "the column's own size";
+    EXPECT_EQ(image->geometry().topLeft() + QPoint(image->width() / 2, image->height() / 2), port->mapToGlobal(end))
+        << "centred on the mouse";
+    EXPECT_FALSE(image->isActiveWindow());
+    // The image draws the column: its title in the text colour.
+    const QImage drawn = image->grab().toImage();
+    bool text = false;
+    for (int x = 0; x < drawn.width() && !text; ++x)
+        for (int yy = 0; yy < drawn.height() && !text; ++yy)
+            text = drawn.pixelColor(x, yy) == header->palette().color(QPalette::ButtonText);
+    EXPECT_TRUE(text) << "the title is drawn";
+    EXPECT_EQ(header->DropDivider(), 3);
+    CFlatHeaderDropWnd* marker = header->DropMarker();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->objectName(), "MFCFHDropWnd");
+    EXPECT_EQ(marker->size(), QSize(12, port->height() + 20));
+    const int lastRight = header->sectionViewportPosition(2) + header->sectionSize(2);
+    EXPECT_EQ(marker->geometry().topLeft(),
+              port->mapToGlobal(QPoint(lastRight, port->height() / 2)) - QPoint(6, marker->MarkerHeight() / 2));
+    // Two arrows and nothing between them.
+    const QRegion shape = CFlatHeaderDropWnd::Shape(marker->MarkerHeight());
+    EXPECT_TRUE(shape.contains(QPoint(6, 2))) << "the upper arrow's shaft";
+    EXPECT_TRUE(shape.contains(QPoint(6, marker->MarkerHeight() - 2))) << "the lower arrow's shaft";
+    EXPECT_FALSE(shape.contains(QPoint(6, marker->MarkerHeight() / 2))) << "the header shows between them";
+    // Over the dragged column itself: no marker.
+    move(start + QPoint(10, 0));
+    EXPECT_EQ(header->DropDivider(), -1);
+    EXPECT_EQ(header->DropMarker(), nullptr);
+    move(end);
+    EXPECT_NE(header->DropMarker(), nullptr);
+    // Escape: the drag ends, both windows go and the release reorders nothing.
+    QTest::keyClick(header, Qt::Key_Escape);
+    EXPECT_FALSE(header->IsDragging());
+    EXPECT_EQ(header->DragImage(), nullptr);
+    EXPECT_EQ(header->DropMarker(), nullptr);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, end);
+    EXPECT_EQ(header->logicalIndex(0), 0);
+    EXPECT_EQ(header->logicalIndex(2), 2);
+    // The window losing the focus cancels too.
+    QTest::mousePress(port, Qt::LeftButton, {}, start);
+    move(end);
+    ASSERT_TRUE(header->IsDragging());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(header, &deactivate);
+    EXPECT_FALSE(header->IsDragging());
+    EXPECT_EQ(header->DropMarker(), nullptr);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, end);
+    EXPECT_EQ(header->logicalIndex(0), 0);
+    // A drop on the marker moves the column there.
+    QTest::mousePress(port, Qt::LeftButton, {}, start);
+    move(end);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, end);
+    EXPECT_EQ(header->logicalIndex(2), 0) << "the first column went last";
+    EXPECT_EQ(header->DragImage(), nullptr);
+    EXPECT_EQ(header->DropMarker(), nullptr);
+    // The marker placed by a screen point: right of the first column's centre
+    // is in front of the second; a position past the columns removes it.
+    const int firstLeft = header->sectionViewportPosition(header->logicalIndex(0));
+    const int firstWidth = header->sectionSize(header->logicalIndex(0));
+    EXPECT_EQ(header->SetHotDividerAt(port->mapToGlobal(QPoint(firstLeft + firstWidth * 3 / 4, y))), 1);
+    EXPECT_NE(header->DropMarker(), nullptr);
+    EXPECT_EQ(header->SetHotDivider(header->count() + 1), -1);
+    EXPECT_EQ(header->DropMarker(), nullptr);
+}
+
 // The sort arrow's place by the title's justification: right after a left
 // title, at the right end of a right one; a centred title is centred in what
 // the arrow's room leaves, sorted or not.

@@ -579,6 +579,29 @@ TEST_F(console_programMailboxEditor, TheContextMenusOfTheGridAndTheTabDeleteAndA
     EXPECT_TRUE(UnitMailboxNames().count("113"));
 }
 
+// Shift+F10 in the grid opens the grid's context menu at the current row, as
+// the right button does; the mailbox deleted from it leaves the grid.
+TEST_F(console_programMailboxEditor, ShiftF10OpensTheGridsContextMenuAtTheCurrentRow) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    // Keys go to the active window, as after the user's click on it.
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    Click(RowOf("113"), 0);
+    QWidget* grid = Page()->GridView();
+    ASSERT_EQ(QApplication::focusWidget(), grid) << "the click gives the grid the focus";
+    Answer("IDYES");
+    const programtest::TrackedMenu menu = programtest::ChooseFromContextMenu(
+        [grid] { QTest::keyClick(grid, Qt::Key_F10, Qt::ShiftModifier); }, CMailboxEditorPageWidget::kCmdDeleteMailbox);
+    ASSERT_TRUE(menu.tracked) << "Shift+F10 opened no menu";
+    EXPECT_EQ(menu.name, "MailboxContextMenu");
+    EXPECT_EQ(menu.commands.size(), 9u);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_LT(RowOf("113"), 0);
+    EXPECT_GE(RowOf("112"), 0);
+}
+
 // Mailboxes › Add with the values a new mailbox gets: a number, an extension
 // and a first name typed with Shift are enough for OK. A refused OK selects
 // the item the refusal is about with its editor open.

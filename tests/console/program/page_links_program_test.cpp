@@ -909,10 +909,13 @@ TEST_F(console_programPageLinks, TheCommandConsolesMenuKeepsTheRestOfShiftF10Awa
             menu->close();
         });
         poll.start();
-        // Shift+F10 in the pane: the context-menu event the system sends for it.
-        QWidget* paneArea = console->Pane()->viewport();
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), paneArea->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(paneArea, &menuKey);
+        // Shift+F10 pressed in the pane, which has the focus.
+        console->activateWindow();
+        QApplication::setActiveWindow(console);
+        ASSERT_TRUE(WaitFor([&] { return console->isActiveWindow(); }, 5000));
+        QTest::mouseClick(console->Pane()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(QApplication::focusWidget(), console->Pane());
+        QTest::keyClick(console->Pane(), Qt::Key_F10, Qt::ShiftModifier);
         EXPECT_TRUE(inMenu);
         EXPECT_FALSE(console->ShiftF10Filter().IsArmed());
         done = true;

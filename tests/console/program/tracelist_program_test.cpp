@@ -9,6 +9,7 @@
 #include "console/trace/qt/trace_dialogs.h"
 #include "console/controls/qt/page_tab_ctrl.h"
 #include "console/trace/qt/trace_listing_dialogs.h"
+#include "console/text/qt/qt_translate.h"
 #include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tools/unitsim/handlers_tracelist.h"
@@ -114,6 +115,15 @@ TEST_F(TraceListProgram, ListingIsFetchedShownAndSaved) {
     QString traceView, errorView;
     OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
         traceView = sheet->TracePage()->toPlainText();
+        // Help and Cancel were held while the pages were put in place and
+        // paint again with their ids once the sheet shows.
+        EXPECT_EQ(sheet->HeldButtons(), 0u);
+        for (const auto& [name, id] : {std::pair{"ID_HELP", 9}, std::pair{"IDCANCEL", 2}}) {
+            auto* button = sheet->findChild<QPushButton*>(name);
+            ASSERT_NE(button, nullptr) << name;
+            EXPECT_EQ(::text::ControlIdOf(button), id) << name;
+            EXPECT_TRUE(button->updatesEnabled()) << name;
+        }
         Grab(sheet, "system_trace_listing");
         // The tabs only draw: the sheet switches its pages.
         EXPECT_FALSE(sheet->Tabs()->ManagesPages());

@@ -148,6 +148,14 @@ TEST(codec2_grouplist, MemberListStreamSortAndRemove) {
     EXPECT_EQ(loaded.GetAt(0)->firstName, "Zoe");
     loaded.Sort(99, true);
     EXPECT_EQ(loaded.GetAt(0)->firstName, "Zoe");
+    // Names by their bytes, case-sensitively: capitals before small letters.
+    loaded.GetAt(0)->lastName = "adams";
+    loaded.GetAt(1)->lastName = "Baker";
+    loaded.GetAt(2)->lastName = "Adams";
+    loaded.Sort(CMemberRecordList::kByLastName, true);
+    EXPECT_EQ(loaded.GetAt(0)->lastName, "Adams");
+    EXPECT_EQ(loaded.GetAt(1)->lastName, "Baker");
+    EXPECT_EQ(loaded.GetAt(2)->lastName, "adams");
     EXPECT_EQ(loaded.RemoveMatching({"9", "200", "nope"}), 2);
     EXPECT_EQ(loaded.GetCount(), 1);
 
