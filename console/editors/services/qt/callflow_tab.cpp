@@ -2,8 +2,6 @@
 #include "console/controls/qt/flat_header.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -363,9 +361,7 @@ bool CTabCustomServicePage::CanCopy() const {
 }
 
 bool CTabCustomServicePage::CanPaste() const {
-    if (m_canvas->Canvas().CanPaste()) return true;
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && data->hasFormat(QString::fromLatin1(customservice::kClipboardMimeType));
+    return m_canvas->Canvas().CanPaste();
 }
 
 bool CTabCustomServicePage::CanSelectAll() const {

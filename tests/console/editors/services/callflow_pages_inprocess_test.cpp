@@ -880,6 +880,9 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_TRUE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
     Command(radurad::cmd::kEditPaste);
     ASSERT_EQ(Canvas().Nodes().size(), before + 1);
+    // The paste took the copies: Paste waits for the next Copy or Cut.
+    Window().UpdateCommandStates();
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
     const CFunction* copy = Canvas().FindNode(smallestFree);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_kind, customservice::kNodeDay);
@@ -896,7 +899,19 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_EQ(Canvas().FindNode(smallestFree), nullptr);
     Command(radurad::cmd::kEditCopy);  // nothing selected: nothing to do
     Command(radurad::cmd::kEditPaste);
-    EXPECT_EQ(Canvas().Nodes().size(), before + 1);  // the copy is pasted once more
+    EXPECT_EQ(Canvas().Nodes().size(), before);  // the first paste took the copies
+    // A second Copy by the keys on the canvas, and the day node is pasted once more.
+    Canvas().ScrollToNode(day);
+    canvas->Invalidate();
+    const customservice::Point again = Canvas().ToClient({Canvas().FindNode(day)->m_box.left + 3,
+                                                          Canvas().FindNode(day)->m_box.top + 3});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(again.x, again.y));
+    ASSERT_EQ(Canvas().Selection(), std::vector<int>{day});
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 1);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 1);  // one paste per copy
     ASSERT_NO_FATAL_FAILURE(Apply());
     std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
     ASSERT_NE(flow, nullptr);
