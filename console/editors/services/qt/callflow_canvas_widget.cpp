@@ -329,12 +329,12 @@ void CallFlowCanvasWidget::OnContextCommand(int command) {
 void CallFlowCanvasWidget::CopySelection() {
     // The copies stay in the canvas: a paste empties them, so the same copy
     // is pasted once per Copy.
-    m_canvas->TakeClipboard();
+    m_canvas->TakeClipboard("IDMessageTabCustomServicePage_19");
     m_canvas->Copy();
 }
 
 void CallFlowCanvasWidget::CutSelection() {
-    m_canvas->TakeClipboard();
+    m_canvas->TakeClipboard("IDMessageTabCustomServicePage_19");
     m_canvas->Cut();
     Invalidate();
 }
