@@ -351,8 +351,10 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
     ASSERT_NE(back, nullptr);
     for (int k = 0; k < 12; ++k) {
         SCOPED_TRACE(k);
+        // Key * stays ticked in the drawing without an operation; the unit
+        // keeps only the key with one.
+        EXPECT_EQ(shown->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0 || k == kKeyStar);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0);
-        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown, shown->m_entries[static_cast<size_t>(k)].shown);
         // The key's label as the page wrote it is the one the unit gives back.
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].label, shown->m_entries[static_cast<size_t>(k)].label);
     }
