@@ -210,7 +210,17 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
         QTest::keyClicks(name, QString::fromStdString(path));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    canvasWidget->Export();
+    // Export from the canvas's menu, opened by a right press on empty canvas.
+    const QPoint empty(20, canvasWidget->height() - 40);
+    const Point at = Canvas().ToCanvas({empty.x(), empty.y()});
+    for (const auto& n : Canvas().Nodes())
+        ASSERT_FALSE(at.x >= n->m_box.left && at.x < n->m_box.right && at.y >= n->m_box.top && at.y < n->m_box.bottom)
+            << n->m_number;
+    const programtest::TrackedMenu exportMenu = programtest::ChooseFromContextMenu(
+        [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, empty); }, 32950);
+    QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, empty);
+    ASSERT_TRUE(exportMenu.tracked);
+    EXPECT_FALSE(exportMenu.enabled.at(32880));  // no node under the press
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(choice, "IDD_EXPORT_CS");
     EXPECT_EQ(Boxes().size(), boxesBefore);
