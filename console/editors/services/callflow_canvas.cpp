@@ -868,23 +868,23 @@ bool CEditorWnd::RightPress(Point client, bool ctrl) {
 
 // ---- clipboard and edit commands
 
-void CEditorWnd::UnlinkCopy(CFunction& copy) {
+void CEditorWnd::UnlinkCopy(CFunction& copy, const char* noInputKey) {
     for (int i = 0; i < kEntries; ++i) {
         FunctionEntry& e = copy.m_entries[static_cast<std::size_t>(i)];
         if (!e.linked) continue;
-        e.label = copy.m_kind == kNodeMenu && i == 12 ? CanvasText("IDMessageTabCustomServicePage_19") : e.caption;
+        e.label = copy.m_kind == kNodeMenu && i == 12 ? CanvasText(noInputKey) : e.caption;
         e.linked = 0;
     }
     SetColours(copy, canvascolour::kPlain);
 }
 
-void CEditorWnd::TakeClipboard() {
+void CEditorWnd::TakeClipboard(const char* noInputKey) {
     m_menuSelection = m_selection;
     m_clipboard.clear();
     for (int number : m_menuSelection)
         if (const CFunction* node = FindNode(number)) {
             std::unique_ptr<CFunction> copy = node->Clone();
-            UnlinkCopy(*copy);
+            UnlinkCopy(*copy, noInputKey);
             m_clipboard.push_back(std::move(copy));
         }
 }

@@ -168,7 +168,9 @@ public:
     bool CanPaste() const { return m_pasteFlag; }
     void SetKeepPosition(bool keep) { m_keepPosition = keep; }
     // Takes unlinked copies of the selection into the clipboard.
-    void TakeClipboard();
+    // Copies the selection, unlinked; a linked no-input entry of a menu copy
+    // reads the text of noInputKey (the canvas's own menu, or the page's Copy).
+    void TakeClipboard(const char* noInputKey = "IDMessage1EditorWnd_02");
     void Copy() { m_pasteFlag = true; }
     void Cut();
     void PasteNodes();
@@ -224,7 +226,7 @@ private:
     void Hover(Point canvas);
     void FinishLink(Point canvas);
     void ResetEntry(CFunction& node, int entry, bool targetDeleted);
-    void UnlinkCopy(CFunction& copy);
+    void UnlinkCopy(CFunction& copy, const char* noInputKey = "IDMessage1EditorWnd_02");
 
     const INodeTextMetrics& m_metrics;
     IEditorHost* m_host;

@@ -403,13 +403,9 @@ std::optional<NodePageFailure> CNodePageLogic::Apply() {
     };
     for (std::size_t r = 0; r < operations.size(); ++r) {
         if (!operations[r].ticked || operations[r].fixed) continue;
-        FunctionEntry& entry = work->m_entries[static_cast<std::size_t>(operations[r].entry)];
-        const FunctionEntry unused = entry;
+        // A ticked row is in use, with or without an operation (the unit
+        // keeps only the rows with one).
         if (auto failure = applyRow(r)) return failure;
-        // The unit keeps a row in use only with its operation: a ticked row
-        // without one stays out of use (its password kept), as the unit's
-        // tables would give it back.
-        if (cstext::OperationCode(operations[r].operation) == opcode::kNone) entry = unused;
     }
     // The passwords of the ticked rows, once every operation row passed.
     if (m_node.m_kind == kNodePassword)

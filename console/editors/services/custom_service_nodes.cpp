@@ -210,9 +210,10 @@ void CFunction::Reset() {
 // ---- kinds ----
 
 CMenuTransferFunction::CMenuTransferFunction(int number) : CFunction(number, kNodeMenu) {
-    // Only the no-input reaction holds an operation: the keys appear once
-    // they are given one, as the unit's tables give the node back.
-    SetCaptions(CaptionKeys(kNodeMenu), {12});
+    // A new menu offers key 0, key * and the no-input reaction, so that a
+    // link can start from a key at once; a key left without an operation is
+    // not kept by the unit and is gone when its tables are read back.
+    SetCaptions(CaptionKeys(kNodeMenu), {0, 10, 12});
     SetDefaults();
 }
 
@@ -253,12 +254,13 @@ std::string CMenuTransferFunction::GetDescription(const std::vector<std::string>
     return d;
 }
 
-// A new node draws only the entries that hold an operation, as the decoder
-// draws the node the unit gives back: its periods, the other times, the days
-// and the holiday appear once they are given one.
+// A new date or time node has its entry for the rest of the year or day in
+// use, a new day node its holiday entry; the periods and days come with
+// the operations the user gives them.
 CDateFunction::CDateFunction(int number) : CFunction(number, kNodeDate) {
     SetCaptions(CaptionKeys(kNodeDate), {});
     ResetEntriesAndRows();
+    m_entries[5].shown = 1;
 }
 
 namespace {
@@ -287,6 +289,7 @@ std::string CDateFunction::GetDescription(const std::vector<std::string>&) const
 CTimeFunction::CTimeFunction(int number) : CFunction(number, kNodeTime) {
     SetCaptions(CaptionKeys(kNodeTime), {});
     ResetEntriesAndRows();
+    m_entries[5].shown = 1;
 }
 
 std::string CTimeFunction::GetDescription(const std::vector<std::string>&) const {
@@ -296,6 +299,7 @@ std::string CTimeFunction::GetDescription(const std::vector<std::string>&) const
 CDayFunction::CDayFunction(int number) : CFunction(number, kNodeDay) {
     SetCaptions(CaptionKeys(kNodeDay), {});
     ResetEntriesAndRows();
+    m_entries[7].shown = 1;
 }
 
 std::string CDayFunction::GetDescription(const std::vector<std::string>&) const {
@@ -311,11 +315,10 @@ std::string CDayFunction::GetDescription(const std::vector<std::string>&) const 
 }
 
 CPasswordFunction::CPasswordFunction(int number) : CFunction(number, kNodePassword) {
-    // The no-input and failure reactions hold their operations; the cancel
-    // entry appears once it is given one.
-    SetCaptions(CaptionKeys(kNodePassword), {6, 7});
+    // The cancel entry and the no-input and failure reactions are in use.
+    SetCaptions(CaptionKeys(kNodePassword), {5, 6, 7});
     ResetEntriesAndRows();
-    for (int i : {6, 7}) m_entries[static_cast<std::size_t>(i)].shown = 1;
+    for (int i : {5, 6, 7}) m_entries[static_cast<std::size_t>(i)].shown = 1;
     for (int i = 0; i < kPasswords; ++i) m_entries[static_cast<std::size_t>(i)].label.clear();
     SetDefaults();
 }

@@ -3,14 +3,12 @@
 
 #include "console/controls/models/ml_file_dialog.h"
 #include <QApplication>
-#include <QClipboard>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
@@ -294,9 +292,7 @@ bool CallFlowCanvasWidget::ContextCommandState(int command) const {
         case kMenuProperties:
             return node;
         case kMenuPaste:
-            return m_canvas->CanPaste() ||
-                   (QApplication::clipboard()->mimeData() &&
-                    QApplication::clipboard()->mimeData()->hasFormat(QString::fromLatin1(kClipboardMimeType)));
+            return m_canvas->CanPaste();
         case kMenuExport:
             return true;
         default:
@@ -308,11 +304,9 @@ void CallFlowCanvasWidget::OnContextCommand(int command) {
     if (!ContextCommandState(command)) return;
     switch (command) {
         case kMenuCut:
-            PutOnClipboard();
             m_canvas->Cut();
             break;
         case kMenuCopy:
-            PutOnClipboard();
             m_canvas->Copy();
             break;
         case kMenuPaste:
@@ -332,34 +326,20 @@ void CallFlowCanvasWidget::OnContextCommand(int command) {
     }
 }
 
-void CallFlowCanvasWidget::PutOnClipboard() {
-    const std::string bytes = m_canvas->ClipboardBytes();
-    if (bytes.empty()) return;
-    auto* data = new QMimeData;
-    data->setData(QString::fromLatin1(kClipboardMimeType),
-                  QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    QApplication::clipboard()->setMimeData(data);
-}
-
 void CallFlowCanvasWidget::CopySelection() {
-    m_canvas->TakeClipboard();
-    PutOnClipboard();
+    // The copies stay in the canvas: a paste empties them, so the same copy
+    // is pasted once per Copy.
+    m_canvas->TakeClipboard("IDMessageTabCustomServicePage_19");
     m_canvas->Copy();
 }
 
 void CallFlowCanvasWidget::CutSelection() {
-    m_canvas->TakeClipboard();
-    PutOnClipboard();
+    m_canvas->TakeClipboard("IDMessageTabCustomServicePage_19");
     m_canvas->Cut();
     Invalidate();
 }
 
 void CallFlowCanvasWidget::Paste(bool keepPosition) {
-    // What another console copied comes in the private format, checked first.
-    if (const QMimeData* data = QApplication::clipboard()->mimeData()) {
-        const QByteArray bytes = data->data(QString::fromLatin1(kClipboardMimeType));
-        if (!bytes.isEmpty() && !m_canvas->CanPaste()) m_canvas->LoadClipboard(bytes.toStdString());
-    }
     if (!m_canvas->CanPaste()) return;
     m_canvas->SetKeepPosition(keepPosition);
     m_canvas->PasteNodes();

@@ -88,7 +88,6 @@ private:
     void OpenContextMenu(const QPoint& globalPos);
     bool ContextCommandState(int command) const;
     void OnContextCommand(int command);
-    void PutOnClipboard();
     int ClientWidth() const;
     int ClientHeight() const;
 

@@ -2,8 +2,6 @@
 #include "console/controls/qt/flat_header.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QMimeData>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -14,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -133,12 +132,16 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     m_services->setObjectName(QStringLiteral("1234"));
     m_services->setColumnCount(2);
     m_services->setHeaderLabels({QStringLiteral("#"), Tr("IDMessageTabCustomServicePage_01")});
-    // The number column as wide as three digits or its title, so that the
-    // name's title shows whole in the narrow list.
-    if (auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(m_services->header()))
+    // The number column as wide as the kind's icon beside three digits (up
+    // to service 100), or its title, so that the name's title shows whole
+    // in the narrow list.
+    if (auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(m_services->header())) {
+        const int icon = m_services->iconSize().isValid() ? m_services->iconSize().width() : 16;
+        const int margin = m_services->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_services) + 1;
         m_services->setColumnWidth(
-            0,
-            std::max(header->TitleWidth(0), m_services->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 8));
+            0, std::max(header->TitleWidth(0),
+                        icon + m_services->fontMetrics().horizontalAdvance(QStringLiteral("100")) + 6 * margin + 4));
+    }
     m_services->setRootIsDecorated(false);
     m_services->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_services->setMaximumWidth(200);
@@ -358,9 +361,7 @@ bool CTabCustomServicePage::CanCopy() const {
 }
 
 bool CTabCustomServicePage::CanPaste() const {
-    if (m_canvas->Canvas().CanPaste()) return true;
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    return data && data->hasFormat(QString::fromLatin1(customservice::kClipboardMimeType));
+    return m_canvas->Canvas().CanPaste();
 }
 
 bool CTabCustomServicePage::CanSelectAll() const {

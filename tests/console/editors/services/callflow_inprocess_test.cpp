@@ -97,9 +97,9 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
     EXPECT_EQ(Canvas().Nodes().size(), before + 2);
     EXPECT_EQ(tab->serviceList()->topLevelItemCount(), static_cast<int>(before + 2));
 
-    // A new menu shows no key until one is given an operation: key 0 gets
-    // one on the menu's page, then is linked to the time node with the mouse.
-    EXPECT_FALSE(Canvas().FindNode(menu)->m_entries[0].shown);
+    // A new menu shows key 0 without an operation: it gets one on the
+    // menu's page, then is linked to the time node with the mouse.
+    EXPECT_TRUE(Canvas().FindNode(menu)->m_entries[0].shown);
     const std::string toOperatorKey = customservice::CNodePageLogic::OperationTexts()[2];
     OnNextModal([&](QWidget* w) {
         auto* page = w->findChild<customservice::CallFlowNodePage*>();
@@ -210,7 +210,17 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
         QTest::keyClicks(name, QString::fromStdString(path));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    canvasWidget->Export();
+    // Export from the canvas's menu, opened by a right press on empty canvas.
+    const QPoint empty(20, canvasWidget->height() - 40);
+    const Point at = Canvas().ToCanvas({empty.x(), empty.y()});
+    for (const auto& n : Canvas().Nodes())
+        ASSERT_FALSE(at.x >= n->m_box.left && at.x < n->m_box.right && at.y >= n->m_box.top && at.y < n->m_box.bottom)
+            << n->m_number;
+    const programtest::TrackedMenu exportMenu = programtest::ChooseFromContextMenu(
+        [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, empty); }, 32950);
+    QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, empty);
+    ASSERT_TRUE(exportMenu.tracked);
+    EXPECT_FALSE(exportMenu.enabled.at(32880));  // no node under the press
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(choice, "IDD_EXPORT_CS");
     EXPECT_EQ(Boxes().size(), boxesBefore);
@@ -244,9 +254,9 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 // many outside-number entries the encoded flow uses; without it, no box.
 // The canvas opens on the flow; one click on a service in the list brings
 // it into view. A node of every kind placed with a click on the canvas shows
-// before Apply what the unit gives back after it: read back from the unit's
-// tables, every node has the same entries with the same labels.
-TEST_F(CallFlowInProcess, NewNodesShowBeforeApplyWhatTheUnitGivesBack) {
+// the entries its kind starts with; read back from the unit's tables after
+// Apply, it keeps those that hold an operation, with the same labels.
+TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithAnOperation) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     ASSERT_FALSE(Canvas().Nodes().empty());
     EXPECT_FALSE(Canvas().VisibleTools().empty()) << "the canvas opens away from every node";
@@ -290,13 +300,20 @@ TEST_F(CallFlowInProcess, NewNodesShowBeforeApplyWhatTheUnitGivesBack) {
         ASSERT_NE(before, nullptr);
         ASSERT_NE(after, nullptr) << "node " << number << " did not reach the unit";
         EXPECT_EQ(after->m_kind, before->m_kind);
-        for (std::size_t e = 0; e < before->m_entries.size(); ++e) {
-            EXPECT_EQ(before->m_entries[e].shown, after->m_entries[e].shown)
-                << "node " << number << " (kind " << before->m_kind << ") entry " << e << " "
-                << before->m_entries[e].caption;
-            if (before->m_entries[e].shown && after->m_entries[e].shown)
-                EXPECT_EQ(before->m_entries[e].label, after->m_entries[e].label) << "node " << number << " entry " << e;
+        static const std::vector<int> kStarts[] = {{0, 10, 12}, {5}, {5}, {7}, {5, 6, 7}};
+        static const std::vector<int> kKept[] = {{12}, {}, {}, {}, {6, 7}};  // the reactions hold an operation
+        std::vector<int> shownBefore, shownAfter;
+        for (int e = 0; e < customservice::kEntries; ++e) {
+            if (before->m_entries[static_cast<std::size_t>(e)].shown) shownBefore.push_back(e);
+            if (after->m_entries[static_cast<std::size_t>(e)].shown) {
+                shownAfter.push_back(e);
+                EXPECT_EQ(before->m_entries[static_cast<std::size_t>(e)].label,
+                          after->m_entries[static_cast<std::size_t>(e)].label)
+                    << "node " << number << " entry " << e;
+            }
         }
+        EXPECT_EQ(shownBefore, kStarts[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
+        EXPECT_EQ(shownAfter, kKept[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
     }
 }
 

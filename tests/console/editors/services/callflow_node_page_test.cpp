@@ -27,9 +27,8 @@ protected:
     void SetUp() override { editorstest::InstallTexts(); }
 };
 
-// A new node holds no operation in its rows: none is in use, as the unit
-// gives such a node back.
-TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsNoneInUse) {
+// A new time node has only its rest-of-day row in use, without an operation.
+TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsOnlyTheRestOfTheDayInUse) {
     CTimeFunction node(4);
     CNodePageLogic page(node, Context());
     ASSERT_EQ(page.operations.size(), 6u);
@@ -40,7 +39,8 @@ TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsNoneInUse) {
         EXPECT_EQ(page.periods[static_cast<std::size_t>(r)].from, cstext::NotSetTime());
         EXPECT_TRUE(page.periods[static_cast<std::size_t>(r)].timesEditable);
     }
-    EXPECT_FALSE(page.operations[5].ticked);
+    EXPECT_TRUE(page.operations[5].ticked);
+    EXPECT_EQ(page.operations[5].operation, Op(kNone));
     EXPECT_FALSE(page.periods[5].timesEditable);
     EXPECT_EQ(page.ParameterLength(Op(kOperator)), 0);
     EXPECT_EQ(page.ParameterLength(Op(kOutside)), 16);
@@ -175,8 +175,9 @@ TEST_F(CallFlowNodePage, PeriodsTimesNamesAndLabels) {
     EXPECT_FALSE(node.m_entries[3].shown);
     EXPECT_TRUE(node.m_rows[3].name.empty());
     EXPECT_EQ(node.m_rows[3].from, cstext::NotSetTime());
-    // The rest of the day has no operation: out of use, as the unit's tables give it back.
-    EXPECT_FALSE(node.m_entries[5].shown);
+    // The rest of the day, ticked as a new node has it, stays in use without an operation.
+    EXPECT_TRUE(node.m_entries[5].shown);
+    EXPECT_EQ(node.m_entries[5].label, node.m_entries[5].caption);
     EXPECT_EQ(node.m_box, (Rect{10, 20, 110, 80}));
 }
 
@@ -208,6 +209,7 @@ TEST_F(CallFlowNodePage, MenuKeysKeepTheirOperationInTheLabel) {
     CNodePageLogic page(node, Context({3}));
     ASSERT_EQ(page.operations.size(), 13u);
     EXPECT_TRUE(page.operations[12].fixed);
+    page.operations[0].ticked = false;  // a new menu has key 0 in use
     page.operations[1].ticked = true;
     page.operations[1].operation = Op(kGoTo);
     page.operations[1].value = "3";
@@ -376,21 +378,24 @@ TEST_F(CallFlowNodePage, ANewNodesReactionsShowTheirOperations) {
     EXPECT_EQ(password.m_entries[7].label, "Failure:" + schema::GetTranslatedText("IDMessageFunctionCpp47"));
 }
 
-// A ticked row without an operation stays out of use: the unit keeps no
-// such row, and the node shows what the unit will give back.
-TEST_F(CallFlowNodePage, ATickedRowWithoutAnOperationIsNotKept) {
+// A ticked row without an operation stays in use, its entry reading the key
+// and the no-operation text; an unticked row goes out of use.
+TEST_F(CallFlowNodePage, ATickedRowWithoutAnOperationIsKept) {
     CMenuTransferFunction node(1);
     CNodePageLogic page(node, Context());
-    EXPECT_FALSE(page.operations[0].ticked);  // a new node has no key in use
-    page.operations[0].ticked = true;
+    EXPECT_TRUE(page.operations[0].ticked);  // a new menu has key 0 and key * in use
+    EXPECT_TRUE(page.operations[10].ticked);
+    EXPECT_FALSE(page.operations[1].ticked);
     page.operations[0].operation = Op(kOperator);
-    page.operations[10].ticked = true;  // ticked, but without an operation
-    EXPECT_EQ(page.operations[10].operation, Op(kNone));
+    EXPECT_EQ(page.operations[10].operation, Op(kNone));  // ticked, without an operation
+    page.operations[11].ticked = false;
     ASSERT_FALSE(page.Apply());
     EXPECT_TRUE(node.m_entries[0].shown);
-    EXPECT_FALSE(node.m_entries[10].shown);
+    EXPECT_TRUE(node.m_entries[10].shown);
+    EXPECT_EQ(node.m_entries[10].label, "*:" + Op(kNone));
+    EXPECT_FALSE(node.m_entries[11].shown);
     CNodePageLogic again(node, Context());
-    EXPECT_FALSE(again.operations[10].ticked);
+    EXPECT_TRUE(again.operations[10].ticked);
 }
 
 // Every kind of node, every row and every operation the page offers goes

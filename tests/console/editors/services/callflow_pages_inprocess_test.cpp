@@ -351,8 +351,10 @@ TEST_F(CallFlowPagesInProcess, AMenuNodeComesBackFromTheUnitAsItWasApplied) {
     ASSERT_NE(back, nullptr);
     for (int k = 0; k < 12; ++k) {
         SCOPED_TRACE(k);
+        // Key * stays ticked in the drawing without an operation; the unit
+        // keeps only the key with one.
+        EXPECT_EQ(shown->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0 || k == kKeyStar);
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown != 0, k == kKey0);
-        EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].shown, shown->m_entries[static_cast<size_t>(k)].shown);
         // The key's label as the page wrote it is the one the unit gives back.
         EXPECT_EQ(back->m_entries[static_cast<size_t>(k)].label, shown->m_entries[static_cast<size_t>(k)].label);
     }
@@ -880,6 +882,9 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_TRUE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
     Command(radurad::cmd::kEditPaste);
     ASSERT_EQ(Canvas().Nodes().size(), before + 1);
+    // The paste took the copies: Paste waits for the next Copy or Cut.
+    Window().UpdateCommandStates();
+    EXPECT_FALSE(Window().action(radurad::cmd::kEditPaste)->isEnabled());
     const CFunction* copy = Canvas().FindNode(smallestFree);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->m_kind, customservice::kNodeDay);
@@ -896,7 +901,19 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_EQ(Canvas().FindNode(smallestFree), nullptr);
     Command(radurad::cmd::kEditCopy);  // nothing selected: nothing to do
     Command(radurad::cmd::kEditPaste);
-    EXPECT_EQ(Canvas().Nodes().size(), before + 1);  // the copy is pasted once more
+    EXPECT_EQ(Canvas().Nodes().size(), before);  // the first paste took the copies
+    // A second Copy by the keys on the canvas, and the day node is pasted once more.
+    Canvas().ScrollToNode(day);
+    canvas->Invalidate();
+    const customservice::Point again = Canvas().ToClient({Canvas().FindNode(day)->m_box.left + 3,
+                                                          Canvas().FindNode(day)->m_box.top + 3});
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(again.x, again.y));
+    ASSERT_EQ(Canvas().Selection(), std::vector<int>{day});
+    QTest::keyClick(canvas, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 1);
+    QTest::keyClick(canvas, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Canvas().Nodes().size(), before + 1);  // one paste per copy
     ASSERT_NO_FATAL_FAILURE(Apply());
     std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
     ASSERT_NE(flow, nullptr);
@@ -947,3 +964,99 @@ TEST_F(CallFlowPagesInProcess, TheFlowFollowsReplacedSettingsAndDeletedMailboxes
 }
 
 }  // namespace
+
+// A flow edited with the mouse and keys (two services placed, one linked to
+// the other, the menu given a key on its page) and applied: the unit's
+// records of every service the user did not touch, and its outside-number
+// table, are byte for byte what the unit held before.
+TEST_F(CallFlowPagesInProcess, AnEditedFlowLeavesTheUntouchedServicesByteForByte) {
+    const std::optional<unitsim::Bytes> before5 = Unit().table(5);
+    const std::optional<unitsim::Bytes> before15 = Unit().table(15);
+    ASSERT_TRUE(before5 && before15);
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    std::vector<int> untouched;
+    for (const auto& node : Canvas().Nodes()) untouched.push_back(node->m_number);
+    ASSERT_FALSE(untouched.empty());
+
+    customservice::CallFlowCanvasWidget* canvas = tab->canvas();
+    Canvas().HScroll(customservice::CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(customservice::CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvas->Invalidate();
+    auto place = [&](int kind, QPoint at) {
+        QListWidget* kinds = tab->kindList();
+        QTest::mouseClick(kinds->viewport(), Qt::LeftButton, {}, kinds->visualItemRect(kinds->item(kind)).center());
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        return Canvas().Selection().empty() ? 0 : Canvas().Selection().back();
+    };
+    const int menu = place(customservice::kNodeMenu, {40, 40});
+    const int day = place(customservice::kNodeDay, {320, 140});
+    ASSERT_NE(menu, 0);
+    ASSERT_NE(day, 0);
+    ASSERT_NE(menu, day);
+
+    // The menu's no-input entry linked to the day service by a drag.
+    const CFunction* m = Canvas().FindNode(menu);
+    const CFunction* d = Canvas().FindNode(day);
+    ASSERT_TRUE(m->m_entries[12].shown);
+    const customservice::Point a = Canvas().ToClient({m->m_entries[12].anchor.x - 2, m->m_entries[12].anchor.y});
+    const customservice::Point b =
+        Canvas().ToClient({(d->m_box.left + d->m_box.right) / 2, (d->m_box.top + d->m_box.bottom) / 2});
+    QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(a.x, a.y));
+    QTest::mouseMove(canvas, QPoint((a.x + b.x) / 2, (a.y + b.y) / 2));
+    QTest::mouseMove(canvas, QPoint(b.x, b.y));
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(b.x, b.y));
+    ASSERT_EQ(Canvas().FindNode(menu)->m_entries[12].target, day);
+
+    EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
+        controls::CGridListCtrl* grid = p->operationGrid();
+        gridkeys::Tick(grid, 1, true);
+        gridkeys::Choose(grid, 1, p->OperationColumn(), QString::fromStdString(Op(0)));
+        gridkeys::Type(grid, 1, p->ValueColumn(), QStringLiteral("101"));
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+
+    const std::optional<unitsim::Bytes> after5 = Unit().table(5);
+    const std::optional<unitsim::Bytes> after15 = Unit().table(15);
+    ASSERT_TRUE(after5 && after15);
+    ASSERT_EQ(after5->size(), before5->size());
+    constexpr std::size_t kRecord = 188;  // one custom-service record
+    for (int number : untouched) {
+        const std::size_t at = kRecord * static_cast<std::size_t>(number - 1);
+        for (std::size_t i = 0; i < kRecord; ++i)
+            EXPECT_EQ((*after5)[at + i], (*before5)[at + i]) << "service " << number << " byte " << i;
+    }
+    EXPECT_TRUE(*after15 == *before15) << "the outside-number table changed";
+    // The edit itself reached the unit.
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    ASSERT_NE(flow->FindNode(menu), nullptr);
+    EXPECT_EQ(flow->FindNode(menu)->m_entries[12].target, day);
+    EXPECT_EQ(flow->FindNode(menu)->m_entries[1].label, "1:" + Op(0) + ":101");
+}
+
+// The service list shows every service's number whole beside its kind's
+// icon, two-digit numbers included (service 10 of the unit).
+TEST_F(CallFlowPagesInProcess, TheServiceListShowsEveryNumberWhole) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    QTreeWidget* list = tab->serviceList();
+    QApplication::processEvents();
+    bool twoDigits = false;
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        QTreeWidgetItem* row = list->topLevelItem(r);
+        const QModelIndex i = list->indexFromItem(row, 0);
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.widget = list;
+        option.rect = list->visualRect(i);
+        option.font = list->font();
+        option.fontMetrics = QFontMetrics(list->font());
+        option.decorationSize = list->iconSize().isValid() ? list->iconSize() : QSize(16, 16);
+        option.features |= QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+        const int need = list->itemDelegateForIndex(i)->sizeHint(option, i).width();
+        EXPECT_GE(list->columnWidth(0), need) << "service " << row->text(0).toStdString();
+        twoDigits = twoDigits || row->text(0).size() >= 2;
+    }
+    EXPECT_TRUE(twoDigits) << "the unit has a service numbered 10 or more";
+}

@@ -352,9 +352,10 @@ TEST_F(CustomServiceCodec, OperationTextsAndCodes) {
 
 // ---- nodes ----
 
-// A new node shows only the entries that hold an operation (the reactions),
-// as the decoder shows the node the unit gives back.
-TEST_F(CustomServiceCodec, NewNodesShowOnlyTheEntriesThatHoldAnOperation) {
+// A new node shows the entries its kind starts with: key 0, key * and no
+// input of a menu, the rest of the year or day of a date or time node, the
+// holiday of a day node, cancel, no input and failure of a password node.
+TEST_F(CustomServiceCodec, NewNodesShowTheEntriesTheirKindStartsWith) {
     struct Case {
         std::unique_ptr<CFunction> node;
         std::vector<int> shown;
@@ -362,11 +363,11 @@ TEST_F(CustomServiceCodec, NewNodesShowOnlyTheEntriesThatHoldAnOperation) {
         std::string defaultName;
     };
     Case cases[] = {
-        {std::make_unique<CMenuTransferFunction>(1), {12}, kRecordMenu, "Menu and transfer"},
-        {std::make_unique<CDateFunction>(2), {}, kRecordDate, "Date"},
-        {std::make_unique<CTimeFunction>(3), {}, kRecordTime, "Time of day"},
-        {std::make_unique<CDayFunction>(4), {}, kRecordDay, "Day of week"},
-        {std::make_unique<CPasswordFunction>(5), {6, 7}, kRecordPassword, "Password"},
+        {std::make_unique<CMenuTransferFunction>(1), {0, 10, 12}, kRecordMenu, "Menu and transfer"},
+        {std::make_unique<CDateFunction>(2), {5}, kRecordDate, "Date"},
+        {std::make_unique<CTimeFunction>(3), {5}, kRecordTime, "Time of day"},
+        {std::make_unique<CDayFunction>(4), {7}, kRecordDay, "Day of week"},
+        {std::make_unique<CPasswordFunction>(5), {5, 6, 7}, kRecordPassword, "Password"},
     };
     for (Case& c : cases) {
         std::vector<int> shown;
