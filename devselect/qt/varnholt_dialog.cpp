@@ -2,6 +2,8 @@
 
 #include "schedbackup/text/language_start.h"
 
+#include "desktop/program_icon.h"
+
 #include "platform/paths.h"
 
 #include <QButtonGroup>
@@ -138,12 +140,22 @@ void VarnholtDialog::showMessage(const QString& text) {
 VarnholtAboutDialog::VarnholtAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text("DIALOGS.IDD_ABOUTBOX", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    // The program's icon to the left of the title, version and copyright lines.
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("aboutIcon"));
+    icon->setPixmap(vpdesktop::ProgramIcon(QStringLiteral("varnholt"), 32).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    auto* lines = new QVBoxLayout;
     for (const QString& line :
          {Text(kSection, "IDAppTitle"), QStringLiteral("Version: ") + kVersion, Text(kSection, "IDCopyright")}) {
         auto* label = new QLabel(line, this);
         label->setTextFormat(Qt::PlainText);
-        layout->addWidget(label);
+        lines->addWidget(label);
     }
+    top->addLayout(lines);
+    layout->addLayout(top);
     auto* ok = new QPushButton(Text(kSection, "IDOK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
