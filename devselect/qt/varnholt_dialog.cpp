@@ -2,6 +2,8 @@
 
 #include "schedbackup/text/language_start.h"
 
+#include "desktop/program_icon.h"
+
 #include "platform/paths.h"
 
 #include <QButtonGroup>
@@ -13,6 +15,9 @@
 #include <QUrl>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,7 +28,36 @@ namespace varnholt {
 
 namespace {
 constexpr const char* kSection = "VARNHOLT";
+
+// The banner in the top right corner of both dialogs: 140 x 42 pixels, the
+// program's icon on a band in the colours of the console's caption bar.
+QLabel* MakeBanner(QWidget* parent) {
+    QPixmap picture(140, 42);
+    picture.fill(Qt::transparent);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient band(0, 0, picture.width(), 0);
+        band.setColorAt(0, QColor(0x2f, 0x7f, 0xc0));
+        band.setColorAt(1, QColor(0xd8, 0xe8, 0xf4));
+        p.setPen(Qt::NoPen);
+        p.setBrush(band);
+        p.drawRoundedRect(QRectF(0, 4, picture.width(), picture.height() - 8), 6, 6);
+        p.drawPixmap(8, 5, vpdesktop::ProgramIcon(QStringLiteral("varnholt"), 32).pixmap(32, 32));
+    }
+    auto* banner = new QLabel(parent);
+    banner->setObjectName(QStringLiteral("banner"));
+    banner->setPixmap(picture);
+    return banner;
 }
+
+void AddBanner(QWidget* parent, QVBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(MakeBanner(parent));
+    layout->addLayout(row);
+}
+}  // namespace
 
 QString Text(const char* section, const char* key) {
     return QString::fromStdString(tressavel::GetSectionText(section, key));
@@ -32,6 +66,7 @@ QString Text(const char* section, const char* key) {
 VarnholtDialog::VarnholtDialog(SelectionLogic& logic, QWidget* parent) : QDialog(parent), m_logic(logic) {
     setWindowTitle(Text(kSection, "IDCaption"));
     auto* layout = new QVBoxLayout(this);
+    AddBanner(this, layout);
     layout->addWidget(new QLabel(Text(kSection, "IDOptionText"), this));
     m_group = new QButtonGroup(this);
     const char* optionKeys[] = {"IDOption1", "IDOption2"};
@@ -138,12 +173,23 @@ void VarnholtDialog::showMessage(const QString& text) {
 VarnholtAboutDialog::VarnholtAboutDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(Text("DIALOGS.IDD_ABOUTBOX", "CAPTION"));
     auto* layout = new QVBoxLayout(this);
+    AddBanner(this, layout);
+    // The program's icon to the left of the title, version and copyright lines.
+    auto* top = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("aboutIcon"));
+    icon->setPixmap(vpdesktop::ProgramIcon(QStringLiteral("varnholt"), 32).pixmap(32, 32));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    auto* lines = new QVBoxLayout;
     for (const QString& line :
          {Text(kSection, "IDAppTitle"), QStringLiteral("Version: ") + kVersion, Text(kSection, "IDCopyright")}) {
         auto* label = new QLabel(line, this);
         label->setTextFormat(Qt::PlainText);
-        layout->addWidget(label);
+        lines->addWidget(label);
     }
+    top->addLayout(lines);
+    layout->addLayout(top);
     auto* ok = new QPushButton(Text(kSection, "IDOK"), this);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

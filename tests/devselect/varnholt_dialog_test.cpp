@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -103,11 +104,43 @@ TEST_F(VarnholtDialogTest, ShowsItsTextsAndTheRememberedChoice) {
     EXPECT_FALSE(dialog.warning()->isVisible());
     EXPECT_EQ(dialog.okButton()->text(), "OK");
     EXPECT_EQ(dialog.cancelButton()->text(), "Cancel");
+    // Both dialogs carry the banner in their top right corner.
+    auto bannerShown = [](QWidget* w) {
+        auto* banner = w->findChild<QLabel*>("banner");
+        return banner && banner->isVisible() && banner->pixmap().size() == QSize(140, 42) &&
+               banner->geometry().right() > w->width() / 2 && banner->geometry().top() < w->height() / 3;
+    };
+    EXPECT_TRUE(bannerShown(&dialog));
+    bool aboutBanner = false;
 
-    VarnholtAboutDialog about(&dialog);
+    // The About button opens the About box; its OK closes it again.
+    QString caption;
     QStringList texts;
-    for (QLabel* l : about.findChildren<QLabel*>()) texts << l->text();
-    EXPECT_TRUE(texts.contains("Version: 2.011")) << texts.join('|').toStdString();
+    bool iconShown = false;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        auto* about = qobject_cast<VarnholtAboutDialog*>(QApplication::activeModalWidget());
+        if (!about) return;
+        waitUntil([&] { return about->isVisible(); });
+        caption = about->windowTitle();
+        aboutBanner = bannerShown(about);
+        for (QLabel* l : about->findChildren<QLabel*>()) {
+            if (!l->text().isEmpty()) texts << l->text();
+            if (l->objectName() == "aboutIcon" && !l->pixmap().isNull() && l->isVisible()) iconShown = true;
+        }
+        for (QPushButton* b : about->findChildren<QPushButton*>())
+            if (b->text() == "OK") {
+                QTest::mouseClick(b, Qt::LeftButton);
+                closed = true;
+            }
+    });
+    QTest::mouseClick(dialog.aboutButton(), Qt::LeftButton);
+    EXPECT_TRUE(closed) << "the About box's OK closes it";
+    EXPECT_EQ(caption, "About QM-ORV Tarnwick");
+    EXPECT_EQ(texts, (QStringList{"Device selection of QM-ORV Tarnwick", "Version: 2.011", "Copyright (C) Quorvella"}));
+    EXPECT_TRUE(iconShown) << "the program's icon stands beside the lines";
+    EXPECT_TRUE(aboutBanner);
+    EXPECT_TRUE(dialog.isVisible()) << "the selection dialog stays";
 }
 
 TEST_F(VarnholtDialogTest, OkStartsTheChosenModelsConsoleWithTheSwitches) {
