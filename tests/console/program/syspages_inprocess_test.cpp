@@ -280,6 +280,18 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     EXPECT_EQ(page->singleNumber()->value(), 24);
     QTest::mouseClick(page->portButton(), Qt::LeftButton);
 
+    // Trunks may get no group: the choice offers it as a ninth entry, which
+    // goes when Port is chosen again, the first group then chosen.
+    ASSERT_EQ(page->groupChoice()->count(), 8);
+    QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    ASSERT_EQ(page->groupChoice()->count(), 9);
+    EXPECT_EQ(page->groupChoice()->itemText(8).toStdString(),
+              ::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.None"));
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->groupChoice(), 8));
+    QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    EXPECT_EQ(page->groupChoice()->count(), 8);
+    EXPECT_EQ(page->groupChoice()->currentIndex(), 0);
+
     // Trunks 1-3 to the third group, port 5 to the second. The single
     // number's caption follows the kind.
     EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));

@@ -371,9 +371,15 @@ void PortTrunkPageWidget::UpdateKind() {
     for (QSpinBox* s : {m_number, m_first, m_last}) static_cast<NumberSpinBox*>(s)->SetStepBound(bound);
     // Ports always get a group; a trunk may get none.
     const int groups = logic().Working().GetServiceGroupCount();
-    if (port && m_choice->count() > groups) m_choice->removeItem(groups);
+    // The no-group entry taken away while chosen leaves no choice, which
+    // becomes the first group (the combo box would move to the last group).
+    bool noChoice = m_choice->currentIndex() < 0;
+    if (port && m_choice->count() > groups) {
+        noChoice = noChoice || m_choice->currentIndex() == groups;
+        m_choice->removeItem(groups);
+    }
     if (!port && m_choice->count() == groups && groups > 0) m_choice->addItem(Tr("IDTabPersonalOptionsPage.cpp.None"));
-    if (m_choice->currentIndex() < 0 && m_choice->count() > 0) m_choice->setCurrentIndex(0);
+    if ((noChoice || m_choice->currentIndex() < 0) && m_choice->count() > 0) m_choice->setCurrentIndex(0);
 }
 
 void PortTrunkPageWidget::ShowLogicState() {
