@@ -1,5 +1,9 @@
 #include "console/editors/ports/port_trunk_page.h"
 
+#include <utility>
+
+#include "console/controls/models/text_ops.h"
+
 #include "console/document/raduraddoc.h"
 #include "console/document/table_groups.h"
 #include "console/editors/ports/distribution_view.h"
@@ -46,15 +50,25 @@ bool CTabPORTTRUNKPage::ActivatePage() {
     return true;
 }
 
-std::string CTabPORTTRUNKPage::Assign(const AssignRequest& r) {
+std::string CTabPORTTRUNKPage::Assign(const AssignRequest& r, AssignField* field) {
     const int bound = r.trunk ? kTrunks : kPorts;
-    auto inRange = [bound](int n) { return n >= 1 && n <= bound; };
-    const std::string outOfRange = GetTranslatedText("IDMsgPortTrunkRange") + " 1-" + std::to_string(bound);
+    // A number outside 1 to the bound gets the range message, naming the
+    // numbers the field takes.
+    auto outOfRange = [&](int n, AssignField which) -> std::string {
+        controls::DataExchange dx;
+        controls::DDV_TranslatedMinMaxUInt(dx, n < 0 ? 0u : static_cast<unsigned>(n), 1, static_cast<unsigned>(bound));
+        if (dx.failed && field) *field = which;
+        return dx.failed ? dx.message : std::string();
+    };
     if (r.range) {
-        if (!inRange(r.first) || !inRange(r.last)) return outOfRange;
-        if (r.last <= r.first) return GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp1");
-    } else if (!inRange(r.single)) {
-        return outOfRange;
+        for (const auto& [n, which] : {std::pair{r.first, AssignField::kFirst}, std::pair{r.last, AssignField::kLast}})
+            if (std::string refusal = outOfRange(n, which); !refusal.empty()) return refusal;
+        if (r.last <= r.first) {
+            if (field) *field = AssignField::kFirst;
+            return GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp1");
+        }
+    } else if (std::string refusal = outOfRange(r.single, AssignField::kSingle); !refusal.empty()) {
+        return refusal;
     }
     const bool none = r.group == kNoGroup;
     // Ports always have a group; a trunk may have none.

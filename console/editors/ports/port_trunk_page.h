@@ -25,6 +25,9 @@ struct AssignRequest {
     int group = 0;  // 0-7; for trunks also kNoGroup
 };
 
+// The field a refused assignment names (its focus goes there).
+enum class AssignField { kSingle, kFirst, kLast };
+
 class CTabPORTTRUNKPage : public radurad::ITabPage {
 public:
     explicit CTabPORTTRUNKPage(radurad::CRaduradDoc* doc);
@@ -38,8 +41,9 @@ public:
     CTrunkPortParams& Working() { return m_work; }
     radurad::CRaduradDoc* Document() const { return m_doc; }
 
-    // Checks and makes an assignment; the text of the refusal, empty when made.
-    std::string Assign(const AssignRequest& request);
+    // Checks and makes an assignment; the text of the refusal, empty when
+    // made (field, when given, names the number refused).
+    std::string Assign(const AssignRequest& request, AssignField* field = nullptr);
     // A value of a group's tree was changed by the user.
     void MarkChanged();
     // The first group whose incoming call service lacks the number its

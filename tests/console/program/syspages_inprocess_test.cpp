@@ -219,6 +219,79 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(field, digits);
     };
+    // Numbers outside the kind's range are kept as typed and refused with the
+    // range message, the focus on the field refused; a range whose end is
+    // not above its start is refused naming it. None of them assigns
+    // anything (the unit's table is compared below).
+    auto range = [](int last) {
+        return ::text::FormatText("AFX_IDP_PARSE_RANGE_UINT", radurad::TS("STRINGTABLE", "AFX_IDP_PARSE_RANGE_UINT"),
+                                  {1, last});
+    };
+    struct Refused {
+        bool trunk, ranged;
+        const char *single, *first, *last;
+        std::string text;
+        int field;  // 0 single, 1 first, 2 last
+    };
+    const Refused refused[] = {
+        {false, false, "25", "", "", range(24), 0},
+        {false, false, "0", "", "", range(24), 0},
+        {true, false, "65", "", "", range(64), 0},
+        {false, true, "", "1", "25", range(24), 2},
+        {false, true, "", "5", "5", ::text::GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp1"), 1},
+        {true, true, "", "64", "60", ::text::GetTranslatedText("IDMsgTabPersonalOptionsPage_cpp1"), 1},
+    };
+    for (const Refused& c : refused) {
+        SCOPED_TRACE(c.text + " " + c.single + c.first + "-" + c.last);
+        QTest::mouseClick(c.trunk ? page->trunkButton() : page->portButton(), Qt::LeftButton);
+        QTest::mouseClick(c.ranged ? page->rangeButton() : page->singleButton(), Qt::LeftButton);
+        QSpinBox* fields[] = {page->singleNumber(), page->rangeFirst(), page->rangeLast()};
+        if (c.ranged) {
+            typeNumber(page->rangeFirst(), c.first);
+            typeNumber(page->rangeLast(), c.last);
+        } else {
+            typeNumber(page->singleNumber(), c.single);
+            EXPECT_EQ(page->singleNumber()->text().toStdString(), c.single);
+        }
+        const size_t boxes = Boxes().size();
+        AnswerBox(c.text, "IDOK");
+        QTest::mouseClick(page->assignButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return Boxes().size() > boxes; }, 5000));
+        EXPECT_EQ(Boxes().back(), c.text);
+        EXPECT_EQ(fields[c.field]->window()->focusWidget(), fields[c.field]);
+    }
+    // A trunk number typed, then Port chosen: the number stays and is refused
+    // for ports, not cut to the last port.
+    QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    QTest::mouseClick(page->singleButton(), Qt::LeftButton);
+    typeNumber(page->singleNumber(), "40");
+    QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    EXPECT_EQ(page->singleNumber()->value(), 40);
+    {
+        const size_t boxes = Boxes().size();
+        AnswerBox(range(24), "IDOK");
+        QTest::mouseClick(page->assignButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return Boxes().size() > boxes; }, 5000));
+        EXPECT_EQ(Boxes().back(), range(24));
+    }
+    // The arrows keep to the kind's numbers.
+    typeNumber(page->singleNumber(), "24");
+    QTest::keyClick(page->singleNumber(), Qt::Key_Up);
+    EXPECT_EQ(page->singleNumber()->value(), 24);
+    QTest::mouseClick(page->portButton(), Qt::LeftButton);
+
+    // Trunks may get no group: the choice offers it as a ninth entry, which
+    // goes when Port is chosen again, the first group then chosen.
+    ASSERT_EQ(page->groupChoice()->count(), 8);
+    QTest::mouseClick(page->trunkButton(), Qt::LeftButton);
+    ASSERT_EQ(page->groupChoice()->count(), 9);
+    EXPECT_EQ(page->groupChoice()->itemText(8).toStdString(),
+              ::text::GetTranslatedText("IDTabPersonalOptionsPage.cpp.None"));
+    ASSERT_TRUE(testsupport::ChooseComboItem(page->groupChoice(), 8));
+    QTest::mouseClick(page->portButton(), Qt::LeftButton);
+    EXPECT_EQ(page->groupChoice()->count(), 8);
+    EXPECT_EQ(page->groupChoice()->currentIndex(), 0);
+
     // Trunks 1-3 to the third group, port 5 to the second. The single
     // number's caption follows the kind.
     EXPECT_EQ(page->singleNumberLabel()->text().toStdString(), ::text::GetTranslatedText("IDPort"));

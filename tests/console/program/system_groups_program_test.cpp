@@ -374,8 +374,9 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
                   schema::FormatTranslatedText("IDMessage1SystemGroupAddDlg_03", {length}));
         // The name edit holds to the unit's 32 characters, as its check
         // limits it: a 200-letter paste leaves 32, a letter typed after them
-        // is not taken. The number, checked by its own rule, keeps a digit
-        // too many and is refused on OK.
+        // is not taken. The number edit takes the mailbox-number length: a
+        // digit typed after them is not taken; a shorter number is refused
+        // on OK with the length rule.
         EXPECT_EQ(dialog->NameEdit()->maxLength(), 32);
         QApplication::clipboard()->setText(QString(200, 'g'));
         dialog->NameEdit()->setFocus();
@@ -384,7 +385,8 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         QTest::keyClick(dialog->NameEdit(), Qt::Key_H);
         EXPECT_EQ(dialog->NameEdit()->text(), QString(32, 'g'));
         QTest::keyClicks(dialog->NumberEdit(), QString::fromStdString(number) + "1");
-        EXPECT_EQ(dialog->NumberEdit()->text(), QString::fromStdString(number) + "1");
+        EXPECT_EQ(dialog->NumberEdit()->text(), QString::fromStdString(number));
+        Retype(dialog->NumberEdit(), QString::fromStdString(number.substr(0, number.size() - 1)));
         Retype(dialog->NameEdit(), "");
         OkRefused(dialog, schema::FormatTranslatedText("IDNewMessageSystemGroupAddDlg01", {length}));
         dialog->NumberEdit()->clear();
@@ -437,12 +439,15 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
         EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
         EXPECT_EQ(dialog->NumberLabel()->text().toStdString(),
                   schema::FormatTranslatedText("IDNewMessageSystemGroupDlg00", {length}));
-        // The edit dialog's limits: a digit too many is kept as typed and
-        // refused with the rule; the name edit takes at most the unit's 32
-        // letters.
+        // The edit dialog's limits: the number edit takes the mailbox-number
+        // length, a shorter number is kept as typed and refused with the
+        // rule; the name edit takes at most the unit's 32 letters.
         Retype(dialog->NumberEdit(), QString::fromStdString(existing) + "1");
+        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing);
+        const std::string shorter = existing.substr(0, existing.size() - 1);
+        Retype(dialog->NumberEdit(), QString::fromStdString(shorter));
         OkRefused(dialog, schema::FormatTranslatedText("IDMessage1SystemGroupDlg_02", {length}));
-        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), existing + "1");
+        EXPECT_EQ(dialog->NumberEdit()->text().toStdString(), shorter);
         Retype(dialog->NumberEdit(), QString::fromStdString(existing));
         Retype(dialog->NameEdit(), QString(33, 's'));
         EXPECT_EQ(dialog->NameEdit()->text(), QString(32, 's'));
@@ -459,10 +464,12 @@ TEST_F(console_programSystemGroups, GroupsAreEditedThroughTheirDialogsAndReachTh
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
         ASSERT_NE(dialog, nullptr);
-        // Six digits are kept as typed and refused with the rule, as one is.
+        // The number edit takes five digits; one digit is refused with the
+        // rule.
         QTest::keyClicks(dialog->NumberEdit(), "876543");
         QTest::keyClicks(dialog->NameEdit(), "Desk");
-        EXPECT_EQ(dialog->NumberEdit()->text(), "876543");
+        EXPECT_EQ(dialog->NumberEdit()->text(), "87654");
+        Retype(dialog->NumberEdit(), "1a");
         OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));
         Retype(dialog->NumberEdit(), "8");
         OkRefused(dialog, schema::GetTranslatedText("IDNewMessageSystemGroupAddDlg00"));

@@ -128,6 +128,14 @@ void NumberNameDialog::reject() {
 
 // ---- groups
 
+// A group number takes the mailbox-number length (mailbox groups) or 5 digits
+// (extension groups); a longer number the dialog is given is kept and
+// refused on OK.
+void NumberNameDialog::LimitNumberEdit(int mode, int mailboxNumberLength) {
+    const int limit = SystemGroupNumberLimit(mode, mailboxNumberLength);
+    if (limit > 0) controls::LimitEditToMaxChars(m_numberEdit, limit);
+}
+
 CSystemGroupAddDlg::CSystemGroupAddDlg(QWidget* parent) : NumberNameDialog("IDD_SYSTEMGROUP_ADD", parent) {}
 
 void CSystemGroupAddDlg::Prepare() {
@@ -137,6 +145,7 @@ void CSystemGroupAddDlg::Prepare() {
     text::TranslateDialogResource(this, m_resource);
     setWindowTitle(QString::fromStdString(m_caption));
     controls::LimitEditToMaxChars(m_nameEdit, kMaxGroupNameChars);
+    LimitNumberEdit(m_mode, m_mailboxNumberLength);
     const std::string label = SystemGroupNumberLabel(m_mode, true, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
 }
@@ -160,6 +169,7 @@ void CSystemGroupDlg::Prepare() {
     text::TranslateDialogResource(this, m_resource);
     if (!m_caption.empty()) setWindowTitle(QString::fromStdString(m_caption));
     controls::LimitEditToMaxChars(m_nameEdit, kMaxGroupNameChars);
+    LimitNumberEdit(m_mode, m_mailboxNumberLength);
     const std::string label = SystemGroupNumberLabel(m_mode, false, m_mailboxNumberLength);
     if (!label.empty()) m_numberLabel->setText(QString::fromStdString(label));
     MakeRecorder(m_document, m_promptKind, m_promptNumber, m_notSent);

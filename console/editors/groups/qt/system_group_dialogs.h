@@ -69,6 +69,9 @@ protected:
     // The edit dialogs: the recorder in place, for the prompt given; a
     // not-sent entry's recorder is disabled.
     void MakeRecorder(radurad::CRaduradDoc* doc, int kind, int number, bool notSent);
+    // The group dialogs: the number edit takes no more characters than the
+    // group's number rule allows.
+    void LimitNumberEdit(int mode, int mailboxNumberLength);
 
     const char* m_resource;
     QLineEdit* m_numberEdit = nullptr;

@@ -51,6 +51,32 @@
 namespace ports {
 namespace {
 
+// The most a number field keeps as typed: a port or trunk number beyond the
+// kind's range stays in the field, so that the assignment can refuse it.
+constexpr int kTypedNumberLimit = 99999;
+
+// A number field whose arrows step within 1 to the kind's bound (ports or
+// trunks) while typing takes any number up to kTypedNumberLimit.
+class NumberSpinBox : public QSpinBox {
+public:
+    void SetStepBound(int bound) {
+        m_bound = bound;
+        update();
+    }
+    void stepBy(int steps) override { setValue(std::clamp(value() + steps, 1, m_bound)); }
+
+protected:
+    StepEnabled stepEnabled() const override {
+        StepEnabled enabled = StepNone;
+        if (value() > 1) enabled |= StepDownEnabled;
+        if (value() < m_bound) enabled |= StepUpEnabled;
+        return enabled;
+    }
+
+private:
+    int m_bound = 1;
+};
+
 // Swallows the context-menu requests of every window on the page (a right
 // click over the page offers nothing); it goes with the page.
 class PortTrunkNoContextMenu : public QObject {
@@ -180,9 +206,11 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_port->setChecked(true);
     m_single->setChecked(true);
     auto spin = [](const char* name) {
-        auto* s = new QSpinBox;
+        auto* s = new NumberSpinBox;
         s->setObjectName(name);
-        s->setRange(1, kTrunks);
+        s->setRange(0, kTypedNumberLimit);
+        s->SetStepBound(kPorts);
+        s->setValue(1);
         return s;
     };
     m_number = spin("singleNumber");
@@ -337,13 +365,21 @@ void PortTrunkPageWidget::UpdateKind() {
     m_number->setEnabled(m_single->isChecked());
     m_first->setEnabled(!m_single->isChecked());
     m_last->setEnabled(!m_single->isChecked());
+    // The arrows stay within the kind's numbers; a number typed keeps its
+    // digits and the assignment names the range.
     const int bound = port ? kPorts : kTrunks;
-    for (QSpinBox* s : {m_number, m_first, m_last}) s->setMaximum(bound);
+    for (QSpinBox* s : {m_number, m_first, m_last}) static_cast<NumberSpinBox*>(s)->SetStepBound(bound);
     // Ports always get a group; a trunk may get none.
     const int groups = logic().Working().GetServiceGroupCount();
-    if (port && m_choice->count() > groups) m_choice->removeItem(groups);
+    // The no-group entry taken away while chosen leaves no choice, which
+    // becomes the first group (the combo box would move to the last group).
+    bool noChoice = m_choice->currentIndex() < 0;
+    if (port && m_choice->count() > groups) {
+        noChoice = noChoice || m_choice->currentIndex() == groups;
+        m_choice->removeItem(groups);
+    }
     if (!port && m_choice->count() == groups && groups > 0) m_choice->addItem(Tr("IDTabPersonalOptionsPage.cpp.None"));
-    if (m_choice->currentIndex() < 0 && m_choice->count() > 0) m_choice->setCurrentIndex(0);
+    if ((noChoice || m_choice->currentIndex() < 0) && m_choice->count() > 0) m_choice->setCurrentIndex(0);
 }
 
 void PortTrunkPageWidget::ShowLogicState() {
@@ -451,10 +487,13 @@ bool PortTrunkPageWidget::AssignFromControls() {
     const int index = m_choice->currentIndex();
     if (index < 0) return false;
     r.group = index >= logic().Working().GetServiceGroupCount() ? kNoGroup : index;
-    const std::string refusal = logic().Assign(r);
+    AssignField field = r.range ? AssignField::kFirst : AssignField::kSingle;
+    const std::string refusal = logic().Assign(r, &field);
     if (!refusal.empty()) {
         logic().ShowMessage(refusal, radurad::mb::kOk);
-        (r.range ? m_first : m_number)->setFocus();
+        QSpinBox* refused = field == AssignField::kLast ? m_last : field == AssignField::kFirst ? m_first : m_number;
+        refused->setFocus();
+        refused->selectAll();
         return false;
     }
     RefreshDistributionView();

@@ -222,6 +222,14 @@ bool RunInitialiseCommand(radurad::CRaduradDoc& doc, QWidget* parent) {
 
 // ---- date and time
 
+bool SetDateTimeCtrlRange(QDateTimeEdit* control) {
+    const QDate first(2000, 1, 1);
+    const QDate last(2036, 12, 31);
+    if (!control || !first.isValid() || !last.isValid()) return false;
+    control->setDateRange(first, last);
+    return control->minimumDate() == first && control->maximumDate() == last;
+}
+
 DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidget* parent)
     : QDialog(parent), m_record(record) {
     setObjectName("dateTimeDialog");
@@ -234,7 +242,7 @@ DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidge
     m_date = new QDateEdit(date);
     m_date->setObjectName("unitDate");
     m_date->setDisplayFormat("dd/MM/yyyy");
-    m_date->setDateRange(QDate(2000, 1, 1), QDate(2036, 12, 31));
+    SetDateTimeCtrlRange(m_date);
     m_time = new QTimeEdit(time);
     m_time->setObjectName("unitTime");
     m_time->setDisplayFormat(twelveHour ? "hh:mm AP" : "HH:mm");

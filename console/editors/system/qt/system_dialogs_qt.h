@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLineEdit;
 class QTimeEdit;
 
@@ -90,6 +91,11 @@ private:
 };
 
 // Runs the dialogs on a document (user-interface thread).
+// Limits a date or time control to the dates the unit keeps, 2000-01-01 to
+// 2036-12-31 (both included); false, the control unchanged, when a limit
+// cannot be built.
+bool SetDateTimeCtrlRange(QDateTimeEdit* control);
+
 bool RunMaintenanceCommand(radurad::CRaduradDoc& doc, QWidget* parent);
 bool RunInitialiseCommand(radurad::CRaduradDoc& doc, QWidget* parent);
 // Reads the unit's clock, runs the dialog and writes the clock back.
