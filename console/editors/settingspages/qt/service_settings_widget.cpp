@@ -289,6 +289,26 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         m_parametersShown = false;
         if (m_tabs->GetActiveTab() == 2) FillParameters();
     };
+    logic().operatorExtensionsReplaced = [this] {
+        for (int m = 0; m < 3; ++m) FillRouting(m);
+        FillHolidays();
+        m_filled = true;
+        if (!m_parametersShown) return;
+        // The first operator's extension of each time service, as the
+        // document now holds it.
+        static constexpr const char* kExtensions[] = {
+            "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo1|IDOperatorOpExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServLunch|IDOperatorServNo1|IDOperatorOpExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServBreak|IDOperatorServNo1|IDOperatorOpExt"};
+        CParametersTree& working = logic().Working().GetTree();
+        for (const char* path : kExtensions) {
+            CSTR::CString value;
+            const QModelIndex item = m_tree->TreeModel()->FindItemByPath(path);
+            if (item.isValid() && working.GetValueAsStringByID(path, value))
+                m_tree->TreeModel()->SetItemValueString(item, value.str());
+        }
+    };
 }
 
 ServiceSettingsPageWidget::~ServiceSettingsPageWidget() {
