@@ -38,6 +38,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <optional>
 #include <cstring>
 #include <map>
 #include <set>
@@ -267,6 +268,57 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     EXPECT_EQ(admin[kAttendant], typed.toInt());
     EXPECT_EQ(admin[kDayOperators], 2);
     EXPECT_EQ(admin[kHoldRecall], 2);
+}
+
+// A unit whose day service's first operator has mailbox 101's extension.
+class console_programTakenOperatorExtension : public console_programSettingsPages {
+protected:
+    static constexpr size_t kAttendant = 1676, kDayOperator1Extension = kAttendant + 4 + 1;
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        unitsim::Bytes admin = unit.table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
+        ASSERT_GT(admin.size(), kDayOperator1Extension + 4);
+        const unsigned char bcd101[] = {0x10, 0x1F, 0xFF, 0xFF};
+        std::copy(std::begin(bcd101), std::end(bcd101), admin.begin() + kDayOperator1Extension);
+        unit.setTable(radurad::unit_table::kAdministration, admin);
+    }
+};
+
+// The first day operator's extension is checked on Apply although nobody
+// edited it: the Parameters tab comes forward with the item selected, the
+// refusal is shown and nothing reaches the unit.
+TEST_F(console_programTakenOperatorExtension, AnApplyRefusesTheUneditedDayOperatorExtensionOfAMailbox) {
+    treekeys::WriteLog log;
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTabBar* bar = page->SubTabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    ASSERT_TRUE(WaitIdle());
+    controls::CParametersTreeCtrl* tree = page->ParameterTree();
+    controls::CParametersTreeModel* model = tree->TreeModel();
+    constexpr const char* kDayExtension =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+    ASSERT_EQ(model->FindItemByPath(kDayExtension).siblingAtColumn(1).data().toString(), "101");
+    // Another value edited, then the routing tab shown.
+    const QModelIndex wait = model->FindItemByPath("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit");
+    ASSERT_TRUE(wait.isValid());
+    treekeys::Type(tree, wait, wait.siblingAtColumn(1).data().toString() == "5" ? "6" : "5");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ASSERT_EQ(page->SubTabs()->GetActiveTab(), 0);
+    const std::optional<unitsim::Bytes> before = Unit().table(radurad::unit_table::kAdministration);
+    log.Take();
+
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDLastErrValidateParams_cpp26"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    DropModalHandlers();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().find(schema::GetTranslatedText("IDLastErrValidateParams_cpp26")), std::string::npos)
+        << Boxes().back();
+    EXPECT_EQ(page->SubTabs()->GetActiveTab(), 2);
+    EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), model->FindItemByPath(kDayExtension));
+    EXPECT_TRUE(log.Take().empty()) << "something reached the unit";
+    EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
 }
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {

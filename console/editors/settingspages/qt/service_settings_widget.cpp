@@ -831,7 +831,8 @@ bool ServiceSettingsPageWidget::TakeParameters() {
             node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetValueAsString().str() : std::string();
         if (schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_SERVICES)) {
             m_tabs->ActivateTab(2);
-            const QModelIndex item = m_tree->TreeModel()->FindItemByNode(node);
+            // The node is the copy's: its item is found by its path.
+            const QModelIndex item = m_tree->TreeModel()->FindItemByPath(kDayOperator);
             if (item.isValid()) m_tree->setCurrentIndex(item);
             Show(r->text);
             return false;
