@@ -9,6 +9,7 @@
 #include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/tree_keys.h"
+#include "console/text/multilanguage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,6 +39,9 @@
 #include <QAction>
 
 #include <algorithm>
+#include <sstream>
+#include <fstream>
+#include <filesystem>
 #include <optional>
 #include <cstring>
 #include <map>
@@ -319,6 +323,42 @@ TEST_F(console_programTakenOperatorExtension, AnApplyRefusesTheUneditedDayOperat
     EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), model->FindItemByPath(kDayExtension));
     EXPECT_TRUE(log.Take().empty()) << "something reached the unit";
     EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
+}
+
+// The routing and holiday tabs take their buttons' texts from their pages'
+// sections of the language file.
+TEST_F(console_programSettingsPages, RoutingAndHolidayButtonsComeFromTheirSections) {
+    std::string text;
+    {
+        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    for (const char* section : {"[DIALOGS.IDD_TAB_CALLER_ID_DIP_PIN_ROUTING]", "[DIALOGS.IDD_TAB_HOLIDAY_SETTINGS]"}) {
+        const size_t at = text.find(std::string("\n") + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + std::strlen(section) + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        const std::string mark = std::string(section).find("HOLIDAY") != std::string::npos ? "Holiday " : "Route ";
+        text.replace(body, end + 1 - body,
+                     "IDC_ADD\t" + mark + "add\nIDC_DEL\t" + mark + "delete\nIDC_EDIT\t" + mark + "edit\n");
+    }
+    const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "English.txt", std::ios::binary) << text;
+    ::setenv("VP_LANG_DIR", folder.string().c_str(), 1);
+    RestartConsole();
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const char* actions[] = {"add", "delete", "edit"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->RoutingButton(i)->text().toStdString(), std::string("Route ") + actions[i]);
+        EXPECT_EQ(page->HolidayButton(i)->text().toStdString(), std::string("Holiday ") + actions[i]);
+    }
 }
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {

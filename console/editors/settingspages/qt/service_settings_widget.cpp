@@ -27,6 +27,7 @@
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/commands.h"
 #include "console/common/message_box.h"
@@ -124,8 +125,11 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const char* keys[] = {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"};
+    // Add, delete and edit by the control ids their pages' sections name.
+    constexpr int ids[] = {1003, 1061, 1005};
     for (int i = 0; i < 3; ++i) {
         buttons[i] = new QPushButton(ServiceSettingsTr(keys[i]), row);
+        ::text::SetControlId(buttons[i], ids[i]);
         layout->addWidget(buttons[i]);
     }
     layout->addStretch(1);
@@ -189,6 +193,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
     connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
     connect(m_routeButtons[2], &QPushButton::clicked, this, [this] { EditRoute(); });
+    ::text::TranslateDialogResource(routing, "IDD_TAB_CALLER_ID_DIP_PIN_ROUTING");
     m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"), routing);
 
     // Holidays.
@@ -214,6 +219,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
+    ::text::TranslateDialogResource(holidays, "IDD_TAB_HOLIDAY_SETTINGS");
     m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
 
     // The buttons follow the grids' current cells and selections.
