@@ -325,9 +325,9 @@ TEST_F(console_programTakenOperatorExtension, AnApplyRefusesTheUneditedDayOperat
     EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
 }
 
-// The routing and holiday tabs take their buttons' texts from their pages'
-// sections of the language file.
-TEST_F(console_programSettingsPages, RoutingAndHolidayButtonsComeFromTheirSections) {
+// The routing and holiday tabs and the class of service page take their
+// buttons' texts from their pages' sections of the language file.
+TEST_F(console_programSettingsPages, RoutingHolidayAndClassOfServiceButtonsComeFromTheirSections) {
     std::string text;
     {
         std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
@@ -345,11 +345,25 @@ TEST_F(console_programSettingsPages, RoutingAndHolidayButtonsComeFromTheirSectio
         text.replace(body, end + 1 - body,
                      "IDC_ADD\t" + mark + "add\nIDC_DEL\t" + mark + "delete\nIDC_EDIT\t" + mark + "edit\n");
     }
+    {
+        const std::string section = "[DIALOGS.IDD_TAB_COS]";
+        const size_t at = text.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + section.size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        text.replace(body, end + 1 - body, "IDC_EDIT\tClass edit\n");
+    }
     const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "English.txt", std::ios::binary) << text;
     ::setenv("VP_LANG_DIR", folder.string().c_str(), 1);
     RestartConsole();
+
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* cosEdit = CurrentPageWidget()->findChild<QPushButton*>("CosEditButton");
+    ASSERT_NE(cosEdit, nullptr);
+    EXPECT_EQ(cosEdit->text().toStdString(), "Class edit");
 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
