@@ -325,9 +325,10 @@ TEST_F(console_programTakenOperatorExtension, AnApplyRefusesTheUneditedDayOperat
     EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
 }
 
-// The routing and holiday tabs and the class of service page take their
-// buttons' texts from their pages' sections of the language file.
-TEST_F(console_programSettingsPages, RoutingHolidayAndClassOfServiceButtonsComeFromTheirSections) {
+// The service settings page with its routing and holiday tabs and the class
+// of service page take their description lines and buttons' texts from their
+// pages' sections of the language file.
+TEST_F(console_programSettingsPages, ServiceAndClassOfServicePagesTakeTheirTextsFromTheirSections) {
     std::string text;
     {
         std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
@@ -352,7 +353,16 @@ TEST_F(console_programSettingsPages, RoutingHolidayAndClassOfServiceButtonsComeF
         const size_t body = at + 1 + section.size() + 1;
         const size_t end = text.find("\n\n", body);
         ASSERT_NE(end, std::string::npos);
-        text.replace(body, end + 1 - body, "IDC_EDIT\tClass edit\n");
+        text.replace(body, end + 1 - body, "IDC_STATIC_TITLE\tClass title\nIDC_EDIT\tClass edit\n");
+    }
+    {
+        const std::string section = "[DIALOGS.IDD_TAB_SERVICE_SETTINGS]";
+        const size_t at = text.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + section.size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        text.replace(body, end + 1 - body, "IDC_STATIC_TITLE\tService title\n");
     }
     const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
     std::filesystem::create_directories(folder);
@@ -364,10 +374,18 @@ TEST_F(console_programSettingsPages, RoutingHolidayAndClassOfServiceButtonsComeF
     auto* cosEdit = CurrentPageWidget()->findChild<QPushButton*>("CosEditButton");
     ASSERT_NE(cosEdit, nullptr);
     EXPECT_EQ(cosEdit->text().toStdString(), "Class edit");
+    auto* cosTitle = CurrentPageWidget()->findChild<QWidget*>("description");
+    ASSERT_NE(cosTitle, nullptr);
+    EXPECT_TRUE(cosTitle->isVisible());
+    EXPECT_EQ(cosTitle->property("text").toString().toStdString(), "Class title");
 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
     ASSERT_NE(page, nullptr);
+    auto* title = page->findChild<QWidget*>("description", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->property("text").toString().toStdString(), "Service title");
     const char* actions[] = {"add", "delete", "edit"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(page->RoutingButton(i)->text().toStdString(), std::string("Route ") + actions[i]);

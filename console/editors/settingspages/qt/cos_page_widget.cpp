@@ -53,8 +53,10 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     buttonRow->addWidget(m_edit);
     buttonRow->addStretch(1);
     body()->addWidget(buttons);
-    // The button's text from the page's section of the language file.
-    ::text::TranslateDialogResource(buttons, "IDD_TAB_COS");
+    // The description line and the button's text from the page's section of
+    // the language file.
+    SetDescription(QStringLiteral("Classes of service: edit a value in place, or open a class's settings."));
+    ::text::TranslateDialogResource(this, "IDD_TAB_COS");
     connect(m_edit, &QPushButton::clicked, this, [this] { EditClass(); });
 
     m_grid = new controls::CGridListCtrl(this);

@@ -157,6 +157,10 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_tabs = new radurad::controls::CSECTabCtrl(this);
     m_tabs->setObjectName("tab1001");
     body()->addWidget(m_tabs);
+    // The page's description line, from its section of the language file.
+    SetDescription(QStringLiteral("Service settings: call routing, holidays, the automated attendant and the custom "
+                                  "services."));
+    ::text::TranslateDialogResource(this, "IDD_TAB_SERVICE_SETTINGS");
 
     // Routing: one grid per kind, the combo picks the one shown.
     auto* routing = new QWidget(m_tabs);
