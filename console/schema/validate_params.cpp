@@ -557,9 +557,10 @@ ValidateResult CValidateParams::CheckTransferMailbox(const std::string& text) {
 
 ValidateResult CValidateParams::CheckOperatorMailbox(const std::string& text) {
     if (text.empty()) return Pass();
-    if (CheckLength(nullptr, text, 2, 5) || CheckDigits(nullptr, text))
+    if (CheckLength(nullptr, text, 2, 5))
         return Fail("IDLastErrorValidateParamsCpp29",
                     schema::FormatTranslatedText("IDLastErrorValidateParamsCpp29", {GetMailboxNumberLength()}));
+    if (auto m = CheckDigits(nullptr, text)) return m;
     if (auto m = CheckMailboxNumberMagnitude(text)) return m;
     if (!m_owner || m_owner->FindByField(text, schema::IMailboxLookup::kLookupNumber) < 0)
         return FailKey("IDSAllStrValidateParams_cpp27");

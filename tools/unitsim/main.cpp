@@ -1,6 +1,7 @@
 // unitsim: a simulated unit on 127.0.0.1 for demonstrations and manual tests.
 //   unitsim [--port N] [--layout 10|11|20] [--login CODE] [--password PW] [--blank]
 //           [--fault NAME]... [--faults-on-signal] [--print-commands] [--backup-prepare MS]
+//           [--tables-dir DIR]
 // It starts as a full unit (mailboxes 101-120, 119 and 120 the managers,
 // classes of service, groups, service groups, the PBX default values and a
 // PBX's extensions for the quick setup); --blank keeps the fixed
@@ -16,6 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +63,9 @@ void usage(FILE* out = stderr) {
                  "                  (code, then table, key and size or the first words)\n"
                  "  --backup-prepare MS  prepare each backup item this many milliseconds\n"
                  "                  before answering (a cancel meanwhile ends it)\n"
+                 "  --tables-dir DIR  start with the tables DIR/table-ID.bin holds in place of\n"
+                 "                  the built ones; SIGUSR2 writes every table the unit holds\n"
+                 "                  there (for comparing a table before and after an edit)\n"
                  "\n"
                  "Prompts over the telephone: CALL to an extension is answered at once and the\n"
                  "call stays up until the console hangs up (CALL_DISCON). PLAY plays until STOP;\n"
@@ -104,6 +111,42 @@ bool parseNumber(const char* text, long lo, long hi, long& out) {
     return true;
 }
 
+constexpr uint32_t kDumpedTables = 32;
+
+std::string tableFile(const std::string& dir, uint32_t id) {
+    return dir + "/table-" + std::to_string(id) + ".bin";
+}
+
+// The tables the folder holds replace the unit's.
+void loadTables(unitsim::Simulator& sim, const std::string& dir) {
+    for (uint32_t id = 0; id < kDumpedTables; ++id) {
+        std::ifstream in(tableFile(dir, id), std::ios::binary);
+        if (!in) continue;
+        unitsim::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        sim.setTable(id, std::move(bytes));
+    }
+}
+
+// Every table the unit holds, each written to a temporary name and renamed.
+void dumpTables(const unitsim::Simulator& sim, const std::string& dir) {
+    for (uint32_t id = 0; id < kDumpedTables; ++id) {
+        const std::optional<unitsim::Bytes> bytes = sim.table(id);
+        if (!bytes) continue;
+        const std::string name = tableFile(dir, id), temporary = name + ".tmp";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+            if (!out) {
+                std::fprintf(stderr, "unitsim: cannot write %s\n", temporary.c_str());
+                continue;
+            }
+        }
+        std::rename(temporary.c_str(), name.c_str());
+    }
+    std::printf("unitsim: tables written to %s\n", dir.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +161,7 @@ int main(int argc, char** argv) {
     bool faultsOnSignal = false;
     bool printCommands = false;
     long backupPrepareMs = 0;
+    std::string tablesDir;
     unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -174,6 +218,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             backupPrepareMs = n;
+        } else if (a == "--tables-dir") {
+            tablesDir = v;
         } else if (a == "--password") {
             if (std::strlen(v) > 16) {
                 std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
@@ -197,6 +243,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGUSR1);
+    if (!tablesDir.empty()) sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int layout = cfg.layout;
@@ -214,6 +261,7 @@ int main(int argc, char** argv) {
 #else
     (void)blank;
 #endif
+    if (!tablesDir.empty()) loadTables(sim, tablesDir);
     // Maintenance commands (lines, versions, date and time, LAN settings,
     // console commands, backup items) and report data for mailboxes 101-120.
     auto maintenance = unitsim::installMaintenanceHandlers(sim);
@@ -286,6 +334,10 @@ int main(int argc, char** argv) {
     int sig = 0;
     for (;;) {
         sigwait(&stopSignals, &sig);
+        if (sig == SIGUSR2) {
+            dumpTables(sim, tablesDir);
+            continue;
+        }
         if (sig != SIGUSR1) break;
         sim.setFaults(faults);  // the faults held back
     }

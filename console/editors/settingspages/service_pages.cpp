@@ -428,7 +428,7 @@ bool CTabServiceSettingsPage::ConfirmClosePage() {
     return true;
 }
 
-void CTabServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uint32_t data) {
+void CTabServiceSettingsPage::OnPageNotify(radurad::ITabPage* sender, int32_t code, uint32_t data) {
     if ((code & 0xFFFF) == kPageNotifyDeletedMailboxes) {
         const std::vector<uint32_t>* numbers = deletedMailboxes ? deletedMailboxes() : nullptr;
         if (!numbers) return;
@@ -443,7 +443,12 @@ void CTabServiceSettingsPage::OnPageNotify(radurad::ITabPage*, int32_t code, uin
         return;
     }
     if (code == kPageNotifyServiceSettingsReplaced) {
-        if (workingReplaced) workingReplaced();
+        // The page's own roll-back shows the snapshot whole: a Cancel then
+        // writes none of the edits made before it.
+        if (sender != this && operatorExtensionsReplaced)
+            operatorExtensionsReplaced();
+        else if (workingReplaced)
+            workingReplaced();
         if (notifySubPages) notifySubPages(code, data);
     }
 }

@@ -187,6 +187,11 @@ public:
     std::function<const std::vector<uint32_t>*()> deletedMailboxes;
     // After the working copy was replaced or cleaned: the widgets refill.
     std::function<void()> workingReplaced;
+    // After the PBX parameters page replaced the working copy with the
+    // document's: the grids refill; the parameter tree keeps its items and
+    // takes only the operators' extensions the PBX sets (its other values
+    // may hold edits not applied yet).
+    std::function<void()> operatorExtensionsReplaced;
     // Hands values the widgets still hold to the working copy.
     std::function<void()> takeEdits;
     // The sub-pages hosted elsewhere (the custom services) hear the page's

@@ -42,6 +42,7 @@
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/mbx_editor_page.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/editors/settingspages/cos_page.h"
 #include "console/editors/services/relative_parameters.h"
@@ -498,9 +499,10 @@ TEST_F(console_programPbxParameters, APbxChangeBesideTheOpenServicePageKeepsTheU
         EXPECT_EQ(Unit().table(t), before[t]) << "table " << t;
 }
 
-// The service parameters' link names the item selected now: a PBX change
-// fills the open page's tree anew, and the link no longer offers the mailbox
-// editor for the operator's mailbox chosen before; a click on it does nothing.
+// The service parameters' link names the item selected now: a mailbox
+// deleted and applied on the mailbox page fills the open page's tree anew,
+// and the link no longer offers the mailbox editor for the operator's
+// mailbox chosen before; a click on it does nothing.
 TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTheTreeIsFilledAgain) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
@@ -519,6 +521,56 @@ TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTh
     ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 5000));
     const std::string nothing = ::text::GetTranslatedText("IDNothingToEdit");
 
+    // A mailbox deleted on the mailbox page and applied.
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* mailboxPage = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(mailboxPage, nullptr);
+    controls::CGridModel& grid = mailboxPage->logic().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetItemCount() && row < 0; ++r)
+        if (grid.data(grid.index(r, 0)).toString() == "120") row = r;
+    ASSERT_GE(row, 0);
+    controls::CGridListCtrl* view = mailboxPage->GridView();
+    const QModelIndex cell = grid.index(row, 0);
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+    AnswerBox(::text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {std::string("120")}), "IDYES");
+    QTest::mouseClick(mailboxPage->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    // The page lists the references its deletion cleared.
+    AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
+    ASSERT_TRUE(Apply());
+    DropModalHandlers();
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_EQ(CurrentPageWidget(), services);
+    EXPECT_FALSE(link->isEnabled());
+    EXPECT_EQ(link->text().toStdString(), nothing);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kServiceSettings) << "the link opened a page";
+}
+
+// A PBX type changed and applied while the service parameters are shown
+// with an edit not applied yet: the four first operators' extensions show
+// what the PBX set, every other item keeps what it showed, and the page's
+// Apply takes the edit to the unit.
+TEST_F(console_programPbxParameters, APbxChangeGivesTheShownServiceTreeItsOperatorExtensionsAndKeepsItsEdits) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* services = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(services, nullptr);
+    QTabBar* tabs = services->SubTabs()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+    ASSERT_EQ(services->SubTabs()->GetActiveTab(), 2);
+    controls::CParametersTreeCtrl* tree = services->ParameterTree();
+    controls::CParametersTreeModel* model = tree->TreeModel();
+    constexpr const char* kWait = "IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit";
+    const QModelIndex wait = model->FindItemByPath(kWait);
+    ASSERT_TRUE(wait.isValid());
+    const QString typed = wait.siblingAtColumn(1).data().toString() == "5" ? "6" : "5";
+    treekeys::Type(tree, wait, typed);
+    ASSERT_EQ(wait.siblingAtColumn(1).data().toString(), typed);
+
     SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
     ASSERT_NE(page, nullptr);
     const std::string pbx = OtherPbx(page, false).empty() ? OtherPbx(page, true) : OtherPbx(page, false);
@@ -529,11 +581,25 @@ TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTh
 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     ASSERT_EQ(CurrentPageWidget(), services);
-    EXPECT_FALSE(link->isEnabled());
-    EXPECT_EQ(link->text().toStdString(), nothing);
-    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
-    QApplication::processEvents();
-    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kServiceSettings) << "the link opened a page";
+    EXPECT_EQ(model->FindItemByPath(kWait).siblingAtColumn(1).data().toString(), typed) << "the edit was lost";
+    const char* const extensions[] = {
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt",
+        "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo1|IDOperatorOpExt",
+        "IDAutAttendant|IDOperatorService|IDOperatorServLunch|IDOperatorServNo1|IDOperatorOpExt",
+        "IDAutAttendant|IDOperatorService|IDOperatorServBreak|IDOperatorServNo1|IDOperatorOpExt"};
+    CParametersTree& document = Document()->Groups().ServiceSettings().GetTree();
+    for (const char* path : extensions) {
+        CSTR::CString value;
+        ASSERT_TRUE(document.GetValueAsStringByID(path, value)) << path;
+        EXPECT_EQ(model->FindItemByPath(path).siblingAtColumn(1).data().toString().toStdString(), value.str()) << path;
+    }
+
+    ASSERT_TRUE(Apply());
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    const Bytes admin = Unit().table(radurad::unit_table::kAdministration).value_or(Bytes{});
+    constexpr size_t kAttendant = 1676;
+    ASSERT_GT(admin.size(), kAttendant);
+    EXPECT_EQ(admin[kAttendant], typed.toInt()) << "the edit did not reach the unit";
 }
 
 // The Local Area / International Call Code item of a Caller-ID modify table

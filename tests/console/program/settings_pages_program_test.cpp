@@ -9,6 +9,7 @@
 #include "tests/console/program/context_menu_choice.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/console/program/tree_keys.h"
+#include "console/text/multilanguage.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -38,6 +39,10 @@
 #include <QAction>
 
 #include <algorithm>
+#include <sstream>
+#include <fstream>
+#include <filesystem>
+#include <optional>
 #include <cstring>
 #include <map>
 #include <set>
@@ -267,6 +272,125 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     EXPECT_EQ(admin[kAttendant], typed.toInt());
     EXPECT_EQ(admin[kDayOperators], 2);
     EXPECT_EQ(admin[kHoldRecall], 2);
+}
+
+// A unit whose day service's first operator has mailbox 101's extension.
+class console_programTakenOperatorExtension : public console_programSettingsPages {
+protected:
+    static constexpr size_t kAttendant = 1676, kDayOperator1Extension = kAttendant + 4 + 1;
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        unitsim::Bytes admin = unit.table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
+        ASSERT_GT(admin.size(), kDayOperator1Extension + 4);
+        const unsigned char bcd101[] = {0x10, 0x1F, 0xFF, 0xFF};
+        std::copy(std::begin(bcd101), std::end(bcd101), admin.begin() + kDayOperator1Extension);
+        unit.setTable(radurad::unit_table::kAdministration, admin);
+    }
+};
+
+// The first day operator's extension is checked on Apply although nobody
+// edited it: the Parameters tab comes forward with the item selected, the
+// refusal is shown and nothing reaches the unit.
+TEST_F(console_programTakenOperatorExtension, AnApplyRefusesTheUneditedDayOperatorExtensionOfAMailbox) {
+    treekeys::WriteLog log;
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    QTabBar* bar = page->SubTabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    ASSERT_TRUE(WaitIdle());
+    controls::CParametersTreeCtrl* tree = page->ParameterTree();
+    controls::CParametersTreeModel* model = tree->TreeModel();
+    constexpr const char* kDayExtension =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+    ASSERT_EQ(model->FindItemByPath(kDayExtension).siblingAtColumn(1).data().toString(), "101");
+    // Another value edited, then the routing tab shown.
+    const QModelIndex wait = model->FindItemByPath("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit");
+    ASSERT_TRUE(wait.isValid());
+    treekeys::Type(tree, wait, wait.siblingAtColumn(1).data().toString() == "5" ? "6" : "5");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ASSERT_EQ(page->SubTabs()->GetActiveTab(), 0);
+    const std::optional<unitsim::Bytes> before = Unit().table(radurad::unit_table::kAdministration);
+    log.Take();
+
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDLastErrValidateParams_cpp26"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    DropModalHandlers();
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_NE(Boxes().back().find(schema::GetTranslatedText("IDLastErrValidateParams_cpp26")), std::string::npos)
+        << Boxes().back();
+    EXPECT_EQ(page->SubTabs()->GetActiveTab(), 2);
+    EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), model->FindItemByPath(kDayExtension));
+    EXPECT_TRUE(log.Take().empty()) << "something reached the unit";
+    EXPECT_EQ(Unit().table(radurad::unit_table::kAdministration), before);
+}
+
+// The service settings page with its routing and holiday tabs and the class
+// of service page take their description lines and buttons' texts from their
+// pages' sections of the language file.
+TEST_F(console_programSettingsPages, ServiceAndClassOfServicePagesTakeTheirTextsFromTheirSections) {
+    std::string text;
+    {
+        std::ifstream in(text::LanguageSourceDir() + "/English.txt", std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        text = all.str();
+    }
+    for (const char* section : {"[DIALOGS.IDD_TAB_CALLER_ID_DIP_PIN_ROUTING]", "[DIALOGS.IDD_TAB_HOLIDAY_SETTINGS]"}) {
+        const size_t at = text.find(std::string("\n") + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + std::strlen(section) + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        const std::string mark = std::string(section).find("HOLIDAY") != std::string::npos ? "Holiday " : "Route ";
+        text.replace(body, end + 1 - body,
+                     "IDC_ADD\t" + mark + "add\nIDC_DEL\t" + mark + "delete\nIDC_EDIT\t" + mark + "edit\n");
+    }
+    {
+        const std::string section = "[DIALOGS.IDD_TAB_COS]";
+        const size_t at = text.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + section.size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        text.replace(body, end + 1 - body, "IDC_STATIC_TITLE\tClass title\nIDC_EDIT\tClass edit\n");
+    }
+    {
+        const std::string section = "[DIALOGS.IDD_TAB_SERVICE_SETTINGS]";
+        const size_t at = text.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + section.size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        text.replace(body, end + 1 - body, "IDC_STATIC_TITLE\tService title\n");
+    }
+    const std::filesystem::path folder = std::filesystem::path(CaseFolder()) / "lang";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "English.txt", std::ios::binary) << text;
+    ::setenv("VP_LANG_DIR", folder.string().c_str(), 1);
+    RestartConsole();
+
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* cosEdit = CurrentPageWidget()->findChild<QPushButton*>("CosEditButton");
+    ASSERT_NE(cosEdit, nullptr);
+    EXPECT_EQ(cosEdit->text().toStdString(), "Class edit");
+    auto* cosTitle = CurrentPageWidget()->findChild<QWidget*>("description");
+    ASSERT_NE(cosTitle, nullptr);
+    EXPECT_TRUE(cosTitle->isVisible());
+    EXPECT_EQ(cosTitle->property("text").toString().toStdString(), "Class title");
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    auto* title = page->findChild<QWidget*>("description", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->property("text").toString().toStdString(), "Service title");
+    const char* actions[] = {"add", "delete", "edit"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page->RoutingButton(i)->text().toStdString(), std::string("Route ") + actions[i]);
+        EXPECT_EQ(page->HolidayButton(i)->text().toStdString(), std::string("Holiday ") + actions[i]);
+    }
 }
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {

@@ -18,6 +18,8 @@
 #include "console/editors/ports/qt/line_status_dialog.h"
 #include "console/editors/ports/qt/ports_dialog.h"
 #include "console/editors/system/qt/trunk_group_dialog.h"
+#include "outside/templates/memstream.h"
+#include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/document/admin_sets.h"
 #include <QListWidget>
 #include "console/shell/commands.h"
@@ -1530,6 +1532,69 @@ TEST_F(console_programSystemDialogs, TrunkGroupAccessSequencesAreCheckedAndCance
     CSTR::CString after;
     ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID(kSequence, after));
     EXPECT_EQ(after.str(), before.str()) << "Cancel hands nothing back";
+    EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters) & 0x100, 0u);
+}
+
+// A call code item shown in the trunk-group dialog opens the call code
+// dialog on a double click, with every entry empty, and nothing typed there
+// is kept. (The trunk groups' own trees carry no such item: the test shows
+// the system parameters' tree in the dialog to offer one.)
+TEST_F(console_programSystemDialogs, ACallCodeItemInTheTrunkGroupDialogOpensEmptyCallCodesAndKeepsNothing) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    QModelIndex link;
+    page->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() &&
+            node->GetParameterDescriptor()->GetID() == syspages::kTrunkGroupId)
+            link = item;
+        return !link.isValid();
+    });
+    ASSERT_TRUE(link.isValid());
+    CParametersTree trunkBefore = page->logic().Working().GetTrunkGroupTree(0);
+    const CParametersTree shown = page->logic().Working().GetMainTree();
+    bool done = false, opened = false;
+    std::vector<std::string> entries;
+    On<syspages::TrunkGroupDialog>([&](syspages::TrunkGroupDialog* d) {
+        d->Tree(0) = shown;
+        d->ShowFirst();
+        QModelIndex code;
+        d->treeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& item, CParametersNode* node) {
+            if (node && node->GetParameterDescriptor() &&
+                node->GetParameterDescriptor()->GetID() == syspages::kCallCodeId)
+                code = item;
+            return !code.isValid();
+        });
+        ASSERT_TRUE(code.isValid());
+        On<settingspages::CallCodeDialog>([&](settingspages::CallCodeDialog* c) {
+            opened = true;
+            for (int e = 0; e < c->Entries()->count(); ++e) {
+                c->Entries()->setCurrentIndex(e);
+                entries.push_back(c->Field(0)->text().toStdString() + "|" + c->Field(1)->text().toStdString() + "|" +
+                                  c->Field(2)->text().toStdString());
+            }
+            QLineEdit* field = c->Field(0);
+            field->setFocus();
+            QTest::keyClicks(field, "0721");
+            QTest::mouseClick(c->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        d->tree()->scrollTo(code);
+        QTest::mouseDClick(d->tree()->viewport(), Qt::LeftButton, {}, d->tree()->visualRect(code).center());
+        WaitFor([&] { return opened; }, 10000);
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        done = true;
+    });
+    page->tree()->scrollTo(link);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(link).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(opened) << "no call code dialog";
+    ASSERT_EQ(entries.size(), 10u);
+    for (const std::string& e : entries) EXPECT_EQ(e, "|0|");
+    auto image = [](CParametersTree& tree) {
+        CMemoryStream m(true);
+        tree.Save(m.GetStream());
+        return m.GetContent();
+    };
+    EXPECT_EQ(image(page->logic().Working().GetTrunkGroupTree(0)), image(trunkBefore)) << "the trunk group changed";
     EXPECT_EQ(Document()->GroupDirty(radurad::group::kSystemParameters) & 0x100, 0u);
 }
 

@@ -254,7 +254,11 @@ TEST(schemaValidatorNumbers, InterviewTransferAndOperatorMailboxes) {
           {"999", "IDLastErrValidateParams_cpp33"},
           {"777", "IDSAllStrValidateParams_cpp27"},
           {"12", "IDLastErrorValidateParamsCpp32"},
-          {"1x", "IDLastErrorValidateParamsCpp29"}}},
+          {"1", "IDLastErrorValidateParamsCpp29"},
+          {"123456", "IDLastErrorValidateParamsCpp29"},
+          {"1x1x1x", "IDLastErrorValidateParamsCpp29"},  // the length is checked first
+          {"1x", "IDSAllStrValidateParams_cpp1"},
+          {"10a", "IDSAllStrValidateParams_cpp1"}}},
         {"mailbox or group",
          orGroup,
          {{"", "IDLastErrorValidateParamsCpp33"},

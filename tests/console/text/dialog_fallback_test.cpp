@@ -23,6 +23,8 @@
 
 #include "console/document/raduraddoc.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
+#include "console/editors/settingspages/qt/code_dialogs.h"
+#include "console/schema/system_trees.h"
 #include "console/reports/page/criteria_dialogs.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/mailserver_dialog.h"
@@ -217,6 +219,31 @@ const Row kRows[] = {
      [] {
          CParametersTree tree;
          mailboxes::PersCustServDialog dialog(tree);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"language_selection",
+     {"DIALOGS.IDD_EDIT_SEL_LANGUAGE"},
+     [] {
+         settingspages::LanguageSelectionDialog dialog(std::vector<CParametersTree>(10), {"1 - English", "2"});
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"translation_table",
+     {"DIALOGS.IDD_EDIT_TRANSLATION_TABLE"},
+     [] {
+         const CTranslationTablesTree tables;
+         settingspages::TranslationTableDialog dialog(tables, nullptr);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"call_codes",
+     {"DIALOGS.IDD_EDIT_LOCAREA_LONGDISTCALL"},
+     [] {
+         settingspages::CallCodeDialog dialog(_LocalAreaCodeVector{}, nullptr);
          Texts texts;
          Collect(&dialog, texts);
          return texts;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -25,6 +26,7 @@
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/qt/window_help.h"
+#include "console/text/qt/qt_translate.h"
 
 namespace settingspages {
 
@@ -72,6 +74,18 @@ void AddCodeDialogHelp(QDialog* dialog, QDialogButtonBox* buttons, uint32_t help
     });
 }
 
+// The dialog's texts from its template's section of the language file: the
+// caption, OK, Cancel, Help and the controls given their ids.
+void TranslateCodeDialog(QDialog* dialog, QDialogButtonBox* buttons, const char* resource) {
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
+    if (auto* help = buttons->findChild<QPushButton*>("Help")) ::text::SetControlId(help, 57670);
+    ::text::TranslateDialogResource(dialog, resource);
+}
+
+// The call code dialog's labels, by the generic static ids its section names.
+constexpr int kCallCodeLabelIds[] = {5003, 5005, 5006};
+
 // Copies text into a fixed field, cut to fit with its terminator.
 template <size_t N>
 void CopyText(char (&field)[N], const std::string& text) {
@@ -118,6 +132,7 @@ TranslationTableDialog::TranslationTableDialog(const CParametersTree& tree, radu
     connect(buttons, &QDialogButtonBox::accepted, this, &TranslationTableDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TranslationTableDialog::reject);
     AddCodeDialogHelp(this, buttons, kTranslationTableHelpId, m_messages);
+    TranslateCodeDialog(this, buttons, "IDD_EDIT_TRANSLATION_TABLE");
     for (int t = 0; t < 8; ++t) {
         CParametersNode* input = Digits(t, 0);
         CParametersNode* output = Digits(t, 1);
@@ -189,13 +204,15 @@ CallCodeDialog::CallCodeDialog(const _LocalAreaCodeVector& codes, radurad::Messa
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_entries);
     auto* form = new QFormLayout;
-    const char* labels[] = {"IDPageButtons_CallCode", "IDPageButtons_RemoveDigits", "IDPageButtons_AddDigits"};
+    const char* labels[] = {"Call code:", "Digits to remove:", "Additional digits:"};
     // No length limits on the edits: a longer text typed or pasted stays and
     // is refused with the field's limit when the entry is stored.
     for (int i = 0; i < 3; ++i) {
         m_fields[i] = new QLineEdit(this);
         m_fields[i]->setObjectName(QString("callCodeField%1").arg(i));
-        form->addRow(Tr(labels[i]), m_fields[i]);
+        auto* label = new QLabel(QString::fromLatin1(labels[i]), this);
+        ::text::SetControlId(label, kCallCodeLabelIds[i]);
+        form->addRow(label, m_fields[i]);
     }
     layout->addLayout(form);
     auto* buttons = CodeDialogButtons(this);
@@ -203,6 +220,7 @@ CallCodeDialog::CallCodeDialog(const _LocalAreaCodeVector& codes, radurad::Messa
     connect(buttons, &QDialogButtonBox::accepted, this, &CallCodeDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CallCodeDialog::reject);
     AddCodeDialogHelp(this, buttons, kCallCodeHelpId, m_messages);
+    TranslateCodeDialog(this, buttons, "IDD_EDIT_LOCAREA_LONGDISTCALL");
     for (int n = 1; n <= 10; ++n)
         m_entries->addItem(QString::fromStdString(
             schema::FormatTranslatedText("IDMessageLocalAreaInternationalCallCodeDlgCpp02", {n})));
@@ -300,6 +318,9 @@ LanguageSelectionDialog::LanguageSelectionDialog(std::vector<CParametersTree> tr
     connect(buttons, &QDialogButtonBox::accepted, this, &LanguageSelectionDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &LanguageSelectionDialog::reject);
     AddCodeDialogHelp(this, buttons, kLanguageSelectionHelpId, nullptr);
+    TranslateCodeDialog(this, buttons, "IDD_EDIT_SEL_LANGUAGE");
+    // The window's text is the dialog's own message text.
+    setWindowTitle(Tr("IDMessageEditSelLangDlgCpp00"));
     const size_t count = std::min(m_trees.size(), languageNames.size());
     for (size_t i = 0; i < count; ++i) m_languages->addItem(QString::fromStdString(languageNames[i]));
     if (count > 0) {

@@ -17,6 +17,7 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/schema/schema_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/shell/commands.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
@@ -48,9 +49,14 @@ CosPageWidget::CosPageWidget(std::unique_ptr<CTabCOSPage> logicPtr, radurad::Mes
     buttonRow->setContentsMargins(0, 0, 0, 0);
     m_edit = new QPushButton(QString::fromStdString(schema::GetTranslatedText("IDPageButtons_Edit")), buttons);
     m_edit->setObjectName("CosEditButton");
+    ::text::SetControlId(m_edit, 1005);
     buttonRow->addWidget(m_edit);
     buttonRow->addStretch(1);
     body()->addWidget(buttons);
+    // The description line and the button's text from the page's section of
+    // the language file.
+    SetDescription(QStringLiteral("Classes of service: edit a value in place, or open a class's settings."));
+    ::text::TranslateDialogResource(this, "IDD_TAB_COS");
     connect(m_edit, &QPushButton::clicked, this, [this] { EditClass(); });
 
     m_grid = new controls::CGridListCtrl(this);

@@ -27,6 +27,7 @@
 #include "console/editors/settingspages/qt/service_tabs.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/schema/schema_text.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/schema/validate_params.h"
 #include "console/shell/commands.h"
 #include "console/common/message_box.h"
@@ -124,8 +125,11 @@ QWidget* ButtonRow(QWidget* parent, QPushButton* (&buttons)[3]) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const char* keys[] = {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"};
+    // Add, delete and edit by the control ids their pages' sections name.
+    constexpr int ids[] = {1003, 1061, 1005};
     for (int i = 0; i < 3; ++i) {
         buttons[i] = new QPushButton(ServiceSettingsTr(keys[i]), row);
+        ::text::SetControlId(buttons[i], ids[i]);
         layout->addWidget(buttons[i]);
     }
     layout->addStretch(1);
@@ -153,6 +157,10 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     m_tabs = new radurad::controls::CSECTabCtrl(this);
     m_tabs->setObjectName("tab1001");
     body()->addWidget(m_tabs);
+    // The page's description line, from its section of the language file.
+    SetDescription(QStringLiteral("Service settings: call routing, holidays, the automated attendant and the custom "
+                                  "services."));
+    ::text::TranslateDialogResource(this, "IDD_TAB_SERVICE_SETTINGS");
 
     // Routing: one grid per kind, the combo picks the one shown.
     auto* routing = new QWidget(m_tabs);
@@ -189,6 +197,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_routeButtons[0], &QPushButton::clicked, this, [this] { AddRoute(); });
     connect(m_routeButtons[1], &QPushButton::clicked, this, [this] { DeleteRoutes(); });
     connect(m_routeButtons[2], &QPushButton::clicked, this, [this] { EditRoute(); });
+    ::text::TranslateDialogResource(routing, "IDD_TAB_CALLER_ID_DIP_PIN_ROUTING");
     m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.CIDDIDPIN"), routing);
 
     // Holidays.
@@ -214,6 +223,7 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
     connect(m_holidayButtons[0], &QPushButton::clicked, this, [this] { AddHoliday(); });
     connect(m_holidayButtons[1], &QPushButton::clicked, this, [this] { DeleteHolidays(); });
     connect(m_holidayButtons[2], &QPushButton::clicked, this, [this] { EditHoliday(); });
+    ::text::TranslateDialogResource(holidays, "IDD_TAB_HOLIDAY_SETTINGS");
     m_tabs->AddPage(ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), holidays);
 
     // The buttons follow the grids' current cells and selections.
@@ -288,6 +298,26 @@ ServiceSettingsPageWidget::ServiceSettingsPageWidget(std::unique_ptr<CTabService
         m_filled = true;
         m_parametersShown = false;
         if (m_tabs->GetActiveTab() == 2) FillParameters();
+    };
+    logic().operatorExtensionsReplaced = [this] {
+        for (int m = 0; m < 3; ++m) FillRouting(m);
+        FillHolidays();
+        m_filled = true;
+        if (!m_parametersShown) return;
+        // The first operator's extension of each time service, as the
+        // document now holds it.
+        static constexpr const char* kExtensions[] = {
+            "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServNight|IDOperatorServNo1|IDOperatorOpExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServLunch|IDOperatorServNo1|IDOperatorOpExt",
+            "IDAutAttendant|IDOperatorService|IDOperatorServBreak|IDOperatorServNo1|IDOperatorOpExt"};
+        CParametersTree& working = logic().Working().GetTree();
+        for (const char* path : kExtensions) {
+            CSTR::CString value;
+            const QModelIndex item = m_tree->TreeModel()->FindItemByPath(path);
+            if (item.isValid() && working.GetValueAsStringByID(path, value))
+                m_tree->TreeModel()->SetItemValueString(item, value.str());
+        }
     };
 }
 
@@ -811,7 +841,8 @@ bool ServiceSettingsPageWidget::TakeParameters() {
             node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetValueAsString().str() : std::string();
         if (schema::ValidateResult r = GetValidateParams().Validate(node, text, schema::VALIDATE_SERVICES)) {
             m_tabs->ActivateTab(2);
-            const QModelIndex item = m_tree->TreeModel()->FindItemByNode(node);
+            // The node is the copy's: its item is found by its path.
+            const QModelIndex item = m_tree->TreeModel()->FindItemByPath(kDayOperator);
             if (item.isValid()) m_tree->setCurrentIndex(item);
             Show(r->text);
             return false;

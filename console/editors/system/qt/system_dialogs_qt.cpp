@@ -278,7 +278,8 @@ bool RunDateTimeCommand(radurad::CRaduradDoc& doc, bool twelveHour, QWidget* par
 
 bool RunTrunkGroupDialog(SystemParameterPageWidget& page) {
     CSystemParameters& set = page.logic().Working();
-    TrunkGroupDialog dialog(&page);
+    radurad::CRaduradDoc* doc = page.logic().Document();
+    TrunkGroupDialog dialog(&page, doc ? doc->Services().messageBox : nullptr);
     for (int i = 0; i < TrunkGroupDialog::kGroups; ++i) dialog.Tree(i) = set.GetTrunkGroupTree(i);
     dialog.ShowFirst();
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -2,6 +2,8 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
+#include "console/editors/settingspages/qt/code_dialogs.h"
+#include "console/editors/system/system_parameter_page.h"
 #include "console/schema/system_trees.h"
 #include "console/schema/validate_params.h"
 #include "console/text/text_format.h"
@@ -14,7 +16,8 @@
 
 namespace syspages {
 
-TrunkGroupDialog::TrunkGroupDialog(QWidget* parent) : QDialog(parent) {
+TrunkGroupDialog::TrunkGroupDialog(QWidget* parent, radurad::MessageBoxService* messages)
+    : QDialog(parent), m_messages(messages) {
     setObjectName("trunkGroupDialog");
     setWindowTitle(QString::fromStdString(text::GetTranslatedText("IDTrunkGroupDlgTitle")));
     const CTrunkGroupTree fresh;
@@ -27,7 +30,17 @@ TrunkGroupDialog::TrunkGroupDialog(QWidget* parent) : QDialog(parent) {
     m_tree = new controls::CParametersTreeCtrl;
     m_tree->setObjectName("trunkGroupTree");
     m_tree->setModel(m_model);
-    m_model->SetNotifyHandler([](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+    m_model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
+        if (n.kind == controls::kNotifyLinkClick) {
+            // A call code item shows the call code dialog with empty entries;
+            // a trunk group holds no call codes, so nothing is kept.
+            const CParameterDescriptor* d = n.node ? n.node->GetParameterDescriptor() : nullptr;
+            if (d && d->GetID() == kCallCodeId) {
+                settingspages::CallCodeDialog dialog(_LocalAreaCodeVector{}, m_messages, this);
+                dialog.exec();
+            }
+            return std::nullopt;
+        }
         if (n.kind != controls::kNotifyValidate) return std::nullopt;
         if (schema::ValidateResult r = GetValidateParams().ValidateSystemParam(n.node, n.text)) return r->text;
         return std::nullopt;

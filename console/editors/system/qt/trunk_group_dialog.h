@@ -11,6 +11,9 @@
 
 class QComboBox;
 
+namespace radurad {
+class MessageBoxService;
+}
 namespace controls {
 class CParametersTreeCtrl;
 class CParametersTreeModel;
@@ -22,7 +25,8 @@ class TrunkGroupDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kGroups = 64;
-    explicit TrunkGroupDialog(QWidget* parent = nullptr);
+    // messages: where the dialogs it opens show their refusals.
+    explicit TrunkGroupDialog(QWidget* parent = nullptr, radurad::MessageBoxService* messages = nullptr);
 
     CParametersTree& Tree(int index) { return m_trees[index]; }
     QComboBox* groupChoice() const { return m_choice; }
@@ -42,6 +46,7 @@ private:
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;
     int m_current = -1;
+    radurad::MessageBoxService* m_messages;
 };
 
 }  // namespace syspages
