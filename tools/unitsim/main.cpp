@@ -58,6 +58,8 @@ void usage(FILE* out = stderr) {
                  "                  (code, then table, key and size or the first words)\n"
                  "  --backup-prepare MS  prepare each backup item this many milliseconds\n"
                  "                  before answering (a cancel meanwhile ends it)\n"
+                 "  --tables-dir DIR  on SIGUSR2 write every table the unit holds to DIR,\n"
+                 "                  one file a table named table-ID-KEY.bin (for a read-back)\n"
                  "\n"
                  "Prompts over the telephone: CALL to an extension is answered at once and the\n"
                  "call stays up until the console hangs up (CALL_DISCON). PLAY plays until STOP;\n"
@@ -68,6 +70,28 @@ void usage(FILE* out = stderr) {
                  "are when read, so an edited name shows in the next report.\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode,
                  unsigned(unitsim::kRecordedPromptSize));
+}
+
+// Writes each table to dir/table-ID-KEY.bin (KEY in hex), each through a
+// temporary name, then prints one line naming the folder.
+void writeTables(const unitsim::Unit& unit, const std::string& dir) {
+    unsigned count = 0;
+    for (const auto& [idKey, bytes] : unit.tables()) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/table-%u-%X.bin", unsigned(idKey.first), unsigned(idKey.second));
+        const std::string path = dir + name;
+        const std::string tmp = path + ".tmp";
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) continue;
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            continue;
+        }
+        ++count;
+    }
+    std::printf("unitsim: %u tables written to %s\n", count, dir.c_str());
+    std::fflush(stdout);
 }
 
 // Adds the named misbehaviour to the switches; false for an unknown name.
@@ -117,6 +141,7 @@ int main(int argc, char** argv) {
     bool faultsOnSignal = false;
     bool printCommands = false;
     long backupPrepareMs = 0;
+    std::string tablesDir;
     unitsim::Faults faults;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -173,6 +198,8 @@ int main(int argc, char** argv) {
                 return 2;
             }
             backupPrepareMs = n;
+        } else if (a == "--tables-dir") {
+            tablesDir = v;
         } else if (a == "--password") {
             if (std::strlen(v) > 16) {
                 std::fprintf(stderr, "unitsim: the password has at most 16 characters\n");
@@ -196,6 +223,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGUSR1);
+    sigaddset(&stopSignals, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     int layout = cfg.layout;
@@ -264,6 +292,10 @@ int main(int argc, char** argv) {
     int sig = 0;
     for (;;) {
         sigwait(&stopSignals, &sig);
+        if (sig == SIGUSR2) {
+            if (!tablesDir.empty()) writeTables(sim, tablesDir);
+            continue;
+        }
         if (sig != SIGUSR1) break;
         sim.setFaults(faults);  // the faults held back
     }
