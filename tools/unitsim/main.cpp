@@ -6,6 +6,7 @@
 // pattern of an empty administration table instead.
 // The password can also come from the environment variable UNITSIM_PASSWORD,
 // which keeps it out of the process list.
+#include <dirent.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -75,6 +76,16 @@ void usage(FILE* out = stderr) {
 // Writes each table to dir/table-ID-KEY.bin (KEY in hex), each through a
 // temporary name, then prints one line naming the folder.
 void writeTables(const unitsim::Unit& unit, const std::string& dir) {
+    // The files of an earlier call go first: a table the unit no longer
+    // holds (a deleted mailbox) leaves no file behind.
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind("table-", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0)
+                std::remove((dir + "/" + name).c_str());
+        }
+        ::closedir(d);
+    }
     unsigned count = 0;
     for (const auto& [idKey, bytes] : unit.tables()) {
         char name[64];

@@ -105,6 +105,9 @@ TEST(unitsimProgram, WritesItsTablesOnSignal) {
     Program p;
     ASSERT_TRUE(p.spawn({"--port", "0", "--layout", "11", "--tables-dir", dir}));
     ASSERT_EQ(p.readLine(60s).rfind("unitsim listening on 127.0.0.1:", 0), 0u);
+    // A file of a table the unit does not hold (left by an earlier call) goes.
+    const std::string stale = std::string(dir) + "/table-99-FFFFFFFF.bin";
+    if (FILE* f = std::fopen(stale.c_str(), "wb")) std::fclose(f);
     ::kill(p.pid, SIGUSR2);
     const std::string said = p.readLine(30s);
     EXPECT_NE(said.find(" tables written to " + std::string(dir)), std::string::npos) << said;
@@ -116,6 +119,7 @@ TEST(unitsimProgram, WritesItsTablesOnSignal) {
     const long mailboxes = sizeOf("table-1-FFFFFFFF.bin");
     EXPECT_GT(mailboxes, 0);
     EXPECT_EQ(mailboxes % 1536, 0);
+    EXPECT_EQ(sizeOf("table-99-FFFFFFFF.bin"), -1);
     ::kill(p.pid, SIGTERM);
     EXPECT_EQ(p.wait(), 0);
     EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
