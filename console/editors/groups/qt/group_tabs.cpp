@@ -652,6 +652,7 @@ void GroupTabWidget::DeleteMembers() {
         !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
         return;
     m_logic->DeleteMembers(row, members);
+    if (!m_logic->extensionGroups()) KeepShownMemberOrder(row);
     ShowMembers();
 }
 
