@@ -8,6 +8,7 @@
 // pattern of an empty administration table instead.
 // The password can also come from the environment variable UNITSIM_PASSWORD,
 // which keeps it out of the process list.
+#include <dirent.h>
 #include <pthread.h>
 
 #include <cerrno>
@@ -63,9 +64,10 @@ void usage(FILE* out = stderr) {
                  "                  (code, then table, key and size or the first words)\n"
                  "  --backup-prepare MS  prepare each backup item this many milliseconds\n"
                  "                  before answering (a cancel meanwhile ends it)\n"
-                 "  --tables-dir DIR  start with the tables DIR/table-ID.bin holds in place of\n"
-                 "                  the built ones; SIGUSR2 writes every table the unit holds\n"
-                 "                  there (for comparing a table before and after an edit)\n"
+                 "  --tables-dir DIR  start with the whole tables DIR/table-ID-FFFFFFFF.bin holds\n"
+                 "                  in place of the built ones; SIGUSR2 writes every table the\n"
+                 "                  unit holds there, one file a table named table-ID-KEY.bin\n"
+                 "                  (for comparing a table before and after an edit)\n"
                  "\n"
                  "Prompts over the telephone: CALL to an extension is answered at once and the\n"
                  "call stays up until the console hangs up (CALL_DISCON). PLAY plays until STOP;\n"
@@ -76,6 +78,38 @@ void usage(FILE* out = stderr) {
                  "are when read, so an edited name shows in the next report.\n",
                  unsigned(unitsim::kDefaultUnitPort), unitsim::kDefaultLoginCode,
                  unsigned(unitsim::kRecordedPromptSize));
+}
+
+// Writes each table to dir/table-ID-KEY.bin (KEY in hex), each through a
+// temporary name, then prints one line naming the folder.
+void writeTables(const unitsim::Unit& unit, const std::string& dir) {
+    // The files of an earlier call go first: a table the unit no longer
+    // holds (a deleted mailbox) leaves no file behind.
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.rfind("table-", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".bin") == 0)
+                std::remove((dir + "/" + name).c_str());
+        }
+        ::closedir(d);
+    }
+    unsigned count = 0;
+    for (const auto& [idKey, bytes] : unit.tables()) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/table-%u-%X.bin", unsigned(idKey.first), unsigned(idKey.second));
+        const std::string path = dir + name;
+        const std::string tmp = path + ".tmp";
+        FILE* f = std::fopen(tmp.c_str(), "wb");
+        if (!f) continue;
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+            std::remove(tmp.c_str());
+            continue;
+        }
+        ++count;
+    }
+    std::printf("unitsim: %u tables written to %s\n", count, dir.c_str());
+    std::fflush(stdout);
 }
 
 // Adds the named misbehaviour to the switches; false for an unknown name.
@@ -113,8 +147,9 @@ bool parseNumber(const char* text, long lo, long hi, long& out) {
 
 constexpr uint32_t kDumpedTables = 32;
 
+// A whole table's file, as writeTables names it (the key of no record).
 std::string tableFile(const std::string& dir, uint32_t id) {
-    return dir + "/table-" + std::to_string(id) + ".bin";
+    return dir + "/table-" + std::to_string(id) + "-FFFFFFFF.bin";
 }
 
 // The tables the folder holds replace the unit's.
@@ -127,25 +162,6 @@ void loadTables(unitsim::Simulator& sim, const std::string& dir) {
     }
 }
 
-// Every table the unit holds, each written to a temporary name and renamed.
-void dumpTables(const unitsim::Simulator& sim, const std::string& dir) {
-    for (uint32_t id = 0; id < kDumpedTables; ++id) {
-        const std::optional<unitsim::Bytes> bytes = sim.table(id);
-        if (!bytes) continue;
-        const std::string name = tableFile(dir, id), temporary = name + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-            if (!out) {
-                std::fprintf(stderr, "unitsim: cannot write %s\n", temporary.c_str());
-                continue;
-            }
-        }
-        std::rename(temporary.c_str(), name.c_str());
-    }
-    std::printf("unitsim: tables written to %s\n", dir.c_str());
-    std::fflush(stdout);
-}
 
 }  // namespace
 
@@ -335,7 +351,7 @@ int main(int argc, char** argv) {
     for (;;) {
         sigwait(&stopSignals, &sig);
         if (sig == SIGUSR2) {
-            dumpTables(sim, tablesDir);
+            writeTables(sim, tablesDir);
             continue;
         }
         if (sig != SIGUSR1) break;

@@ -897,6 +897,50 @@ TEST_F(console_programMailboxEditor, OkOnAnUnchangedSheetWritesNothing) {
     EXPECT_EQ(UnitMailboxNames()["107"][CMailboxList::kLastName], "Quill");
 }
 
+// A double click on a cell that neither edits in place nor links (the
+// mailbox number) opens that mailbox's sheet; on a name it edits the name.
+TEST_F(console_programMailboxEditor, DoubleClickOnAMailboxNumberOpensItsSheet) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    auto doubleClick = [&](int row, int column) {
+        const QPoint at = CellCenter(row, column);
+        QTest::mouseClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+        QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, at);
+    };
+    for (const char* number : {"106", "118"}) {
+        SCOPED_TRACE(number);
+        std::string shownNumber;
+        bool closed = false;
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            if (page && WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000))
+                shownNumber = page->model()
+                                  ->GetItemNode(page->model()->FindItemByPath("IDMailboxParam|IDMailboxNo"))
+                                  ->GetParameterDescriptor()
+                                  ->GetValueAsString()
+                                  .str();
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+            if (sheet->isVisible()) sheet->reject();
+            closed = true;
+        });
+        doubleClick(RowOf(number), 0);
+        // The sheet opens once the grid has taken the click.
+        EXPECT_TRUE(WaitFor([&] { return closed; }, 10000)) << "the double click opened no sheet";
+        DropModalHandlers();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(shownNumber, number);
+    }
+
+    // The first name edits in place: no sheet.
+    doubleClick(RowOf("106"), 1);
+    QApplication::processEvents();
+    EXPECT_NE(qobject_cast<QLineEdit*>(Page()->GridView()->OpenEditor()), nullptr);
+    QTest::keyClick(Page()->GridView()->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 // Each Apply writes what changed since the last one: a range added by its
 // dialog goes once, then only the mailboxes edited by keys after it (new ones
 // of the range and the unit's own), then nothing when nothing changed; a

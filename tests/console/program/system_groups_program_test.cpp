@@ -981,6 +981,87 @@ TEST_F(console_programSystemGroups, MembersComeInTheOrderTheirArrowShowsAndKeepI
     EXPECT_EQ(shown(members), inOrder(descending, true));
 }
 
+// With the members shown by number descending from the saved layout, a
+// member added through the directory goes to the unit where the list shows
+// it, and the others in the shown order too.
+TEST_F(console_programSystemGroups, AMemberAddedGoesToTheUnitInTheShownOrder) {
+    groups::GroupTabWidget* tab = nullptr;
+    auto open = [&] {
+        SystemParameterPageWidget* page = Page4();
+        ASSERT_NE(page, nullptr);
+        tab = page->groupTabs().mailboxGroups;
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+        const int row = page->logic().Working().FindMailboxGroup("801");
+        ASSERT_GE(row, 0);
+        const QModelIndex index = tab->Groups()->model()->index(row, 0);
+        QTest::mouseClick(tab->Groups()->viewport(), Qt::LeftButton, {}, tab->Groups()->visualRect(index).center());
+    };
+    // The number's title clicked to descending, the page closed: the layout
+    // keeps the direction, the document its members as the unit has them.
+    open();
+    ASSERT_NE(tab, nullptr);
+    {
+        auto* h = qobject_cast<controls::CFlatHeaderCtrl*>(tab->Members()->horizontalHeader());
+        ASSERT_NE(h, nullptr);
+        bool ascending = false;
+        for (int i = 0; i < 3 && (h->GetSortColumn(&ascending) != 0 || ascending); ++i)
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(0) + 10, h->height() / 2));
+        ASSERT_EQ(h->GetSortColumn(&ascending), 0);
+        ASSERT_FALSE(ascending);
+        const QPointer<groups::GroupTabWidget> alive(tab);
+        OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                        [](QWidget* w) { AnswerBox(w, QMessageBox::YesRole); });
+        ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000)) << "the page stayed";
+        DropModalHandlers();
+    }
+    open();
+    ASSERT_NE(tab, nullptr);
+    auto shown = [&] {
+        std::vector<std::string> numbers;
+        for (int r = 0; r < tab->Members()->rowCount(); ++r)
+            numbers.push_back(tab->Members()->item(r, 0)->text().toStdString());
+        return numbers;
+    };
+    const std::vector<std::string> before = shown();
+    ASSERT_GE(before.size(), 2u);
+    ASSERT_GT(std::stoul(before.front()), std::stoul(before.back())) << "the saved descending order";
+
+    bool done = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<mailboxes::SubscribersDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+        controls::CAltExtListCtrl* directory = dialog->directoryList();
+        controls::CAltExtListModel* model = directory->ListModel();
+        int at = -1;
+        for (int r = 0; r < model->GetItemCount(); ++r)
+            if (model->GetItemText(r, 0) == "110") at = r;
+        ASSERT_GE(at, 0) << "mailbox 110 in the directory";
+        directory->selectionModel()->select(model->index(at, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        done = true;
+    });
+    QTest::mouseClick(tab->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(done);
+    const std::vector<std::string> after = shown();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(after.front(), "110");
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    const int g = unit.FindMailboxGroup("801");
+    ASSERT_GE(g, 0);
+    std::vector<std::string> written;
+    for (int m = 0; m < unit.GetMailboxGroup(g)->members.GetCount(); ++m)
+        written.push_back(unit.GetMailboxGroup(g)->members.GetAt(m)->mailboxNumber);
+    EXPECT_EQ(written, after);
+}
+
 // A mailbox renamed on the Mailboxes page and applied shows its new name in
 // the members list of the System Parameters page that stayed open.
 // The lines go off line for a mailbox write.

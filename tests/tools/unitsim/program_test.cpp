@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -119,6 +120,34 @@ TEST(unitsimProgram, AnswersTheAutomaticConfigurationWithAPbxsExtensions) {
     EXPECT_EQ(size % 14, 0u);
     ::kill(p.pid, SIGTERM);
     EXPECT_EQ(p.wait(), 0);
+}
+
+// With --tables-dir a SIGUSR2 writes every table the unit holds, one file
+// each, for a read-back of what reached it; the unit goes on serving.
+TEST(unitsimProgram, WritesItsTablesOnSignal) {
+    char dir[] = "/tmp/unitsim-tables.XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    Program p;
+    ASSERT_TRUE(p.spawn({"--port", "0", "--layout", "11", "--tables-dir", dir}));
+    ASSERT_EQ(p.readLine(60s).rfind("unitsim listening on 127.0.0.1:", 0), 0u);
+    // A file of a table the unit does not hold (left by an earlier call) goes.
+    const std::string stale = std::string(dir) + "/table-99-FFFFFFFF.bin";
+    if (FILE* f = std::fopen(stale.c_str(), "wb")) std::fclose(f);
+    ::kill(p.pid, SIGUSR2);
+    const std::string said = p.readLine(30s);
+    EXPECT_NE(said.find(" tables written to " + std::string(dir)), std::string::npos) << said;
+    auto sizeOf = [&](const std::string& name) -> long {
+        struct stat st {};
+        return ::stat((std::string(dir) + "/" + name).c_str(), &st) == 0 ? long(st.st_size) : -1;
+    };
+    EXPECT_EQ(sizeOf("table-0-FFFFFFFF.bin"), 16784);
+    const long mailboxes = sizeOf("table-1-FFFFFFFF.bin");
+    EXPECT_GT(mailboxes, 0);
+    EXPECT_EQ(mailboxes % 1536, 0);
+    EXPECT_EQ(sizeOf("table-99-FFFFFFFF.bin"), -1);
+    ::kill(p.pid, SIGTERM);
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(std::system((std::string("rm -rf ") + dir).c_str()), 0);
 }
 
 // With --print-commands every command and answer is printed: the code, a

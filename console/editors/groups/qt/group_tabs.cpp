@@ -615,6 +615,7 @@ void GroupTabWidget::EditMembers() {
             edit.unitMembers = mailboxGroups.UnitMembers(row);
             if (!MemberEditor()(this, *document, edit)) return;
             mailboxGroups.SetDirectoryMembers(row, edit.members, edit.removedSlots);
+            KeepShownMemberOrder(row);
             ShowMembers();
             return;
         }
@@ -630,8 +631,18 @@ void GroupTabWidget::EditMembers() {
             return;
         }
         mailboxGroups.SetMembers(row, chosen);
+        KeepShownMemberOrder(row);
     }
     ShowMembers();
+}
+
+void GroupTabWidget::KeepShownMemberOrder(int row) {
+    // The members of an edited group go to the unit in the order the list
+    // shows them (by mailbox number, as its arrow says), not with the new
+    // ones after the others.
+    bool ascending = true;
+    if (HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
+        static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(row, 0, ascending);
 }
 
 void GroupTabWidget::DeleteMembers() {
@@ -641,6 +652,7 @@ void GroupTabWidget::DeleteMembers() {
         !Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1"))
         return;
     m_logic->DeleteMembers(row, members);
+    if (!m_logic->extensionGroups()) KeepShownMemberOrder(row);
     ShowMembers();
 }
 

@@ -118,6 +118,8 @@ protected:
 
 private:
     void ShowMembers();
+    // Sorts a mailbox group's records as its members list shows them.
+    void KeepShownMemberOrder(int row);
     // The member texts of the shown group as the mailboxes hold them now.
     std::vector<std::string> MemberTexts(int group, int member) const;
     void RefreshMemberTexts();

@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -63,13 +64,10 @@ CMailboxEditorPageWidget::CMailboxEditorPageWidget(std::unique_ptr<CTabMBoxEdito
     m_gridView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_gridView, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { OpenContextMenu(m_gridView->viewport()->mapToGlobal(pos)); });
-    connect(m_gridView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        // Link cells open their own editors; other cells edit in place.
-        if (!(logic().Grid().GetCellFlags(i.row(), logic().Grid().ModelColumnOfDisplay(i.column())) &
-              controls::GCF_LINK) &&
-            !(logic().Grid().flags(i) & Qt::ItemIsEditable))
-            OnEditMailbox();
-    });
+    // A double click on a cell that neither edits in place nor links opens
+    // the mailbox's sheet. The grid takes double clicks itself (to edit or
+    // follow a link) and reports none, so the page watches its viewport.
+    m_gridView->viewport()->installEventFilter(this);
 
     // The column groups: a kit tab strip without pages under the grid.
     auto* groupStrip = new ::radurad::controls::CSECTabCtrl(this);
@@ -179,6 +177,24 @@ void CMailboxEditorPageWidget::OnDeleteMailbox() {
     m_gridView->EndEdit(true);
     logic().DeleteSelected();
     UpdateCommands();
+}
+
+bool CMailboxEditorPageWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_gridView->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        const QModelIndex i = m_gridView->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (i.isValid() && !(logic().Grid().GetCellFlags(i.row(), logic().Grid().ModelColumnOfDisplay(i.column())) &
+                             controls::GCF_LINK))
+            // Once the grid has taken the double click: a cell it opened no
+            // editor on (read-only, or no value to edit) opens the sheet.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (!m_gridView->OpenEditor() && !QApplication::activeModalWidget()) OnEditMailbox();
+                },
+                Qt::QueuedConnection);
+    }
+    return radurad::TabPageOf<CTabMBoxEditorPage>::eventFilter(watched, event);
 }
 
 void CMailboxEditorPageWidget::OnEditMailbox() {

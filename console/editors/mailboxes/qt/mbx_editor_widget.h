@@ -67,6 +67,7 @@ public:
     bool OnPageCommand(uint32_t id) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowLogicState() override;
     void TakeControlState() override;
 
