@@ -64,6 +64,22 @@ private:
     int m_lock;
 };
 
+// No help beside the programs while it lives: a case that asks what the
+// console says without help holds the help tests' lock, so no other case
+// puts the folder up meanwhile.
+class NoHelpFolder {
+public:
+    NoHelpFolder() : m_lock(TakeHelpFolderLock()) {
+        std::filesystem::remove_all(radurad::GetProgramFilePath("../HELP"));
+    }
+    ~NoHelpFolder() { ::close(m_lock); }
+    NoHelpFolder(const NoHelpFolder&) = delete;
+    NoHelpFolder& operator=(const NoHelpFolder&) = delete;
+
+private:
+    int m_lock;
+};
+
 class HelpRecorder {
 public:
     explicit HelpRecorder(std::initializer_list<const char*> chapters) {

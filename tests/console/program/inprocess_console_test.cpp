@@ -336,14 +336,19 @@ TEST_F(console_programInProcess, LanguageDialogHelpOpensThePageOrSaysWhy) {
         QApplication::processEvents();
         dialog->reject();
     };
-    OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* dialog) {
-        AnswerBox(noBrowser, "IDOK");
-        pressHelp(dialog);
-    });
-    Command(radurad::cmd::kSetLanguage);
-    ASSERT_TRUE(WaitIdle());
-    std::vector<std::string> boxes = Boxes();
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), noBrowser), 1);
+    std::vector<std::string> boxes;
+    {
+        // No other case puts the help beside the programs meanwhile.
+        programtest::NoHelpFolder noHelp;
+        OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* dialog) {
+            AnswerBox(noBrowser, "IDOK");
+            pressHelp(dialog);
+        });
+        Command(radurad::cmd::kSetLanguage);
+        ASSERT_TRUE(WaitIdle());
+        boxes = Boxes();
+        EXPECT_EQ(std::count(boxes.begin(), boxes.end(), noBrowser), 1);
+    }
 
     programtest::HelpRecorder help({});
     OnModal<radurad::CLanguageDlg>([&](radurad::CLanguageDlg* dialog) { pressHelp(dialog); });

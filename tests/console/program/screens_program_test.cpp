@@ -6,6 +6,8 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -210,8 +212,13 @@ TEST_F(console_programScreens, NoEmptyBandAboveThePagesControls) {
         if (t->isVisible()) tree = t;
     ASSERT_NE(tree, nullptr);
     Grab(shown, "service_settings_parameters");
-    const int margin = shown->layout()->contentsMargins().top();
-    EXPECT_LE(tree->mapTo(shown, QPoint(0, 0)).y(), margin + 6) << "a band above the tree";
+    // The tree begins at the top of the page, or right under the page's
+    // description line where that line shows a text.
+    int top = shown->layout()->contentsMargins().top();
+    for (QLabel* line : shown->findChildren<QLabel*>("description"))
+        if (line->isVisible() && !line->text().isEmpty())
+            top = std::max(top, line->mapTo(shown, QPoint(0, line->height())).y());
+    EXPECT_LE(tree->mapTo(shown, QPoint(0, 0)).y(), top + 6) << "a band above the tree";
 }
 
 }  // namespace
