@@ -35,6 +35,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -184,17 +185,25 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("traceView")) << "the view has the focus";
     EXPECT_EQ(window->findChild<QLabel*>("keptLines"), nullptr) << "the window shows no note of its own";
     Grab(window, "realtime_trace_window");
-    // The caret stays behind the newest text: Shift+Up selects the last line,
-    // and again after more text has come.
+    // No caret shows in the view (Qt draws one only in a view that is
+    // editable or selectable by keys): a click into it and keys move nothing
+    // and change nothing; each new text lands at the end and is scrolled to.
     auto* view = qobject_cast<QPlainTextEdit*>(window->focusWidget());
     ASSERT_NE(view, nullptr);
-    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(view->textCursor().selectedText(), QString("P01 prompt 4") + QChar::ParagraphSeparator);
-    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectedText(), QString()) << "keys select nothing";
+    QTest::keyClicks(view, "xyz");
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n") << "typing changes nothing";
     Unit().sendTrace("P02 dial 77\r\n");
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 77"); }, 10000));
-    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(view->textCursor().selectedText(), QString("P02 dial 77") + QChar::ParagraphSeparator);
+    EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\nP02 dial 77\n");
+    EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1)
+        << "the insertion point is behind the newest text";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
 
     // Closing the window stops the trace on the unit.
     auto* close = Child<QPushButton>(window, "closeButton");
