@@ -8,6 +8,8 @@
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
+#include "console/controls/qt/dialog_skin.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/command_log.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
@@ -294,6 +296,18 @@ TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
 }
 
+// The label of that control id shows the text in bold, dressed by the skin.
+void ExpectBoldLabel(QWidget* dialog, int controlId, const std::string& text) {
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (::text::ControlIdOf(label) == controlId) {
+            EXPECT_EQ(label->text().toStdString(), text);
+            EXPECT_TRUE(label->font().bold()) << text;
+            EXPECT_EQ(radurad::controls::SkinKindOf(label), radurad::controls::SkinKind::BoldStatic) << text;
+            return;
+        }
+    ADD_FAILURE() << "no label " << controlId;
+}
+
 // Browse of the real-time trace options opens the save dialog with the
 // filters of the language file listed and no file name.
 TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
@@ -303,6 +317,9 @@ TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
         auto* file = Child<QLineEdit>(dialog, "edit1157");
         file->clear();
         QTest::keyClicks(file, QString::fromStdString((folder / "typed.log").string()));
+        // Its section labels show in bold.
+        ExpectBoldLabel(dialog, 1100, radurad::TS("DIALOGS.IDD_SYSTEM_TRACE", "IDC_STATIC_RECORD_KINDS"));
+        ExpectBoldLabel(dialog, 5129, T("IDMessageSystemTraceDlg_01"));
         auto* browse = Child<QPushButton>(dialog, "button1124");
         ASSERT_NE(browse, nullptr);
         ASSERT_TRUE(browse->isEnabled());

@@ -7,7 +7,9 @@
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/page_tab_ctrl.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/qt/trace_listing_dialogs.h"
 #include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
@@ -15,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -215,6 +218,17 @@ TEST_F(TraceListProgram, BrowseListsThePagesFiltersAndNoFileName) {
             QTabBar* bar = sheet->Tabs()->Strip();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
             QWidget* page = c.tab == 0 ? static_cast<QWidget*>(sheet->DisplayPage()) : sheet->ErrorPage();
+            if (c.tab == 0) {
+                // The listing options' section labels show in bold.
+                for (int id : {1100, 5129}) {
+                    QLabel* label = nullptr;
+                    for (QLabel* l : page->findChildren<QLabel*>())
+                        if (::text::ControlIdOf(l) == id) label = l;
+                    ASSERT_NE(label, nullptr) << id;
+                    EXPECT_TRUE(label->font().bold()) << id;
+                    EXPECT_EQ(radurad::controls::SkinKindOf(label), radurad::controls::SkinKind::BoldStatic) << id;
+                }
+            }
             SetText(page->findChild<QLineEdit*>("edit1157"), (folder / "typed.log").string());
             auto* browse = page->findChild<QPushButton*>("button1124");
             ASSERT_NE(browse, nullptr);
