@@ -22,8 +22,10 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <unistd.h>
 
@@ -180,6 +182,33 @@ TEST_F(TraceListProgram, ListingIsFetchedShownAndSaved) {
         EXPECT_EQ(errors[3 + i].rfind(days[i], 0), 0u) << errors[3 + i];
         EXPECT_TRUE(errorView.contains(QString::fromStdString(errors[3 + i])));
     }
+}
+
+// A click into a listing scrolled down shows no caret and leaves the view
+// where it was: the (hidden) insertion point goes to the start unseen.
+TEST_F(TraceListProgram, AClickIntoTheListingKeepsItsPlace) {
+    AnswerOptions(true);
+    bool seen = false;
+    OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
+        seen = true;
+        sheet->resize(520, 260);
+        QTextEdit* view = sheet->TracePage();
+        QTest::qWait(50);
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the listing is longer than the view";
+        // Away from the view first, so that the click brings the focus.
+        sheet->findChild<QPushButton*>("IDCANCEL")->setFocus();
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() / 2));
+        EXPECT_TRUE(view->hasFocus());
+        EXPECT_EQ(bar->value(), bottom) << "the view stays where the user clicked";
+        EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) << "no caret";
+        QTest::mouseClick(sheet->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    });
+    Command(cmd::kInternalTraceDisplay);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
