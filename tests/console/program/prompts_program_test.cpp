@@ -755,7 +755,8 @@ TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) 
 
 // Each page's columns share its tree's width: the guidance page's four a
 // quarter each of the width less 10 pixels, the two of the menu, greeting and
-// other prompts pages half each less 7, as each tab is first shown.
+// other prompts pages half each less 7, as each tab is first shown; only the
+// guidance page's switch column is centred.
 TEST_F(PromptsProgram, ThePagesColumnsShareTheTreesWidth) {
     OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
         auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
@@ -775,7 +776,12 @@ TEST_F(PromptsProgram, ThePagesColumnsShareTheTreesWidth) {
             ASSERT_EQ(tree->model()->columnCount(), columns);
             const int each = tab == 0 ? (width - 10) / 4 : width / 2 - 7;
             ASSERT_GT(each, 50);
-            for (int c = 0; c < columns; ++c) EXPECT_EQ(tree->columnWidth(c), each) << c;
+            for (int c = 0; c < columns; ++c) {
+                EXPECT_EQ(tree->columnWidth(c), each) << c;
+                // The guidance page's switch column heading is centred.
+                const int align = tree->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+                EXPECT_EQ((align & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter, tab == 0 && c == 1) << c;
+            }
         }
         QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     });

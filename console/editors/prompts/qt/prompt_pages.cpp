@@ -141,6 +141,12 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
     for (const std::string& h : headings) labels << QString::fromStdString(h);
     m_model->setColumnCount(labels.size());
     m_model->setHorizontalHeaderLabels(labels);
+    // A guidance's switch column is centred; the other columns are left-aligned.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_model->setHeaderData(c, Qt::Horizontal,
+                               QVariant::fromValue(c == 1 && labels.size() == 4 ? Qt::AlignCenter
+                                                                                 : Qt::AlignLeft | Qt::AlignVCenter),
+                               Qt::TextAlignmentRole);
     bool checks = false;
     for (const PromptRow& row : rows) {
         QList<QStandardItem*> top{Cell(row.text)};
