@@ -44,7 +44,9 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     m_view = new QPlainTextEdit(page);
     m_view->setObjectName("traceView");
     m_view->setReadOnly(true);
-    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Read-only and selectable by the mouse only: no caret shows in the view,
+    // as in every trace view.
+    m_view->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono("Courier New", 10);
     mono.setStyleHint(QFont::TypeWriter);
@@ -64,8 +66,8 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
     resize(640, 420);
-    // The view starts with the focus, its caret at the end, where the texts
-    // arrive: it stays behind the newest text, so a key moves from there.
+    // The view starts with the focus and its (hidden) insertion point at the
+    // end, where the texts arrive.
     m_view->moveCursor(QTextCursor::End);
     m_view->setFocus();
     m_doc.UnitData().realtimeWindow = this;
@@ -82,10 +84,14 @@ void RealtimeTraceWindow::AppendTraceText(const std::string& text) {
     QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
     shown.replace("\r\n", "\n");
     shown.replace('\r', '\n');
+    // Each text goes to the end and leaves the insertion point behind it (a
+    // selection made with the mouse ends there), which scrolls the view down
+    // to the newest text.
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(shown);
-    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    m_view->setTextCursor(cursor);
+    m_view->ensureCursorVisible();
 }
 
 void RealtimeTraceWindow::CloseWindow() {

@@ -1,6 +1,7 @@
 #include "console/trace/qt/trace_dialogs.h"
 
 #include "console/common/messages.h"
+#include "console/common/qt/dialog_helpers.h"
 #include "console/controls/models/ml_file_dialog.h"
 #include "console/document/admin_sets.h"
 #include "console/document/raduraddoc.h"
@@ -11,7 +12,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QGroupBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -100,7 +101,12 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
         });
     }
     auto* columns = new QHBoxLayout();
-    auto* kinds = Control(new QGroupBox(text("Record kinds"), this), 1100);
+    // The record kinds: a bold section label over a framed column of boxes.
+    auto* kindColumn = new QVBoxLayout();
+    kindColumn->addWidget(Control(new QLabel(text("Record kinds"), this), 1100));
+    auto* kinds = new QFrame(this);
+    kinds->setFrameShape(QFrame::StyledPanel);
+    kindColumn->addWidget(kinds, 1);
     auto* kindLayout = new QVBoxLayout(kinds);
     for (int k = 0; k < kKindCount; ++k) {
         m_kinds[k] = Control(new QCheckBox(text(kKindTexts[k]), kinds), kKindIds[k]);
@@ -116,14 +122,14 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
         kindLayout->addWidget(m_sortByPort);
     }
     kindLayout->addStretch(1);
-    columns->addWidget(kinds);
+    columns->addLayout(kindColumn);
     auto* portBox = new QVBoxLayout();
     m_allPorts = Control(new QCheckBox(text("All ports"), this), 1169);
     m_allPorts->setObjectName("check1169");
     portBox->addWidget(m_allPorts);
     m_ports = new QListWidget(this);
     m_ports->setObjectName("list1129");
-    auto* header = new QLabel(TraceQ(T(PortColumnKey(kind))), this);
+    auto* header = Control(new QLabel(TraceQ(T(PortColumnKey(kind))), this), 5129);
     portBox->addWidget(header);
     portBox->addWidget(m_ports, 1);
     columns->addLayout(portBox, 1);
@@ -150,6 +156,8 @@ TraceOptionsDialog::TraceOptionsDialog(OptionsKind kind, SystemTraceSettings& fi
         layout->addWidget(buttons);
     }
     ::text::TranslateDialog(this, section);
+    // The skin shows the two section labels in bold.
+    radurad::SetBoldStatics(this, {1100, 5129});
 
     m_filling = true;
     for (size_t row = 0; row < logic.RowCount(); ++row) {

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStringDecoder>
 #include <QStackedWidget>
 #include <QTextCursor>
@@ -61,10 +62,16 @@ TraceView::TraceView(QWidget* parent) : QTextEdit(parent) {
 }
 
 void TraceView::focusInEvent(QFocusEvent* event) {
-    // No caret in the view.
+    // No caret in the view: the focus puts the hidden insertion point at the
+    // start, and the view stays where the user scrolled it (moving the
+    // cursor would scroll it to the top under the user's click).
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
     QTextCursor cursor = textCursor();
     cursor.setPosition(0);
     setTextCursor(cursor);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
     event->accept();
 }
 

@@ -40,6 +40,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -750,6 +751,42 @@ TEST_F(PromptsProgram, GroupLabelsAreDeletedUntilTheUnitFailsAndSwitchesGoOnOk) 
     EXPECT_NE(std::find(boxes.begin(), boxes.end(), T("IDMsgRaduradDoc_cpp63")), boxes.end());
     EXPECT_EQ(prompts->with([](auto& st) { return st.turns; }),
               (std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>{{16, 0, 0}}));
+}
+
+// Each page's columns share its tree's width: the guidance page's four a
+// quarter each of the width less 10 pixels, the two of the menu, greeting and
+// other prompts pages half each less 7, as each tab is first shown; only the
+// guidance page's switch column is centred.
+TEST_F(PromptsProgram, ThePagesColumnsShareTheTreesWidth) {
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        QTabBar* bar = sheet->tabBar();
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->count(), 4);
+        for (int tab = 0; tab < 4; ++tab) {
+            SCOPED_TRACE(tab);
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab).center());
+            auto* page = qobject_cast<prompts::CPromptPageBase*>(sheet->GetPage(tab));
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(page->isVisible());
+            ::controls::CCheckColumnTreeCtrl* tree = page->Tree();
+            const int width = tree->viewport()->width();
+            const int columns = tab == 0 ? 4 : 2;
+            ASSERT_EQ(tree->model()->columnCount(), columns);
+            const int each = tab == 0 ? (width - 10) / 4 : width / 2 - 7;
+            ASSERT_GT(each, 50);
+            for (int c = 0; c < columns; ++c) {
+                EXPECT_EQ(tree->columnWidth(c), each) << c;
+                // The guidance page's switch column heading is centred.
+                const int align = tree->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).toInt();
+                EXPECT_EQ((align & Qt::AlignHorizontal_Mask) == Qt::AlignHCenter, tab == 0 && c == 1) << c;
+            }
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
 }
 
 TEST_F(PromptsProgram, AGroupLabelIsPlayedThroughThePlayDialog) {

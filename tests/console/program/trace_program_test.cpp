@@ -8,6 +8,8 @@
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
+#include "console/controls/qt/dialog_skin.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/command_log.h"
 #include "console/trace/qt/command_dialog.h"
 #include "console/trace/qt/realtime_trace_window.h"
@@ -35,6 +37,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -184,17 +187,25 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(window->focusWidget(), window->findChild<QWidget*>("traceView")) << "the view has the focus";
     EXPECT_EQ(window->findChild<QLabel*>("keptLines"), nullptr) << "the window shows no note of its own";
     Grab(window, "realtime_trace_window");
-    // The caret stays behind the newest text: Shift+Up selects the last line,
-    // and again after more text has come.
+    // No caret shows in the view (Qt draws one only in a view that is
+    // editable or selectable by keys): a click into it and keys move nothing
+    // and change nothing; each new text lands at the end and is scrolled to.
     auto* view = qobject_cast<QPlainTextEdit*>(window->focusWidget());
     ASSERT_NE(view, nullptr);
-    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(view->textCursor().selectedText(), QString("P01 prompt 4") + QChar::ParagraphSeparator);
-    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard));
+    QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view->textCursor().selectedText(), QString()) << "keys select nothing";
+    QTest::keyClicks(view, "xyz");
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n") << "typing changes nothing";
     Unit().sendTrace("P02 dial 77\r\n");
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 77"); }, 10000));
-    QTest::keyClick(view, Qt::Key_Up, Qt::ShiftModifier);
-    EXPECT_EQ(view->textCursor().selectedText(), QString("P02 dial 77") + QChar::ParagraphSeparator);
+    EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\nP02 dial 77\n");
+    EXPECT_EQ(view->textCursor().position(), view->document()->characterCount() - 1)
+        << "the insertion point is behind the newest text";
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
 
     // Closing the window stops the trace on the unit.
     auto* close = Child<QPushButton>(window, "closeButton");
@@ -285,6 +296,18 @@ TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
 }
 
+// The label of that control id shows the text in bold, dressed by the skin.
+void ExpectBoldLabel(QWidget* dialog, int controlId, const std::string& text) {
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (::text::ControlIdOf(label) == controlId) {
+            EXPECT_EQ(label->text().toStdString(), text);
+            EXPECT_TRUE(label->font().bold()) << text;
+            EXPECT_EQ(radurad::controls::SkinKindOf(label), radurad::controls::SkinKind::BoldStatic) << text;
+            return;
+        }
+    ADD_FAILURE() << "no label " << controlId;
+}
+
 // Browse of the real-time trace options opens the save dialog with the
 // filters of the language file listed and no file name.
 TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
@@ -294,6 +317,9 @@ TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
         auto* file = Child<QLineEdit>(dialog, "edit1157");
         file->clear();
         QTest::keyClicks(file, QString::fromStdString((folder / "typed.log").string()));
+        // Its section labels show in bold.
+        ExpectBoldLabel(dialog, 1100, radurad::TS("DIALOGS.IDD_SYSTEM_TRACE", "IDC_STATIC_RECORD_KINDS"));
+        ExpectBoldLabel(dialog, 5129, T("IDMessageSystemTraceDlg_01"));
         auto* browse = Child<QPushButton>(dialog, "button1124");
         ASSERT_NE(browse, nullptr);
         ASSERT_TRUE(browse->isEnabled());

@@ -7,7 +7,9 @@
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
 #include "console/trace/qt/trace_dialogs.h"
+#include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/page_tab_ctrl.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/trace/qt/trace_listing_dialogs.h"
 #include "console/text/qt/qt_translate.h"
 #include "tests/console/program/browse_dialog.h"
@@ -16,12 +18,15 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QTextEdit>
 
 #include <unistd.h>
 
@@ -189,6 +194,33 @@ TEST_F(TraceListProgram, ListingIsFetchedShownAndSaved) {
     }
 }
 
+// A click into a listing scrolled down shows no caret and leaves the view
+// where it was: the (hidden) insertion point goes to the start unseen.
+TEST_F(TraceListProgram, AClickIntoTheListingKeepsItsPlace) {
+    AnswerOptions(true);
+    bool seen = false;
+    OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
+        seen = true;
+        sheet->resize(520, 260);
+        QTextEdit* view = sheet->TracePage();
+        QTest::qWait(50);
+        QScrollBar* bar = view->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the listing is longer than the view";
+        // Away from the view first, so that the click brings the focus.
+        sheet->findChild<QPushButton*>("IDCANCEL")->setFocus();
+        bar->setValue(bar->maximum());
+        const int bottom = bar->value();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(20, view->viewport()->height() / 2));
+        EXPECT_TRUE(view->hasFocus());
+        EXPECT_EQ(bar->value(), bottom) << "the view stays where the user clicked";
+        EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) << "no caret";
+        QTest::mouseClick(sheet->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    });
+    Command(cmd::kInternalTraceDisplay);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {
     AnswerOptions(false);
     OnModal<SystemTraceLogDlg>([&](SystemTraceLogDlg* sheet) {
@@ -225,6 +257,17 @@ TEST_F(TraceListProgram, BrowseListsThePagesFiltersAndNoFileName) {
             QTabBar* bar = sheet->Tabs()->Strip();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(c.tab).center());
             QWidget* page = c.tab == 0 ? static_cast<QWidget*>(sheet->DisplayPage()) : sheet->ErrorPage();
+            if (c.tab == 0) {
+                // The listing options' section labels show in bold.
+                for (int id : {1100, 5129}) {
+                    QLabel* label = nullptr;
+                    for (QLabel* l : page->findChildren<QLabel*>())
+                        if (::text::ControlIdOf(l) == id) label = l;
+                    ASSERT_NE(label, nullptr) << id;
+                    EXPECT_TRUE(label->font().bold()) << id;
+                    EXPECT_EQ(radurad::controls::SkinKindOf(label), radurad::controls::SkinKind::BoldStatic) << id;
+                }
+            }
             SetText(page->findChild<QLineEdit*>("edit1157"), (folder / "typed.log").string());
             auto* browse = page->findChild<QPushButton*>("button1124");
             ASSERT_NE(browse, nullptr);

@@ -110,6 +110,7 @@ bool CPromptPageBase::Connected() const {
 
 void CPromptPageBase::showEvent(QShowEvent* e) {
     CVMPropertyPage::showEvent(e);
+    if (!m_widthsSet) SetColumnWidths();
     UpdateButtons();
 }
 
@@ -140,6 +141,12 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
     for (const std::string& h : headings) labels << QString::fromStdString(h);
     m_model->setColumnCount(labels.size());
     m_model->setHorizontalHeaderLabels(labels);
+    // A guidance's switch column is centred; the other columns are left-aligned.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_model->setHeaderData(c, Qt::Horizontal,
+                               QVariant::fromValue(c == 1 && labels.size() == 4 ? Qt::AlignCenter
+                                                                                 : Qt::AlignLeft | Qt::AlignVCenter),
+                               Qt::TextAlignmentRole);
     bool checks = false;
     for (const PromptRow& row : rows) {
         QList<QStandardItem*> top{Cell(row.text)};
@@ -158,14 +165,23 @@ void CPromptPageBase::Fill(const std::vector<std::string>& headings, const std::
     }
     // Only a page with prompt switches shows check boxes for its "%%N" cells.
     m_tree->SetImageList(checks ? CheckImages(m_tree) : std::vector<QPixmap>{});
-    // The prompts' names get their room; the switch, wording and length
-    // columns are as wide as their titles and the texts shown in them, so
-    // that every column shows whole beside the names.
+    // The columns share the tree's width (the user may resize them); the
+    // widths are set once the tree has its size.
     m_tree->header()->setSectionResizeMode(QHeaderView::Interactive);
-    m_tree->setColumnWidth(0, 280);
-    for (int c = 1; c < m_model->columnCount(); ++c)
-        m_tree->header()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    m_widthsSet = false;
+    if (m_tree->isVisible()) SetColumnWidths();
     QApplication::restoreOverrideCursor();
+}
+
+void CPromptPageBase::SetColumnWidths() {
+    // Four columns (a guidance's name, switch, wording and length) take a
+    // quarter each of the width less 10 pixels; two (a name and a length)
+    // half each less 7 pixels.
+    const int w = m_tree->viewport()->width();
+    const int columns = m_model->columnCount();
+    const int each = columns == 4 ? (w - 10) / 4 : w / 2 - 7;
+    for (int c = 0; c < columns; ++c) m_tree->setColumnWidth(c, each);
+    m_widthsSet = true;
 }
 
 void CPromptPageBase::SetCells(RowRef row, const std::vector<std::string>& cells) {

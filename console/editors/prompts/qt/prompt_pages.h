@@ -45,6 +45,8 @@ public:
 protected:
     void Fill(const std::vector<std::string>& headings, const std::vector<PromptRow>& rows);
     void SetCells(RowRef row, const std::vector<std::string>& cells);
+    // The columns' widths from the tree's width.
+    void SetColumnWidths();
     bool Connected() const;
     void showEvent(QShowEvent* e) override;
 
@@ -58,6 +60,7 @@ protected:
     QStandardItemModel* m_model = nullptr;
     QPushButton* m_record = nullptr;
     QPushButton* m_delete = nullptr;
+    bool m_widthsSet = false;
 };
 
 class CSystemGuidancePage : public CPromptPageBase {
