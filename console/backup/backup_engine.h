@@ -93,6 +93,9 @@ struct BackupRunResult {
     int32_t entryResult = backup_entry_result::kUnchanged;
     std::string endMessage;  // shown when the run did not succeed; empty otherwise
     bool succeeded = false;  // the monitor closes as succeeded (completed or cancelled)
+    // The run reached the monitor; its elapsed time when it closed.
+    bool monitorShown = false;
+    uint32_t elapsedHours = 0, elapsedMinutes = 0, elapsedSeconds = 0;
 };
 
 class BackupEngine {

@@ -40,6 +40,9 @@ public:
     void OnElapsedSecond();
     // The elapsed-time line: its label and hh:mm:ss.
     std::string ElapsedText() const;
+    uint32_t ElapsedHours() const { return m_hours; }
+    uint32_t ElapsedMinutes() const { return m_minutes; }
+    uint32_t ElapsedSeconds() const { return m_seconds; }
     static std::string ElapsedLine(uint32_t hours, uint32_t minutes, uint32_t seconds);
     // The notice's first line: making a backup (mode 0) or restoring (1).
     static std::string NoticeFirstLine(int mode);

@@ -15,7 +15,6 @@
 #include "platform/files.h"
 
 #include <QApplication>
-#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -93,7 +92,11 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
     std::shared_ptr<BackupRun> run = StartBackupRun(doc, std::move(request));
     BackupMonitorDialog monitor(run, parent);
     const int shown = monitor.exec();
-    const BackupRunResult& r = run->backup;
+    BackupRunResult r = run->backup;
+    r.monitorShown = true;
+    r.elapsedHours = monitor.Monitor().ElapsedHours();
+    r.elapsedMinutes = monitor.Monitor().ElapsedMinutes();
+    r.elapsedSeconds = monitor.Monitor().ElapsedSeconds();
     if (shown == QDialog::Accepted && manual)
         Box(parent, T(r.completed ? "IDMsgRaduradDoc_cpp8" : "IDMsgRaduradDoc_cpp9"), mb::kOk | mb::kIconInformation);
     else if (shown != QDialog::Accepted)
@@ -223,7 +226,9 @@ void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
         taken.insert(s);
         QWidget* parent = QApplication::activeWindow();
         std::optional<int32_t> result;
-        const auto started = std::chrono::steady_clock::now();
+        // The time the monitor counted, whatever the run's end: neither the
+        // question nor the off-line warning counts.
+        std::optional<BackupRunResult> ran;
         if (!d->IsConnected()) {
             result = backup_entry_result::kFailed;
         } else if (!agreed && Box(parent, T("IDS_RaduradDoc_cpp_Bckp46") + entry->Description(),
@@ -238,14 +243,11 @@ void RunScheduledBackup(CRaduradDoc& doc, uint64_t serial) {
             request.lastStatus = T("IDS_RaduradDoc_cpp_Bckp4") + " " + EntryResultText(entry->ResultCode());
             const BackupRunResult r = RunBackupWithMonitor(parent, *d, std::move(request), false);
             if (r.entryResult != backup_entry_result::kUnchanged) result = r.entryResult;
+            if (r.monitorShown) ran = r;
         }
-        const auto seconds =
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
         d->Schedules().WithBackupEntry(s, [&](CBackupScheduleEntry& e) {
             if (result) e.SetResultCode(static_cast<uint32_t>(*result));
-            if (result == backup_entry_result::kCompleted)
-                e.SetElapsedTime(static_cast<uint32_t>(seconds / 3600), static_cast<uint32_t>(seconds / 60 % 60),
-                                 static_cast<uint32_t>(seconds % 60));
+            if (ran) e.SetElapsedTime(ran->elapsedHours, ran->elapsedMinutes, ran->elapsedSeconds);
             // The next run lies ahead, monthly and yearly ones included.
             e.SetNextRun(ComputeNextBackupRun(e, LocalScheduleTime(std::time(nullptr))));
         });

@@ -1335,6 +1335,62 @@ TEST_F(console_backupProgram, ScheduleDueThisMinuteRunsByItself) {
     Document()->SaveBackupSchedules();
 }
 
+// A schedule's run keeps the time its monitor counted, also when the run
+// fails: the time its question stood open is not the run's.
+TEST_F(console_backupProgram, ScheduleKeepsTheMonitorsTimeOfAFailedRun) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 40) {  // the run stays inside its minute
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    // The system parameters take a while and complete; the messages of
+    // mailbox 101 are refused, which fails the run.
+    radurad::AppProfile().WriteProfileString("Settings\\Backup", "ReadyDelay", "2500");
+    unit->with([](unitsim::BackupUnitState& st) { st.refusals[{5, kNoKey, 101}] = 5; });
+    radurad::CBackupScheduleEntry entry;
+    entry.SetDescription("Schedule_Refused");
+    radurad::CBackupSelection selection;
+    selection.folder = dir.string();
+    selection.flags[2] = 1;
+    selection.flags[29] = 1;
+    selection.mailboxes2 = {101};
+    entry.SetSelection(selection);
+    entry.SetResultCode(3);
+    entry.SetSchedule(radurad::BackupSchedule::kDaily, {},
+                      radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+    OnNextModal([this](QWidget* w) {
+        WaitFor([] { return false; }, 5000);  // the user reads the question
+        Accept(w);
+    });
+    OnNextModal(Accept);           // the lines go off-line
+    OnNextModal([](QWidget*) {});  // the monitor
+    OnNextModal(Accept);           // the end message
+    const uint64_t serial = Document()->Schedules().AddBackupSchedule(entry);
+    if (!Document()->SchedulerRunning()) Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 2; }, 30000)) << History().size();
+    ASSERT_TRUE(WaitIdle());
+    uint32_t result = 99, seconds = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            Document()->Schedules().WithBackupEntry(serial, [&](radurad::CBackupScheduleEntry& e) {
+                result = e.ResultCode();
+                seconds = e.Hours() * 3600 + e.Minutes() * 60 + e.Seconds();
+            });
+            return result == 1;
+        },
+        5000))
+        << result;
+    EXPECT_EQ(History()[1].result, "Error(0x00000005)");
+    EXPECT_GE(seconds, 2u) << "the monitor's time of the failed run";
+    EXPECT_LT(seconds, 6u) << "without the question's five seconds";
+    unit->with([](unitsim::BackupUnitState& st) { st.refusals.clear(); });
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
+}
+
 // Two schedules due in the same minute, and a third falling due while the
 // first runs, give one question: after its Yes the others run without one.
 TEST_F(console_backupProgram, SchedulesDueTogetherOrDuringARunAskOnce) {
