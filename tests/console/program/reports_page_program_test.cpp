@@ -5,6 +5,7 @@
 #include "tests/console/program/inprocess_console.h"
 #include "tests/support/qt_menus.h"
 
+#include "console/shell/commands.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/controls/qt/status_indicator.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
@@ -506,6 +507,39 @@ TEST_F(ReportsPageProgram, ClearsTheChosenReportOnTheUnitOnlyWhenConfirmedAndSho
     ASSERT_TRUE(WaitFor([&] { return texts.size() == 2; }));
     EXPECT_NE(texts[1].find(radurad::T("IDExceptRaduradDoc_cpp87")), std::string::npos) << texts[1];
     ASSERT_TRUE(WaitIdle());
+}
+
+// Off line with a parameter file there is no unit to read or clear: the
+// Reports tab's Show Report and the clear page's button are disabled from
+// the start, and a click on either sends nothing.
+TEST_F(ReportsPageProgram, OffLineWithAParameterFileShowAndClearAreDisabled) {
+    AnswerBox(text::GetTranslatedText("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kFileNew));
+    ASSERT_TRUE(WaitIdle());
+    const size_t sentBefore = Unit().transcript().size();
+
+    reports::CTabReportsParentPage* parent = ReportsPage();
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->showButton()->isEnabled());
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(made.empty()) << "no report was made";
+
+    ASSERT_TRUE(parent->tabs()->ActivateTab(1));
+    reports::ReportClearPageWidget* clear = parent->clearPage();
+    ASSERT_NE(clear, nullptr);
+    EXPECT_FALSE(clear->clearButton()->isEnabled());
+    QTest::mouseClick(clear->clearButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            ADD_FAILURE() << "a box: " << box->text().toStdString();
+    EXPECT_EQ(Unit().transcript().size(), sentBefore) << "nothing reached the unit";
 }
 
 namespace {

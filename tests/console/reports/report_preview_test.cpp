@@ -235,28 +235,36 @@ TEST_F(console_reports_Preview, ClickingAGroupOpensItsViewInANewTab) {
     EXPECT_EQ(preview->ViewTabs()->currentIndex(), 1);
     EXPECT_TRUE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
     // The group tree of the drilled view.
-    preview->Action(viewer_cmd::kGroupTree)->trigger();
+    EXPECT_TRUE(testsupport::ClickToolBarItem(preview.get(), preview->Action(viewer_cmd::kGroupTree)));
     EXPECT_TRUE(preview->GroupTreeWidget()->isVisible());
+    preview->RefreshCommands();
     EXPECT_TRUE(preview->Action(viewer_cmd::kGroupTree)->isChecked());
     Grab(preview.get(), "preview_group_drill");
 
-    // Selecting the first tab shows the whole report again; a right click does nothing.
-    preview->ViewTabs()->setCurrentIndex(0);
+    // A click on the first tab shows the whole report again; a right click does nothing.
+    QTabBar* tabs = preview->ViewTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_EQ(view.ActiveViewNumber(), 1);
     EXPECT_FALSE(preview->GroupTreeWidget()->isVisible()) << "the first view's tree is hidden";
     QTest::mouseClick(preview->PageView()->viewport(), Qt::RightButton, {},
                       preview->PageView()->ViewportPosOf(*groupAt));
     EXPECT_EQ(view.ViewCount(), 2);
-    preview->ViewTabs()->setCurrentIndex(1);
-    preview->Action(viewer_cmd::kCloseView)->trigger();
-    EXPECT_EQ(preview->ViewTabs()->count(), 1);
+    // Close closes the newest view, not the one shown: with the whole
+    // report's tab chosen the drilled view goes and the report stays.
+    preview->RefreshCommands();
+    EXPECT_TRUE(testsupport::ClickToolBarItem(preview.get(), preview->Action(viewer_cmd::kCloseView)));
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(tabs->tabText(0).toStdString(), PreviewText("REPORTS", "IDPreviewTitle"));
     EXPECT_EQ(view.ViewCount(), 1);
+    EXPECT_EQ(view.ActiveViewNumber(), 1);
     EXPECT_TRUE(preview->isVisible());
     // With the whole report alone Close is disabled: it closes views, not
     // the preview.
     preview->RefreshCommands();
-    EXPECT_FALSE(preview->Action(viewer_cmd::kCloseView)->isEnabled());
+    EXPECT_FALSE(testsupport::ClickToolBarItem(preview.get(), preview->Action(viewer_cmd::kCloseView)));
     EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(view.ViewCount(), 1);
 }
 
 // Rows held back until the test lets the formatting go on.
