@@ -116,12 +116,26 @@ size_t CReportRecordIterator::Count() const {
 CReportRecordIterator CReportOperations::ReadMailboxList(uint32_t first, uint32_t last, std::vector<uint32_t> skip) {
     SPtr<CTransportEngine> t = m_doc.Transport();
     if (!t) throw ErrorOf("IDErrorDeviceComm");
+    const unsigned long timeout = COstrellConfig::GetReceiveTimeout();
+    auto device = [](const char* key, long rc) {
+        return ErrorOf(key, Exception::kDevice, static_cast<uint32_t>(rc));
+    };
+    // The read command and its answer: a unit that does not take it, or
+    // refuses it, is not reached.
     CVMCmdRead read(kMailboxListTable);
-    CDataBuffer list;
-    if (long rc = t->ReadTable(&read, list, COstrellConfig::GetReceiveTimeout()))
-        throw ErrorOf("IDErrorMbxListDevice", Exception::kDevice, static_cast<uint32_t>(rc));
-    return CReportRecordIterator(std::vector<uint8_t>(list.GetBytes(), list.GetBytes() + list.GetSize()), first, last,
-                                 std::move(skip));
+    if (long rc = t->SendCommand(&read)) throw device("IDErrorDeviceComm", rc);
+    unsigned int size = 0;
+    unsigned int refusal = 0;
+    if (long rc = t->WaitReturnOK(&size, &refusal, timeout)) throw device("IDErrorDeviceComm", rc);
+    if (long rc = t->SendReady()) throw Exception(std::string(), Exception::kDevice, static_cast<uint32_t>(rc));
+    // Three bytes a mailbox: a list longer than every mailbox number the
+    // unit can have is not taken.
+    constexpr size_t kMaxListSize = 3 * 100000;
+    std::vector<uint8_t> list;
+    if (size > kMaxListSize) throw ErrorOf("IDErrorMbxListNoMem");
+    list.resize(size);
+    if (long rc = t->ReceiveData(list.data(), size, timeout)) throw device("IDErrorMbxListDevice", rc);
+    return CReportRecordIterator(std::move(list), first, last, std::move(skip));
 }
 
 // ---------------------------------------------------------------- fetching

@@ -160,6 +160,7 @@ void CADODatabaseWrapper::Open() {
 
 void CADODatabaseWrapper::OpenFile(const std::string& path) {
     Close();
+    m_path = path;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -262,6 +263,41 @@ bool CADODatabaseWrapper::EmptyTable(const std::string& table) {
         return false;
     }
     return true;
+}
+
+int CADODatabaseWrapper::CompactDatabase() {
+    const std::string path = m_path.empty() ? GetDatabasePath(kReportDatabaseFile) : m_path;
+    const std::string fresh = path + ".new";
+    const bool wasOpen = IsOpen();
+    Close();
+    std::error_code ec;
+    std::filesystem::remove(fresh, ec);
+    sqlite3* db = nullptr;
+    bool done = false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        sqlite3_stmt* st = nullptr;
+        done = sqlite3_prepare_v2(db, "VACUUM INTO ?1", -1, &st, nullptr) == SQLITE_OK &&
+               sqlite3_bind_text(st, 1, fresh.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+               sqlite3_step(st) == SQLITE_DONE;
+        if (!done) ShowError(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+    } else {
+        ShowError(db ? sqlite3_errmsg(db) : "The report database cannot be opened.");
+    }
+    sqlite3_close_v2(db);
+    // The compacted copy takes the file's place in one step: the file is
+    // never missing, and a failed copy leaves it as it was.
+    if (done) {
+        std::filesystem::rename(fresh, path, ec);
+        if (ec) {
+            ShowError(ec.message());
+            done = false;
+        }
+    }
+    if (!done) std::filesystem::remove(fresh, ec);
+    if (wasOpen) OpenFile(path);
+    return done ? 1 : 0;
 }
 
 std::unique_ptr<CADODatabaseWrapper::Recordset> CADODatabaseWrapper::OpenTable(const std::string& table) {

@@ -134,6 +134,11 @@ public:
 
     // Deletes every row of the table; false (the error shown) when it cannot.
     bool EmptyTable(const std::string& table);
+    // Rewrites the report database (the file last opened, else the report
+    // folder's) without its unused space: into "<file>.new", which then
+    // replaces the file. The database is closed for it and reopened when it
+    // was open; 1, or 0 with the error shown and the file as it was.
+    int CompactDatabase();
     // A writer for the rows of a table; null (the error shown) when the
     // database is closed or has no such table.
     std::unique_ptr<Recordset> OpenTable(const std::string& table);
@@ -169,6 +174,7 @@ private:
     radurad::MessageBoxService* m_boxes;
     bool m_open = false;
     bool m_inTransaction = false;
+    std::string m_path;  // the file last opened
     std::array<SlotBuffer, 17> m_slots;
     sqlite3* m_db = nullptr;
 };

@@ -307,14 +307,18 @@ int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job
 
     // A report whose table is not bound would print without the unit's data
     // (empty, or the rows the template was saved with) and count as printed:
-    // the run fails here. The sort choice and the parameters only shape it.
+    // the run fails here. The sort choice, the parameters and the labels only
+    // shape it: their results are not looked at.
     if (!viewer.BindTable(row->boundTable)) return 0;
     if (row->type == 13 && (c.OptionWord() == 1 || c.OptionWord() == 2))
         viewer.ApplySortChoice(static_cast<int32_t>(c.OptionWord()));
     for (const auto& [name, value] : ScheduledParameters(row->type, data, c.FirstMailbox(), c.LastMailbox()))
         viewer.SetParameter(name, value);
     dateForms();
-    return viewer.TakeShownTexts(row->type, OutputOptionsFromCriteria(c)) ? 1 : 0;
+    // A refused label or word is shown by the viewer; the report still holds
+    // the unit's data and is printed.
+    viewer.TakeShownTexts(row->type, OutputOptionsFromCriteria(c));
+    return 1;
 }
 
 int PrintScheduledReport(const CReportSchedule& job, const ScheduledPrintServices& services) {

@@ -113,9 +113,10 @@ std::string ResolveScheduledTemplate(const std::string& templateFile,
                                      const std::function<std::string(const std::string&)>& templatePath);
 
 // Refills the database for the job and binds it to the opened report; 1 or 0
-// (after its message box; a failed fetch shows its own). The emptied tables
-// and the new rows are committed together: a failure leaves the database as
-// it was. A table that cannot be bound fails the print (the viewer said why).
+// (after its message box; a failed fetch shows its own). A failure keeps what
+// the run did up to it: the tables emptied stay empty, the rows written stay.
+// A table that cannot be bound fails the print (the report would hold none of
+// the unit's data); refused parameters, sort choice or labels do not.
 int FillReportDatabase(ScheduledReportViewer& viewer, const CReportSchedule& job,
                        const ScheduledPrintServices& services);
 // Opens, fills and prints; 1 when printed.

@@ -227,9 +227,9 @@ TEST_F(console_document_Reports, RefusalsAndDamagedRepliesFailWithTheirText) {
         "a refused mailbox", [&] { reports->with([](unitsim::ReportsState& st) { st.refused.insert(22); }); },
         Range(22, 101, 101), text::GetSectionText("REPORTS", "IDErrComm"));
     add(
-        "a refused mailbox list",
+        "a refused mailbox list: the unit is not reached",
         [&] { reports->with([](unitsim::ReportsState& st) { st.refused.insert(unitsim::kMailboxListTable); }); },
-        Range(22, 101, 101), ReportsError("IDErrorMbxListDevice"));
+        Range(22, 101, 101), ReportsError("IDErrorDeviceComm"));
     add(
         "a count of 0", [&] { sim.setTable(31, key101, Counted(0, 2, Bytes(22, 1))); }, Range(31, 101, 101),
         ReportsError("IDErrorDevice"));

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -394,4 +395,46 @@ TEST_F(console_reports_Database, ReportOptionsRoundTripAndRefuseAShortStream) {
     CReportOptions cut;
     EXPECT_FALSE(cut.Load(stream));
     stream->Release();
+}
+
+TEST_F(console_reports_Database, CompactingKeepsTheRowsAndGivesBackTheSpace) {
+    MakeDatabase();
+    CADODatabaseWrapper db(&boxes);
+    db.Open();
+    ASSERT_TRUE(db.IsOpen());
+    auto notes = db.OpenTable("TNotif");
+    for (int i = 0; i < 500; ++i) {
+        notes->AddNew();
+        notes->PutField("Name", std::string(2000, 'n'));
+    }
+    ASSERT_TRUE(notes->Update());
+    notes.reset();
+    ASSERT_TRUE(db.EmptyTable("TNotif"));
+    const auto before = std::filesystem::file_size(path);
+
+    EXPECT_EQ(db.CompactDatabase(), 1);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_LT(std::filesystem::file_size(path), before / 2);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_EQ(Rows("SELECT A FROM TKeep"), (std::vector<std::vector<std::string>>{{"1"}}));
+    // The wrapper was open, so it is open again on the compacted file.
+    ASSERT_TRUE(db.IsOpen());
+    auto calls = db.OpenTable("TCalls");
+    ASSERT_TRUE(calls && calls->AddNew());
+    calls->PutField("Port", int32_t{7});
+    ASSERT_TRUE(calls->Update());
+    EXPECT_EQ(Rows("SELECT Port FROM TCalls"), (std::vector<std::vector<std::string>>{{"7"}}));
+}
+
+TEST_F(console_reports_Database, ACompactingThatFailsLeavesTheFileAsItWas) {
+    // Not a database: the copy fails, its error is shown, the file keeps its bytes.
+    const std::string junk(8192, 'z');
+    { std::ofstream(path, std::ios::binary) << junk; }
+    CADODatabaseWrapper db(&boxes);
+    EXPECT_EQ(db.CompactDatabase(), 0);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), junk);
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    EXPECT_FALSE(db.IsOpen());
 }

@@ -53,18 +53,20 @@ public:
     }
     bool SetParameter(const std::string& name, const std::string& value) override {
         m_log.push_back(name + "=" + value);
-        return true;
+        return parametersOk;
     }
     bool ApplySortChoice(int32_t kind) override {
         m_log.push_back("sort:" + std::to_string(kind));
-        return true;
+        return parametersOk;
     }
+    bool TakeShownTexts(int, const CReportOutputOptions&) override { return parametersOk; }
     bool PrintOnPrinter(const std::string& printer) override {
         m_log.push_back("print:" + printer);
         return true;
     }
     bool openOk = true;
     bool bindOk = true;
+    bool parametersOk = true;  // parameters, sort choice and labels
 
 private:
     std::vector<std::string>& m_log;
@@ -129,6 +131,7 @@ public:
         s.makeViewer = [this] {
             auto viewer = std::make_unique<FakeViewer>(log);
             viewer->bindOk = bindOk;
+            viewer->parametersOk = parametersOk;
             return viewer;
         };
         s.templatePath = [](const std::string& name) { return "/reports/" + name; };
@@ -201,6 +204,7 @@ public:
     std::vector<uint8_t> data = std::vector<uint8_t>(64, 0);
     bool fetchOk = true;
     bool bindOk = true;
+    bool parametersOk = true;
     bool databaseOpened = false;
     int writerCalls = 0;
 };
@@ -345,6 +349,20 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
          0,
          {},
          false},
+        // Refused parameters, sort choice or labels only shape the report:
+        // it holds the unit's data and is printed.
+        {"a mailbox assignment report that refuses its sort choice and parameters",
+         13,
+         [](console_reports_ScheduledPrint& t) { t.parametersOk = false; },
+         1,
+         {},
+         true},
+        {"a call account report that refuses its parameters and labels",
+         1,
+         [](console_reports_ScheduledPrint& t) { t.parametersOk = false; },
+         1,
+         {},
+         true},
         {"a database that cannot be opened fails at its first table",
          9,
          [](console_reports_ScheduledPrint& t) {
@@ -360,6 +378,7 @@ TEST_F(console_reports_ScheduledPrint, FailuresEndWithTheirMessageAndNothingPrin
         boxes.shown.clear();
         fetchOk = true;
         bindOk = true;
+        parametersOk = true;
         c.arrange(*this);
         EXPECT_EQ(PrintScheduledReport(Job(c.type), Services()), c.result) << c.name;
         // The database's own messages come first ("<db>": any text).
