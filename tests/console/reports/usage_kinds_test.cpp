@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 
 #include <map>
 
@@ -520,4 +523,42 @@ TEST_F(console_reports_UsageKinds, EveryLabelOfTheTablesStandsInItsTemplateSecti
         }
         EXPECT_GT(labels, 0);
     }
+}
+
+// A mailbox's heading line holds its owner's names of 20 characters and its
+// clear date with the longest month name, each whole inside its own box.
+TEST_F(console_reports_UsageKinds, TheMailboxHeadingShowsWholeNamesAndClearDate) {
+    testsupport::App();
+    unitsim::UsageMailbox m = unitsim::sampleUsage(101);
+    m.firstName = "Maximilian Alexandra";
+    m.lastName = "Wolfeschlegelsteinha";
+    m.clearDate = {8, 9, 27, 20, 45};
+    const Bytes data = unitsim::mbxUsageData({m});
+    reng::Application app;
+    CMailboxUsageReport kind(All());
+    kind.Prepare(data);
+    auto report = OpenWithData(app, kind, data, &BindMailboxUsage);
+    // Page units are points: a font of size s measured on a 72 dpi device.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    std::map<std::string, const reng::RenderedItem*> heading;
+    for (const reng::RenderedItem& item : report->MainView().Page(1).items)
+        if (item.kind == reng::ItemKind::Text && !heading.count(item.objectName)) heading[item.objectName] = &item;
+    for (const char* name : {"FirstName", "LastName", "Cleared"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(heading.count(name));
+        const reng::RenderedItem& item = *heading[name];
+        EXPECT_EQ(item.text.find("27-September-2008") == std::string::npos, std::string(name) != "Cleared")
+            << item.text;
+        QFont font(QString::fromStdString(item.font.family));
+        font.setPointSizeF(item.font.pointSize);
+        font.setBold(item.font.bold);
+        EXPECT_LE(QFontMetricsF(font, &device).horizontalAdvance(QString::fromStdString(item.text)),
+                  item.rect.width() + 0.5)
+            << item.text;
+    }
+    const auto right = [&](const char* name) { return heading[name]->rect.x() + heading[name]->rect.width(); };
+    EXPECT_LE(right("FirstName"), heading["LastName"]->rect.x());
+    EXPECT_LE(right("LastName"), heading["Cleared"]->rect.x());
 }
