@@ -561,4 +561,22 @@ TEST_F(console_reports_UsageKinds, TheMailboxHeadingShowsWholeNamesAndClearDate)
     const auto right = [&](const char* name) { return heading[name]->rect.x() + heading[name]->rect.width(); };
     EXPECT_LE(right("FirstName"), heading["LastName"]->rect.x());
     EXPECT_LE(right("LastName"), heading["Cleared"]->rect.x());
+    // The three message count headings of one line each, side by side, in
+    // a size of at least 6 points (the template gives 10), over their counts.
+    const char* counts[] = {"L0_1", "L0_2", "L0_3"};
+    const char* values[] = {"MsgNewMsgCount", "MsgRcvMsgCount", "MsgEMDMsgCount"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(counts[i]);
+        ASSERT_TRUE(heading.count(counts[i]) && heading.count(values[i]));
+        const reng::RenderedItem& item = *heading[counts[i]];
+        EXPECT_THAT(item.text, ::testing::StartsWith("Current "));
+        QFont font(QString::fromStdString(item.font.family));
+        font.setPointSizeF(item.font.pointSize);
+        font.setBold(item.font.bold);
+        EXPECT_LE(QFontMetricsF(font, &device).horizontalAdvance(QString::fromStdString(item.text)),
+                  item.rect.width() + 0.5);
+        EXPECT_GE(item.font.pointSize, 6.0);
+        EXPECT_DOUBLE_EQ(right(values[i]), right(counts[i]));
+        if (i > 0) EXPECT_LE(right(counts[i - 1]), item.rect.x());
+    }
 }
