@@ -303,8 +303,8 @@ bool WriteMbxUsageRecord(CADODatabaseWrapper& db, const MbxUsageRecord& r) {
             if (!rows->PutField(column, value)) return false;
         // The usage row is written only when its accesses are.
         if (!WriteSubsAccessInfo(db, r.mailbox, r.accesses)) return false;
-        rows->Update();
-        return true;
+        // A row the database refuses is a failed record, not a written one.
+        return rows->Update();
     } catch (const CGenericException& e) {
         if (e.show) db.ShowError(e.message);
         return false;
@@ -355,8 +355,7 @@ bool WriteFaxCallRecord(CADODatabaseWrapper& db, const FaxCallEntry& e) {
         !rows->PutField("PortNo", int32_t{e.port} + 1) || !rows->PutField("RecvStatus", int32_t{e.receiveStatus}) ||
         !rows->PutField("NotifStatus", int32_t{e.notificationStatus}))
         return false;
-    rows->Update();
-    return true;
+    return rows->Update();
 }
 
 bool WriteCallHandlingStatistics(CADODatabaseWrapper& db) {
@@ -366,8 +365,7 @@ bool WriteCallHandlingStatistics(CADODatabaseWrapper& db) {
     if (!rows || !rows->AddNew()) return false;
     for (const CallHandlingCounter& c : kCallHandlingCounters)
         if (!rows->PutField(c.column, Int(U32At(data, c.at)))) return false;
-    rows->Update();
-    return true;
+    return rows->Update();
 }
 
 }  // namespace reports

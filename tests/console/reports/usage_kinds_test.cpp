@@ -17,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 
 #include <map>
 
@@ -519,5 +522,61 @@ TEST_F(console_reports_UsageKinds, EveryLabelOfTheTablesStandsInItsTemplateSecti
             EXPECT_EQ(text::GetSectionText(r->section, r->key).find("not found"), std::string::npos) << r->key;
         }
         EXPECT_GT(labels, 0);
+    }
+}
+
+// A mailbox's heading line holds its owner's names of 20 characters and its
+// clear date with the longest month name, each whole inside its own box.
+TEST_F(console_reports_UsageKinds, TheMailboxHeadingShowsWholeNamesAndClearDate) {
+    testsupport::App();
+    unitsim::UsageMailbox m = unitsim::sampleUsage(101);
+    m.firstName = "Maximilian Alexandra";
+    m.lastName = "Wolfeschlegelsteinha";
+    m.clearDate = {8, 9, 27, 20, 45};
+    const Bytes data = unitsim::mbxUsageData({m});
+    reng::Application app;
+    CMailboxUsageReport kind(All());
+    kind.Prepare(data);
+    auto report = OpenWithData(app, kind, data, &BindMailboxUsage);
+    // Page units are points: a font of size s measured on a 72 dpi device.
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);
+    device.setDotsPerMeterY(2835);
+    std::map<std::string, const reng::RenderedItem*> heading;
+    for (const reng::RenderedItem& item : report->MainView().Page(1).items)
+        if (item.kind == reng::ItemKind::Text && !heading.count(item.objectName)) heading[item.objectName] = &item;
+    for (const char* name : {"FirstName", "LastName", "Cleared"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(heading.count(name));
+        const reng::RenderedItem& item = *heading[name];
+        EXPECT_EQ(item.text.find("27-September-2008") == std::string::npos, std::string(name) != "Cleared")
+            << item.text;
+        QFont font(QString::fromStdString(item.font.family));
+        font.setPointSizeF(item.font.pointSize);
+        font.setBold(item.font.bold);
+        EXPECT_LE(QFontMetricsF(font, &device).horizontalAdvance(QString::fromStdString(item.text)),
+                  item.rect.width() + 0.5)
+            << item.text;
+    }
+    const auto right = [&](const char* name) { return heading[name]->rect.x() + heading[name]->rect.width(); };
+    EXPECT_LE(right("FirstName"), heading["LastName"]->rect.x());
+    EXPECT_LE(right("LastName"), heading["Cleared"]->rect.x());
+    // The three message count headings of one line each, side by side, in
+    // a size of at least 6 points (the template gives 10), over their counts.
+    const char* counts[] = {"L0_1", "L0_2", "L0_3"};
+    const char* values[] = {"MsgNewMsgCount", "MsgRcvMsgCount", "MsgEMDMsgCount"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(counts[i]);
+        ASSERT_TRUE(heading.count(counts[i]) && heading.count(values[i]));
+        const reng::RenderedItem& item = *heading[counts[i]];
+        EXPECT_THAT(item.text, ::testing::StartsWith("Current "));
+        QFont font(QString::fromStdString(item.font.family));
+        font.setPointSizeF(item.font.pointSize);
+        font.setBold(item.font.bold);
+        EXPECT_LE(QFontMetricsF(font, &device).horizontalAdvance(QString::fromStdString(item.text)),
+                  item.rect.width() + 0.5);
+        EXPECT_GE(item.font.pointSize, 6.0);
+        EXPECT_DOUBLE_EQ(right(values[i]), right(counts[i]));
+        if (i > 0) EXPECT_LE(right(counts[i - 1]), item.rect.x());
     }
 }

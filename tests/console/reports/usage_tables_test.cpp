@@ -252,3 +252,47 @@ TEST_F(console_reports_UsageTables, CallHandlingCountersSkipTheUnshownWord) {
     // Counter i sits at byte 8 + 4i; the word at 76 (counter 17) is no column.
     EXPECT_EQ(rows[0], (std::vector<std::string>{"100", "107", "116", "118", "124"}));
 }
+
+// A row the database refuses fails its writer in every table of these kinds:
+// the usage record, the fax entry and the call handling row count as failed,
+// with the database's error shown, never as written.
+TEST_F(console_reports_UsageTables, ARowTheDatabaseRefusesFailsItsWriter) {
+    struct Case {
+        const char* table;
+        int slot;
+    };
+    const Case cases[] = {
+        {"TMbxUsageReport", CADODatabaseWrapper::kMailboxUsage},
+        {"TFaxCallReport", CADODatabaseWrapper::kFaxCalls},
+        {"TCallHandlingStatisticsReport", CADODatabaseWrapper::kCallHandling},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        boxes.shown.clear();
+        Rows("DROP TRIGGER IF EXISTS Refuse");
+        Rows(std::string("CREATE TRIGGER Refuse BEFORE INSERT ON ") + c.table +
+             " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        SetMailboxCapacitySource([](const std::string&) -> std::optional<int32_t> { return 60; });
+        CADODatabaseWrapper db(&boxes);
+        db.Open();
+        ASSERT_TRUE(db.IsOpen());
+        int failures = -1;
+        if (c.slot == CADODatabaseWrapper::kMailboxUsage) {
+            ASSERT_TRUE(db.SetSlotData(c.slot, unitsim::mbxUsageData({Mailbox(104)})));
+            EXPECT_TRUE(WriteMbxUsageRecords(db, failures));
+            EXPECT_EQ(failures, 1);
+        } else if (c.slot == CADODatabaseWrapper::kFaxCalls) {
+            ASSERT_TRUE(db.SetSlotData(c.slot, unitsim::faxCallData({8, 3, 1, 0, 0}, {{{8, 3, 2, 10, 5}, 1, 0, 1}})));
+            EXPECT_TRUE(WriteFaxCallRecords(db, failures));
+            EXPECT_EQ(failures, 1);
+        } else {
+            std::array<uint32_t, 25> counters{};
+            ASSERT_TRUE(db.SetSlotData(c.slot, unitsim::callHandlingData({8, 3, 1, 0, 0}, counters)));
+            EXPECT_FALSE(WriteCallHandlingStatistics(db));
+        }
+        EXPECT_TRUE(Rows(std::string("SELECT * FROM ") + c.table).empty());
+        ASSERT_FALSE(boxes.shown.empty()) << "the database's error is shown";
+        EXPECT_NE(boxes.shown.back().first.find("disk full"), std::string::npos) << boxes.shown.back().first;
+        SetMailboxCapacitySource(nullptr);
+    }
+}
