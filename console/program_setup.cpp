@@ -43,6 +43,7 @@
 #include "console/reports/kinds/port_common.h"
 #include "console/reports/qt/export_ui_qt.h"
 #include "console/reports/report_base_engine.h"
+#include "console/reports/report_kinds.h"
 #include "console/reports/viewer/report_viewer.h"
 
 #include "console/shell/qt/app_env.h"
@@ -236,6 +237,13 @@ void InstallOnce() {
             for (auto it = CReportOperations(*doc).ReadMailboxList(first, last); it.HasMore(); it.Next())
                 listed.push_back(it.GetCurrent());
         return listed;
+    });
+    // Reports read the clock format, the mailbox number length, the
+    // long-distance length and the prompt language names from the active
+    // unit's administration table; without a document the defaults stand.
+    reports::SetReportAdminSource([] {
+        if (CRaduradDoc* doc = GetActiveRaduradDoc()) return reports::ReadReportAdminValues(doc->AdminTable());
+        return reports::ReportAdminValues{};
     });
     // A due report schedule runs on the shared work queue.
     reports::InstallReportScheduleRunner();

@@ -556,8 +556,16 @@ protected:
         reportData = unitsim::installReportHandlers(unit, mailboxes);
         unitsim::installPortReportHandlers(unit, mailboxes);
         unitsim::installUsageReportHandlers(unit, mailboxes);
+        // The unit's administration table: dialled numbers of ten digits
+        // and more are long-distance calls.
+        if (std::optional<unitsim::Bytes> admin = unit.table(0); admin && admin->size() > kLongDistanceLengthAt) {
+            (*admin)[kLongDistanceLengthAt] = kLongDistanceLength;
+            unit.setTable(0, std::move(*admin));
+        }
         simulated = &unit;
     }
+    static constexpr size_t kLongDistanceLengthAt = 4956;
+    static constexpr uint8_t kLongDistanceLength = 10;
     void SetUp() override {
         // A first visit: no stored kind or criteria.
         platform::RegKey::deleteKey(
@@ -871,23 +879,19 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         // The Type column says local or long distance in words; each port's
         // footer and the report's end count the local and the long-distance
         // calls and add up their connect times.
+        // The unit's administration table says which numbers are long
+        // distance (PrepareUnit).
         SCOPED_TRACE("call account by port: local and long distance");
-        reports::SetReportAdminSource([] {
-            reports::ReportAdminValues admin;
-            admin.longDistanceLength = 10;  // ten digits and more: long distance
-            return admin;
-        });
         // Shown as a graph too (the second view choice).
         const reng::DetailRecords byPort =
             shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportPort"), 1);
-        reports::SetReportAdminSource(nullptr);
         const std::string local = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLocal");
         const std::string distant = text::GetSectionText("REPORTS.CallAccountReport", "IDCallTypeLong");
         std::map<std::string, std::string> wordOf;  // dialled number -> its type's word
         long localCalls = 0, longCalls = 0, localTime = 0, longTime = 0;
         for (uint32_t m : mailboxes)
             for (const unitsim::ReportCall& call : unitsim::sampleCalls(m)) {
-                const bool isLong = call.dialled.size() >= 10;
+                const bool isLong = call.dialled.size() >= kLongDistanceLength;
                 wordOf[call.dialled] = isLong ? distant : local;
                 (isLong ? longCalls : localCalls) += 1;
                 (isLong ? longTime : localTime) += static_cast<long>(call.connectTime);
