@@ -80,6 +80,12 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     noteLayout->addWidget(FileDialogLabel(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
     layout->addWidget(noteFrame);
     setMinimumWidth(560);
+    // The wrapped texts leave the window's height to the file dialog, which
+    // had sized itself before the options were added: without room made for
+    // them, the page range was squeezed out of sight.
+    area->setMinimumHeight(area->heightForWidth(minimumWidth()) > 0 ? area->heightForWidth(minimumWidth())
+                                                                     : area->sizeHint().height());
+    resize(size().expandedTo(sizeHint()));
 
     // The base file name is the dialog's own file name field.
     m_baseName = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
