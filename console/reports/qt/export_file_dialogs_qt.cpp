@@ -17,6 +17,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace reports::exporting {
 
 namespace {
@@ -83,8 +85,10 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     // The wrapped texts leave the window's height to the file dialog, which
     // had sized itself before the options were added: without room made for
     // them, the page range was squeezed out of sight.
-    area->setMinimumHeight(area->heightForWidth(minimumWidth()) > 0 ? area->heightForWidth(minimumWidth())
-                                                                     : area->sizeHint().height());
+    int areaWidth = minimumWidth();
+    if (QLayout* outer = this->layout())
+        areaWidth -= outer->contentsMargins().left() + outer->contentsMargins().right();
+    area->setMinimumHeight(std::max(area->heightForWidth(areaWidth), area->sizeHint().height()));
     resize(size().expandedTo(sizeHint()));
 
     // The base file name is the dialog's own file name field.
