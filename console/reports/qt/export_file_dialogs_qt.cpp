@@ -17,6 +17,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace reports::exporting {
 
 namespace {
@@ -80,6 +82,14 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     noteLayout->addWidget(FileDialogLabel(noteFrame, T(section, html ? "IDOptHTMLNote" : "IDOptXMLNote"), true));
     layout->addWidget(noteFrame);
     setMinimumWidth(560);
+    // The wrapped texts leave the window's height to the file dialog, which
+    // had sized itself before the options were added: without room made for
+    // them, the page range was squeezed out of sight.
+    int areaWidth = minimumWidth();
+    if (QLayout* outer = this->layout())
+        areaWidth -= outer->contentsMargins().left() + outer->contentsMargins().right();
+    area->setMinimumHeight(std::max(area->heightForWidth(areaWidth), area->sizeHint().height()));
+    resize(size().expandedTo(sizeHint()));
 
     // The base file name is the dialog's own file name field.
     m_baseName = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

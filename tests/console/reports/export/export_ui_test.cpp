@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTemporaryDir>
@@ -302,6 +303,65 @@ TEST_F(ExportUiTest, TheMarkupSaveDialogsWriteWhatTheirNoteSays) {
             EXPECT_EQ(fields->second.trimmed(), "2");
         }
     }
+}
+
+// The HTML save dialog shows its page range whole, at the size it opens
+// with: the user clicks "Pages", types a range backwards and is told so.
+TEST_F(ExportUiTest, TheHtmlPageRangeCanBeSeenAndChosen) {
+    {
+        CReportExportDlgLogic logic;
+        logic.Open();
+        const auto& formats = logic.Formats();
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (formats[i].code == fmt::kHtml) logic.SelectFormat(static_cast<int>(i));
+        logic.SelectDestination(1);
+        logic.Ok();
+    }
+    bool seen = false;
+    Answer({[](QWidget* w) {
+                auto* d = qobject_cast<CReportExportDlg*>(w);
+                if (!d) return false;
+                d->accept();
+                return true;
+            },
+            [&](QWidget* w) {
+                auto* d = qobject_cast<ExportFileDialogWidget*>(w);
+                if (!d) return false;
+                seen = true;
+                QRadioButton* pages = nullptr;
+                for (QRadioButton* r : d->findChildren<QRadioButton*>())
+                    if (r->text() == QString::fromStdString(text::GetSectionText("REPORTS.ExportOptHTML",
+                                                                                 "IDOptHTMLRangePage")))
+                        pages = r;
+                EXPECT_TRUE(pages);
+                if (!pages) {
+                    d->reject();
+                    return true;
+                }
+                for (QWidget* c : {static_cast<QWidget*>(pages), static_cast<QWidget*>(d->FirstEdit()),
+                                   static_cast<QWidget*>(d->LastEdit())}) {
+                    EXPECT_TRUE(c->isVisible());
+                    EXPECT_GE(c->height(), c->minimumSizeHint().height()) << "squeezed out of sight";
+                    EXPECT_FALSE(c->visibleRegion().isEmpty());
+                }
+                QTest::mouseClick(pages, Qt::LeftButton, {}, QPoint(4, pages->height() / 2));
+                EXPECT_TRUE(pages->isChecked());
+                EXPECT_TRUE(d->FirstEdit()->isEnabled());
+                for (const auto& [edit, digits] : {std::pair{d->FirstEdit(), "5"}, std::pair{d->LastEdit(), "3"}}) {
+                    QTest::mouseClick(edit, Qt::LeftButton);
+                    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                    QTest::keyClicks(edit, digits);
+                }
+                TypeExportFileName(d, "ports");
+                EXPECT_TRUE(d->isVisible());
+                EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Invalid Page Range."});
+                d->reject();
+                return true;
+            }});
+    RunReportExport(nullptr, m_report.get(), "ports.rpt", m_boxes);
+    delete m_timer;
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(QFile::exists(QDir(m_dir.path()).filePath("ports.html")));
 }
 
 }  // namespace
