@@ -86,10 +86,8 @@ std::unique_ptr<CReport> CreateEmailReport(const CReportOutputOptions& criteria)
     return std::make_unique<CEmailReport>(criteria);
 }
 
-CEmailReport::CEmailReport(const CReportOutputOptions& criteria)
-    : CReport(EmailReportName(), kEmailTemplate, kEmailReportCode, kEmailTables),
-      m_criteria(criteria.option),
-      m_date(EmailLocalNow(), true) {
+CEmailReport::CEmailReport(const CReportOutputOptions& /*criteria*/)
+    : CReport(EmailReportName(), kEmailTemplate, kEmailReportCode, kEmailTables), m_date(EmailLocalNow(), true) {
     SetKindLabels(*this, kEmailLabels);
 }
 

@@ -49,7 +49,6 @@ public:
     const CReportDate& ReportDate() const { return m_date; }
 
 private:
-    int32_t m_criteria;
     CReportDate m_date;
     std::shared_ptr<EmailRows> m_rows;
 };
