@@ -394,10 +394,14 @@ TEST_F(PromptsProgram, WaveFilesThatCannotBeRightAreRefusedAndAVeryLongOneGoesOn
                                             20000));
                                         if (!p) return;
                                         QLabel* label = p->message();
-                                        progressWhole =
-                                            label->heightForWidth(label->width()) <= label->height() &&
-                                            label->geometry().bottom() < p->bar()->geometry().top() &&
-                                            label->geometry().right() <= p->rect().right();
+                                        // As laid out once the text shown last has been placed.
+                                        const auto whole = [&] {
+                                            return p && label->heightForWidth(label->width()) <= label->height() &&
+                                                   label->geometry().bottom() < p->bar()->geometry().top() &&
+                                                   label->geometry().right() <= p->rect().right();
+                                        };
+                                        progressWhole = WaitFor(whole, 3000);
+                                        if (!p) return;
                                         EXPECT_TRUE(progressWhole)
                                             << label->text().toStdString() << " needs "
                                             << label->heightForWidth(label->width()) << " has " << label->height();
