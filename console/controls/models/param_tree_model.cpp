@@ -621,8 +621,9 @@ bool CParametersTreeModel::setData(const QModelIndex& index, const QVariant& val
     const std::string shownBefore = item->value;
     const std::string storedBefore = d ? d->GetValueAsString(true).str() : std::string();
     if (!CommitValue(item, value)) return false;
-    // The owner hears of a value once it is stored, and only when it changed:
-    // what the user typed and the check refused changes nothing.
+    // The owner hears of a value stored, when it changed (a list pick, a value
+    // set from outside an editor); the editors also tell it of every change
+    // the user makes, before the value is checked.
     if (item->value != shownBefore || (d && d->GetValueAsString(true).str() != storedBefore))
         Notify(kNotifyValueChanging, index.siblingAtColumn(0));
     // A number typed for an option chooses that option.

@@ -467,11 +467,14 @@ QWidget* CValueEditorDelegate::createEditor(QWidget* parent, const QStyleOptionV
             QObject::connect(c, &QComboBox::activated, self, [self, c, persistent](int) {
                 if (self->m_loading) return;
                 Q_EMIT self->comboSelected(persistent, c->currentText());
-                // A chosen entry is stored at once; the editor stays open.
-                if (self->CommitEditor(c)) Q_EMIT self->valueEdited(persistent);
+                // A chosen entry is stored at once (the model tells the owner
+                // when it changed); the editor stays open.
+                self->CommitEditor(c);
             });
-            if (kind == kEditorCombo) {
-                QObject::connect(c, &QComboBox::editTextChanged, self, [self, persistent] {
+            // Only what the user types in the edit field counts as an edit: a
+            // pick from the list, which also sets the text, is stored instead.
+            if (kind == kEditorCombo && c->lineEdit()) {
+                QObject::connect(c->lineEdit(), &QLineEdit::textEdited, self, [self, persistent] {
                     if (!self->m_loading) Q_EMIT self->valueEdited(persistent);
                 });
             }

@@ -191,7 +191,9 @@ public:
     QString noneText;
 
 Q_SIGNALS:
-    void valueEdited(const QModelIndex& index);  // the editor's content changed
+    // The user changed the editor's content (typed, stepped or ticked); not
+    // sent while the editor is loaded nor for a list pick, which is stored.
+    void valueEdited(const QModelIndex& index);
     void comboSelected(const QModelIndex& index, const QString& text);
     void linkActivated(const QModelIndex& index);  // the path box was clicked
     void enterCommitted(const QModelIndex& index, bool shift);

@@ -151,6 +151,11 @@ CParametersTreeCtrl::CParametersTreeCtrl(QWidget* parent) : COwnerDrawTreeCtrl(p
         if (m_model) m_model->Notify(kNotifySelChanged, next);
         ShowEditor(next, true);
     });
+    // The owner hears of every change the user makes in an editor, before
+    // the value is taken and checked.
+    connect(m_delegate, &CValueEditorDelegate::valueEdited, this, [this](const QModelIndex& i) {
+        if (m_model && i.isValid()) m_model->Notify(kNotifyValueChanging, i.siblingAtColumn(0));
+    });
     connect(m_delegate, &CValueEditorDelegate::tabCommitted, this, [this](const QModelIndex&, bool) { setFocus(); });
 }
 

@@ -89,6 +89,47 @@ TEST_F(controlsParamTreeKeys, KeysThatDoNotMoveTheSelectionKeepTheEditor) {
     EXPECT_EQ(view.currentIndex().siblingAtColumn(0), view.indexBelow(item));
 }
 
+// What the user types into an editable combo's field tells the owner before
+// the value is taken; opening the editor tells nothing.
+TEST_F(controlsParamTreeKeys, TypingIntoAComboTellsTheOwnerBeforeTheValueIsTaken) {
+    CParametersTree tree;
+    auto* node = new CParametersNode();
+    auto* d = new CParameterDescriptor();
+    d->SetGenericAttributes(Attr::kText | Attr::kList);
+    d->SetID(1);
+    d->SetParameterType(8);
+    d->SetValue("12");
+    node->SetParameterDescriptor(d);
+    node->SetName("Code");
+    tree.InsertItem(node, nullptr);
+    ASSERT_TRUE(view.SetParametersTree(&tree));
+    QApplication::processEvents();
+    int told = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging) ++told;
+        return std::nullopt;
+    });
+    const QModelIndex item = model.index(0, 0);
+    ASSERT_EQ(item.siblingAtColumn(1).data(CParametersTreeModel::kEditorKindRole).toInt(), kEditorCombo);
+    view.setFocus();
+    view.setCurrentIndex(item);
+    view.ShowEditor(item);
+    QApplication::processEvents();
+    auto* combo = qobject_cast<QComboBox*>(view.OpenEditor());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    EXPECT_EQ(told, 0) << "loading the editor told the owner";
+    combo->lineEdit()->setFocus();
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "34");
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str(), "12");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(model.GetItemNode(item)->GetParameterDescriptor()->GetValueAsString().str(), "34");
+    EXPECT_EQ(told, 3) << "the value stored is told too";
+}
+
 // A click on a check box's picture ticks it; a double click there ticks it
 // once, as its first click does: the second click of the pair only opens or
 // closes the row.
@@ -272,10 +313,16 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     }
     EXPECT_TRUE(Boxes().shown.empty());
 
-    // Picked with Alt+Down and Enter in the open list: stored at once, the
-    // editor stays on the row, and Down then goes on opening the list.
+    // Picked with Alt+Down and Enter in the open list: stored at once and
+    // told to the owner once, the editor stays on the row, and Down then goes
+    // on opening the list.
     QComboBox* combo = reach();
     ASSERT_NE(combo, nullptr);
+    int told = 0;
+    model.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind == kNotifyValueChanging) ++told;
+        return std::nullopt;
+    });
     const int from = combo->currentIndex();
     const int to = from + 1 < combo->count() ? from + 1 : 0;
     QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
@@ -285,6 +332,7 @@ TEST_F(controlsParamTreeKeys, AListRowChangesOnlyWhenAnEntryIsPicked) {
     QApplication::processEvents();
     EXPECT_FALSE(combo->view()->isVisible());
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), combo->itemText(to));
+    EXPECT_EQ(told, 1);
     EXPECT_EQ(view.currentIndex().siblingAtColumn(0), item);
     QTest::keyClick(combo, Qt::Key_Down);
     EXPECT_TRUE(combo->view()->isVisible()) << "an editor in use keeps Down";

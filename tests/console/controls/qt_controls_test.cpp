@@ -131,14 +131,15 @@ TEST_F(controlsQtTree, TypedValueIsStoredAfterValidation) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), "1");
     EXPECT_EQ(editor->selectedText(), "1");
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);  // loading it tells nothing
     kinds.clear();
     QTest::keyClicks(editor, "6");
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);  // not heard while typing
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard while typing
     EXPECT_EQ(NodeValue(item), "1");                                             // not stored yet
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(NodeValue(item), "6");
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);  // heard once stored
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 2);  // and once stored
     EXPECT_EQ(item.siblingAtColumn(1).data().toString(), "6");
     EXPECT_TRUE(Boxes().shown.empty());
     // Enter moved on to the next row and opened its editor.
@@ -155,8 +156,9 @@ TEST_F(controlsQtTree, RefusedValueShowsTheMessageAndKeepsTheEditor) {
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
     ASSERT_EQ(Boxes().shown.size(), 1u);
-    // The owner hears of no change: nothing was stored.
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 0);
+    // The owner heard of the typing only: nothing was stored, and putting
+    // the stored value back into the editor tells nothing.
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), kNotifyValueChanging), 1);
     std::string probe = "9";
     EXPECT_EQ(Boxes().shown[0],
               GetValidateParams().Validate(model.GetItemNode(item), probe, schema::VALIDATE_HARDWARE)->text);

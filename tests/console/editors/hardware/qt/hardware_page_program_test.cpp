@@ -159,10 +159,11 @@ protected:
     hardware::HardwarePageWidget* page = nullptr;
 };
 
-// A value the validator refuses is never stored, so it leaves the document
-// as it was: typed, refused, the editor left with Escape and the page with
-// Cancel, File › Exit then ends the console without asking to save.
-TEST_F(console_hardwarePageOffline, ARefusedValueThenCancelLeavesNothingToSaveOnExit) {
+// Typing into an editor marks the document and the hardware group before
+// the value is taken, so a value the validator refuses has marked them too:
+// typed, refused, the editor left with Escape and the page with Cancel,
+// File › Exit asks to save; No ends the console.
+TEST_F(console_hardwarePageOffline, ARefusedTypedValueThenCancelAsksToSaveOnExit) {
     const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
     const std::string before = gain.data().toString().toStdString();
     bool refused = false;
@@ -178,16 +179,38 @@ TEST_F(console_hardwarePageOffline, ARefusedValueThenCancelLeavesNothingToSaveOn
     QTest::keyClick(page->Tree()->OpenEditor(), Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return page->Tree()->OpenEditor() == nullptr; }, 5000));
     EXPECT_EQ(gain.data().toString().toStdString(), before);
-    EXPECT_FALSE(Document()->modified());
-    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+    EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), before) << "the refused value was stored";
+    EXPECT_TRUE(Document()->modified());
+    EXPECT_EQ(Document()->GroupDirty(5), 1u);
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(dynamic_cast<hardware::HardwarePageWidget*>(CurrentPageWidget()), nullptr);
+    // "Save changes to <title>?": the text up to the title.
+    const std::string ask = text::FormatSectionText("STRINGTABLE", "AFX_IDP_ASK_TO_SAVE", {"\x01"});
+    const std::string question = ask.substr(0, ask.find('\x01'));
+    ASSERT_FALSE(question.empty());
     const size_t shown = Boxes().size();
+    AnswerBox(question, "IDNO");
     ASSERT_TRUE(PickMenuItem(radurad::cmd::kAppExit));
     ASSERT_TRUE(WaitFor([this] { return !Window().isVisible(); }, 10000)) << "File Exit did not end the console";
-    EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+    ASSERT_EQ(Boxes().size(), shown + 1) << "File Exit asked nothing";
+    EXPECT_EQ(Boxes().back().rfind(question, 0), 0u) << Boxes().back();
+}
+
+// The text editor tells the page of what the user types, not of its loading:
+// opening an editor and leaving it with Escape marks nothing.
+TEST_F(console_hardwarePageOffline, OpeningAnEditorMarksNothing) {
+    const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
+    controls::CParametersTreeCtrl* tree = page->Tree();
+    tree->scrollTo(gain);
+    tree->setCurrentIndex(gain);
+    tree->ShowEditor(gain);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() != nullptr; }, 5000));
+    QTest::keyClick(tree->OpenEditor(), Qt::Key_Escape);
+    ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() == nullptr; }, 5000));
+    EXPECT_FALSE(Document()->modified());
+    EXPECT_EQ(Document()->GroupDirty(5), 0u);
 }
 
 // A value that is stored marks the document and the hardware group at once.
@@ -203,7 +226,8 @@ TEST_F(console_hardwarePageOffline, AStoredValueMarksTheDocument) {
 // A value the validator refuses, left open in its editor, holds the page:
 // a click on another item of the selection bar shows the validator's text
 // and the hardware page stays, its editor still open. Escape drops the
-// value, and the next click leaves the page.
+// value (the typing has marked the hardware group all the same), and the
+// next click leaves the page.
 TEST_F(console_hardwarePageOffline, ARefusedOpenValueHoldsThePage) {
     const QModelIndex gain = page->logic().Model().FindItemByPath(kInputGain2).siblingAtColumn(1);
     const std::string before = gain.data().toString().toStdString();
@@ -235,7 +259,8 @@ TEST_F(console_hardwarePageOffline, ARefusedOpenValueHoldsThePage) {
     QTest::keyClick(tree->OpenEditor(), Qt::Key_Escape);
     ASSERT_TRUE(WaitFor([&] { return tree->OpenEditor() == nullptr; }, 5000));
     EXPECT_EQ(gain.data().toString().toStdString(), before);
-    EXPECT_EQ(Document()->GroupDirty(5), 0u);
+    EXPECT_EQ(Value(*Document()->Sets().Hardware(), kInputGain2), before);
+    EXPECT_EQ(Document()->GroupDirty(5), 1u);
 
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().IconRect(radurad::page::kSystemParameters).center());
     EXPECT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kSystemParameters; }, 10000));
