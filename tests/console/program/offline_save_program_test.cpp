@@ -297,8 +297,8 @@ TEST_F(OfflineSave, ApplyAfterASaveSavesWhatThePagesHold) {
 }
 
 // Hardware's off-hook delay goes from 500 to 20000 in steps of 100: 650 is
-// refused with a message that says so, and as nothing was stored, File ›
-// Open asks nothing about saving.
+// refused with a message that says so. The typing marked the document, so
+// File › Open asks about saving first; No keeps the file as it was.
 TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     const fs::path file = work / "b.bin";
     SaveAs(file);
@@ -334,23 +334,21 @@ TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(row.siblingAtColumn(1).data().toString(), before);
-    EXPECT_FALSE(Document()->modified());
+    EXPECT_TRUE(Document()->modified()) << "typing into the editor marks the document";
 
-    // File › Open: the file dialog comes without a question first.
-    std::vector<std::string> asked;
+    // File › Open: the question about saving, answered No, then the file dialog.
+    const std::size_t boxesBefore = Boxes().size();
+    AnswerBox("b.bin", "IDNO");
     bool fileDialog = false;
-    OnNextModal([&](QWidget* w) {
-        if (auto* box = qobject_cast<QMessageBox*>(w)) {
-            asked.push_back(box->text().toStdString());
-            box->reject();
-        } else if (auto* f = qobject_cast<text::QtMLFileDialog*>(w)) {
-            fileDialog = true;
-            EXPECT_TRUE(testsupport::ClickDialogButton(f, QDialogButtonBox::RejectRole));
-        }
-    });
+    OnNextModalThat([](QWidget* w) { return qobject_cast<text::QtMLFileDialog*>(w) != nullptr; },
+                    [&](QWidget* w) {
+                        fileDialog = true;
+                        EXPECT_TRUE(testsupport::ClickDialogButton(qobject_cast<text::QtMLFileDialog*>(w),
+                                                                   QDialogButtonBox::RejectRole));
+                    });
     ASSERT_TRUE(PickMenuItem(cmd::kFileOpen));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(Boxes().size(), boxesBefore + 1) << "one question about saving";
     EXPECT_TRUE(fileDialog);
     // Saving again writes the same bytes: the value stayed as it was.
     const fs::path again = work / "again.bin";
