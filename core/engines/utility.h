@@ -146,9 +146,10 @@ private:
 };
 
 namespace vmutility {
-// Setting (Ostrell "Settings") of a pause before a console command leaves, in
-// ms; without it the command leaves at once.
+// Setting (Ostrell "Settings") of the pause before a console command leaves, in
+// ms; without it the command leaves 3 s after it was handed over.
 inline constexpr const char* kConsolePauseSetting = "ConsoleCommandPause";
+inline constexpr int kConsolePauseDefaultMs = 3000;
 // The command line that may run without a time limit.
 bool IsUnlimitedConsoleCommand(const _VM::CString& commandLine);
 // The largest block the engine takes from the unit ("MaxTableSize").

@@ -197,8 +197,10 @@ long CUtilityEngine::ConsoleExchange(CTransportEngine& transport, const _VM::CSt
                                      _VM::CString& answer, unsigned int& unitError) {
     CVMCmdCmnd command;
     command.SetCommand(commandLine.c_str());
-    // No pause unless one is set: the answer is what the user waits for.
-    const int pause = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, vmutility::kConsolePauseSetting, 0);
+    // The command leaves after a pause (3 s unless the setting says otherwise):
+    // the unit takes a console line only once it has settled after the last.
+    const int pause = COstrellConfig::GetProfileIntA(kOstrellSettingsSection, vmutility::kConsolePauseSetting,
+                                                     vmutility::kConsolePauseDefaultMs);
     command.SetPauseMs(pause > 0 ? static_cast<uint32_t>(pause) : 0);
     if (long rc = transport.SendCommand(&command)) return rc;
     unsigned int size = 0;

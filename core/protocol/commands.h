@@ -379,7 +379,7 @@ public:
 };
 
 // A console command line: the text's bytes follow the code without a
-// terminator. Decode pauses for the pause set (none by default) before it
+// terminator. Decode pauses for the pause set (3 s by default) before it
 // returns, so that the command leaves that long after it was handed over.
 class CVMCmdCmnd : public CVMCmd {
 public:
@@ -390,7 +390,7 @@ public:
     const _VM::CString& GetCommand() const { return m_command; }
     void SetPauseMs(uint32_t ms) { m_pauseMs = ms; }
     uint32_t GetPauseMs() const { return m_pauseMs; }
-    static uint32_t DefaultPauseMs() { return 0; }
+    static uint32_t DefaultPauseMs() { return 3000; }
 
 private:
     _VM::CString m_command;

@@ -513,8 +513,9 @@ TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
         QTest::keyClick(pane, Qt::Key_Return);
         QTest::keyClicks(pane, "st");
         shown += "ver\n" + answer + "ver\n" + answer + "st";
-        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 10000)) << pane->toPlainText().toStdString();
-        QTest::qWait(300);  // a line sent meanwhile would have reached the unit by now
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 20000)) << pane->toPlainText().toStdString();
+        // A line sent meanwhile would have reached the unit after its pause (3 s).
+        QTest::qWait(3500);
         EXPECT_EQ(sent(), (Lines{"ver", "xyzzy", "ver", "ver"}));
         EXPECT_TRUE(dialog->Logic().IsIdle());
         EXPECT_FALSE(pane->HasTypedAhead());

@@ -310,21 +310,22 @@ TEST_F(enginesUtilitySettings, ConsoleCommandAnswersAndPostsTheMessage) {
     EXPECT_EQ(std::string(first.payload.begin() + 4, first.payload.end()), "stat");
 }
 
-// A console command leaves at once unless a pause is set; the bound for "at
-// once" is far from any pause a unit was ever given (seconds).
+// A console command leaves 3 s after it was handed over unless the settings
+// give another pause.
 TEST_F(enginesUtilitySettings, ConsoleCommandPauseComesFromTheSettings) {
     state([](unitsim::MaintenanceState& st) { st.consoleAnswers["stat"] = "idle"; });
     deleteSetting(vmutility::kConsolePauseSetting);
     auto start = std::chrono::steady_clock::now();
     _VM::CString answer;
     ASSERT_EQ(utility->ConsoleCommand(answer, nullptr, 0, "stat"), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms) << "no pause without the setting";
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 3000ms) << "the pause without the setting";
     EXPECT_EQ(answer.str(), "idle");
 
     setSetting(vmutility::kConsolePauseSetting, 250);
     start = std::chrono::steady_clock::now();
     ASSERT_EQ(utility->ConsoleCommand(answer, nullptr, 0, "stat"), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms) << "the setting replaces the pause";
 }
 
 TEST_F(enginesUtilitySettings, ConsoleCommandFailuresAnswerWithTheErrorText) {

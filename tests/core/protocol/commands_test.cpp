@@ -223,18 +223,21 @@ TEST(CoreProtocolCommand, ProductCheckTagFollowsUnitModel) {
 }
 
 TEST(CoreProtocolCommand, ConsoleCommandSendsTextBytesAfterItsPause) {
-    CVMCmdCmnd fresh;
-    EXPECT_EQ(fresh.GetPauseMs(), 0u);
-
+    // A fresh command leaves 3 s after it was handed over; a set pause replaces that.
     CVMCmdCmnd command;
     command.SetCommand("dir");
-    command.SetPauseMs(60);
     CDataPacket packet;
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(command.Decode(packet), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
     EXPECT_EQ(packet.GetPacketType(), VM_PACKET_COMMAND);
     EXPECT_EQ(PayloadBytes(packet), Join({Words({0x1C}), B({'d', 'i', 'r'})}));
+
+    command.SetPauseMs(60);
+    start = std::chrono::steady_clock::now();
+    ASSERT_EQ(command.Decode(packet), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
 
     // A text that would not fit the 16-bit length field is refused.
     CVMCmdCmnd tooLong;
