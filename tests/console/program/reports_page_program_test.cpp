@@ -11,6 +11,8 @@
 #include "console/reports/qt/criteria_dialog_widget.h"
 #include "console/reports/qt/page_reports_widgets.h"
 #include "console/reports/qt/preview_dialog.h"
+#include "console/reports/qt/print_dialog.h"
+#include "console/reports/viewer/viewer_commands.h"
 #include "console/reports/report_fields.h"
 #include "console/reports/viewer/report_viewer.h"
 #include "console/shell/qt/progress_dialog.h"
@@ -39,18 +41,23 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -982,4 +989,159 @@ TEST_F(ReportsPageKinds, EveryShownReportsFooterDateHasTheOneForm) {
         EXPECT_TRUE(WaitIdle());
         EXPECT_EQ(dates, std::vector<std::string>{today});
     }
+}
+
+namespace {
+
+// The text of a printed PDF file, a string a page (poppler's pdftotext; its
+// pages are parted by form feeds): with "-layout" laid out as on the page, with
+// "-raw" in the order it was drawn, so that a text wrapped in its box reads
+// as one.
+std::vector<std::string> PdfPagesText(const std::string& pdf, const char* mode) {
+    QProcess p;
+    p.start("pdftotext", {mode, QString::fromStdString(pdf), "-"});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {"pdftotext failed on " + pdf};
+    std::vector<std::string> pages;
+    std::string text = QString::fromUtf8(p.readAllStandardOutput()).toStdString();
+    size_t from = 0;
+    for (size_t ff; (ff = text.find('\f', from)) != std::string::npos; from = ff + 1)
+        pages.push_back(text.substr(from, ff - from));
+    if (from < text.size() && text.find_first_not_of(" \n", from) != std::string::npos) pages.push_back(text.substr(from));
+    return pages;
+}
+
+// A text with every run of white space made one space, without spaces at its ends.
+std::string OneSpaced(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (space) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+// Every kind of the kind list, chosen by keys, shown, and printed from its
+// preview's Print button into a PDF file: each page of the print holds the
+// texts its page in the preview holds, and a label the preview shows with
+// its value beside it (a word or a figure) stands with that value on one
+// line of the printed page.
+TEST_F(ReportsPageKinds, EachKindPrintedFromItsPreviewHoldsWhatThePreviewShows) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    QComboBox* kinds = page->kindCombo();
+    ASSERT_GT(kinds->count(), 0);
+    const std::string folder = CaseFolder();
+    int printedKinds = 0;
+    for (int k = 0; k < kinds->count(); ++k) {
+        const std::string name = kinds->itemText(k).toStdString();
+        SCOPED_TRACE(name);
+        ChooseKindByKeys(page, name);
+        if (HasFatalFailure()) return;
+        const std::string pdf = folder + "/kind" + std::to_string(k) + ".pdf";
+        std::filesystem::remove(pdf);
+        const size_t boxes = Boxes().size();
+        // The preview's pages: the texts of each, and the lines of texts
+        // that stand side by side (same top), left to right.
+        std::vector<std::vector<std::string>> shownTexts;
+        std::vector<std::vector<std::vector<std::string>>> shownLines;
+        bool seen = false, printed = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            ASSERT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            QWidget* print = preview->ToolBar()->widgetForAction(preview->Action(reports::viewer_cmd::kPrint));
+            ASSERT_NE(print, nullptr);
+            ASSERT_TRUE(print->isVisible()) << "the Print button is on the bar";
+            // Print is offered once the pages are made.
+            const bool offered = WaitFor([&] { return print->isEnabled(); }, 60000);
+            reng::View* made = view.PaintableView();
+            if (!made) {
+                preview->reject();
+                return;
+            }
+            ASSERT_TRUE(offered) << "Print stays disabled";
+            for (int p = 1; p <= made->PageCount(); ++p) {
+                std::map<double, std::vector<const reng::RenderedItem*>> rows;
+                std::vector<std::string> texts;
+                for (const reng::RenderedItem& item : made->Page(p).items) {
+                    if (item.kind != reng::ItemKind::Text || OneSpaced(item.text).empty()) continue;
+                    texts.push_back(OneSpaced(item.text));
+                    rows[item.rect.top()].push_back(&item);
+                }
+                std::vector<std::vector<std::string>> lines;
+                for (auto& [top, row] : rows) {
+                    // A label and its value (a word or a figure): two texts side by side.
+                    if (row.size() != 2) continue;
+                    std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->rect.left() < b->rect.left(); });
+                    std::vector<std::string> line;
+                    for (const reng::RenderedItem* item : row) line.push_back(OneSpaced(item->text));
+                    lines.push_back(line);
+                }
+                shownTexts.push_back(texts);
+                shownLines.push_back(lines);
+            }
+            OnModal<reports::CReportPrintDlg>([&](reports::CReportPrintDlg* dialog) {
+                QComboBox* printers = dialog->PrinterList();
+                if (printers->currentIndex() != printers->count() - 1)
+                    EXPECT_TRUE(testsupport::ChooseComboItem(printers, printers->count() - 1));
+                QTest::mouseClick(dialog->PdfFileEdit(), Qt::LeftButton);
+                QTest::keyClick(dialog->PdfFileEdit(), Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(dialog->PdfFileEdit(), QString::fromStdString(pdf));
+                EXPECT_TRUE(dialog->OkButton()->isEnabled()) << dialog->ReasonLine()->text().toStdString();
+                QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+            });
+            QTest::mouseClick(print, Qt::LeftButton);
+            printed = WaitFor([&] { return std::filesystem::exists(pdf); }, 60000);
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        if (shownTexts.empty()) continue;  // a kind whose report the unit's data leaves empty
+        ASSERT_TRUE(printed) << "no file printed";
+        ASSERT_EQ(Boxes().size(), boxes) << Boxes().back();
+        ++printedKinds;
+        const std::vector<std::string> pages = PdfPagesText(pdf, "-raw");
+        const std::vector<std::string> laidOut = PdfPagesText(pdf, "-layout");
+        ASSERT_EQ(pages.size(), shownTexts.size()) << "the print has the preview's pages";
+        ASSERT_EQ(laidOut.size(), pages.size());
+        for (size_t p = 0; p < pages.size(); ++p) {
+            const std::string pageText = OneSpaced(pages[p]);
+            for (const std::string& text : shownTexts[p])
+                EXPECT_NE(pageText.find(text), std::string::npos) << "page " << p + 1 << " lacks \"" << text << "\"";
+            std::vector<std::string> printedLines;
+            std::istringstream in(laidOut[p]);
+            for (std::string l; std::getline(in, l);) printedLines.push_back(OneSpaced(l));
+            // A text wrapped in its box has its first word on the line.
+            for (const std::vector<std::string>& line : shownLines[p]) {
+                const bool found = std::any_of(printedLines.begin(), printedLines.end(), [&](const std::string& l) {
+                    size_t at = 0;
+                    for (const std::string& text : line) {
+                        size_t next = l.find(text, at);
+                        if (next != std::string::npos) {
+                            at = next + text.size();
+                            continue;
+                        }
+                        const std::string first = text.substr(0, text.find(' '));
+                        next = l.find(first, at);
+                        if (next == std::string::npos) return false;
+                        at = next + first.size();
+                    }
+                    return true;
+                });
+                EXPECT_TRUE(found) << "page " << p + 1 << ": not on one printed line: "
+                                   << ::testing::PrintToString(line);
+            }
+        }
+    }
+    EXPECT_GE(printedKinds, kinds->count() / 2) << "most kinds have rows from the unit";
 }
