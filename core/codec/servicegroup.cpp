@@ -117,18 +117,19 @@ int DecodeServiceGroup(const TServiceGroup* group, CParametersTree* tree) {
             SetNumber(greeting, greetingByte + 1);
 
         CODEC_NEXT(walk, options);
+        // An option the group does not have fails the record: the tree cannot
+        // show it, and a later write would put another option in its place.
         const unsigned char position = r[at.option + t];
-        if (position < kOptionCount) {
-            CParametersNode* option = tree->SetRadioCheck(options->GetFirstChild(), position);
-            if (!Desc(option)) return 0;
-            const unsigned char* parameter = r + at.parameter + at.parameterWidth * t;
-            if (position == kInterview) {
-                std::string digits(static_cast<std::size_t>(2 * at.parameterWidth + 1), '\0');
-                BCDToString(digits.data(), parameter, at.parameterWidth);
-                SetText(option, digits.c_str());
-            } else if (position == kCustomService) {
-                SetText(option, parameter[0] == 0xFF ? std::string() : std::to_string(parameter[0] + 1));
-            }
+        if (position >= kOptionCount) return 0;
+        CParametersNode* option = tree->SetRadioCheck(options->GetFirstChild(), position);
+        if (!Desc(option)) return 0;
+        const unsigned char* parameter = r + at.parameter + at.parameterWidth * t;
+        if (position == kInterview) {
+            std::string digits(static_cast<std::size_t>(2 * at.parameterWidth + 1), '\0');
+            BCDToString(digits.data(), parameter, at.parameterWidth);
+            SetText(option, digits.c_str());
+        } else if (position == kCustomService) {
+            SetText(option, parameter[0] == 0xFF ? std::string() : std::to_string(parameter[0] + 1));
         }
 
         CODEC_NEXT(walk, prompt);

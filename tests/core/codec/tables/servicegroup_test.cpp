@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/codec/encoderdecoder.h"
@@ -232,28 +233,39 @@ TEST(codec2_servicegroup, RoutingByteComesBackAsTheUnitHoldsIt) {
     }
 }
 
-TEST(codec2_servicegroup, UnknownStoredValuesLeaveTheirNodes) {
+// An unknown service mode leaves its node and the group decodes; an incoming
+// call service option the group does not have fails the record in any time
+// mode (a record of 0xFF blanks too), so no tree stands for it.
+TEST(codec2_servicegroup, UnknownStoredValuesLeaveTheModeAndFailOnAnOption) {
     Bytes record = SampleRecord(20);
     const auto& at = vpcodec::ServiceGroupLayoutFor(20);
     record[at.mode] = 6;
-    record[at.option] = 9;
     TServiceGroup view(record.data(), 20);
     GroupTree t;
     Choose(t.mode, 2);
     ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
     EXPECT_EQ(SelectedOf(t.mode), 2);
-    int position = -1;
-    t.tree.GetRadioCheck(t.modes[0].options[0], &position);
-    EXPECT_EQ(position, 0);
-    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
-        for (unsigned char version : {11, 20}) {
+    EXPECT_EQ(vpcodec::DecodeServiceMode(6, t.mode), 0);
+    for (unsigned char version : {10, 11, 20}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            for (unsigned char option : {4, 9, 0xFF}) {
+                SCOPED_TRACE(std::to_string(version) + " mode " + std::to_string(mode) + " option " +
+                             std::to_string(option));
+                Bytes spoilt = SampleRecord(version);
+                spoilt[vpcodec::ServiceGroupLayoutFor(version).option + static_cast<std::size_t>(mode)] = option;
+                TServiceGroup v(spoilt.data(), version);
+                GroupTree fresh;
+                EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), 0);
+            }
+        }
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
             Bytes filled(cllsrv::kSize, fill);
             TServiceGroup v(filled.data(), version);
             GroupTree fresh;
-            EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), 1) << int(fill) << " " << int(version);
+            EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), fill == 0 ? 1 : 0)
+                << int(fill) << " " << int(version);
         }
     }
-    EXPECT_EQ(vpcodec::DecodeServiceMode(6, t.mode), 0);
 }
 
 TEST(codec2_servicegroup, AssignmentCopiesAreAllOrNothing) {
