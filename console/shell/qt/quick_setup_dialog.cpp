@@ -187,7 +187,8 @@ public:
         ::text::TranslateDialog(this, "DIALOGS.IDD_QUICK_SETUP_FINISH");
         // A skipped step's line adds a word to the step's text as translated.
         for (Line& line : m_lines) line.caption = line.step->text();
-        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+            if (msg == qsetup::kJobProgress) m_logic.OnProgress(w, l);
             if (msg != qsetup::kJobEnded) return 0;
             m_logic.OnResult(w);
             m_animation->Stop();
