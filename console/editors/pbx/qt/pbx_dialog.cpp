@@ -81,7 +81,9 @@ CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent
     m_defaults->setObjectName("DefaultsTree");
     m_defaults->setModel(m_model);
     m_defaults->setRootIsDecorated(false);
+    // Two columns of fixed widths and no horizontal scroll bar.
     m_defaults->SetColumnWidths(190, 155);
+    m_defaults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* form = new QFormLayout;
     form->addRow(FieldLabel(this, "System type:", 1379), m_unitModels);
