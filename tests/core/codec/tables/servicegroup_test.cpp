@@ -209,6 +209,60 @@ TEST(codec2_servicegroup, ChoicesWithoutAChoiceKeepTheirBytes) {
     }
 }
 
+// The prompt nodes list the prompt modes, then the installed languages (the
+// incoming call service prompt two modes, the rotary prompt one): a language
+// is stored by its place after the modes and reads back there, and a stored
+// language the node does not list leaves it without a choice and goes back
+// as the unit holds it.
+TEST(codec2_servicegroup, PromptLanguagesAreStoredByTheirPlaceAndAnUnlistedOneIsKept) {
+    const auto& at = vpcodec::ServiceGroupLayoutFor(20);
+    const int32_t prompts[] = {193, 194, 195, 196, 197, 0};  // two modes, three languages
+    const int32_t rotaries[] = {196, 193, 194, 195, 0};      // one mode, three languages
+    const auto widen = [&](GroupTree& t) {
+        t.modes[1].prompt->GetParameterDescriptor()->EnumerationML(prompts);
+        t.modes[1].rotary->GetParameterDescriptor()->EnumerationML(rotaries);
+    };
+    struct Case {
+        const char* name;
+        bool rotary;
+        int chosen;
+        unsigned char stored;
+    } cases[] = {
+        {"prompt, second mode", false, 1, 253},  {"prompt, first language", false, 2, 0},
+        {"prompt, third language", false, 4, 2}, {"rotary, first language", true, 1, 0},
+        {"rotary, third language", true, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = SampleRecord(20);
+        TServiceGroup view(record.data(), 20);
+        GroupTree t;
+        widen(t);
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+        Choose(c.rotary ? t.modes[1].rotary : t.modes[1].prompt, c.chosen);
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        const std::size_t offset = (c.rotary ? at.rotary : at.prompt) + 1;
+        EXPECT_EQ(record[offset], c.stored);
+        GroupTree back;
+        widen(back);
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &back.tree), 1);
+        EXPECT_EQ(SelectedOf(c.rotary ? back.modes[1].rotary : back.modes[1].prompt), c.chosen);
+    }
+    // The sixth language stored in both, the nodes listing only the modes
+    // and one language: no choice shown, the bytes kept.
+    Bytes record = SampleRecord(20);
+    record[at.prompt + 1] = 5;
+    record[at.rotary + 1] = 5;
+    const Bytes stored = record;
+    TServiceGroup view(record.data(), 20);
+    GroupTree t;
+    ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+    EXPECT_EQ(SelectedOf(t.modes[1].prompt), -1);
+    EXPECT_EQ(SelectedOf(t.modes[1].rotary), -1);
+    ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+    EXPECT_EQ(record, stored);
+}
+
 // The routing byte: the unit reads 1 as on and any other value as off, so a
 // stored off value other than 0 comes back as stored; a changed choice is
 // written as 1 or 0.
