@@ -483,6 +483,7 @@ void CQuickSetupSender::SendClassesOfService() {
     }
     Step(kClassOfService, [&] {
         std::vector<uint8_t>& image = m_doc.Section(imagefile::kClassesOfService);
+        Announce(static_cast<int32_t>(kClassTableBytes));
         // Every class from its tree; the last two carry the class flag.
         if (image.size() < kClassTableBytes || !m_doc.Groups().EncodeClassesOfService(image.data()))
             throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp11")};
@@ -654,6 +655,7 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         // Date and time, only when the user changed them.
         if (data.dateTimeChanged)
             Step(kDateTime, [&] {
+                Announce(6);
                 if (m_writer.SendDateTime(data.dateTime.data()))
                     throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp2")};
             });
@@ -668,6 +670,7 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
                     throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp5")};
                 m_doc.AdminTable() = encoded;
             }
+            Announce(qsetup::kPbxEnvSize);
             WriteRecord(qsetup::kPbxEnvKey, qsetup::kPbxEnvOffset, qsetup::kPbxEnvSize,
                         T("IDExceptQuickSetupFinishDlg_cpp7"));
         });
@@ -687,10 +690,14 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
         Step(kPortTrunk, [&] {
             const std::string failed = T("IDNewMessageQuickSetupFinishDlg04");
             CTableGroups& groups = m_doc.Groups();
+            // The three records counted as one transfer of 1624 bytes.
+            Announce(1536 + 24 + 64);
             if (groups.encodePortTrunkServices && !groups.encodePortTrunkServices(m_doc.AdminTable().data()))
                 throw StepFailure{failed};
             WriteRecord(3, 52, 1536, failed);
+            Announce(-1, 1536);
             WriteRecord(4, 1588, 24, T("IDNewMessageQuickSetupFinishDlg05"));
+            Announce(-1, 1536 + 24);
             WriteRecord(5, 1612, 64, T("IDNewMessageQuickSetupFinishDlg06"));
         });
 
@@ -703,7 +710,9 @@ bool CQuickSetupSender::SendAll(QuickSetupFinishData& data) {
                     throw StepFailure{T("IDExceptQuickSetupFinishDlg_cpp13")};
                 std::memcpy(m_doc.AdminTable().data(), admi->image, CRaduradDoc::kAdminSize);
             }
+            Announce(36);
             WriteRecord(1, 2, 36, T("IDExceptQuickSetupFinishDlg_cpp14"));
+            Announce(14);
             WriteRecord(2, 38, 14, T("IDExceptQuickSetupFinishDlg_cpp14"));
         });
 

@@ -196,8 +196,16 @@ public:
     // Lines that were skipped (their text gets the skipped suffix).
     std::vector<size_t> Skipped() const;
     const std::string& FailureText() const { return m_failure; }
+    // Told on the worker before a record goes out: the byte counter's new
+    // total and done values, -1 leaving a value as it is. The sink must not
+    // wait for the user-interface thread.
+    using ProgressSink = std::function<void(int32_t total, int32_t done)>;
+    void SetProgress(ProgressSink sink) { m_progress = std::move(sink); }
 
 private:
+    void Announce(int32_t total, int32_t done = 0) {
+        if (m_progress) m_progress(total, done);
+    }
     void Skip(size_t light);
     void Step(size_t light, const std::function<void()>& body);
     void WriteRecord(uint32_t key, uint32_t offset, uint32_t size, const std::string& failure);
@@ -213,6 +221,7 @@ private:
     mutable std::mutex m_skipLock;
     std::vector<size_t> m_skipped;
     std::string m_failure;
+    ProgressSink m_progress;
 };
 
 }  // namespace radurad

@@ -508,6 +508,13 @@ bool CQuickSetupFinishDlgLogic::Start() {
     platform::MessageTarget* window = m_window;
     CQuickSetupSender* sender = &m_sender;
     QuickSetupFinishData* data = &m_data;
+    // The worker posts the counter's values and goes on: it never waits for
+    // the user-interface thread.
+    m_sender.SetProgress([window](int32_t total, int32_t done) {
+        if (window)
+            window->post(qsetup::kJobProgress, static_cast<uintptr_t>(static_cast<uint32_t>(total)),
+                         static_cast<intptr_t>(done));
+    });
     const bool started = m_worker.Start([sender, data, window](const std::atomic<bool>&) -> uint32_t {
         const bool ok = sender->SendAll(*data);
         if (window) window->post(qsetup::kJobEnded, ok ? 0 : 1, 0);
@@ -528,6 +535,11 @@ void CQuickSetupFinishDlgLogic::OnResult(uintptr_t failed) {
         if (m_boxes) m_boxes->Show(m_sender.FailureText(), mb::kOk);
     }
     m_ended = true;
+}
+
+void CQuickSetupFinishDlgLogic::OnProgress(uintptr_t total, intptr_t done) {
+    if (static_cast<int32_t>(static_cast<uint32_t>(total)) != -1) m_progress.SetTotal(static_cast<uint32_t>(total));
+    if (done != -1) m_progress.SetDone(static_cast<uint32_t>(done));
 }
 
 // ---------------------------------------------------------------- finish page

@@ -373,6 +373,10 @@ public:
     bool Start();
     // Message 0x401 on the user-interface thread.
     void OnResult(uintptr_t failed);
+    // Message 0x402 on the user-interface thread: the byte counter's total
+    // (w) and done value (l), each -1 when it stays as it is.
+    void OnProgress(uintptr_t total, intptr_t done);
+    const PercentHelper& Progress() const { return m_progress; }
     bool Ended() const { return m_ended; }
     bool Failed() const { return m_failed; }
     // The dialog's result: 1 every step went out, 2 closed after a failure.
@@ -387,6 +391,7 @@ private:
     MessageBoxService* m_boxes;
     CWorkerThread m_worker;
     platform::MessageTarget* m_window = nullptr;
+    PercentHelper m_progress;  // the bytes of the record going out; nothing shows it
     bool m_ended = false;
     bool m_failed = false;
 };

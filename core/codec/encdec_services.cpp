@@ -47,7 +47,7 @@ int CEncoderDecoder::EncodeOperatorService(TOperatorService op, CParametersTree*
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(groups, group);
         unsigned char* r = base + static_cast<std::size_t>(g) * groupSize;
-        StoreFlag(r[0], IsOn(group));
+        StoreLowBit(r[0], IsOn(group));
         ChildWalk ops(group);
         for (int o = 0; o < 3; ++o) {
             CODEC_NEXT(ops, oper);
@@ -79,8 +79,8 @@ int CEncoderDecoder::DecodeOperatorService(TOperatorService op, CParametersTree*
     for (int g = 0; g < 4; ++g) {
         CODEC_NEXT(groups, group);
         unsigned char* r = base + static_cast<std::size_t>(g) * groupSize;
-        // Any nonzero byte switches the time service on.
-        Desc(group)->ModifyState(1, r[0] != 0 ? 1 : 0);
+        // Bit 0 of the byte is the time service's switch.
+        Desc(group)->ModifyState(1, r[0] & 1);
         ChildWalk ops(group);
         for (int o = 0; o < 3; ++o) {
             CODEC_NEXT(ops, oper);
@@ -161,7 +161,7 @@ int CEncoderDecoder::EncodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     CODEC_NEXT(w, callHold);
     if (!EncodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
-    StoreFlag(r[3], Selected(holdRecall) == 0);
+    StoreFirstOfTwo(r[3], Selected(holdRecall) == 0);
     CODEC_NEXT(w, alternates);
     if (CMemoryStream* stream = Desc(alternates)->GetUserStream(false)) {
         // Read the whole list first: a bad stream changes nothing.
@@ -213,8 +213,8 @@ int CEncoderDecoder::DecodeAutomatedAttendant(TAutomatedAttendant aa, CParameter
     CODEC_NEXT(w, callHold);
     if (!DecodeCallHoldMode(reinterpret_cast<callhold_md*>(r + L.callHold), tree, callHold)) return 0;
     CODEC_NEXT(w, holdRecall);
-    // Any nonzero byte is the first choice.
-    Select(holdRecall, r[3] != 0 ? 0 : 1);
+    // 1 is the first choice, any other value the second.
+    Select(holdRecall, r[3] == 1 ? 0 : 1);
     CODEC_NEXT(w, alternates);
     const unsigned char count = r[L.altCount];
     if (count > kAlternateExtensions) return 0;  // more than the record holds

@@ -45,8 +45,9 @@ inline bool IsOn(const CParametersNode* node) {
     return (Desc(node)->GetState() & 1u) != 0;
 }
 
-// Bytes the unit reads as "any nonzero is on" (StoreFlag) or as "1 is the
-// first of two choices, any other value the second" (StoreFirstOfTwo). A
+// Bytes the unit reads as "any nonzero is on" (StoreFlag), as "bit 0 is
+// the switch" (StoreLowBit) or as "1 is the first of two choices, any other
+// value the second" (StoreFirstOfTwo). A
 // stored value that already means what the node says stays as the unit
 // holds it, so an Apply changes no byte the user did not change; a changed
 // choice is written as 1 or 0.
@@ -55,6 +56,9 @@ inline void StoreFlag(unsigned char& byte, bool on) {
         byte = 0;
     else if (byte == 0)
         byte = 1;
+}
+inline void StoreLowBit(unsigned char& byte, bool on) {
+    if (((byte & 1u) != 0) != on) byte = on ? 1 : 0;
 }
 inline void StoreFirstOfTwo(unsigned char& byte, bool first) {
     if (first)

@@ -15,6 +15,15 @@ constexpr ServiceGroupLayout kLayout1x{0, 4, 8, 3, 20, 24, 28, 32, 172, 173};
 
 enum Option { kVoiceMail = 0, kAutoAttendant = 1, kInterview = 2, kCustomService = 3, kOptionCount = 4 };
 
+// Selects the choice when the node has it; otherwise the node keeps no choice.
+void SelectOrClear(CParametersNode* node, int index) {
+    const CParameterDescriptor* d = Desc(node);
+    if (d && index < d->GetEnumCount())
+        Select(node, index);
+    else
+        SetText(node, std::string());
+}
+
 }  // namespace
 
 const ServiceGroupLayout& ServiceGroupLayoutFor(unsigned char versionCode) {
@@ -71,14 +80,15 @@ int EncodeServiceGroup(TServiceGroup* group, CParametersTree* tree) {
         else if (position == kCustomService)
             parameter[0] = static_cast<unsigned char>(NodeNumber(option) - 1);
 
-        // The prompt choices: a node without one of its choices leaves the
-        // stored byte rather than writing a value that means another choice.
+        // The prompt choices: the two prompt modes, then the languages the
+        // client lists after them. A node without one of its choices leaves
+        // the stored byte rather than writing a value that means another.
         CODEC_NEXT(walk, prompt);
-        const int promptIndex = SelectedOf(prompt, 3);
+        const int promptIndex = SelectedOf(prompt, Desc(prompt)->GetEnumCount());
         if (promptIndex >= 0)
-            r[at.prompt + t] = static_cast<unsigned char>(promptIndex == 0 ? 254 : promptIndex == 1 ? 253 : 0);
+            r[at.prompt + t] = static_cast<unsigned char>(promptIndex == 0 ? 254 : promptIndex == 1 ? 253 : promptIndex - 2);
         CODEC_NEXT(walk, rotary);
-        const int rotaryIndex = SelectedOf(rotary, 2);
+        const int rotaryIndex = SelectedOf(rotary, Desc(rotary)->GetEnumCount());
         if (rotaryIndex >= 0) r[at.rotary + t] = static_cast<unsigned char>(rotaryIndex == 0 ? 254 : rotaryIndex - 1);
         CODEC_NEXT(walk, delay);
         r[at.delay + t] = static_cast<unsigned char>(NodeNumber(delay));
@@ -117,26 +127,30 @@ int DecodeServiceGroup(const TServiceGroup* group, CParametersTree* tree) {
             SetNumber(greeting, greetingByte + 1);
 
         CODEC_NEXT(walk, options);
+        // An option the group does not have fails the record: the tree cannot
+        // show it, and a later write would put another option in its place.
         const unsigned char position = r[at.option + t];
-        if (position < kOptionCount) {
-            CParametersNode* option = tree->SetRadioCheck(options->GetFirstChild(), position);
-            if (!Desc(option)) return 0;
-            const unsigned char* parameter = r + at.parameter + at.parameterWidth * t;
-            if (position == kInterview) {
-                std::string digits(static_cast<std::size_t>(2 * at.parameterWidth + 1), '\0');
-                BCDToString(digits.data(), parameter, at.parameterWidth);
-                SetText(option, digits.c_str());
-            } else if (position == kCustomService) {
-                SetText(option, parameter[0] == 0xFF ? std::string() : std::to_string(parameter[0] + 1));
-            }
+        if (position >= kOptionCount) return 0;
+        CParametersNode* option = tree->SetRadioCheck(options->GetFirstChild(), position);
+        if (!Desc(option)) return 0;
+        const unsigned char* parameter = r + at.parameter + at.parameterWidth * t;
+        if (position == kInterview) {
+            std::string digits(static_cast<std::size_t>(2 * at.parameterWidth + 1), '\0');
+            BCDToString(digits.data(), parameter, at.parameterWidth);
+            SetText(option, digits.c_str());
+        } else if (position == kCustomService) {
+            SetText(option, parameter[0] == 0xFF ? std::string() : std::to_string(parameter[0] + 1));
         }
 
+        // A prompt the node does not offer (a language no longer installed)
+        // leaves it without a choice, so the byte goes back as the unit
+        // holds it unless the user picks one.
         CODEC_NEXT(walk, prompt);
         const unsigned char promptByte = r[at.prompt + t];
-        SelectIfPresent(prompt, promptByte == 254 ? 0 : promptByte == 253 ? 1 : promptByte + 2);
+        SelectOrClear(prompt, promptByte == 254 ? 0 : promptByte == 253 ? 1 : promptByte + 2);
         CODEC_NEXT(walk, rotary);
         const unsigned char rotaryByte = r[at.rotary + t];
-        SelectIfPresent(rotary, rotaryByte == 254 ? 0 : rotaryByte + 1);
+        SelectOrClear(rotary, rotaryByte == 254 ? 0 : rotaryByte + 1);
         CODEC_NEXT(walk, delay);
         SetNumber(delay, r[at.delay + t]);
     }

@@ -431,8 +431,20 @@ int CParametersTreeCtrl::WidthShowingAll() const {
            2 * frameWidth() + 2;
 }
 
+void CParametersTreeCtrl::SetColumnWidths(int names, int values) {
+    m_fixedNames = std::max(names, 0);
+    m_fixedValues = std::max(values, 0);
+    header()->setStretchLastSection(false);
+    FitColumns();
+}
+
 void CParametersTreeCtrl::FitColumns() {
     if (!model() || model()->columnCount() != 2) return;
+    if (m_fixedNames >= 0) {
+        setColumnWidth(0, m_fixedNames);
+        setColumnWidth(1, m_fixedValues);
+        return;
+    }
     const int usable = viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     // The names get 70 % of the width, more when their rows need it and the
     // values shown keep theirs, less when the values need it and the names

@@ -51,6 +51,9 @@ public:
     // Column 0 gets 70 % and column 1 30 % of the width, unless the names or
     // the values shown need more and the other column can spare it.
     void FitColumns();
+    // Fixed widths in pixels for the two columns instead of the fitted ones;
+    // the value column then ends where its width does.
+    void SetColumnWidths(int names, int values);
     // The width a column's texts need, and the width at which the names and
     // the values both show whole (the scroll bar and the frame counted).
     int ColumnNeed(int column) const { return sizeHintForColumn(column); }
@@ -87,6 +90,7 @@ private:
     bool m_releaseEndsDoubleClick = false;
     bool m_notificationsOn = true;
     bool m_refitQueued = false;
+    int m_fixedNames = -1, m_fixedValues = -1;  // -1: fitted
 };
 
 }  // namespace controls

@@ -127,6 +127,7 @@ std::string PbxSelection::Open() {
     }
     m_unitModel = m_pbxEntry = m_pbxType = -1;
     m_pbxNames.clear();
+    m_openNotice.clear();
     m_templateLoaded = false;
     if (!Confirmed()) {
         // Nothing chosen yet: the names of the default parameters, no values.
@@ -140,8 +141,15 @@ std::string PbxSelection::Open() {
     m_showViewTree = false;
     const int model = m_values.Get(CValuesFile::kUnitModel);
     m_unitModel = model >= 0 && model < kOrvTypeCount ? model : 0;
+    // A rows file that cannot be copied or read is said and the dialog opens
+    // with an empty PBX list; a damaged one keeps it from opening.
     std::map<std::string, int> names;
-    if (BuildPbxList(names).empty()) m_pbxNames = std::move(names);
+    if (const std::string key = BuildPbxList(names); key.empty())
+        m_pbxNames = std::move(names);
+    else if (key == "IDExceptpbxdlg_cpp11")
+        return PbxKeyText(key);
+    else
+        m_openNotice = PbxKeyText(key);
     const int entry = m_values.Get(CValuesFile::kPbxEntry);
     m_pbxEntry = entry >= 0 && entry < static_cast<int>(m_pbxNames.size()) ? entry : -1;
     m_pbxType = PbxType();

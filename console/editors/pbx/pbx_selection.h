@@ -52,6 +52,9 @@ public:
     // Restores the confirmed choice when there is one. Returns the translated
     // error text, empty when the dialog can open.
     std::string Open();
+    // What an Open that succeeded has to say first (the rows file could not
+    // be copied or read); empty when nothing.
+    const std::string& OpenNotice() const { return m_openNotice; }
 
     std::vector<std::string> UnitModelNames() const;
     // The PBX list of the selected unit model and the integration-mode list
@@ -132,6 +135,7 @@ private:
     std::map<std::string, int> m_pbxNames;  // display name -> PBX table row
     std::unique_ptr<CDefaultParametersTree> m_tree;
     std::unique_ptr<CDefaultParametersViewTree> m_viewTree;
+    std::string m_openNotice;
     bool m_showViewTree = false;
     bool m_templateLoaded = false;
     int m_unitModel = -1;

@@ -117,6 +117,11 @@ int CTrunkPortParams::Decode(CEncoderDecoder* codec, _ADMIEX* admi) {
         auto group = std::make_unique<_ServiceGroup>();
         FreshTree(*group);
         if (!SetupAllPromptNodes(*group, guidance, false)) return 0;
+        // The service mode starts without a choice: a stored mode none of the
+        // six choices holds leaves it so, and its byte goes back unchanged.
+        if (CParametersNode* root = group->tree.GetRootItem())
+            if (CParametersNode* mode = root->GetFirstChild())
+                if (CParameterDescriptor* d = mode->GetParameterDescriptor()) d->SetValue("");
         TServiceGroup record(admi->image + at.groups + kServiceGroupStride * static_cast<std::size_t>(n),
                              admi->version);
         if (!codec->DecodeServiceGroup(&record, &group->tree)) return 0;

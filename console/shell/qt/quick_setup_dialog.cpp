@@ -14,6 +14,7 @@
 #include "console/text/qt/qt_translate.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
@@ -175,15 +176,19 @@ public:
         m_close->setObjectName("close");
         ::text::SetControlId(m_close, 1124);
         m_close->setVisible(false);
-        // Only a click closes: Enter and Escape do nothing, also on the button.
+        // Only a click closes: no key reaches the button or the dialog.
         m_close->setAutoDefault(false);
-        m_close->installEventFilter(this);
+        // Every key pressed in the dialog's window goes to the application's
+        // filter first, whichever widget has the focus; the worker's failure
+        // box is a window of its own and keeps its keys.
+        qApp->installEventFilter(this);
         layout->addWidget(m_close, 0, Qt::AlignRight);
         connect(m_close, &QPushButton::clicked, this, [this] { done(m_logic.Result()); });
         ::text::TranslateDialog(this, "DIALOGS.IDD_QUICK_SETUP_FINISH");
         // A skipped step's line adds a word to the step's text as translated.
         for (Line& line : m_lines) line.caption = line.step->text();
-        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+        m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
+            if (msg == qsetup::kJobProgress) m_logic.OnProgress(w, l);
             if (msg != qsetup::kJobEnded) return 0;
             m_logic.OnResult(w);
             m_animation->Stop();
@@ -207,14 +212,24 @@ public:
             }
         });
     }
-    ~FinishDialog() override { m_target->close(); }
+    ~FinishDialog() override {
+        qApp->removeEventFilter(this);
+        m_target->close();
+    }
 
 protected:
     void keyPressEvent(QKeyEvent*) override {}
+    // Swallows every key press in the dialog's window: Enter, Escape, Space
+    // and Tab do nothing, and an accepted shortcut override keeps a shortcut
+    // from firing instead.
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+        const QEvent::Type type = e->type();
+        if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->window() == this) {
+                e->accept();
+                return true;
+            }
         }
         return QDialog::eventFilter(watched, e);
     }

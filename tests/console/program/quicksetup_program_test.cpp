@@ -925,13 +925,19 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                 }));
                                 if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
                                 if (r.table == 2) {
-                                    // Enter and Escape do nothing, also on the Close button
-                                    // that has the focus once it shows.
+                                    // No key does anything, also on the Close button that
+                                    // has the focus once it shows: not Enter, Escape,
+                                    // Space, Tab or the button's letter.
                                     EXPECT_EQ(w->focusWidget(), close);
-                                    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
-                                        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key);
-                                    QApplication::processEvents();
-                                    EXPECT_TRUE(w->isVisible()) << "a key closed the finish dialog";
+                                    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+                                        {Qt::Key_Return, {}}, {Qt::Key_Enter, {}}, {Qt::Key_Escape, {}},
+                                        {Qt::Key_Space, {}},  {Qt::Key_Tab, {}},   {Qt::Key_C, Qt::AltModifier}};
+                                    for (const auto& [key, modifiers] : keys) {
+                                        QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, key, modifiers);
+                                        QApplication::processEvents();
+                                        EXPECT_TRUE(w->isVisible()) << "key " << key << " closed the finish dialog";
+                                        EXPECT_EQ(w->focusWidget(), close) << "key " << key << " moved the focus";
+                                    }
                                 }
                                 QTest::mouseClick(close, Qt::LeftButton);
                                 closed = true;

@@ -218,23 +218,29 @@ protected:
 };
 
 // A unit that holds the day operator service and the hold recall mode as 2
-// where the console writes 1: the unit takes any nonzero byte as on.
+// and the night operator service as 3, where the console writes 0 or 1: bit
+// 0 of an operator service's byte is its switch, and the hold recall mode is
+// its first choice only for 1.
 class console_programStoredBytes : public console_programSettingsPages {
 protected:
     // The automated attendant record of the administration table, its
     // operator service from byte 4 on.
-    static constexpr size_t kAttendant = 1676, kHoldRecall = kAttendant + 3, kDayOperators = kAttendant + 4;
+    static constexpr size_t kAttendant = 1676, kHoldRecall = kAttendant + 3, kDayOperators = kAttendant + 4,
+                            kNightOperators = kDayOperators + 31;
     void PrepareUnit(unitsim::Simulator& unit) override {
         unitsim::Bytes admin = unit.table(radurad::unit_table::kAdministration).value_or(unitsim::Bytes{});
         ASSERT_GT(admin.size(), kDayOperators);
         admin[kHoldRecall] = 2;
         admin[kDayOperators] = 2;
+        admin[kNightOperators] = 3;
         unit.setTable(radurad::unit_table::kAdministration, admin);
     }
 };
 
-// Shown on, and an Apply of another value of the page leaves both bytes 2.
-TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApplyKeepsIt) {
+// The day service shows off, the night service on, the hold recall mode its
+// second choice, and an Apply of another value of the page leaves the three
+// bytes as the unit holds them.
+TEST_F(console_programStoredBytes, OperatorServicesAndHoldRecallShowTheirStoredBytesAndAnApplyKeepsThem) {
     treekeys::WriteLog log;
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
@@ -249,10 +255,11 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     controls::CParametersTreeModel* model = tree->TreeModel();
     const QModelIndex day = model->FindItemByPath("IDAutAttendant|IDOperatorService|IDOperatorServDay");
     ASSERT_TRUE(day.isValid());
-    EXPECT_EQ(model->GetItemCheck(day), 1) << "the day operator service shows off";
+    EXPECT_EQ(model->GetItemCheck(day), 0) << "the day operator service shows on";
+    EXPECT_EQ(model->GetItemCheck(day.sibling(day.row() + 1, 0)), 1) << "the night operator service shows off";
     const QModelIndex recall = model->FindItemByPath("IDAutAttendant|IDHoldRecallMode");
     ASSERT_TRUE(recall.isValid());
-    EXPECT_EQ(recall.siblingAtColumn(1).data().toString().toStdString(), CParametersTree::GetEnumTextByID(57).str());
+    EXPECT_EQ(recall.siblingAtColumn(1).data().toString().toStdString(), CParametersTree::GetEnumTextByID(58).str());
 
     // Another value typed and applied.
     const QModelIndex wait = model->FindItemByPath("IDAutAttendant|IDAutomatedAttendantWaitForFirstDigit");
@@ -271,6 +278,7 @@ TEST_F(console_programStoredBytes, AnOperatorServiceStoredAsTwoShowsOnAndAnApply
     ASSERT_GT(admin.size(), kDayOperators);
     EXPECT_EQ(admin[kAttendant], typed.toInt());
     EXPECT_EQ(admin[kDayOperators], 2);
+    EXPECT_EQ(admin[kNightOperators], 3);
     EXPECT_EQ(admin[kHoldRecall], 2);
 }
 

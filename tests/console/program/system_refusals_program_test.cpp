@@ -39,6 +39,8 @@
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
 #include "console/editors/system/qt/system_parameter_page_widget.h"
 #include "console/editors/system/system_parameter_page.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
+#include "console/editors/ports/trunk_port_params.h"
 #include "console/schema/system_parameters.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/shell/qt/vm_property_sheet.h"
@@ -47,6 +49,7 @@
 #include "console/text/text_lookup.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/orvtables.h"
+#include "core/codec/servicegroup.h"
 
 namespace {
 
@@ -801,6 +804,50 @@ TEST_F(SystemRefusals, AnEmailMessageLengthTheRulesRefuseIsShownOnApply) {
     EXPECT_EQ(page->tree()->currentIndex().siblingAtColumn(0), length.siblingAtColumn(0))
         << "shown: " << page->tree()->currentIndex().siblingAtColumn(0).data().toString().toStdString();
     EXPECT_TRUE(UnitTables() == before);
+}
+
+
+// A service group whose incoming call service option is none the page knows
+// (7, in group 2 by night): the port and trunk page refuses to open with its
+// message instead of showing another option, and an Apply of another page
+// that writes the administration table leaves the group's record as the unit
+// holds it.
+TEST_F(SystemRefusals, AServiceGroupWithAnUnknownOptionIsRefusedAndKeptAsTheUnitHoldsIt) {
+    const ports::ServiceGroupPlaces places = ports::ServiceGroupPlacesFor(10);
+    const std::size_t record = places.groups + ports::kServiceGroupStride;
+    const std::size_t option = record + vpcodec::ServiceGroupLayoutFor(10).option + 1;
+    {
+        unitsim::Bytes admin = Unit().table(0).value_or(unitsim::Bytes{});
+        ASSERT_GT(admin.size(), option);
+        admin[option] = 7;
+        Unit().setTable(0, admin);
+    }
+    RestartConsole();
+    const unitsim::Bytes before = Unit().table(0).value_or(unitsim::Bytes{});
+    treekeys::WriteLog writes;
+    const std::string box = BoxOf([&] { ShowPage(radurad::page::kPortsTrunks); });
+    EXPECT_EQ(box, T("IDMsgPortTrunkDecode"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget()), nullptr) << "the page opened";
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(WaitIdle());
+    CParametersTreeCtrl* tree = nullptr;
+    const QModelIndex row = RowById(*this, CurrentPageWidget(), 219, &tree);
+    ASSERT_TRUE(row.isValid());
+    treekeys::Type(tree, row, row.siblingAtColumn(1).data().toString() == "5" ? "6" : "5");
+    ASSERT_TRUE(Apply());
+    const unitsim::Bytes after = Unit().table(0).value_or(unitsim::Bytes{});
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after, before) << "the typed value did not reach the unit";
+    const auto groups = [&](const unitsim::Bytes& t) {
+        return unitsim::Bytes(t.begin() + static_cast<std::ptrdiff_t>(places.groups),
+                              t.begin() + static_cast<std::ptrdiff_t>(places.groups + ports::kServiceGroupStride *
+                                                                                            ports::kServiceGroups));
+    };
+    EXPECT_TRUE(groups(after) == groups(before)) << "a service group record changed";
+    EXPECT_EQ(after[option], 7);
+    EXPECT_EQ(writes.Take().count({0, 3}), 0u) << "the service groups were written";
 }
 
 }  // namespace

@@ -115,9 +115,10 @@ protected:
         });
         boxes.answers[T("IDMsgWizPBXEnvironement_cpp1")] = mb::kIdOk;
         boxes.answers[T("IDMsgWizFinishPage_cpp1")] = mb::kIdYes;
-        ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t) -> intptr_t {
+        ui.SetFrameHandler([this](uint32_t msg, uintptr_t w, intptr_t l) -> intptr_t {
             if (msg == frame_msg::kConnectProgress) codes.push_back(static_cast<int>(w));
             if (msg == qsetup::kJobEnded && onJobEnded) onJobEnded(w);
+            if (msg == qsetup::kJobProgress && onJobProgress) onJobProgress(w, l);
             return 0;
         });
 
@@ -164,9 +165,16 @@ protected:
             CQuickSetupFinishDlgLogic dlg(services, data);
             dlg.SetWindow(&ui.Frame());
             onJobEnded = [&dlg](uintptr_t w) { dlg.OnResult(w); };
+            finishProgress.clear();
+            onJobProgress = [&dlg, this](uintptr_t w, intptr_t l) {
+                finishProgress.emplace_back(static_cast<int32_t>(static_cast<uint32_t>(w)), static_cast<int32_t>(l));
+                dlg.OnProgress(w, l);
+            };
             dlg.Start();
             ui.PumpUntil([&] { return dlg.Ended(); }, 20000);
             onJobEnded = nullptr;
+            onJobProgress = nullptr;
+            finishCounter = {dlg.Progress().GetTotal(), dlg.Progress().GetDone()};
             finishLights = dlg.Sender().Lights().All();
             finishSkipped = dlg.Sender().Skipped();
             return dlg.Result();
@@ -250,6 +258,11 @@ protected:
     AnsweringBoxes boxes;
     std::vector<int> codes;
     std::function<void(uintptr_t)> onJobEnded;
+    std::function<void(uintptr_t, intptr_t)> onJobProgress;
+    // The finish's byte counter as the worker posted it (total, done; -1
+    // unchanged), and its values at the end.
+    std::vector<std::pair<int32_t, int32_t>> finishProgress;
+    std::pair<uint32_t, uint32_t> finishCounter;
     std::shared_ptr<unitsim::Maintenance> maintenance;
     std::shared_ptr<unitsim::QuickSetup> unit;
     std::unique_ptr<CRaduradDoc> doc;
@@ -301,6 +314,16 @@ TEST_F(console_wizards_QuickSetup, WholeQuickSetupReachesTheUnit) {
     wizard->Ended(wizard->Sheet().Result());
     for (size_t light = 0; light < finish_light::kCount; ++light)
         EXPECT_EQ(finishLights[light], qsetup::kLightDone) << light;
+    // The byte counter followed each record: the date and time, the PBX
+    // environment, the classes of service when they went, the service groups
+    // with the port and trunk groups as one transfer, the two security
+    // records.
+    std::vector<std::pair<int32_t, int32_t>> counted{{6, 0}, {296, 0}};
+    if (std::find(finishSkipped.begin(), finishSkipped.end(), finish_light::kClassOfService) == finishSkipped.end())
+        counted.emplace_back(4096, 0);
+    for (const auto& step : {std::pair{1624, 0}, {-1, 1536}, {-1, 1560}, {36, 0}, {14, 0}}) counted.push_back(step);
+    EXPECT_EQ(finishProgress, counted);
+    EXPECT_EQ(finishCounter, std::make_pair(14u, 0u));
 
     // Reading the unit back shows what the wizard set.
     EXPECT_EQ(maintenance->with([](unitsim::MaintenanceState& st) { return st.dateTime; }), (Bytes{24, 5, 6, 7, 8, 0}));

@@ -79,10 +79,12 @@ TEST_F(codecServices, DecodeThenEncodeGivesTheSameBytes) {
     }
 }
 
-// A byte the unit reads as "nonzero is on" (or "1 is the first choice") and
-// holds as another value than the console writes: decoded it shows what the
-// unit does with it, and encoded again with nothing changed it stays as the
-// unit holds it. A choice the user changes is written as 1 or 0.
+// A byte the unit reads as "nonzero is on", "bit 0 is the switch" (the
+// operator services) or "1 is the first choice" (hold recall and the other
+// two-way choices) and holds as another value than the console writes:
+// decoded it shows what the unit does with it, and encoded again with
+// nothing changed it stays as the unit holds it. A choice the user changes
+// is written as 1 or 0.
 TEST_F(codecServices, StoredValuesComeBackAsTheUnitHoldsThem) {
     struct Layout {
         unsigned char version;
@@ -95,10 +97,10 @@ TEST_F(codecServices, StoredValuesComeBackAsTheUnitHoldsThem) {
         unsigned char value;
     };
     const Stored stored[] = {
-        {"day operator service on", [](const Layout& L) { return L.aa + 4; }, 2},
-        {"night operator service on", [](const Layout& L) { return L.aa + 4 + L.block; }, 0xFF},
+        {"day operator service off: bit 0 clear", [](const Layout& L) { return L.aa + 4; }, 2},
+        {"night operator service on: bit 0 set", [](const Layout& L) { return L.aa + 4 + L.block; }, 0xFF},
         {"own name: the second choice", [](const Layout& L) { return L.aa + 2; }, 2},
-        {"hold recall: the first choice", [](const Layout& L) { return L.aa + 3; }, 2},
+        {"hold recall: the second choice", [](const Layout& L) { return L.aa + 3; }, 2},
         {"call hold on", [](const Layout& L) { return L.aa + L.callHold; }, 2},
         {"call hold announcement: the second choice", [](const Layout& L) { return L.aa + L.callHold + 1; }, 3},
         {"list all names: the second choice", [](const Layout& L) { return L.aa + L.listAll; }, 7},
@@ -117,8 +119,9 @@ TEST_F(codecServices, StoredValuesComeBackAsTheUnitHoldsThem) {
         ASSERT_EQ(codec.DecodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
         CParametersNode* day = shown.operators->GetFirstChild();
         CParametersNode* night = day->GetNextSibling();
-        EXPECT_EQ(day->GetParameterDescriptor()->GetState() & 1, 1u) << "a stored 2 switches it on";
+        EXPECT_EQ(day->GetParameterDescriptor()->GetState() & 1, 0u) << "a stored 2 has bit 0 clear";
         EXPECT_EQ(night->GetParameterDescriptor()->GetState() & 1, 1u);
+        EXPECT_EQ(SelectedOf(shown.callHold->GetNextSibling()), 1) << "a stored 2 is the second hold recall choice";
         EXPECT_EQ(shown.callHold->GetParameterDescriptor()->GetState() & 1, 1u);
         ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
         for (const Stored& st : stored) EXPECT_EQ(image[st.at(L)], st.value) << st.what;
@@ -126,12 +129,12 @@ TEST_F(codecServices, StoredValuesComeBackAsTheUnitHoldsThem) {
             ASSERT_EQ(image[i], before[i]) << "byte " << i << " of the table changed";
 
         // The user's own changes are written.
-        day->GetParameterDescriptor()->ModifyState(1, 0);
-        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
-        EXPECT_EQ(image[L.aa + 4], 0);
         day->GetParameterDescriptor()->ModifyState(1, 1);
         ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
         EXPECT_EQ(image[L.aa + 4], 1);
+        day->GetParameterDescriptor()->ModifyState(1, 0);
+        ASSERT_EQ(codec.EncodeServiceSettingsParametersTree(admi.get(), &shown.tree), 1);
+        EXPECT_EQ(image[L.aa + 4], 0);
     }
 }
 

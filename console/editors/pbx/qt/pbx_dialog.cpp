@@ -81,6 +81,9 @@ CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent
     m_defaults->setObjectName("DefaultsTree");
     m_defaults->setModel(m_model);
     m_defaults->setRootIsDecorated(false);
+    // Two columns of fixed widths and no horizontal scroll bar.
+    m_defaults->SetColumnWidths(190, 155);
+    m_defaults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto* form = new QFormLayout;
     form->addRow(FieldLabel(this, "System type:", 1379), m_unitModels);
@@ -133,19 +136,33 @@ CPBXDlg::CPBXDlg(CValuesFile& values, PbxSelection::Paths paths, QWidget* parent
 
 CPBXDlg::~CPBXDlg() = default;
 
+CPBXDlg::WaitCursor::WaitCursor(CPBXDlg& dialog) : m_dialog(dialog) {
+    if (m_dialog.m_waiting++ == 0) QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CPBXDlg::WaitCursor::~WaitCursor() {
+    if (--m_dialog.m_waiting == 0) QApplication::restoreOverrideCursor();
+}
+
 void CPBXDlg::Show(const std::string& text) {
+    // The message waits for the user: it shows the normal cursor, the wait
+    // cursor comes back after it.
+    if (m_waiting) QApplication::restoreOverrideCursor();
     if (m_showMessage)
         m_showMessage(text);
     else
         QMessageBox::warning(this, windowTitle(), Q(text));
+    if (m_waiting) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 bool CPBXDlg::Prepare() {
+    const WaitCursor wait(*this);
     const std::string error = m_logic.Open();
     if (!error.empty()) {
         Show(error);
         return false;
     }
+    if (!m_logic.OpenNotice().empty()) Show(m_logic.OpenNotice());
     m_filling = true;
     m_unitModels->clear();
     for (const std::string& name : m_logic.UnitModelNames()) m_unitModels->addItem(Q(name));
@@ -199,9 +216,8 @@ void CPBXDlg::UpdateButtons() {
 
 void CPBXDlg::OnUnitModelChanged(int index) {
     if (m_filling || index < 0) return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WaitCursor wait(*this);
     const std::string error = m_logic.SelectUnitModel(index);
-    QApplication::restoreOverrideCursor();
     if (m_logic.UnitModel() != index) {
         // The PBX list could not be built: everything stays as it was.
         m_filling = true;
@@ -217,6 +233,7 @@ void CPBXDlg::OnUnitModelChanged(int index) {
 
 void CPBXDlg::OnPbxChanged(int index) {
     if (m_filling || index < 0) return;
+    const WaitCursor wait(*this);
     const std::string error = m_logic.SelectPbx(index);
     ShowEntries();
     ShowDefaults();

@@ -53,6 +53,18 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    // The wait cursor while a long step runs; nested steps share it.
+    class WaitCursor {
+    public:
+        explicit WaitCursor(CPBXDlg& dialog);
+        ~WaitCursor();
+        WaitCursor(const WaitCursor&) = delete;
+        WaitCursor& operator=(const WaitCursor&) = delete;
+
+    private:
+        CPBXDlg& m_dialog;
+    };
+
     void Show(const std::string& text);
     void FillPbxList();
     void ShowEntries();
@@ -77,6 +89,7 @@ private:
     // The characters the manager numbers take (the typed mailbox number length).
     int m_managerDigits = 5;
     bool m_filling = false;
+    int m_waiting = 0;  // open WaitCursor scopes
 };
 
 // Runs the dialog modally over `parent` with the console's own files.

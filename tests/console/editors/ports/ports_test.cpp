@@ -228,6 +228,17 @@ TEST_P(PortsPerLayout, FullUnitDecodesAndEncodesBack) {
     admi->image[at.ports + 3] = 0x70;
     EXPECT_EQ(set.Decode(&codec, admi), 0);
     EXPECT_EQ(set.GetServiceGroupCount(), kServiceGroups);
+
+    // A service mode none of the six choices holds: the group shows none and
+    // an encode writes its byte back as the unit holds it.
+    std::memcpy(admi, original.get(), sizeof *admi);
+    const std::size_t mode = at.groups + 5 * kServiceGroupStride + static_cast<std::size_t>(layout.mode);
+    admi->image[mode] = 6;
+    ASSERT_EQ(set.Decode(&codec, admi), 1);
+    EXPECT_EQ(set.GetServiceGroup(5)->tree.GetRootItem()->GetFirstChild()->GetParameterDescriptor()->GetSelectedEnum(),
+              -1);
+    ASSERT_EQ(set.EncodeServiceGroups(&codec, admi), 1);
+    EXPECT_EQ(admi->image[mode], 6);
 }
 
 // A longer mailbox number length: an interview that names the message

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/codec/encoderdecoder.h"
@@ -208,6 +209,60 @@ TEST(codec2_servicegroup, ChoicesWithoutAChoiceKeepTheirBytes) {
     }
 }
 
+// The prompt nodes list the prompt modes, then the installed languages (the
+// incoming call service prompt two modes, the rotary prompt one): a language
+// is stored by its place after the modes and reads back there, and a stored
+// language the node does not list leaves it without a choice and goes back
+// as the unit holds it.
+TEST(codec2_servicegroup, PromptLanguagesAreStoredByTheirPlaceAndAnUnlistedOneIsKept) {
+    const auto& at = vpcodec::ServiceGroupLayoutFor(20);
+    const int32_t prompts[] = {193, 194, 195, 196, 197, 0};  // two modes, three languages
+    const int32_t rotaries[] = {196, 193, 194, 195, 0};      // one mode, three languages
+    const auto widen = [&](GroupTree& t) {
+        t.modes[1].prompt->GetParameterDescriptor()->EnumerationML(prompts);
+        t.modes[1].rotary->GetParameterDescriptor()->EnumerationML(rotaries);
+    };
+    struct Case {
+        const char* name;
+        bool rotary;
+        int chosen;
+        unsigned char stored;
+    } cases[] = {
+        {"prompt, second mode", false, 1, 253},  {"prompt, first language", false, 2, 0},
+        {"prompt, third language", false, 4, 2}, {"rotary, first language", true, 1, 0},
+        {"rotary, third language", true, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes record = SampleRecord(20);
+        TServiceGroup view(record.data(), 20);
+        GroupTree t;
+        widen(t);
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+        Choose(c.rotary ? t.modes[1].rotary : t.modes[1].prompt, c.chosen);
+        ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+        const std::size_t offset = (c.rotary ? at.rotary : at.prompt) + 1;
+        EXPECT_EQ(record[offset], c.stored);
+        GroupTree back;
+        widen(back);
+        ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &back.tree), 1);
+        EXPECT_EQ(SelectedOf(c.rotary ? back.modes[1].rotary : back.modes[1].prompt), c.chosen);
+    }
+    // The sixth language stored in both, the nodes listing only the modes
+    // and one language: no choice shown, the bytes kept.
+    Bytes record = SampleRecord(20);
+    record[at.prompt + 1] = 5;
+    record[at.rotary + 1] = 5;
+    const Bytes stored = record;
+    TServiceGroup view(record.data(), 20);
+    GroupTree t;
+    ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
+    EXPECT_EQ(SelectedOf(t.modes[1].prompt), -1);
+    EXPECT_EQ(SelectedOf(t.modes[1].rotary), -1);
+    ASSERT_EQ(vpcodec::EncodeServiceGroup(&view, &t.tree), 1);
+    EXPECT_EQ(record, stored);
+}
+
 // The routing byte: the unit reads 1 as on and any other value as off, so a
 // stored off value other than 0 comes back as stored; a changed choice is
 // written as 1 or 0.
@@ -232,28 +287,39 @@ TEST(codec2_servicegroup, RoutingByteComesBackAsTheUnitHoldsIt) {
     }
 }
 
-TEST(codec2_servicegroup, UnknownStoredValuesLeaveTheirNodes) {
+// An unknown service mode leaves its node and the group decodes; an incoming
+// call service option the group does not have fails the record in any time
+// mode (a record of 0xFF blanks too), so no tree stands for it.
+TEST(codec2_servicegroup, UnknownStoredValuesLeaveTheModeAndFailOnAnOption) {
     Bytes record = SampleRecord(20);
     const auto& at = vpcodec::ServiceGroupLayoutFor(20);
     record[at.mode] = 6;
-    record[at.option] = 9;
     TServiceGroup view(record.data(), 20);
     GroupTree t;
     Choose(t.mode, 2);
     ASSERT_EQ(vpcodec::DecodeServiceGroup(&view, &t.tree), 1);
     EXPECT_EQ(SelectedOf(t.mode), 2);
-    int position = -1;
-    t.tree.GetRadioCheck(t.modes[0].options[0], &position);
-    EXPECT_EQ(position, 0);
-    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
-        for (unsigned char version : {11, 20}) {
+    EXPECT_EQ(vpcodec::DecodeServiceMode(6, t.mode), 0);
+    for (unsigned char version : {10, 11, 20}) {
+        for (int mode = 0; mode < 4; ++mode) {
+            for (unsigned char option : {4, 9, 0xFF}) {
+                SCOPED_TRACE(std::to_string(version) + " mode " + std::to_string(mode) + " option " +
+                             std::to_string(option));
+                Bytes spoilt = SampleRecord(version);
+                spoilt[vpcodec::ServiceGroupLayoutFor(version).option + static_cast<std::size_t>(mode)] = option;
+                TServiceGroup v(spoilt.data(), version);
+                GroupTree fresh;
+                EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), 0);
+            }
+        }
+        for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
             Bytes filled(cllsrv::kSize, fill);
             TServiceGroup v(filled.data(), version);
             GroupTree fresh;
-            EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), 1) << int(fill) << " " << int(version);
+            EXPECT_EQ(vpcodec::DecodeServiceGroup(&v, &fresh.tree), fill == 0 ? 1 : 0)
+                << int(fill) << " " << int(version);
         }
     }
-    EXPECT_EQ(vpcodec::DecodeServiceMode(6, t.mode), 0);
 }
 
 TEST(codec2_servicegroup, AssignmentCopiesAreAllOrNothing) {

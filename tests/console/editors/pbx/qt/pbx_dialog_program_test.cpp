@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -95,6 +97,85 @@ TEST_F(console_pbxDialog, VersionLossRebuildsTheRowsAndAnEditedRowIsChecked) {
     EXPECT_EQ(ReadAll(version), (Bytes{0x00, 0x02, 0x00, 0x6C}));
     // The working copy goes with the dialog.
     EXPECT_FALSE(fs::exists(radurad::GetDataFilePath(radurad::pbx::kWorkingRowsFile)));
+}
+
+// The data folder holds the shipped confirmed choice before the console
+// starts, so that its start-up check finds the defaults current.
+class console_pbxConfirmed : public console_pbxDialog {
+protected:
+    void PrepareUnit(unitsim::Simulator&) override {
+        for (const char* name : {"ORVValues.esq", "TreeDefaultsParameters200.tre", "defaultadmi200.adm"}) {
+            const Bytes shipped = ReadAll(radurad::GetProgramFilePath(std::string("PBXDefaults/") + name));
+            ASSERT_FALSE(shipped.empty()) << name;
+            const std::string path = radurad::GetDataFilePath(std::string("PBXDefaults/") + name);
+            fs::create_directories(fs::path(path).parent_path());
+            std::ofstream(path, std::ios::binary | std::ios::trunc)
+                .write(reinterpret_cast<const char*>(shipped.data()), static_cast<std::streamsize>(shipped.size()));
+        }
+    }
+};
+
+// A confirmed choice opened again from the Utility menu over a rows file the
+// dialog cannot use. A working copy left cut short is damaged: the dialog
+// says so and does not open. A working copy that cannot be read is said, and
+// the dialog opens on the confirmed choice with an empty PBX list.
+TEST_F(console_pbxConfirmed, ARowsFileItCannotUseIsSaidAsTheDialogOpens) {
+    const std::string rows = radurad::GetDataFilePath(radurad::pbx::kDefaultRowsFile);
+    const std::string working = radurad::GetDataFilePath(radurad::pbx::kWorkingRowsFile);
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* key;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a working copy cut short",
+         [&] {
+             Bytes half = ReadAll(rows);
+             ASSERT_FALSE(half.empty());
+             half.resize(half.size() / 2);
+             std::ofstream(working, std::ios::binary | std::ios::trunc)
+                 .write(reinterpret_cast<const char*>(half.data()), static_cast<std::streamsize>(half.size()));
+         },
+         "IDExceptpbxdlg_cpp11", false},
+        {"a folder in the working copy's place", [&] { fs::create_directories(working); }, "IDMsgpbxdlg_cpp7", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil();
+        std::string box;
+        bool opened = false;
+        int unitModel = -2, pbxCount = -1;
+        // Whichever comes: the box is answered, the dialog looked at and left.
+        std::function<void(QWidget*)> take = [&](QWidget* w) {
+            if (auto* b = qobject_cast<QMessageBox*>(w)) {
+                box = b->text().toStdString();
+                OnNextModal(take);
+                QTest::mouseClick(b->buttons().front(), Qt::LeftButton);
+            } else if (auto* dialog = qobject_cast<radurad::pbx::CPBXDlg*>(w)) {
+                opened = true;
+                unitModel = dialog->UnitModelList()->currentIndex();
+                pbxCount = dialog->PbxList()->count();
+                QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+                if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+            } else {
+                OnNextModal(take);
+            }
+        };
+        OnNextModal(take);
+        ASSERT_TRUE(PickMenuItem(kPbxSelect));
+        ASSERT_TRUE(WaitIdle());
+        DropModalHandlers();
+        EXPECT_EQ(box, radurad::pbx::PbxKeyText(c.key));
+        EXPECT_EQ(opened, c.opens);
+        if (c.opens) {
+            EXPECT_EQ(unitModel, 0) << "the confirmed choice";
+            EXPECT_EQ(pbxCount, 0);
+        }
+        // A working copy goes with the dialog; the folder is the test's.
+        EXPECT_TRUE(c.opens || !fs::exists(working)) << "the damaged working copy was left";
+        fs::remove_all(working);
+    }
 }
 
 }  // namespace

@@ -6,14 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/qt/param_tree_view.h"
+#include "console/editors/pbx/defaults_rows.h"
 #include "console/editors/pbx/values_file.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
@@ -31,6 +36,20 @@ QApplication& app() {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static QApplication* a = new QApplication(argc, argv);
     return *a;
+}
+
+// Confirms the shipped unit model's default PBX with three-digit mailboxes, as
+// a first OK does.
+void ConfirmFirstChoice(CValuesFile& values, const pbxtest::PbxFolder& folder) {
+    CPBXDlg first(values, folder.Paths());
+    first.SetMessageSink([](const std::string&) {});
+    ASSERT_TRUE(first.Prepare());
+    first.UnitModelList()->setCurrentIndex(0);
+    first.MailboxNumberLengthEdit()->setText("3");
+    first.SystemManagerEdit()->setText("999");
+    first.MessageManagerEdit()->setText("998");
+    first.accept();
+    ASSERT_EQ(first.result(), QDialog::Accepted);
 }
 
 // Before a first choice: no unit model, the view tree, OK and Cancel off.
@@ -182,17 +201,7 @@ TEST(pbx_Dialog, ARememberedLengthOfZeroIsRefusedAsTheDialogOpens) {
     pbxtest::PbxFolder folder;
     CValuesFile values;
     values.SetPath(folder.values);
-    {
-        CPBXDlg first(values, folder.Paths());
-        first.SetMessageSink([](const std::string&) {});
-        ASSERT_TRUE(first.Prepare());
-        first.UnitModelList()->setCurrentIndex(0);
-        first.MailboxNumberLengthEdit()->setText("3");
-        first.SystemManagerEdit()->setText("999");
-        first.MessageManagerEdit()->setText("998");
-        first.accept();
-        ASSERT_EQ(first.result(), QDialog::Accepted);
-    }
+    ConfirmFirstChoice(values, folder);
     values.Set(CValuesFile::kMailboxNumberLength, 0);
     ASSERT_TRUE(values.Save());
 
@@ -208,6 +217,90 @@ TEST(pbx_Dialog, ARememberedLengthOfZeroIsRefusedAsTheDialogOpens) {
     QTest::keyClicks(dialog.MailboxNumberLengthEdit(), "3");
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(dialog.MailboxNumberLengthEdit()->text(), "3");
+}
+
+
+// A confirmed choice opened again over a rows file it cannot use: one that
+// is gone is said and the dialog opens on the choice with an empty PBX list;
+// one cut short is damaged, said, and the dialog does not open.
+TEST(pbx_Dialog, ARowsFileItCannotUseIsSaidAsTheDialogOpens) {
+    app();
+    pbxtest::InstallTexts();
+    struct Case {
+        const char* what;
+        void (*spoil)(const std::string& rows);
+        const char* key;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"gone", [](const std::string& rows) { std::filesystem::remove(rows); }, "IDMsgpbxdlg_cpp6", true},
+        {"cut short",
+         [](const std::string& rows) {
+             std::vector<uint8_t> bytes = pbxtest::ReadAll(rows);
+             bytes.resize(bytes.size() / 2);
+             pbxtest::WriteAll(rows, bytes);
+         },
+         "IDExceptpbxdlg_cpp11", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pbxtest::PbxFolder folder;
+        CValuesFile values;
+        values.SetPath(folder.values);
+        ConfirmFirstChoice(values, folder);
+        c.spoil(folder.rows);
+        CPBXDlg dialog(values, folder.Paths());
+        std::vector<std::string> shown;
+        dialog.SetMessageSink([&](const std::string& text) { shown.push_back(text); });
+        EXPECT_EQ(dialog.Prepare(), c.opens);
+        EXPECT_EQ(shown, std::vector<std::string>{PbxKeyText(c.key)});
+        if (!c.opens) continue;
+        EXPECT_EQ(dialog.UnitModelList()->currentIndex(), 0) << "the confirmed choice";
+        EXPECT_EQ(dialog.PbxList()->count(), 0);
+        EXPECT_FALSE(dialog.OkButton()->isEnabled());
+    }
+}
+
+// The opening and a change of PBX run under the wait cursor, a message on
+// the way shows the normal one, and none is left after. The tree's columns
+// are 190 and 155 pixels wide, whatever the dialog's size.
+TEST(pbx_Dialog, LongStepsShowTheWaitCursorAndTheColumnsKeepTheirWidths) {
+    app();
+    pbxtest::InstallTexts();
+    pbxtest::PbxFolder folder;
+    CValuesFile values;
+    values.SetPath(folder.values);
+    ConfirmFirstChoice(values, folder);
+    // A remembered length of 0: the opening says so.
+    values.Set(CValuesFile::kMailboxNumberLength, 0);
+    ASSERT_TRUE(values.Save());
+
+    CPBXDlg dialog(values, folder.Paths());
+    const auto cursor = [] { return QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : -1; };
+    std::vector<int> atFill, atMessage;
+    QObject::connect(dialog.DefaultsModel(), &QAbstractItemModel::modelReset, [&] { atFill.push_back(cursor()); });
+    dialog.SetMessageSink([&](const std::string&) { atMessage.push_back(cursor()); });
+    ASSERT_TRUE(dialog.Prepare());
+    EXPECT_EQ(atFill, std::vector<int>{Qt::WaitCursor});
+    EXPECT_EQ(atMessage, std::vector<int>{-1});
+    EXPECT_EQ(cursor(), -1);
+
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_GE(dialog.PbxList()->count(), 2);
+    dialog.PbxList()->setFocus();
+    atFill.clear();
+    QTest::keyClick(dialog.PbxList(), dialog.PbxList()->currentIndex() == 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(atFill, std::vector<int>{Qt::WaitCursor}) << "the PBX's defaults";
+    EXPECT_EQ(cursor(), -1);
+
+    for (const QSize size : {QSize(690, 570), QSize(1100, 800), QSize(500, 400)}) {
+        dialog.resize(size);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.DefaultsView()->columnWidth(0), 190) << size.width();
+        EXPECT_EQ(dialog.DefaultsView()->columnWidth(1), 155) << size.width();
+    }
+    dialog.hide();
 }
 
 }  // namespace
