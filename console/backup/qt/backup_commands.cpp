@@ -58,6 +58,17 @@ CRaduradDoc* DocumentOf(CommandHost& host) {
     return dynamic_cast<CRaduradDoc*>(host.ActiveDocument());
 }
 
+// Runs the monitor of a backup or restore. While it is shown the document
+// passes it the notifications of the run, the unit's transfer progress and
+// each second of the run, which its timer sends through the document.
+int RunMonitor(CRaduradDoc& doc, BackupMonitorDialog& monitor) {
+    doc.SetBackupMonitor([&monitor](int32_t code, uint32_t data) { monitor.OnPCNotification(code, data); });
+    monitor.SetSecondTick([&doc] { doc.OnPCNotification(ProgressNotice{6, 0}); });
+    const int shown = monitor.exec();
+    doc.SetBackupMonitor(nullptr);
+    return shown;
+}
+
 }  // namespace
 
 BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRunRequest request, bool manual) {
@@ -91,7 +102,7 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
     }
     std::shared_ptr<BackupRun> run = StartBackupRun(doc, std::move(request));
     BackupMonitorDialog monitor(run, parent);
-    const int shown = monitor.exec();
+    const int shown = RunMonitor(doc, monitor);
     BackupRunResult r = run->backup;
     r.monitorShown = true;
     r.elapsedHours = monitor.Monitor().ElapsedHours();
@@ -150,7 +161,7 @@ void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request
     };
     std::shared_ptr<BackupRun> run = StartRestoreRun(doc, request.path, request.targetNode, password);
     BackupMonitorDialog monitor(run, parent);
-    const int shown = monitor.exec();
+    const int shown = RunMonitor(doc, monitor);
     const RestoreOutcome& o = run->restore;
     if (shown != QDialog::Accepted) {
         if (o.status == RestoreOutcome::kFailed)

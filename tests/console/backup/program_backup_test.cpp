@@ -1002,6 +1002,35 @@ TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
     EXPECT_EQ(radurad::WizardSelection(*doc), radurad::CBackupSelection{});
 }
 
+// While the monitor is shown the document passes it each notification of
+// the run in operation state 4: a second (code 6, what the run's timer sends
+// through the document) moves its elapsed time; after the run nothing
+// reaches it.
+TEST_F(console_backupProgram, TheDocumentPassesTheRunsNotificationsToTheMonitor) {
+    unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
+    bool tried = false, reached = false;
+    Backup({0}, {}, {}, [&](QWidget* w) {
+        auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
+        ASSERT_NE(monitor, nullptr);
+        auto* timer = new QTimer(w);
+        QObject::connect(timer, &QTimer::timeout, w, [&, monitor, timer] {
+            radurad::CRaduradDoc* doc = Document();
+            const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
+            if (!held || !doc || doc->GetOperationState() != radurad::opstate::kFullProgress) return;
+            timer->stop();
+            tried = true;
+            const uint32_t seconds = monitor->Monitor().ElapsedSeconds();
+            doc->OnPCNotification({6, 0});
+            reached = monitor->Monitor().ElapsedSeconds() == (seconds + 1) % 60;
+            unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = false; });
+        });
+        timer->start(5);
+    });
+    EXPECT_TRUE(tried) << "the transfer was never held";
+    EXPECT_TRUE(reached);
+    EXPECT_NE(Document()->GetOperationState(), radurad::opstate::kFullProgress);
+}
+
 // The monitor: the notice alone in a smaller window while the unit prepares,
 // then the details with the progress text; Cancel puts the cancelling text in
 // its place; the elapsed time counts on past a day.
