@@ -4,9 +4,11 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
 #include "console/document/table_groups.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
+#include "console/common/frame_messages.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/view_logic.h"
@@ -59,11 +61,17 @@ CRaduradDoc* DocumentOf(CommandHost& host) {
 }
 
 // Runs the monitor of a backup or restore. While it is shown the document
-// passes it the notifications of the run, the unit's transfer progress and
-// each second of the run, which its timer sends through the document.
+// passes it the notifications of the run: the unit's transfer progress, and
+// each second of the run, which its timer gives the main window as the
+// backup-monitor timer's tick and the main window the document as code 6.
 int RunMonitor(CRaduradDoc& doc, BackupMonitorDialog& monitor) {
     doc.SetBackupMonitor([&monitor](int32_t code, uint32_t data) { monitor.OnPCNotification(code, data); });
-    monitor.SetSecondTick([&doc] { doc.OnPCNotification(ProgressNotice{6, 0}); });
+    monitor.SetSecondTick([&doc] {
+        if (platform::MessageTarget* main = GetApplicationMainWindow())
+            main->post(frame_msg::kTimer, frame_msg::kBackupMonitorTimerId, 0);
+        else
+            doc.OnPCNotification(ProgressNotice{6, 0});
+    });
     const int shown = monitor.exec();
     doc.SetBackupMonitor(nullptr);
     return shown;
