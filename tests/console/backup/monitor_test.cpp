@@ -117,8 +117,8 @@ TEST(BackupMonitor, NotificationsSetTheTotalMoveTheBarAndTickTheClock) {
         {"a count before any total", {{3, 1000, 0, 0, 0}, {2, 1000, 0, 0, 0}}},
         {"the size, then a received count", {{5, 4000, 0, 4000, 0}, {3, 1000, 250, 4000, 0}}},
         {"a second size keeps the first", {{5, 4000, 0, 4000, 0}, {5, 8000, 0, 4000, 0}, {2, 2000, 500, 4000, 0}}},
-        {"other codes and the clock", {{5, 4000, 0, 4000, 0}, {4, 4000, 0, 4000, 0}, {1, 9, 0, 4000, 0},
-                                       {6, 0, 0, 4000, 1}, {6, 0, 0, 4000, 2}}},
+        {"other codes and the clock",
+         {{5, 4000, 0, 4000, 0}, {4, 4000, 0, 4000, 0}, {1, 9, 0, 4000, 0}, {6, 0, 0, 4000, 1}, {6, 0, 0, 4000, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

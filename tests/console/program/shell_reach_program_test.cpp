@@ -322,8 +322,9 @@ TEST_F(ShellReach, ProgrammerCodeDialogShowsItsIconAndKeepsTheTypedCode) {
         const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
         EXPECT_EQ(edits.size(), 3);
         for (QLineEdit* e : edits)
-            if (icon) EXPECT_LT(icon->mapTo(dialog, QPoint(icon->width(), 0)).x(), e->mapTo(dialog, QPoint(0, 0)).x())
-                << "the icon stands left of the edits";
+            if (icon)
+                EXPECT_LT(icon->mapTo(dialog, QPoint(icon->width(), 0)).x(), e->mapTo(dialog, QPoint(0, 0)).x())
+                    << "the icon stands left of the edits";
         dialog->activateWindow();
         QCoreApplication::processEvents();
         auto type = [dialog](const char* keys) {
