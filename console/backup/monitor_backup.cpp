@@ -58,6 +58,25 @@ std::string CMonitorBackup::PreparingLine(const std::string& item, uint32_t seco
     return text::FormatTranslatedText("IDS_BackupPreparingItem", {item, std::string(clock)});
 }
 
+bool CMonitorBackup::OnPCNotification(int32_t code, uint32_t data) {
+    BackupRunState& st = m_run->state;
+    switch (code) {
+        case 2:
+        case 3:
+            if (st.ProgressTotal() == 0) return false;
+            st.SetProgress(data);
+            return Update();
+        case 5:
+            if (st.ProgressTotal() == 0) st.SetProgressTotal(data);
+            return Update();
+        case 6:
+            OnElapsedSecond();
+            return true;
+        default:
+            return false;
+    }
+}
+
 void CMonitorBackup::OnElapsedSecond() {
     if (!m_preparingItem.empty()) {
         ++m_preparingSeconds;

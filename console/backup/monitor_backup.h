@@ -35,6 +35,12 @@ public:
     bool Update();
     const Shown& Current() const { return m_shown; }
 
+    // A notification of the run: the unit's transfer size (5) becomes the
+    // total while there is none; the bytes sent (2) or received (3) so far
+    // move the progress once a total is known; 6 is a second of the run
+    // (OnElapsedSecond). Every other code changes nothing. True when what
+    // the window shows changed.
+    bool OnPCNotification(int32_t code, uint32_t data);
     // One second of the run: the counters advance, the hours unbounded;
     // the time waited for an item being prepared too.
     void OnElapsedSecond();

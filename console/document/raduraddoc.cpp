@@ -362,9 +362,21 @@ void CRaduradDoc::OnPCNotification(const ProgressNotice& n) {
         if (sink) sink(n.code, n.data);
         return;
     }
-    // Under the full progress window it hears it; in any other state it goes nowhere.
+    // Under the full progress window: the window and then the backup monitor,
+    // each of them when it is shown; in any other state it goes nowhere.
     if (GetOperationState() != opstate::kFullProgress) return;
     g_FullProgressDlg.OnPCNotification(n.code, n.data);
+    BackupMonitorNotice monitor;
+    {
+        std::lock_guard lk(m_quickSetupLock);
+        monitor = m_backupMonitor;
+    }
+    if (monitor) monitor(n.code, n.data);
+}
+
+void CRaduradDoc::SetBackupMonitor(BackupMonitorNotice sink) {
+    std::lock_guard lk(m_quickSetupLock);
+    m_backupMonitor = std::move(sink);
 }
 
 void CRaduradDoc::SetQuickSetupSheet(QuickSetupNotice sink) {

@@ -260,6 +260,12 @@ public:
     using QuickSetupNotice = std::function<void(int32_t code, uint32_t data)>;
     void SetQuickSetupSheet(QuickSetupNotice sink);
     bool HasQuickSetupSheet() const;
+    // The backup and restore monitor while it is shown: in operation state 4
+    // every notification (the unit's transfer progress, and code 6 for each
+    // second of the run) goes to it after the full progress window, on the
+    // user-interface thread. An empty function withdraws it.
+    using BackupMonitorNotice = std::function<void(int32_t code, uint32_t data)>;
+    void SetBackupMonitor(BackupMonitorNotice sink);
 
     // ---- connecting
     // Takes the record over, queues the connect worker and marks the document
@@ -657,6 +663,7 @@ private:
     std::atomic<int32_t> m_opState{opstate::kNotConnected};
     mutable std::mutex m_quickSetupLock;
     QuickSetupNotice m_quickSetup;
+    BackupMonitorNotice m_backupMonitor;
     std::unique_ptr<platform::ThreadMessageQueue> m_workerQueue;
     std::thread m_worker;
 

@@ -180,24 +180,6 @@ std::string LanguageSourcePathFor(const std::string& compiledPath) {
     return *found;
 }
 
-namespace {
-
-bool Later(const timespec& a, const timespec& b) {
-    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-// Whether the compiled file was written after the last change of its source
-// (the source's status change time, which every edit, copy or replacement
-// moves, even one that keeps the modification time) and of this program.
-bool CompiledIsCurrent(const std::string& source, const std::string& compiled) {
-    struct stat src {}, out{}, exe{};
-    if (::stat(source.c_str(), &src) != 0 || ::stat(compiled.c_str(), &out) != 0) return false;
-    if (!Later(out.st_mtim, src.st_ctim) || !Later(out.st_mtim, src.st_mtim)) return false;
-    return ::stat("/proc/self/exe", &exe) == 0 && Later(out.st_mtim, exe.st_mtim);
-}
-
-}  // namespace
-
 void InitMultilanguage(bool languageSubfolder) {
     std::lock_guard<std::recursive_mutex> lock(g_initMutex);
     if (IsMultilanguageReady()) return;
@@ -228,10 +210,6 @@ void InitMultilanguage(bool languageSubfolder) {
         SetLanguageFilePath(compiled);
     }
 
-    // Compiling the source is a long step of every start: a compiled file
-    // written since the source last changed is opened as it is, and made
-    // again only when it does not open.
-    const bool current = CompiledIsCurrent(source, compiled);
     // The message names the file and, for a source that does not compile,
     // its line and what is wrong there.
     const auto cannotOpen = [&] {
@@ -241,12 +219,11 @@ void InitMultilanguage(bool languageSubfolder) {
         if (!why.empty()) message += "\n" + why;
         report(message.c_str());
     };
-    if (!current && engine->CompileLanguageFile(source, compiled) != 0) {
-        cannotOpen();
-        return;
-    }
-    if (engine->OpenLanguageFile(compiled) != 0 &&
-        (!current || engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0)) {
+    // The source is compiled at every start, whatever compiled file is there:
+    // a compiled file copied in, left by another version of the program or
+    // written before the source was put back with its old times never stands
+    // in for the source.
+    if (engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0) {
         cannotOpen();
         return;
     }

@@ -25,9 +25,10 @@ class IQMORVMultilanguageEngine;
 
 namespace text {
 
-// The three start-up messages are literal: no language file is open when they show.
+// The three start-up messages are literal: no language file is open when they
+// show. The second keeps the spelling it has always been shown with.
 inline constexpr const char* kMsgCannotCreateEngine = "Cannot create Multilanguage object.";
-inline constexpr const char* kMsgCannotInitialise = "Failed to initialise multilanguage.";
+inline constexpr const char* kMsgCannotInitialise = "Failed to intialise multilanguage.";
 inline constexpr const char* kMsgCannotOpenLanguage = "Cannot open language file.";
 
 // Registry place of the chosen compiled language file (current user).

@@ -4,9 +4,11 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/document/group_operations.h"
 #include "console/document/raduraddoc.h"
+#include "console/document/shared_work.h"
 #include "console/document/table_groups.h"
 #include "console/shell/command_table.h"
 #include "console/shell/commands.h"
+#include "console/common/frame_messages.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
 #include "console/shell/view_logic.h"
@@ -58,6 +60,23 @@ CRaduradDoc* DocumentOf(CommandHost& host) {
     return dynamic_cast<CRaduradDoc*>(host.ActiveDocument());
 }
 
+// Runs the monitor of a backup or restore. While it is shown the document
+// passes it the notifications of the run: the unit's transfer progress, and
+// each second of the run, which its timer gives the main window as the
+// backup-monitor timer's tick and the main window the document as code 6.
+int RunMonitor(CRaduradDoc& doc, BackupMonitorDialog& monitor) {
+    doc.SetBackupMonitor([&monitor](int32_t code, uint32_t data) { monitor.OnPCNotification(code, data); });
+    monitor.SetSecondTick([&doc] {
+        if (platform::MessageTarget* main = GetApplicationMainWindow())
+            main->post(frame_msg::kTimer, frame_msg::kBackupMonitorTimerId, 0);
+        else
+            doc.OnPCNotification(ProgressNotice{6, 0});
+    });
+    const int shown = monitor.exec();
+    doc.SetBackupMonitor(nullptr);
+    return shown;
+}
+
 }  // namespace
 
 BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRunRequest request, bool manual) {
@@ -91,7 +110,7 @@ BackupRunResult RunBackupWithMonitor(QWidget* parent, CRaduradDoc& doc, BackupRu
     }
     std::shared_ptr<BackupRun> run = StartBackupRun(doc, std::move(request));
     BackupMonitorDialog monitor(run, parent);
-    const int shown = monitor.exec();
+    const int shown = RunMonitor(doc, monitor);
     BackupRunResult r = run->backup;
     r.monitorShown = true;
     r.elapsedHours = monitor.Monitor().ElapsedHours();
@@ -150,7 +169,7 @@ void RunRestore(QWidget* parent, CRaduradDoc& doc, const RestoreRequest& request
     };
     std::shared_ptr<BackupRun> run = StartRestoreRun(doc, request.path, request.targetNode, password);
     BackupMonitorDialog monitor(run, parent);
-    const int shown = monitor.exec();
+    const int shown = RunMonitor(doc, monitor);
     const RestoreOutcome& o = run->restore;
     if (shown != QDialog::Accepted) {
         if (o.status == RestoreOutcome::kFailed)

@@ -138,13 +138,30 @@ BackupMonitorDialog::BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget
     connect(timer, &QTimer::timeout, this, &BackupMonitorDialog::Refresh);
     timer->start(50);
     auto* second = new QTimer(this);
-    connect(second, &QTimer::timeout, this, &BackupMonitorDialog::OnElapsedSecond);
+    connect(second, &QTimer::timeout, this, [this] {
+        if (m_tick)
+            m_tick();
+        else
+            OnElapsedSecond();
+    });
     second->start(1000);
     Refresh();
 }
 
 void BackupMonitorDialog::OnElapsedSecond() {
     m_monitor.OnElapsedSecond();
+    ShowElapsed();
+}
+
+void BackupMonitorDialog::OnPCNotification(int32_t code, uint32_t data) {
+    if (!m_monitor.OnPCNotification(code, data)) return;
+    if (code == 6)
+        ShowElapsed();
+    else
+        ShowCurrent();
+}
+
+void BackupMonitorDialog::ShowElapsed() {
     if (!m_monitor.Closing()) m_elapsed->setText(QString::fromStdString(m_monitor.ElapsedText()));
     ShowPreparing();
 }
@@ -206,18 +223,20 @@ void BackupMonitorDialog::reject() {
 }
 
 void BackupMonitorDialog::Refresh() {
-    if (m_monitor.Update()) {
-        const CMonitorBackup::Shown& shown = m_monitor.Current();
-        for (int i = 0; i < BackupRunState::kTextCount; ++i)
-            m_texts[i]->setText(QString::fromStdString(shown.texts[static_cast<std::size_t>(i)]));
-        ApplyLayout(shown.detail);
-        m_noticeFirst->setText(QString::fromStdString(shown.noticeFirst));
-        ShowPreparing();
-        m_bar->setRange(0, shown.barMaximum);
-        m_bar->setValue(shown.barValue);
-        m_cancel->setEnabled(shown.cancelEnabled);
-    }
+    if (m_monitor.Update()) ShowCurrent();
     if (m_monitor.Finished()) done(m_monitor.Succeeded() ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void BackupMonitorDialog::ShowCurrent() {
+    const CMonitorBackup::Shown& shown = m_monitor.Current();
+    for (int i = 0; i < BackupRunState::kTextCount; ++i)
+        m_texts[i]->setText(QString::fromStdString(shown.texts[static_cast<std::size_t>(i)]));
+    ApplyLayout(shown.detail);
+    m_noticeFirst->setText(QString::fromStdString(shown.noticeFirst));
+    ShowPreparing();
+    m_bar->setRange(0, shown.barMaximum);
+    m_bar->setValue(shown.barValue);
+    m_cancel->setEnabled(shown.cancelEnabled);
 }
 
 // ---------------------------------------------------------------- manual backup

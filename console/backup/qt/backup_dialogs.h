@@ -44,8 +44,15 @@ class BackupMonitorDialog : public QDialog {
 public:
     BackupMonitorDialog(std::shared_ptr<BackupRun> run, QWidget* parent = nullptr);
     CMonitorBackup& Monitor() { return m_monitor; }
-    // One second of the run (the window's timer ticks it every second).
+    // One second of the run (the window's timer ticks it every second,
+    // unless SetSecondTick gave it another road).
     void OnElapsedSecond();
+    // A notification of the run (CMonitorBackup::OnPCNotification), shown at once.
+    void OnPCNotification(int32_t code, uint32_t data);
+    // What the window's timer does each second instead of OnElapsedSecond:
+    // the console sends the second through the document, which passes it
+    // back as notification 6 while the run lasts.
+    void SetSecondTick(std::function<void()> tick) { m_tick = std::move(tick); }
     // The progress text above the bar.
     QString TitleText() const;
 
@@ -54,11 +61,14 @@ public Q_SLOTS:
 
 private:
     void Refresh();
+    void ShowCurrent();
+    void ShowElapsed();
     void Cancel();
     void ShowPreparing();
     void ApplyLayout(bool detail);
 
     CMonitorBackup m_monitor;
+    std::function<void()> m_tick;
     int m_layout = -1;  // -1 none yet, 0 wait, 1 detail
     QSize m_fullSize;
     QLabel* m_texts[BackupRunState::kTextCount] = {};

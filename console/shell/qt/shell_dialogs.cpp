@@ -20,6 +20,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -66,6 +68,32 @@ QDialogButtonBox* addButtons(QDialog* dialog, bool cancel, bool help) {
             QtMessageBoxService(dialog).Show(radurad::HelpFailureText(), mb::kOk);
     });
     return box;
+}
+
+// The change dialog's picture beside its edits: a padlock, the code that
+// locks the console.
+QPixmap PadlockPixmap(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal unit = side / 32.0;
+    const QColor frame = QApplication::palette().color(QPalette::WindowText);
+    painter.setPen(QPen(frame, 3 * unit));
+    painter.setBrush(Qt::NoBrush);
+    // The shackle: a half ring over the body with its legs down into it.
+    painter.drawArc(QRectF(9 * unit, 3 * unit, 14 * unit, 14 * unit), 0, 180 * 16);
+    painter.drawLine(QPointF(9 * unit, 10 * unit), QPointF(9 * unit, 15 * unit));
+    painter.drawLine(QPointF(23 * unit, 10 * unit), QPointF(23 * unit, 15 * unit));
+    painter.setPen(QPen(frame, 1.5 * unit));
+    painter.setBrush(QColor(0xD4, 0xA0, 0x17));
+    painter.drawRoundedRect(QRectF(5 * unit, 14 * unit, 22 * unit, 16 * unit), 2 * unit, 2 * unit);
+    // The keyhole.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(frame);
+    painter.drawEllipse(QPointF(16 * unit, 20.5 * unit), 2.2 * unit, 2.2 * unit);
+    painter.drawRect(QRectF(15 * unit, 21 * unit, 2 * unit, 5 * unit));
+    return pixmap;
 }
 
 }  // namespace
@@ -132,13 +160,18 @@ CChangeProgrammerCodeDlg::CChangeProgrammerCodeDlg(MessageBoxService& boxes, QWi
     m_old = addPasswordEdit(this, CChangeProgrammerCode::kOldCodeEdit, max);
     m_new = addPasswordEdit(this, CChangeProgrammerCode::kNewCodeEdit, max);
     m_confirm = addPasswordEdit(this, CChangeProgrammerCode::kConfirmEdit, max);
+    // The template's icon on the left, beside the three rows.
+    auto* icon = new QLabel(this);
+    icon->setObjectName("CodeIcon");
+    icon->setPixmap(PadlockPixmap(32));
+    grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop | Qt::AlignLeft);
     const std::pair<int, QLineEdit*> rows[] = {{5147, m_old}, {5148, m_new}, {5149, m_confirm}};
     int row = 0;
     for (const auto& [label, edit] : rows) {
-        grid->addWidget(addLabel(this, label), row, 0);
-        grid->addWidget(edit, row++, 1);
+        grid->addWidget(addLabel(this, label), row, 1);
+        grid->addWidget(edit, row++, 2);
     }
-    grid->addWidget(addButtons(this, true, true), row, 0, 1, 2);
+    grid->addWidget(addButtons(this, true, true), row, 0, 1, 3);
     text::TranslateDialogResource(this, "IDD_CHANGE_PROGRAMMER_CODE");
     setWindowTitle(shellText(T("IDMessageChangeProgrammerCodeDlgCpp00")));
     m_logic.Open();

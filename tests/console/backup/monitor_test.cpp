@@ -7,6 +7,7 @@
 #include "console/text/text_lookup.h"
 
 #include <memory>
+#include <vector>
 
 namespace radurad {
 namespace {
@@ -95,6 +96,52 @@ TEST(BackupMonitor, TheElapsedTimeCountsOnPastADay) {
     for (int i = 0; i < 25 * 3600 + 2 * 60 + 3; ++i) monitor.OnElapsedSecond();
     EXPECT_EQ(monitor.ElapsedText(), label + " 25:02:03");
     EXPECT_EQ(CMonitorBackup::ElapsedLine(123, 4, 5), label + " 123:04:05");
+}
+
+// The run's notifications: the size (5) becomes the total only while there
+// is none, the counts (2 sent, 3 received) move the bar once a total is
+// known, 6 is a second of the run, every other code changes nothing.
+TEST(BackupMonitor, NotificationsSetTheTotalMoveTheBarAndTickTheClock) {
+    if (!text::IsMultilanguageReady()) text::InitMultilanguage(false);
+    struct Step {
+        int32_t code;
+        uint32_t data;
+        int barValue;  // per mille of the total
+        uint32_t total, seconds;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a count before any total", {{3, 1000, 0, 0, 0}, {2, 1000, 0, 0, 0}}},
+        {"the size, then a received count", {{5, 4000, 0, 4000, 0}, {3, 1000, 250, 4000, 0}}},
+        {"a second size keeps the first", {{5, 4000, 0, 4000, 0}, {5, 8000, 0, 4000, 0}, {2, 2000, 500, 4000, 0}}},
+        {"other codes and the clock",
+         {{5, 4000, 0, 4000, 0}, {4, 4000, 0, 4000, 0}, {1, 9, 0, 4000, 0}, {6, 0, 0, 4000, 1}, {6, 0, 0, 4000, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = std::make_shared<BackupRun>();
+        run->state.SetText(BackupRunState::kOperation, "Prompts");
+        CMonitorBackup monitor(run);
+        monitor.Update();
+        for (const Step& s : c.steps) {
+            monitor.OnPCNotification(s.code, s.data);
+            monitor.Update();
+            EXPECT_EQ(monitor.Current().barValue, s.barValue) << s.code << " " << s.data;
+            EXPECT_EQ(run->state.ProgressTotal(), s.total) << s.code << " " << s.data;
+            EXPECT_EQ(monitor.ElapsedSeconds(), s.seconds) << s.code << " " << s.data;
+        }
+    }
+    // The progress text follows the count.
+    auto run = std::make_shared<BackupRun>();
+    run->state.SetText(BackupRunState::kOperation, "Prompts");
+    CMonitorBackup monitor(run);
+    EXPECT_TRUE(monitor.OnPCNotification(5, 4000));
+    EXPECT_TRUE(monitor.OnPCNotification(3, 1000));
+    EXPECT_NE(monitor.Current().texts[BackupRunState::kTitle].find("25"), std::string::npos)
+        << monitor.Current().texts[BackupRunState::kTitle];
 }
 
 }  // namespace

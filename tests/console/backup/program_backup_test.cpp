@@ -37,6 +37,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QScrollBar>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QAction>
 #include <QDialogButtonBox>
@@ -46,6 +47,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include <cctype>
+#include <memory>
+#include <optional>
 #include <map>
 #include <chrono>
 #include <cstdlib>
@@ -65,6 +68,7 @@
 #include <QPushButton>
 #include "console/controls/qt/alt_table_ctrl.h"
 #include <QTableWidget>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -1000,6 +1004,45 @@ TEST_F(console_backupProgram, TheWizardSelectionEndsWithItsDocument) {
     doc.emplace(radurad::DefaultDocumentServices(nullptr, nullptr));
     ASSERT_EQ(&*doc, first) << "made at the same address";
     EXPECT_EQ(radurad::WizardSelection(*doc), radurad::CBackupSelection{});
+}
+
+// While the monitor is shown the document passes it each notification of
+// the run in operation state 4: the seconds of the run, which go through the
+// main window's backup-monitor timer and the document, move its elapsed
+// time, and so does a second given to the document; after the run the
+// state is left.
+TEST_F(console_backupProgram, TheDocumentPassesTheRunsNotificationsToTheMonitor) {
+    unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = true; });
+    bool ticked = false, reached = false;
+    Backup({0}, {}, {}, [&](QWidget* w) {
+        auto* monitor = qobject_cast<radurad::BackupMonitorDialog*>(w);
+        ASSERT_NE(monitor, nullptr);
+        auto* timer = new QTimer(w);
+        auto first = std::make_shared<std::optional<uint32_t>>();
+        auto since = std::make_shared<QElapsedTimer>();
+        QObject::connect(timer, &QTimer::timeout, w, [&, monitor, timer, first, since] {
+            radurad::CRaduradDoc* doc = Document();
+            const bool held = unit->with([](unitsim::BackupUnitState& st) { return st.heldBackupTransfers > 0; });
+            if (!held || !doc || doc->GetOperationState() != radurad::opstate::kFullProgress) return;
+            const uint32_t seconds = monitor->Monitor().ElapsedSeconds();
+            if (!*first) {
+                *first = seconds;
+                since->start();
+                return;
+            }
+            ticked = seconds != **first;
+            if (!ticked && since->elapsed() < 5000) return;
+            timer->stop();
+            const uint32_t now = monitor->Monitor().ElapsedSeconds();
+            doc->OnPCNotification({6, 0});
+            reached = monitor->Monitor().ElapsedSeconds() == (now + 1) % 60;
+            unit->with([](unitsim::BackupUnitState& st) { st.holdBackupData = false; });
+        });
+        timer->start(5);
+    });
+    EXPECT_TRUE(ticked) << "no second of the run reached the monitor";
+    EXPECT_TRUE(reached);
+    EXPECT_NE(Document()->GetOperationState(), radurad::opstate::kFullProgress);
 }
 
 // The monitor: the notice alone in a smaller window while the unit prepares,

@@ -419,4 +419,34 @@ TEST_F(OfflineSave, WithoutTheDefaultConfigurationNothingIsSavedAndTheRecentFile
     EXPECT_EQ(Document()->PathName(), file.string());
 }
 
+// A parameter file whose header stopped being one after it was chosen (here
+// from the recent list, which asks no dialog) is refused before anything is
+// closed: the header's text is shown, the command ends, the open document
+// stays and the file is left as it is.
+TEST_F(OfflineSave, AFileWhoseHeaderNoLongerPassesEndsTheOpenAndKeepsTheDocument) {
+    const fs::path file = work / "changed.bkp";
+    SaveAs(file);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(platform::readFile(file.string(), bytes, 8u << 20));
+    ASSERT_GE(bytes.size(), 12u);
+    bytes[8] = 1;  // the kind of a backup item
+    ASSERT_TRUE(platform::writeFileAtomic(file.string(), bytes, 0600));
+
+    ASSERT_TRUE(PickMenuItem(cmd::kFileNew));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(Document(), nullptr);
+    const radurad::CRaduradDoc* before = Document();
+    const std::size_t boxesBefore = Boxes().size();
+    AnswerBox(text::GetTranslatedText("IDExceptRadurad_cpp7"), "IDOK");
+    ASSERT_TRUE(PickMenuItem(cmd::kFileMru1));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDExceptRadurad_cpp7"));
+    EXPECT_EQ(Document(), before) << "the open document was closed";
+    EXPECT_TRUE(Document()->PathName().empty());
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(platform::readFile(file.string(), after, 8u << 20));
+    EXPECT_TRUE(after == bytes) << "the refused file was changed";
+}
+
 }  // namespace

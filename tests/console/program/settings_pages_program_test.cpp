@@ -125,6 +125,11 @@ protected:
     }
     // The Edit menu's command picked by clicks on the title and the item.
     void Menu(uint32_t id) { ASSERT_TRUE(PickMenuItem(id)) << id; }
+    // Ctrl and a key where the focus is, as a user presses them in the grid.
+    void CtrlKey(QWidget* grid, Qt::Key key) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && grid->isAncestorOf(focus) ? focus : grid, key, Qt::ControlModifier);
+    }
     // The unit's class-of-service record of a class (0-based), as text.
     std::string UnitClass(int index) {
         const std::optional<unitsim::Bytes> table = Unit().table(radurad::unit_table::kClassesOfService);
@@ -1724,20 +1729,25 @@ TEST_F(console_programSettingsPages, HolidayListSortsByStartDateAndCopiesCells) 
     const std::string candlesPorts = GridText(grid, early, 8);
     ASSERT_NE(harvestTime, GridText(grid, early, 2));
     ASSERT_NE(harvestPorts, candlesPorts);
+    // The grid's own keys copy, paste and undo; the Edit menu stays off on
+    // this tab whatever the grid could do.
     ClickGridCell(grid, early, 0);  // the whole row
-    Menu(radurad::cmd::kEditCopy);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCopy));
+    CtrlKey(grid, Qt::Key_C);
     ClickGridCell(grid, late, 0);
-    Menu(radurad::cmd::kEditPaste);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste));
+    CtrlKey(grid, Qt::Key_V);
     EXPECT_EQ(GridText(grid, late, 0), "Harvest") << "the name took no paste";
     EXPECT_EQ(GridText(grid, late, 2), harvestTime);
     EXPECT_EQ(GridText(grid, late, 8), candlesPorts);
-    Menu(radurad::cmd::kEditUndo);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo));
+    CtrlKey(grid, Qt::Key_Z);
     EXPECT_EQ(GridText(grid, late, 8), harvestPorts);
     ClickGridCell(grid, late, 0);
-    Menu(radurad::cmd::kEditPaste);
-    // Cut and select all stay off.
-    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCut));
-    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditSelectAll));
+    CtrlKey(grid, Qt::Key_V);
+    EXPECT_EQ(GridText(grid, late, 8), candlesPorts);
+    for (uint32_t id : {radurad::cmd::kEditCut, radurad::cmd::kEditSelectAll, radurad::cmd::kEditDelete})
+        EXPECT_FALSE(MenuEnabled(id)) << id;
     Grab(page, "holiday_list_sorted");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
@@ -1852,20 +1862,21 @@ TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers)
     ASSERT_GE(desk, 0);
     // The whole row of 7101 onto 7102's description: only the description
     // is pasted.
+    // By the grid's own keys: the Edit menu is off on this tab.
     ClickGridCell(grid, lobby, 0);
-    Menu(radurad::cmd::kEditCopy);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditCopy));
+    CtrlKey(grid, Qt::Key_C);
     ClickGridCell(grid, desk, 1);
-    Menu(radurad::cmd::kEditPaste);
+    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste));
+    CtrlKey(grid, Qt::Key_V);
     EXPECT_EQ(GridText(grid, desk, 0), "7102");
     EXPECT_EQ(GridText(grid, desk, 1), "Lobby");
-    Menu(radurad::cmd::kEditUndo);
-    EXPECT_EQ(GridText(grid, desk, 1), "Desk");
     EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditUndo));
-    Menu(radurad::cmd::kEditPaste);
-    // The parameters sub-tab leaves the grid commands.
-    page->SubTabs()->ActivateTab(2);
-    EXPECT_FALSE(MenuEnabled(radurad::cmd::kEditPaste));
-    page->SubTabs()->ActivateTab(0);
+    CtrlKey(grid, Qt::Key_Z);
+    EXPECT_EQ(GridText(grid, desk, 1), "Desk");
+    ClickGridCell(grid, desk, 1);
+    CtrlKey(grid, Qt::Key_V);
+    EXPECT_EQ(GridText(grid, desk, 1), "Lobby");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());

@@ -28,6 +28,7 @@
 #include "console/common/sheet_placement.h"
 #include "console/shell/commands.h"
 #include "console/document/paths.h"
+#include "console/shell/programmer_code.h"
 #include "console/shell/qt/shell_dialogs.h"
 #include "console/shell/qt/single_instance.h"
 #include "console/shell/qt/time_setting_page_widget.h"
@@ -304,6 +305,48 @@ TEST_F(ShellReach, AboutShowsTheIconAndThePictureOfItsTemplate) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(shown);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Utility › Programmer Code opens the change dialog with its padlock icon
+// beside the edits; without a code its old-code edit is off, and the code
+// typed twice with the keyboard and confirmed with Return is stored as its
+// digest, case and all.
+TEST_F(ShellReach, ProgrammerCodeDialogShowsItsIconAndKeepsTheTypedCode) {
+    const std::string path = radurad::ProgrammerCodeFilePath();
+    std::filesystem::remove(path);
+    bool shown = false;
+    OnNextModal([&](QWidget* dialog) {
+        shown = dialog->objectName() == "IDD_CHANGE_PROGRAMMER_CODE";
+        auto* icon = dialog->findChild<QLabel*>("CodeIcon");
+        EXPECT_TRUE(icon && !icon->pixmap().isNull()) << "no icon";
+        const QList<QLineEdit*> edits = dialog->findChildren<QLineEdit*>();
+        EXPECT_EQ(edits.size(), 3);
+        for (QLineEdit* e : edits)
+            if (icon)
+                EXPECT_LT(icon->mapTo(dialog, QPoint(icon->width(), 0)).x(), e->mapTo(dialog, QPoint(0, 0)).x())
+                    << "the icon stands left of the edits";
+        dialog->activateWindow();
+        QCoreApplication::processEvents();
+        auto type = [dialog](const char* keys) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClicks(focus && focus->window() == dialog ? focus : dialog, keys);
+        };
+        type("Ab1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type("Ab1");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Return left the dialog open";
+            qobject_cast<QDialog*>(dialog)->reject();
+        }
+    });
+    ASSERT_TRUE(PickMenuItem(cmd::kProgrammerCode));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(shown);
+    radurad::CodeDigest stored{};
+    EXPECT_EQ(radurad::ReadCodeDigest(path, stored), radurad::DigestState::Present);
+    EXPECT_EQ(stored, radurad::HashCodeMD5("Ab1"));
+    std::filesystem::remove(path);
 }
 
 // The trace button drops its menu down; its first item opens the real-time

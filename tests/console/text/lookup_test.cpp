@@ -8,7 +8,6 @@
 #include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -121,23 +120,27 @@ TEST(console_textTextCutting, ItemsWordsParenthesesLines) {
 
 namespace {
 
-// A later start opens the compiled file as it is; an edited source, or a
-// compiled file that no longer opens, is compiled again.
-TEST_F(console_textLookup, ALaterStartCompilesOnlyAChangedSource) {
+// Every start compiles the source again: a compiled file newer than the
+// source that holds other texts (copied in, or left by another program
+// version) is replaced, an edited source shows, a damaged compiled file is
+// made again.
+TEST_F(console_textLookup, EveryStartCompilesTheSourceAgain) {
     namespace fs = std::filesystem;
-    // File times advance in coarse steps: the compile must come a step after
-    // the source was written for the compiled file to count as newer.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     text::InitMultilanguage(false);
     ASSERT_TRUE(text::IsMultilanguageReady());
     const std::string compiled = text::GetLanguageFilePath(false);
     ASSERT_TRUE(fs::exists(compiled));
-    const fs::file_time_type first = fs::last_write_time(compiled);
 
+    std::string other = text_test::kSmallEnglish;
+    const size_t name = other.find("Test Console");
+    ASSERT_NE(name, std::string::npos);
+    other.replace(name, 12, "Stale Console");
+    WriteSource("Other.txt", other);
+    ASSERT_EQ(text::MultilanguageEngine()->CompileLanguageFile(m_langDir + "/Other.txt", compiled), 0);
+    fs::last_write_time(compiled, fs::file_time_type::clock::now() + std::chrono::hours(1));
     text::ReleaseMultilanguage();
     text::InitMultilanguage(false);
     EXPECT_TRUE(text::IsMultilanguageReady());
-    EXPECT_EQ(fs::last_write_time(compiled), first);
     EXPECT_EQ(text::GetSectionText("GENERIC", "APPNAME"), "Test Console");
 
     text::ReleaseMultilanguage();

@@ -24,43 +24,19 @@ CTabCustomServicePage* ShownCustomServiceTab(radurad::CRaduradView& view) {
 
 std::optional<bool> CustomServiceEditCommand(radurad::CRaduradView& view, uint32_t id, bool run) {
     namespace cmd = radurad::cmd;
-    if (id != cmd::kEditCut && id != cmd::kEditCopy && id != cmd::kEditPaste && id != cmd::kEditDelete &&
-        id != cmd::kEditSelectAll)
-        return std::nullopt;
+    // The Edit menu copies, cuts and pastes on the tab; selecting all and
+    // deleting are the canvas's own keys.
+    if (id != cmd::kEditCut && id != cmd::kEditCopy && id != cmd::kEditPaste) return std::nullopt;
     CTabCustomServicePage* tab = ShownCustomServiceTab(view);
     if (!tab) return std::nullopt;
-    bool enabled = false;
-    switch (id) {
-        case cmd::kEditCut:
-        case cmd::kEditCopy:
-        case cmd::kEditDelete:
-            enabled = tab->CanCopy();
-            break;
-        case cmd::kEditPaste:
-            enabled = tab->CanPaste();
-            break;
-        default:
-            enabled = tab->CanSelectAll();
-            break;
-    }
+    const bool enabled = id == cmd::kEditPaste ? tab->CanPaste() : tab->CanCopy();
     if (!run || !enabled) return enabled;
-    switch (id) {
-        case cmd::kEditCut:
-            tab->Cut();
-            break;
-        case cmd::kEditCopy:
-            tab->Copy();
-            break;
-        case cmd::kEditPaste:
-            tab->Paste();
-            break;
-        case cmd::kEditDelete:
-            tab->Delete();
-            break;
-        default:
-            tab->SelectAll();
-            break;
-    }
+    if (id == cmd::kEditCut)
+        tab->Cut();
+    else if (id == cmd::kEditCopy)
+        tab->Copy();
+    else
+        tab->Paste();
     return true;
 }
 

@@ -407,6 +407,10 @@ bool CTabCustomServicePage::eventFilter(QObject* watched, QEvent* e) {
             Paste();
             return true;
         }
+        if (ctrl && key->key() == Qt::Key_A) {
+            SelectAll();
+            return true;
+        }
         if (key->key() == Qt::Key_Delete) {
             Delete();
             return true;

@@ -570,46 +570,38 @@ void ServiceSettingsPageWidget::UpdateButtons() {
     update(m_holidayButtons, HolidayModel());
 }
 
-controls::CGridListCtrl* ServiceSettingsPageWidget::EditGrid() {
-    if (m_tabs->GetActiveTab() == 0) return m_routeGrids[logic().Routing().Mode()];
-    if (m_tabs->GetActiveTab() == 1) return m_holidayGrid;
-    return nullptr;
+namespace {
+
+// The sub-tab of the custom services: the only one the Edit menu reaches.
+constexpr int kCustomServiceSubTab = 3;
+
+bool IsEditCommand(uint32_t id) {
+    namespace cmd = radurad::cmd;
+    return id == cmd::kEditUndo || id == cmd::kEditCut || id == cmd::kEditCopy || id == cmd::kEditPaste ||
+           id == cmd::kEditSelectAll || id == cmd::kEditDelete;
+}
+
+}  // namespace
+
+// On this page the Edit menu copies, cuts and pastes on the custom-service
+// tab only, through the tab's own commands; its other items are off on
+// every tab. The routing and holiday grids copy, paste and undo with their
+// own keys.
+bool ServiceSettingsPageWidget::EditMenuReachesTab(uint32_t id) const {
+    namespace cmd = radurad::cmd;
+    return m_tabs->GetActiveTab() == kCustomServiceSubTab &&
+           (id == cmd::kEditCopy || id == cmd::kEditCut || id == cmd::kEditPaste);
 }
 
 std::optional<bool> ServiceSettingsPageWidget::PageCommandState(uint32_t id) {
-    namespace cmd = radurad::cmd;
-    controls::CGridListCtrl* grid = EditGrid();
-    if (!grid) return TabPageOf::PageCommandState(id);
-    switch (id) {
-        case cmd::kEditUndo:
-            return grid->Grid()->CanUndo();
-        case cmd::kEditCopy:
-            return grid->Grid()->CanCopy();
-        case cmd::kEditPaste:
-            return grid->Grid()->CanPaste();
-        case cmd::kEditCut:
-        case cmd::kEditSelectAll:
-        case cmd::kEditDelete:
-            return false;
-        default:
-            return TabPageOf::PageCommandState(id);
-    }
+    if (IsEditCommand(id) && !EditMenuReachesTab(id)) return false;
+    return TabPageOf::PageCommandState(id);
 }
 
 bool ServiceSettingsPageWidget::OnPageCommand(uint32_t id) {
-    namespace cmd = radurad::cmd;
-    controls::CGridListCtrl* grid = EditGrid();
-    if (!grid || (id != cmd::kEditUndo && id != cmd::kEditCopy && id != cmd::kEditPaste))
-        return TabPageOf::OnPageCommand(id);
-    if (PageCommandState(id) != true) return false;
-    grid->setFocus();
-    if (id == cmd::kEditUndo)
-        grid->Undo();
-    else if (id == cmd::kEditCopy)
-        grid->Copy();
-    else
-        grid->Paste();
-    return true;
+    // An Edit command that is off here does nothing (none reaches a tab).
+    if (IsEditCommand(id) && !EditMenuReachesTab(id)) return true;
+    return TabPageOf::OnPageCommand(id);
 }
 
 bool ServiceSettingsPageWidget::eventFilter(QObject* watched, QEvent* e) {

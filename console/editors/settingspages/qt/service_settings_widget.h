@@ -115,9 +115,9 @@ private:
     // Edited cells of every grid go into the working copy.
     void CommitGrids();
     void UpdateButtons();
-    // The grid the Edit menu works on now; null when neither the routing nor
-    // the holiday sub-tab is shown.
-    controls::CGridListCtrl* EditGrid();
+    // Whether the Edit menu's command goes to the sub-tab shown (the
+    // custom-service tab's copy, cut and paste).
+    bool EditMenuReachesTab(uint32_t id) const;
     bool TakeParameters();
     void ShowParameterLink(const CParametersNode* node);
     // The parameter tree's selected item; null when none is.

@@ -892,12 +892,17 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     EXPECT_EQ(Canvas().Selection(), std::vector<int>{smallestFree});
     Grab(tab, "edit_menu_paste");
 
-    // Select all, then keep only the copy selected and delete it from the menu.
-    Command(radurad::cmd::kEditSelectAll);
+    // The Edit menu neither undoes, selects all nor deletes on this tab: the
+    // canvas's keys select all (Ctrl+A) and delete the selection (Delete).
+    Window().UpdateCommandStates();
+    for (uint32_t id : {radurad::cmd::kEditUndo, radurad::cmd::kEditSelectAll, radurad::cmd::kEditDelete})
+        EXPECT_FALSE(Window().action(id)->isEnabled()) << id;
+    EXPECT_TRUE(Window().action(radurad::cmd::kEditCut)->isEnabled());
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Canvas().Selection().size(), before + 1);
     Canvas().DeselectAll();
     Canvas().SelectNode(smallestFree, false);
-    Command(radurad::cmd::kEditDelete);
+    QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_EQ(Canvas().FindNode(smallestFree), nullptr);
     Command(radurad::cmd::kEditCopy);  // nothing selected: nothing to do
     Command(radurad::cmd::kEditPaste);
@@ -921,15 +926,16 @@ TEST_F(CallFlowPagesInProcess, TheEditMenuCopiesPastesSelectsAndDeletesNodes) {
     ASSERT_NE(flow->FindNode(smallestFree), nullptr);
     EXPECT_EQ(flow->FindNode(smallestFree)->m_kind, customservice::kNodeDay);
 
-    // On another sub-tab the Edit commands are not the canvas's: the routing
-    // grid selects and deletes no nodes, and the parameters tab copies nothing.
-    page->SubTabs()->ActivateTab(0);
-    Window().UpdateCommandStates();
-    EXPECT_FALSE(Window().action(radurad::cmd::kEditSelectAll)->isEnabled());
-    EXPECT_FALSE(Window().action(radurad::cmd::kEditDelete)->isEnabled());
-    page->SubTabs()->ActivateTab(2);
-    Window().UpdateCommandStates();
-    EXPECT_FALSE(Window().action(radurad::cmd::kEditCopy)->isEnabled());
+    // On every other sub-tab of the page the whole Edit menu is off, with a
+    // node still selected on the canvas.
+    Canvas().SelectNode(day, false);
+    for (int other : {0, 1, 2}) {
+        page->SubTabs()->ActivateTab(other);
+        Window().UpdateCommandStates();
+        for (uint32_t id : {radurad::cmd::kEditUndo, radurad::cmd::kEditCut, radurad::cmd::kEditCopy,
+                            radurad::cmd::kEditPaste, radurad::cmd::kEditSelectAll, radurad::cmd::kEditDelete})
+            EXPECT_FALSE(Window().action(id)->isEnabled()) << "sub-tab " << other << ": " << id;
+    }
 }
 
 TEST_F(CallFlowPagesInProcess, TheFlowFollowsReplacedSettingsAndDeletedMailboxes) {
