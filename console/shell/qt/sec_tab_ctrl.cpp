@@ -87,7 +87,11 @@ CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
     });
 }
 
-CSECTabCtrl::~CSECTabCtrl() = default;
+CSECTabCtrl::~CSECTabCtrl() {
+    // The pages are the control's, also those shown over a placeholder as
+    // children of its parent; one its parent destroyed already is skipped.
+    for (const QPointer<QWidget>& page : m_owned) delete page.data();
+}
 
 ITabPage* CSECTabCtrl::LogicOf(QWidget* page) {
     return dynamic_cast<ITabPage*>(page);
@@ -113,6 +117,7 @@ int CSECTabCtrl::InsertPage(int index, const QString& label, QWidget* page) {
         if (m_active) m_area->setCurrentWidget(m_active);
     }
     m_pages.insert(m_pages.begin() + index, page);
+    m_owned.emplace_back(page);
     {
         const QSignalBlocker block(m_tabs);
         m_tabs->insertTab(index, label);

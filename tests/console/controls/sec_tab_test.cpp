@@ -238,6 +238,30 @@ TEST(SecTabCtrlTest, PagesFollowTheirPlaceholder) {
 
     EXPECT_FALSE(SubclassPositionReporter(&page, 4242));
     EXPECT_FALSE(SubclassPositionReporter(nullptr, 1099));
+
+    // The pages over the placeholder are the control's too: destroyed with
+    // it, while the owning page and its placeholder stay.
+    const QPointer<QWidget> shown(page.p[1]), hidden(page.p[0]), placeholder(page.placeholder);
+    delete page.tabs;
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(hidden.isNull());
+    EXPECT_FALSE(placeholder.isNull());
+}
+
+// An owning page destroyed as a whole, its inner pages made its children
+// before the tab control: nothing is destroyed twice.
+TEST(SecTabCtrlTest, AnOwningPageGoesWithItsPagesOnce) {
+    auto* owner = new QWidget;
+    auto* early = new InnerPage;
+    early->setParent(owner);
+    auto* placeholder = new QWidget(owner);
+    auto* tabs = new CSECTabCtrl(owner);
+    tabs->SetOwnerPage(placeholder);
+    tabs->AddPage(QStringLiteral("Early"), early);
+    tabs->AddPage(QStringLiteral("Late"), new InnerPage);
+    const QPointer<QWidget> late(tabs->GetPage(1));
+    delete owner;  // ASan reports a second deletion
+    EXPECT_TRUE(late.isNull());
 }
 
 }  // namespace
