@@ -77,11 +77,11 @@ void COwnerDrawTabCtrl::DrawItem(QPainter& p, int i, const QRect& item, bool sel
 
 void COwnerDrawTabCtrl::DrawTabBorder(QPainter& p, int, const QRect& item, bool selected) {
     QRect r = item;
-    r.setBottom(r.bottom() + (selected ? -1 : 2));
     const Rgb fill = ToRgb(GetTabFillColor(selected));
     const QColor light = ToColor(LightenColor(fill, 1.5f));
     const QColor dark = ToColor(DarkenColor(fill, 0.75f));
     if (colours.Raised(selected)) {
+        r.setBottom(r.bottom() + (selected ? -1 : 1));
         p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
         p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
         p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
@@ -142,14 +142,19 @@ void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
         int bottom = 0;
         for (int i = 0; i < count(); ++i) bottom = std::max(bottom, tabRect(i).bottom());
         DrawTabFrame(p, QRect(0, std::max(0, bottom - 2), width(), height() - std::max(0, bottom - 2)));
+        // An unselected tab is given its rectangle less 2 pixels at the
+        // bottom, the current one its rectangle grown by 2 at the top and the
+        // bottom, so that it stands over its neighbours and meets the frame.
         for (int i = count() - 1; i >= 0; --i)
             if (i != current) {
-                DrawItem(p, i, tabRect(i), false);
-                DrawTabBorder(p, i, tabRect(i), false);
+                const QRect r = tabRect(i).adjusted(0, 0, 0, -2);
+                DrawItem(p, i, r, false);
+                DrawTabBorder(p, i, r, false);
             }
         if (current >= 0) {
-            DrawItem(p, current, tabRect(current), true);
-            DrawTabBorder(p, current, tabRect(current), true);
+            const QRect r = tabRect(current).adjusted(0, -2, 0, 2);
+            DrawItem(p, current, r, true);
+            DrawTabBorder(p, current, r, true);
         }
     } else {
         // Mode 1 (and mode 0 with draw flags): the toolkit paints the frame

@@ -247,6 +247,11 @@ TEST(PageTabCtrlTest, DrawModesAndOverriddenDrawing) {
     EXPECT_EQ(strip.frames, 1);
     EXPECT_EQ(strip.borders, 2);
     EXPECT_EQ(img.pixelColor(one.left(), one.center().y()), ownLight);
+    // The current tab stands 1 pixel below the tabs' bottom, over the
+    // frame; the others end at it.
+    EXPECT_EQ(img.pixelColor(one.center().x(), one.bottom() + 1), QColor(0, 200, 0));
+    EXPECT_EQ(img.pixelColor(two.center().x(), two.bottom()), QColor(0, 90, 0));
+    EXPECT_NE(img.pixelColor(two.center().x(), two.bottom() + 1), QColor(0, 90, 0));
 
     const QFontMetrics m(strip.font());
     EXPECT_EQ(FitTextToWidth(QStringLiteral("Short"), m, 500), QStringLiteral("Short"));
