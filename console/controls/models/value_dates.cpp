@@ -37,16 +37,22 @@ QDateTime PickerStartDate(double stored, bool timeOnly, const QDateTime& now) {
         for (int y = year + 1; !d.isValid() && y <= year + 8; ++y) d = QDate(y, month, day);
         return QDateTime(d, QTime(0, 0));
     };
+    // From today on: today's own day and month open today, inside the
+    // picker's range, which starts at today 00:00.
     QDateTime result = inYear(now.date().year());
-    if (result < now) result = inYear(now.date().year() + 1);
+    if (result.date() < now.date()) result = inYear(now.date().year() + 1);
     return result;
 }
 
-std::string DayMonthText(const QDateTime& t) {
+const char* MonthAbbreviation(int month) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return kMonths[((month - 1) % 12 + 12) % 12];
+}
+
+std::string DayMonthText(const QDateTime& t) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d %s", t.date().day(), kMonths[(t.date().month() + 11) % 12]);
+    std::snprintf(buf, sizeof buf, "%02d %s", t.date().day(), MonthAbbreviation(t.date().month()));
     return buf;
 }
 
@@ -57,7 +63,21 @@ std::string HourMinuteText(const QDateTime& t) {
 }
 
 QString DatePickerFormat(bool timeOnly) {
-    return timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("dd/MM/yyyy");
+    return timeOnly ? QStringLiteral("HH:mm") : QStringLiteral("d MMM");
+}
+
+void DayMonthRange(const QDate& today, QDate& from, QDate& to) {
+    from = today;
+    to = today.addYears(1).addDays(-1);
+}
+
+QDate DayMonthInRange(int day, int month, const QDate& today) {
+    if (month < 1 || month > 12 || day < 1) return {};
+    QDate from, to;
+    DayMonthRange(today, from, to);
+    QDate d(today.year(), month, day);
+    if (!d.isValid() || d < from) d = QDate(today.year() + 1, month, day);
+    return d.isValid() && d >= from && d <= to ? d : QDate();
 }
 
 }  // namespace controls

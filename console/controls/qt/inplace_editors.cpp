@@ -148,14 +148,11 @@ protected:
     }
 };
 
-// Where each part of "dd/MM/yyyy" stands, its width and its range.
-constexpr int kPartStart[3] = {0, 3, 6};
-constexpr int kPartWidth[3] = {2, 2, 4};
-constexpr int kPartMin[3] = {1, 1, 1};
-constexpr int kPartMax[3] = {31, 12, 9999};
+constexpr int kPartMax[2] = {31, 12};
+constexpr int kPartWidth[2] = {2, 2};  // the digits a part takes
 }  // namespace
 
-CInpDateField::CInpDateField(QWidget* parent) : QAbstractSpinBox(parent) {
+CInpDateField::CInpDateField(QWidget* parent) : QAbstractSpinBox(parent), m_today(QDate::currentDate()) {
     setButtonSymbols(UpDownArrows);
     setAccelerated(false);
     setKeyboardTracking(true);
@@ -164,26 +161,27 @@ CInpDateField::CInpDateField(QWidget* parent) : QAbstractSpinBox(parent) {
 }
 
 void CInpDateField::SetDate(const QDate& date) {
+    m_loaded = date;
     if (date.isValid()) {
         m_parts[0] = date.day();
         m_parts[1] = date.month();
-        m_parts[2] = date.year();
     }
     // A value loaded is edited from its day on.
     m_part = 0;
     m_typed = 0;
+    m_letters.clear();
     Show();
 }
 
 QDate CInpDateField::Date() const {
-    return QDate(m_parts[2], m_parts[1], m_parts[0]);  // null when the parts make no date
+    // Unchanged, the date comes back as loaded: a stored 29 February whose
+    // next coming lies beyond the range is kept, not refused.
+    if (m_loaded.isValid() && m_loaded.day() == m_parts[0] && m_loaded.month() == m_parts[1]) return m_loaded;
+    return DayMonthInRange(m_parts[0], m_parts[1], m_today);
 }
 
 QString CInpDateField::Text() const {
-    return QStringLiteral("%1/%2/%3")
-        .arg(m_parts[0], 2, 10, QLatin1Char('0'))
-        .arg(m_parts[1], 2, 10, QLatin1Char('0'))
-        .arg(m_parts[2], 4, 10, QLatin1Char('0'));
+    return QStringLiteral("%1 %2").arg(m_parts[0]).arg(QLatin1String(MonthAbbreviation(m_parts[1])));
 }
 
 void CInpDateField::Show() {
@@ -192,8 +190,12 @@ void CInpDateField::Show() {
 }
 
 void CInpDateField::SelectPart(int part) {
-    m_part = std::clamp(part, 0, 2);
-    lineEdit()->setSelection(kPartStart[m_part], kPartWidth[m_part]);
+    m_part = std::clamp(part, 0, 1);
+    const int dayWidth = static_cast<int>(QString::number(m_parts[0]).size());
+    if (m_part == 0)
+        lineEdit()->setSelection(0, dayWidth);
+    else
+        lineEdit()->setSelection(dayWidth + 1, 3);
 }
 
 void CInpDateField::Changed() {
@@ -213,14 +215,37 @@ QAbstractSpinBox::StepEnabled CInpDateField::stepEnabled() const {
 void CInpDateField::stepBy(int steps) {
     int& value = m_parts[m_part];
     int high = kPartMax[m_part];
-    // The day steps within its month where the month and year make one.
+    // The day steps within its month (29 February where the range has one).
     if (m_part == 0) {
-        const QDate first(m_parts[2], m_parts[1], 1);
-        if (first.isValid()) high = first.daysInMonth();
+        high = QDate(2000, m_parts[1], 1).daysInMonth();
+        if (m_parts[1] == 2 && !DayMonthInRange(29, 2, m_today).isValid()) high = 28;
     }
-    value = std::clamp(value + steps, kPartMin[m_part], high);
+    value = std::clamp(value + steps, 1, high);
     m_typed = 0;
+    m_letters.clear();
     Changed();
+}
+
+bool CInpDateField::TypeMonthLetter(QChar c) {
+    auto find = [](const QString& prefix, int after) {
+        for (int i = 0; i < 12; ++i) {
+            const int month = (after + i) % 12 + 1;
+            if (QLatin1String(MonthAbbreviation(month)).startsWith(prefix, Qt::CaseInsensitive)) return month;
+        }
+        return 0;
+    };
+    // The letters so far and this one name a month; or this letter alone
+    // starts one: the next month after the shown one that starts with it.
+    int month = find(m_letters + c, 0);
+    if (month != 0) {
+        m_letters += c;
+    } else if ((month = find(QString(c), m_parts[1])) != 0) {
+        m_letters = QString(c);
+    } else {
+        return false;
+    }
+    m_parts[1] = month;
+    return true;
 }
 
 void CInpDateField::keyPressEvent(QKeyEvent* e) {
@@ -250,7 +275,8 @@ void CInpDateField::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_End:
             m_engaged = true;
             m_typed = 0;
-            SelectPart(key == Qt::Key_Home ? 0 : key == Qt::Key_End ? 2 : m_part + (key == Qt::Key_Left ? -1 : 1));
+            m_letters.clear();
+            SelectPart(key == Qt::Key_Home ? 0 : key == Qt::Key_End ? 1 : m_part + (key == Qt::Key_Left ? -1 : 1));
             e->accept();
             return;
         case Qt::Key_Backspace:
@@ -259,6 +285,7 @@ void CInpDateField::keyPressEvent(QKeyEvent* e) {
             m_engaged = true;
             m_parts[m_part] = m_typed > 0 ? m_parts[m_part] / 10 : 0;
             if (m_typed > 0) --m_typed;
+            m_letters.clear();
             Changed();
             e->accept();
             return;
@@ -273,17 +300,28 @@ void CInpDateField::keyPressEvent(QKeyEvent* e) {
     const QChar c = text.at(0);
     m_engaged = true;
     if (c == QLatin1Char('/') || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(' ')) {
-        if (m_typed > 0 || m_part < 2) {
+        if (m_part == 0) {
             m_typed = 0;
-            SelectPart(m_part + 1);
+            SelectPart(1);
         }
         e->accept();
         return;
     }
-    if (!c.isDigit()) {
-        e->accept();  // a letter has no place in a date
+    if (c.isLetter()) {
+        // A letter names a month; typed on the day it goes to the month.
+        if (m_part == 0) {
+            m_typed = 0;
+            m_part = 1;
+        }
+        if (TypeMonthLetter(c)) Changed();
+        e->accept();
         return;
     }
+    if (!c.isDigit()) {
+        e->accept();  // nothing else has a place in a date
+        return;
+    }
+    m_letters.clear();
     const int digit = c.digitValue();
     const int value = m_typed == 0 ? digit : m_parts[m_part] * 10 + digit;
     if (value > kPartMax[m_part]) {
@@ -294,11 +332,9 @@ void CInpDateField::keyPressEvent(QKeyEvent* e) {
     ++m_typed;
     // A part is full when it has its digits or no further digit could follow.
     const bool full = m_typed >= kPartWidth[m_part] || value * 10 > kPartMax[m_part];
-    if (full && m_part < 2) {
+    if (full) {
         m_typed = 0;
-        m_part += 1;
-    } else if (full) {
-        m_typed = 0;
+        if (m_part == 0) m_part = 1;
     }
     Changed();
     e->accept();
@@ -311,7 +347,8 @@ void CInpDateField::mousePressEvent(QMouseEvent* e) {
     if (!lineEdit()->geometry().contains(e->position().toPoint())) return;
     const int at = lineEdit()->cursorPositionAt(lineEdit()->mapFrom(this, e->position().toPoint()));
     m_typed = 0;
-    SelectPart(at >= kPartStart[2] ? 2 : at >= kPartStart[1] ? 1 : 0);
+    m_letters.clear();
+    SelectPart(at > static_cast<int>(QString::number(m_parts[0]).size()) ? 1 : 0);
 }
 
 void CInpDateField::wheelEvent(QWheelEvent* e) {
@@ -321,6 +358,7 @@ void CInpDateField::wheelEvent(QWheelEvent* e) {
 void CInpDateField::focusInEvent(QFocusEvent* e) {
     QAbstractSpinBox::focusInEvent(e);
     m_typed = 0;
+    m_letters.clear();
     SelectPart(m_part);
 }
 
@@ -569,7 +607,7 @@ bool CValueEditorDelegate::CommitEditor(QWidget* editor) const {
     // would not pass the checks or the editor shows it another way (a list
     // entry that only starts with it, a day moved into the coming year).
     if (auto* d = qobject_cast<CInpDateTimeEdit*>(editor); d && !d->HoldsValue()) {
-        // 30/02: no such day. Said, and the stored date back in the editor.
+        // 30 Feb: no such day. Said, and the stored date back in the editor.
         const QPersistentModelIndex held(index);
         m_committing = true;
         ShowControlsMessage(text::FormatTranslatedText("IDMsgDateDoesNotExist", {FromDisplayText(d->TypedText())}));

@@ -76,13 +76,17 @@ private:
     bool m_engaged = true;
 };
 
-// A date field: day, month and year as "dd/MM/yyyy", each part typed in
-// digits (two for the day and the month, four for the year; a separator or a
-// digit that can start no longer number moves on to the next part), stepped
-// with Up and Down or the spin buttons, Left and Right moving between the
-// parts. Any digits may stand in a part, whatever the others hold, so 30/12
-// is typed over 01/02; a date that does not exist (30/02) is held as typed
-// and refused when the value is taken. The wheel scrolls the owner.
+// A day-and-month field ("d MMM", 5 Mar). The year is not shown: the date
+// is the one with that day and month from today to the same day and month of
+// the next year less one day. The day is typed in digits; the month in digits
+// or by the letters of its name (J: Jan, Ju: Jun, Jul: Jul; the same first
+// letter again goes on to the next month that has it). A separator or a digit
+// that can start no longer number moves on to the month. Up and Down or the
+// spin buttons step the part, Left and Right move between the parts. Any
+// digits may stand in a part, whatever the other holds, so 30 Dec is typed
+// over 1 Feb; a day and month that make no date in that year (30 Feb) are
+// held as typed and refused when the value is taken. The wheel scrolls the
+// owner.
 //
 // Until it is engaged (by a key typed into it, a click in it, or its owner
 // opening it for editing) Up, Down and the page keys go to the owner, which
@@ -91,14 +95,18 @@ class CInpDateField : public QAbstractSpinBox {
     Q_OBJECT
 public:
     explicit CInpDateField(QWidget* parent = nullptr);
+    // The date loaded; left as it is (its day and month unchanged) the field
+    // gives it back as it came, whatever year it lies in.
     void SetDate(const QDate& date);
-    // The date the parts make; null when they make none.
+    // The date the parts make within the range; null when they make none.
     QDate Date() const;
     // The parts as shown.
     QString Text() const;
+    // The first day of the range; today when the field is made.
+    void SetRangeStart(const QDate& today) { m_today = today; }
     void SetEngaged(bool engaged) { m_engaged = engaged; }
     bool Engaged() const { return m_engaged; }
-    // The part the keys edit: 0 day, 1 month, 2 year.
+    // The part the keys edit: 0 day, 1 month.
     int CurrentPart() const { return m_part; }
 
 Q_SIGNALS:
@@ -118,10 +126,14 @@ private:
     void Show();
     void SelectPart(int part);
     void Changed();
+    bool TypeMonthLetter(QChar c);
 
-    int m_parts[3] = {1, 1, 2000};
+    int m_parts[2] = {1, 1};  // day, month
     int m_part = 0;
-    int m_typed = 0;  // digits typed into the current part so far
+    int m_typed = 0;   // digits typed into the current part so far
+    QString m_letters;  // letters typed into the month so far
+    QDate m_loaded;
+    QDate m_today;
     bool m_engaged = true;
 };
 

@@ -18,6 +18,8 @@ namespace {
 
 // The images of the tabs, and the room their label leaves for one.
 constexpr int kTabImageSize = 16;
+// The width of a tab's border where the toolkit paints it.
+constexpr int kTabBorder = 2;
 
 IPageTabPage* PageOf(QWidget* w) {
     return dynamic_cast<IPageTabPage*>(w);
@@ -75,11 +77,11 @@ void COwnerDrawTabCtrl::DrawItem(QPainter& p, int i, const QRect& item, bool sel
 
 void COwnerDrawTabCtrl::DrawTabBorder(QPainter& p, int, const QRect& item, bool selected) {
     QRect r = item;
-    r.setBottom(r.bottom() + (selected ? -1 : 2));
     const Rgb fill = ToRgb(GetTabFillColor(selected));
     const QColor light = ToColor(LightenColor(fill, 1.5f));
     const QColor dark = ToColor(DarkenColor(fill, 0.75f));
     if (colours.Raised(selected)) {
+        r.setBottom(r.bottom() + (selected ? -1 : 1));
         p.fillRect(QRect(r.left(), r.top(), 1, r.height()), light);
         p.fillRect(QRect(r.left(), r.top(), r.width(), 1), light);
         p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
@@ -99,32 +101,86 @@ void COwnerDrawTabCtrl::DrawTabFrame(QPainter& p, const QRect& r) {
     p.fillRect(QRect(r.right(), r.top(), 1, r.height()), dark);
 }
 
+QSize COwnerDrawTabCtrl::tabSizeHint(int index) const {
+    QSize size = QTabBar::tabSizeHint(index);
+    // The toolkit's borders take no room from the face that DrawItem fills.
+    if (m_drawMode != 2 && colours.flags != 0) size.rwidth() += 2 * kTabBorder;
+    return size;
+}
+
+void COwnerDrawTabCtrl::EraseBackground(QPainter& p) {
+    // The default erase in the button face, then the background colour in
+    // three bands: above the tabs, a left margin, and right of the tabs, each
+    // down to 2 pixels below them. With no tabs only a strip 2 pixels high
+    // along the top is coloured.
+    p.fillRect(rect(), ToColor(colours.face));
+    QRect u;
+    for (int i = count() - 1; i >= 0; --i) u = u.united(tabRect(i));
+    const int h = u.isEmpty() ? 0 : u.height();
+    const int top = u.isEmpty() ? 0 : u.top();
+    const QColor b1 = ToColor(colours.B1());
+    p.fillRect(QRect(0, 0, width(), top), b1);
+    p.fillRect(QRect(0, 0, 2, h + 2), b1);
+    const int right = (u.isEmpty() ? 0 : u.width()) + 2;
+    p.fillRect(QRect(right, 0, width() - right, h + 2), b1);
+}
+
 void COwnerDrawTabCtrl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    EraseBackground(p);
+    const int current = currentIndex();
     if (colours.flags == 0 && m_drawMode == 0) {
-        QPainter p(this);
-        p.fillRect(rect(), ToColor(colours.B1()));
+        // The toolkit paints everything.
         p.end();
         QPaintEvent whole(rect());
         QTabBar::paintEvent(&whole);
         return;
     }
-    QPainter p(this);
-    p.fillRect(rect(), ToColor(colours.B1()));
-    const int current = currentIndex();
     if (m_drawMode == 2) {
-        // The frame: from 2 pixels above the tabs' bottom to the strip's bottom.
+        // Everything is the control's own: the frame from 2 pixels above the
+        // tabs' bottom to the strip's bottom, each tab's face and border.
         int bottom = 0;
         for (int i = 0; i < count(); ++i) bottom = std::max(bottom, tabRect(i).bottom());
         DrawTabFrame(p, QRect(0, std::max(0, bottom - 2), width(), height() - std::max(0, bottom - 2)));
-    }
-    for (int i = count() - 1; i >= 0; --i)
-        if (i != current) {
-            DrawItem(p, i, tabRect(i), false);
-            DrawTabBorder(p, i, tabRect(i), false);
+        // An unselected tab is given its rectangle less 2 pixels at the
+        // bottom, the current one its rectangle grown by 2 at the top and the
+        // bottom, so that it stands over its neighbours and meets the frame.
+        for (int i = count() - 1; i >= 0; --i)
+            if (i != current) {
+                const QRect r = tabRect(i).adjusted(0, 0, 0, -2);
+                DrawItem(p, i, r, false);
+                DrawTabBorder(p, i, r, false);
+            }
+        if (current >= 0) {
+            const QRect r = tabRect(current).adjusted(0, -2, 0, 2);
+            DrawItem(p, current, r, true);
+            DrawTabBorder(p, current, r, true);
         }
-    if (current >= 0) {
-        DrawItem(p, current, tabRect(current), true);
-        DrawTabBorder(p, current, tabRect(current), true);
+    } else {
+        // Mode 1 (and mode 0 with draw flags): the toolkit paints the frame
+        // and the tabs' borders, DrawItem each tab's face inside its border.
+        QStyleOptionTabBarBase base;
+        base.initFrom(this);
+        base.shape = shape();
+        base.rect = QRect(0, height() - kTabBorder, width(), kTabBorder);
+        base.tabBarRect = rect();
+        base.selectedTabRect = current >= 0 ? tabRect(current) : QRect();
+        style()->drawPrimitive(QStyle::PE_FrameTabBarBase, &base, &p, this);
+        auto shapeAndFace = [&](int i, bool selected) {
+            QStyleOptionTab tab;
+            initStyleOption(&tab, i);
+            p.save();
+            p.setClipRect(tabRect(i));
+            style()->drawControl(QStyle::CE_TabBarTabShape, &tab, &p, this);
+            p.restore();
+            // The face: inside the border (DrawItem moves the bottom of an
+            // unselected tab 2 pixels down, onto the border's inside).
+            DrawItem(p, i, tabRect(i).adjusted(kTabBorder, kTabBorder, -kTabBorder, selected ? 0 : -2 * kTabBorder),
+                     selected);
+        };
+        for (int i = count() - 1; i >= 0; --i)
+            if (i != current) shapeAndFace(i, false);
+        if (current >= 0) shapeAndFace(current, true);
     }
     // The keyboard's place: the current tab's label framed while the strip has the focus.
     if (current >= 0 && hasFocus()) {

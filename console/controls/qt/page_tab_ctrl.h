@@ -26,10 +26,12 @@ public:
 };
 
 // A tab strip that paints its tabs through overridable operations. Draw mode
-// 0 or 1: the strip's own tab shapes are left out and every tab's face and
-// border are painted by DrawItem and DrawTabBorder (with draw flags 0 the
-// toolkit paints everything); mode 2 also paints the frame (DrawTabFrame)
-// along the strip's bottom edge. The current tab is painted last.
+// 0 with draw flags 0: the toolkit paints everything. Mode 1 (and mode 0 with
+// draw flags): the toolkit paints the frame and the tabs' borders, DrawItem
+// each tab's face. Mode 2: the strip paints it all: the frame (DrawTabFrame)
+// along its bottom edge, each face (DrawItem) and border (DrawTabBorder). The
+// current tab is painted last. In every mode the background is the button
+// face, with the background colour above, left of and right of the tabs.
 class COwnerDrawTabCtrl : public QTabBar {
     Q_OBJECT
 public:
@@ -52,8 +54,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    QSize tabSizeHint(int index) const override;
 
 private:
+    void EraseBackground(QPainter& p);
     int m_drawMode = 0;
 };
 

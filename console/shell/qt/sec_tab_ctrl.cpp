@@ -4,6 +4,8 @@
 #include "console/shell/view_logic.h"
 
 #include <QStackedWidget>
+#include <QStyleOptionTab>
+#include <QStylePainter>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -11,13 +13,56 @@
 
 namespace radurad::controls {
 
+namespace {
+
+// The strip's tabs: the active tab's label in the shared bold font, the
+// others in the shared font. Every tab is as wide as its label in bold, so
+// a tab keeps its width when it becomes active.
+class CSecTabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize size = QTabBar::tabSizeHint(index);
+        const int extra = QFontMetrics(BoldFont()).horizontalAdvance(tabText(index)) -
+                          QFontMetrics(NormalFont()).horizontalAdvance(tabText(index));
+        if (extra > 0) {
+            if (verticalTabs(shape()))
+                size.rheight() += extra;
+            else
+                size.rwidth() += extra;
+        }
+        return size;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        QTabBar::paintEvent(e);
+        const int current = currentIndex();
+        if (current < 0 || !tabRect(current).isValid()) return;
+        // The active tab again, over itself, with its label in bold.
+        QStylePainter p(this);
+        p.setFont(BoldFont());
+        QStyleOptionTab tab;
+        initStyleOption(&tab, current);
+        tab.fontMetrics = QFontMetrics(BoldFont());
+        p.drawControl(QStyle::CE_TabBarTab, tab);
+    }
+
+private:
+    static bool verticalTabs(Shape shape) {
+        return shape == RoundedWest || shape == RoundedEast || shape == TriangularWest || shape == TriangularEast;
+    }
+};
+
+}  // namespace
+
 CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_area = new QStackedWidget(this);
     m_area->setObjectName("Placeholder");
-    m_tabs = new QTabBar(this);
+    m_tabs = new CSecTabBar(this);
     m_tabs->setShape(QTabBar::RoundedSouth);
     m_tabs->setFont(NormalFont());
     layout->addWidget(m_area, 1);
@@ -42,7 +87,11 @@ CSECTabCtrl::CSECTabCtrl(QWidget* parent) : QWidget(parent) {
     });
 }
 
-CSECTabCtrl::~CSECTabCtrl() = default;
+CSECTabCtrl::~CSECTabCtrl() {
+    // The pages are the control's, also those shown over a placeholder as
+    // children of its parent; one its parent destroyed already is skipped.
+    for (const QPointer<QWidget>& page : m_owned) delete page.data();
+}
 
 ITabPage* CSECTabCtrl::LogicOf(QWidget* page) {
     return dynamic_cast<ITabPage*>(page);
@@ -68,6 +117,7 @@ int CSECTabCtrl::InsertPage(int index, const QString& label, QWidget* page) {
         if (m_active) m_area->setCurrentWidget(m_active);
     }
     m_pages.insert(m_pages.begin() + index, page);
+    m_owned.emplace_back(page);
     {
         const QSignalBlocker block(m_tabs);
         m_tabs->insertTab(index, label);

@@ -6,6 +6,7 @@
 // whose owner reacts to activated() itself.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -65,6 +66,7 @@ private:
     QStackedWidget* m_area;
     QTabBar* m_tabs;
     std::vector<QWidget*> m_pages;
+    std::vector<QPointer<QWidget>> m_owned;  // the pages, destroyed with the control
     QWidget* m_active = nullptr;
     QWidget* m_owner = nullptr;
     int m_shownTab = -1;

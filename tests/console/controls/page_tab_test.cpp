@@ -160,7 +160,8 @@ TEST(PageTabCtrlTest, StripPaintsTabColours) {
     const QImage img = t.ctrl.Strip()->grab().toImage();
     const QRect unselected = t.ctrl.Strip()->tabRect(1);
     const Rgb expected = t.ctrl.Colours().Fill(false);
-    EXPECT_EQ(img.pixelColor(unselected.left() + 2, unselected.bottom() - 1), ToColor(expected));
+    // Inside the toolkit's border.
+    EXPECT_EQ(img.pixelColor(unselected.left() + 4, unselected.bottom() - 3), ToColor(expected));
 }
 
 // Tabs with images: a tab's image stands at the top left of its label, and
@@ -207,13 +208,20 @@ TEST(PageTabCtrlTest, TabImagesMoveEveryLabel) {
 class GreenTabs : public COwnerDrawTabCtrl {
 public:
     QColor GetTabFillColor(bool selected) const override { return selected ? QColor(0, 200, 0) : QColor(0, 90, 0); }
-    int frames = 0;
+    int frames = 0, borders = 0;
     void DrawTabFrame(QPainter& p, const QRect& r) override {
         ++frames;
         COwnerDrawTabCtrl::DrawTabFrame(p, r);
     }
+    void DrawTabBorder(QPainter& p, int index, const QRect& r, bool selected) override {
+        ++borders;
+        COwnerDrawTabCtrl::DrawTabBorder(p, index, r, selected);
+    }
 };
 
+// Who paints what in each draw mode: in mode 1 the toolkit draws the tabs'
+// borders and the faces are the strip's; in mode 2 the strip draws the
+// frame, the faces and its own raised border (light left edge).
 TEST(PageTabCtrlTest, DrawModesAndOverriddenDrawing) {
     GreenTabs strip;
     EXPECT_FALSE(strip.SetDrawMode(3));
@@ -226,19 +234,70 @@ TEST(PageTabCtrlTest, DrawModesAndOverriddenDrawing) {
     strip.addTab(QStringLiteral("Two"));
     strip.resize(300, 40);
     strip.setCurrentIndex(0);
+    const QColor ownLight = ToColor(LightenColor(ToRgb(QColor(0, 200, 0)), 1.5f));
     QImage img = strip.grab().toImage();
-    EXPECT_EQ(img.pixelColor(strip.tabRect(1).center().x(), strip.tabRect(1).bottom() - 1), QColor(0, 90, 0));
-    EXPECT_EQ(img.pixelColor(strip.tabRect(0).left() + 2, strip.tabRect(0).top() + 2), QColor(0, 200, 0));
+    const QRect one = strip.tabRect(0), two = strip.tabRect(1);
+    EXPECT_EQ(img.pixelColor(two.center().x(), two.bottom() - 5), QColor(0, 90, 0));
+    EXPECT_EQ(img.pixelColor(one.left() + 3, one.top() + 3), QColor(0, 200, 0));
+    EXPECT_NE(img.pixelColor(one.left(), one.center().y()), ownLight) << "mode 1's borders are the toolkit's";
     EXPECT_EQ(strip.frames, 0) << "the frame is mode 2's";
+    EXPECT_EQ(strip.borders, 0) << "the borders are the toolkit's in mode 1";
     ASSERT_TRUE(strip.SetDrawMode(2));
     img = strip.grab().toImage();
     EXPECT_EQ(strip.frames, 1);
+    EXPECT_EQ(strip.borders, 2);
+    EXPECT_EQ(img.pixelColor(one.left(), one.center().y()), ownLight);
+    // The current tab stands 1 pixel below the tabs' bottom, over the
+    // frame; the others end at it.
+    EXPECT_EQ(img.pixelColor(one.center().x(), one.bottom() + 1), QColor(0, 200, 0));
+    EXPECT_EQ(img.pixelColor(two.center().x(), two.bottom()), QColor(0, 90, 0));
+    EXPECT_NE(img.pixelColor(two.center().x(), two.bottom() + 1), QColor(0, 90, 0));
 
     const QFontMetrics m(strip.font());
     EXPECT_EQ(FitTextToWidth(QStringLiteral("Short"), m, 500), QStringLiteral("Short"));
     const QString cut = FitTextToWidth(QStringLiteral("A rather long tab text"), m, 40);
     EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
     EXPECT_LE(m.horizontalAdvance(cut), 40);
+}
+
+// The background: the button face, with the background colour in the band
+// above the tabs, a 2-pixel left margin and the area right of the tabs, each
+// to 2 pixels below the tabs; with no tabs only a strip 2 pixels high.
+TEST(PageTabCtrlTest, TheBackgroundColourFillsThreeBandsAroundTheTabs) {
+    const QColor face(212, 208, 200), background(100, 50, 10);
+    // Mode 0 without draw flags is the toolkit's own painting.
+    for (const int mode : {1, 2}) {
+        for (const bool tabs : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (tabs ? " with tabs" : " without tabs"));
+            COwnerDrawTabCtrl strip;
+            strip.setExpanding(false);
+            strip.colours.face = ToRgb(face);
+            strip.colours.hasBackground = true;
+            strip.colours.background = ToRgb(background);
+            strip.colours.flags = 0x11;
+            ASSERT_TRUE(strip.SetDrawMode(mode));
+            if (tabs) {
+                strip.addTab(QStringLiteral("One"));
+                strip.addTab(QStringLiteral("Two"));
+            }
+            strip.resize(300, 80);
+            const QImage img = strip.grab().toImage();  // lays the tabs out
+            int h = 0, w = 0;
+            for (int i = 0; i < strip.count(); ++i) {
+                h = std::max(h, strip.tabRect(i).bottom() + 1);
+                w = std::max(w, strip.tabRect(i).right() + 1);
+            }
+            ASSERT_LT(h + 10, 70);
+            ASSERT_EQ(h > 0, tabs);
+            // (Mode 2's frame, drawn after, takes the outermost pixels.)
+            const int band = tabs ? h + 1 : 1;
+            EXPECT_EQ(img.pixelColor(1, band), background) << "the left margin";
+            EXPECT_EQ(img.pixelColor(297, band), background) << "right of the tabs";
+            EXPECT_EQ(img.pixelColor(w + 10, band), background) << "right of the tabs";
+            EXPECT_EQ(img.pixelColor(150, h + 10), face) << "below the bands";
+            EXPECT_EQ(img.pixelColor(1, h + 10), face) << "below the left margin";
+        }
+    }
 }
 
 // A window of another parent placed over the page area.

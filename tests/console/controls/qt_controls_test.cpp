@@ -1825,16 +1825,59 @@ TEST(controlsQtSmall, DatePickersOpenOnTheNextOccurrence) {
     // 29 February opens in the next leap year, never as 28 February.
     stored = ToAutomationDate(QDateTime(QDate(2000, 2, 29), QTime(0, 0)));
     EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2028, 2, 29), QTime(0, 0)));
-    // Any date is taken, typed as digits: 1 January of the next year, the
-    // day before today.
-    CInpDateTimeEdit date(false, true, QStringLiteral("None"));
-    for (const auto& [typed, expected] : {std::pair{"01012027", QDate(2027, 1, 1)}, {"01012026", QDate(2026, 1, 1)},
-                                          {"29022028", QDate(2028, 2, 29)}}) {
-        date.SetValue(QDateTime(QDate(expected.year(), 1, 2), QTime(0, 0)));
+    // A stored date of today's day and month opens today, inside the range.
+    stored = ToAutomationDate(QDateTime(QDate(2020, 1, 2), QTime(0, 0)));
+    EXPECT_EQ(PickerStartDate(stored, false, now), QDateTime(QDate(2026, 1, 2), QTime(0, 0)));
+
+    // The picker shows a day and a month; what is typed is the date with them
+    // from today to the day before today a year on.
+    struct Typed {
+        QDate today;
+        const char* keys;
+        const char* shown;
+        QDate date;  // null: refused
+    };
+    const Typed table[] = {
+        {QDate(2026, 1, 2), "0101", "1 Jan", QDate(2027, 1, 1)},  // the range's last day
+        {QDate(2026, 1, 2), "0201", "2 Jan", QDate(2026, 1, 2)},  // its first
+        {QDate(2026, 1, 2), "3012", "30 Dec", QDate(2026, 12, 30)},
+        {QDate(2026, 1, 2), "5 mar", "5 Mar", QDate(2026, 3, 5)},  // the month by its name
+        {QDate(2026, 1, 2), "5ju", "5 Jun", QDate(2026, 6, 5)},
+        {QDate(2026, 1, 2), "5jul", "5 Jul", QDate(2026, 7, 5)},
+        {QDate(2026, 1, 2), "5jjj", "5 Jul", QDate(2026, 7, 5)},   // J again: the next month with it
+        {QDate(2026, 1, 2), "9/3", "9 Mar", QDate(2026, 3, 9)},    // a separator moves on
+        {QDate(2026, 1, 2), "3002", "30 Feb", QDate()},
+        {QDate(2026, 1, 2), "2902", "29 Feb", QDate()},             // no leap day within a year on
+        {QDate(2027, 3, 5), "2902", "29 Feb", QDate(2028, 2, 29)},
+        {QDate(2027, 3, 5), "0403", "4 Mar", QDate(2028, 3, 4)},
+    };
+    for (const Typed& t : table) {
+        CInpDateTimeEdit date(false, true, QStringLiteral("None"));
+        date.DateField()->SetRangeStart(t.today);
+        date.SetValue(QDateTime(QDate(2026, 2, 1), QTime(0, 0)));
         date.Picker()->setFocus();
         QTest::keyClick(date.Picker(), Qt::Key_Home);  // the day
-        QTest::keyClicks(date.Picker(), typed);
-        EXPECT_EQ(date.Value().date(), expected) << typed;
+        QTest::keyClicks(date.Picker(), QString::fromLatin1(t.keys));
+        EXPECT_EQ(date.TypedText().toStdString(), t.shown) << t.keys;
+        EXPECT_EQ(date.Value().date(), t.date) << t.keys;
+        EXPECT_EQ(date.HoldsValue(), t.date.isValid()) << t.keys;
+    }
+    {
+        // Loaded and left as it is, a date comes back as loaded, even one
+        // whose next coming lies beyond the range.
+        CInpDateTimeEdit date(false, false, QString());
+        date.DateField()->SetRangeStart(QDate(2026, 1, 2));
+        date.SetValue(QDateTime(QDate(2028, 2, 29), QTime(0, 0)));
+        EXPECT_EQ(date.TypedText().toStdString(), "29 Feb");
+        EXPECT_EQ(date.Value().date(), QDate(2028, 2, 29));
+        // Stepped, the day stays within the month the range has.
+        date.Picker()->setFocus();
+        QTest::keyClick(date.Picker(), Qt::Key_Home);
+        QTest::keyClick(date.Picker(), Qt::Key_Down);
+        QTest::keyClick(date.Picker(), Qt::Key_Up);
+        QTest::keyClick(date.Picker(), Qt::Key_Up);
+        EXPECT_EQ(date.TypedText().toStdString(), "28 Feb");
+        EXPECT_EQ(date.Value().date(), QDate(2026, 2, 28));
     }
     // An optional picker's lowest value stands for "no value".
     CInpDateTimeEdit optional(true, true, QStringLiteral("None"));

@@ -1,5 +1,7 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 
+#include "console/common/qt/dialog_helpers.h"
+
 #include "console/shell/view_logic.h"
 #include "console/controls/qt/position_reporter.h"
 #include "console/text/qt/qt_translate.h"
@@ -73,6 +75,33 @@ TEST(SecTabCtrlTest, ARefusedChangeStaysOnThePageAndItsTab) {
     t.tabs.resize(500, 360);
     QApplication::processEvents();
     EXPECT_EQ(t.p[1]->width(), 500);
+}
+
+// The active tab's label is drawn in the shared bold font, the others in
+// the shared font; a click moves the bold label with the page.
+TEST(SecTabCtrlTest, TheActiveTabsLabelIsBold) {
+    CSECTabCtrl tabs;
+    for (int i = 0; i < 2; ++i) tabs.AddPage(QStringLiteral("Same label"), new InnerPage);
+    tabs.resize(400, 300);
+    tabs.show();
+    QApplication::processEvents();
+    QTabBar* bar = tabs.tabBar();
+    // The dark pixels of a tab's label.
+    auto ink = [&](int index) {
+        const QImage img = bar->grab().toImage();
+        const QRect r = bar->tabRect(index).adjusted(3, 3, -3, -3);
+        int n = 0;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y = r.top(); y <= r.bottom(); ++y) n += qGray(img.pixel(x, y)) < 100;
+        return n;
+    };
+    EXPECT_EQ(bar->tabRect(0).width(), bar->tabRect(1).width());
+    EXPECT_GT(ink(0), ink(1) * 11 / 10) << "the active tab's label is not bold";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    ASSERT_EQ(tabs.GetActiveTab(), 1);
+    EXPECT_GT(ink(1), ink(0) * 11 / 10) << "the bold label stayed on the tab left";
+    // The bold label is not cut: the tab is as wide as the label in bold.
+    EXPECT_GE(bar->tabRect(1).width(), QFontMetrics(BoldFont()).horizontalAdvance(QStringLiteral("Same label")));
 }
 
 TEST(SecTabCtrlTest, ValidationStopsAtTheFirstRefusalAndNoActivePageMayBeLeft) {
@@ -209,6 +238,30 @@ TEST(SecTabCtrlTest, PagesFollowTheirPlaceholder) {
 
     EXPECT_FALSE(SubclassPositionReporter(&page, 4242));
     EXPECT_FALSE(SubclassPositionReporter(nullptr, 1099));
+
+    // The pages over the placeholder are the control's too: destroyed with
+    // it, while the owning page and its placeholder stay.
+    const QPointer<QWidget> shown(page.p[1]), hidden(page.p[0]), placeholder(page.placeholder);
+    delete page.tabs;
+    EXPECT_TRUE(shown.isNull());
+    EXPECT_TRUE(hidden.isNull());
+    EXPECT_FALSE(placeholder.isNull());
+}
+
+// An owning page destroyed as a whole, its inner pages made its children
+// before the tab control: nothing is destroyed twice.
+TEST(SecTabCtrlTest, AnOwningPageGoesWithItsPagesOnce) {
+    auto* owner = new QWidget;
+    auto* early = new InnerPage;
+    early->setParent(owner);
+    auto* placeholder = new QWidget(owner);
+    auto* tabs = new CSECTabCtrl(owner);
+    tabs->SetOwnerPage(placeholder);
+    tabs->AddPage(QStringLiteral("Early"), early);
+    tabs->AddPage(QStringLiteral("Late"), new InnerPage);
+    const QPointer<QWidget> late(tabs->GetPage(1));
+    delete owner;  // ASan reports a second deletion
+    EXPECT_TRUE(late.isNull());
 }
 
 }  // namespace

@@ -79,17 +79,15 @@ inline void TypeTime(controls::CGridListCtrl* view, int row, int column, const Q
 }
 
 // A day and month picked in a date cell's picker, its value box ticked
-// first; the picker offers the year from today on.
+// first; the picker takes the year of the day's next coming.
 inline void PickDate(controls::CGridListCtrl* view, int row, int column, int day, int month) {
-    QDate date(QDate::currentDate().year(), month, day);
-    if (date < QDate::currentDate()) date = date.addYears(1);
     auto* picker = qobject_cast<controls::CInpDateTimeEdit*>(Open(view, row, column));
     ASSERT_NE(picker, nullptr) << "no date editor at " << row << "," << column;
     if (picker->Check() && !picker->Check()->isChecked()) QTest::mouseClick(picker->Check(), Qt::LeftButton);
     // Typed as a user types it, from the day on.
     picker->Picker()->setFocus();
     QTest::keyClick(picker->Picker(), Qt::Key_Home);
-    QTest::keyClicks(picker->Picker(), date.toString(QStringLiteral("ddMMyyyy")));
+    QTest::keyClicks(picker->Picker(), QStringLiteral("%1/%2").arg(day).arg(month));
     QTest::keyClick(picker->Picker(), Qt::Key_Return);
     CloseNext(view);
 }

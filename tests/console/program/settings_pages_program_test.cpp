@@ -791,44 +791,53 @@ TEST_F(console_programSettingsPages, HolidayDateFieldTakesDatesAndRefusesOnesTha
         controls::CInpDateField* field = editor->DateField();
         ASSERT_NE(field, nullptr);
 
+        // The day and month typed; the date is the one with them within a
+        // year from today.
+        auto nextComing = [](int day, int month) {
+            const QDate today = QDate::currentDate();
+            QDate d(today.year(), month, day);
+            return d < today ? QDate(today.year() + 1, month, day) : d;
+        };
         struct Typed {
-            const char* digits;
+            const char* keys;
+            const char* shown;
             QDate date;  // null: refused
         };
         const std::vector<Typed> table = {
-            {"29022028", QDate(2028, 2, 29)},  // 29 February of a leap year
-            {"30022027", QDate()},              // no 30 February
-            {"31042027", QDate()},              // nor 31 April
-            {"30122027", QDate(2027, 12, 30)},  // 30 December, typed over a February
+            {"3002", "30 Feb", QDate()},                   // no 30 February
+            {"31apr", "31 Apr", QDate()},                  // nor 31 April
+            {"3012", "30 Dec", nextComing(30, 12)},        // 30 December, typed over a February
+            {"15 mar", "15 Mar", nextComing(15, 3)},       // the month by its name
+            {"3012", "30 Dec", nextComing(30, 12)},        // and back
         };
         for (const Typed& t : table) {
             if (!tree->OpenEditor()) click(startDate, 1);  // a click on the value opens it again
             editor = dateEditor();
-            ASSERT_NE(editor, nullptr) << t.digits;
+            ASSERT_NE(editor, nullptr) << t.keys;
+            // Still unset after a refusal: the value box ticked again.
+            if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
             field = editor->DateField();
             const QString shownBefore = model->index(1, 1, root).data().toString();
-            const QString typed = QString::fromLatin1(t.digits);
-            const QString asShown = typed.mid(0, 2) + '/' + typed.mid(2, 2) + '/' + typed.mid(4);
-            if (!t.date.isValid()) InProcessConsole::AnswerBox(asShown.toStdString(), "IDOK");
+            if (!t.date.isValid()) InProcessConsole::AnswerBox(t.shown, "IDOK");
             const std::size_t boxes = Boxes().size();
             field->setFocus();
             QTest::keyClick(field, Qt::Key_Home);
-            QTest::keyClicks(field, typed);
-            EXPECT_EQ(field->Text().toStdString(), asShown.toStdString());
+            QTest::keyClicks(field, QString::fromLatin1(t.keys));
+            EXPECT_EQ(field->Text().toStdString(), t.shown);
             QTest::keyClick(field, Qt::Key_Return);
             QApplication::processEvents();
             if (t.date.isValid()) {
-                EXPECT_EQ(Boxes().size(), boxes) << t.digits;
+                EXPECT_EQ(Boxes().size(), boxes) << t.keys;
                 EXPECT_EQ(controls::FromDisplayText(model->index(1, 1, root).data().toString()),
                           controls::DayMonthText(QDateTime(t.date, QTime(0, 0))))
-                    << t.digits;
+                    << t.keys;
                 // Enter went on to the next row.
-                EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), startTime) << t.digits;
+                EXPECT_EQ(tree->currentIndex().siblingAtColumn(0), startTime) << t.keys;
                 click(startDate, 0);
             } else {
-                ASSERT_EQ(Boxes().size(), boxes + 1) << t.digits << " is not refused";
-                EXPECT_NE(Boxes().back().find(asShown.toStdString()), std::string::npos) << Boxes().back();
-                EXPECT_EQ(model->index(1, 1, root).data().toString(), shownBefore) << t.digits;
+                ASSERT_EQ(Boxes().size(), boxes + 1) << t.keys << " is not refused";
+                EXPECT_NE(Boxes().back().find(t.shown), std::string::npos) << Boxes().back();
+                EXPECT_EQ(model->index(1, 1, root).data().toString(), shownBefore) << t.keys;
                 ASSERT_NE(dateEditor(), nullptr) << "the editor stays open";
                 QTest::keyClick(dateEditor()->DateField(), Qt::Key_Escape);
             }
@@ -845,25 +854,25 @@ TEST_F(console_programSettingsPages, HolidayDateFieldTakesDatesAndRefusesOnesTha
         field->setFocus();
         QTest::keyClick(field, Qt::Key_Home);
         // The stored day and month, in the year of their next coming.
-        auto dayMonth = [&] { return field->Text().left(5).toStdString(); };
-        EXPECT_EQ(dayMonth(), "30/12");
+        auto dayMonth = [&] { return field->Text().toStdString(); };
+        EXPECT_EQ(dayMonth(), "30 Dec");
         QTest::keyClick(field, Qt::Key_Up);
-        EXPECT_EQ(dayMonth(), "31/12");
+        EXPECT_EQ(dayMonth(), "31 Dec");
         QTest::keyClick(field, Qt::Key_Right);
         QTest::keyClick(field, Qt::Key_Down);
-        EXPECT_EQ(dayMonth(), "31/11");  // held as typed, refused if taken
+        EXPECT_EQ(dayMonth(), "31 Nov");  // held as typed, refused if taken
         const QPoint up(field->width() - 4, field->height() / 4), down(field->width() - 4, field->height() * 3 / 4);
         QTest::mouseClick(field, Qt::LeftButton, {}, up);
-        EXPECT_EQ(dayMonth(), "31/12");
+        EXPECT_EQ(dayMonth(), "31 Dec");
         ASSERT_EQ(dateEditor(), editor) << "the spin button closed the editor";
         QTest::mouseClick(field, Qt::LeftButton, {}, down);
         QTest::mouseClick(field, Qt::LeftButton, {}, up);
-        EXPECT_EQ(dayMonth(), "31/12");
+        EXPECT_EQ(dayMonth(), "31 Dec");
         ASSERT_EQ(dateEditor(), editor);
         // Escape drops the stepping: 30 December stays.
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_EQ(controls::FromDisplayText(model->index(1, 1, root).data().toString()),
-                  controls::DayMonthText(QDateTime(QDate(2027, 12, 30), QTime(0, 0))));
+                  controls::DayMonthText(QDateTime(nextComing(30, 12), QTime(0, 0))));
 
         // The start time, typed in its editor.
         click(startTime, 0);

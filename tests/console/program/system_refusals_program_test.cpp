@@ -648,7 +648,7 @@ TEST_F(SystemRefusals, ADaylightSavingTimeFrameReachesTheUnitsTimeSettings) {
         int row;
         const char* digits;
     };
-    for (const Typed& t : {Typed{0, "15032027"}, Typed{1, "20102027"}}) {
+    for (const Typed& t : {Typed{0, "1503"}, Typed{1, "2010"}}) {
         SCOPED_TRACE(t.digits);
         const QModelIndex date = model->index(t.row, 0, frame);
         ASSERT_TRUE(date.isValid());

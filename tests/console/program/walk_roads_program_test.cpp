@@ -1132,15 +1132,14 @@ TEST_F(WalkRoads, Road16AHolidayOnNewYearsDay) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(accepted) << "the unit's holiday was refused";
 
-    // A new holiday on 1 January of next year at 9:00.
-    const int year = QDate::currentDate().year() + 1;
+    // A new holiday on 1 January at 9:00.
     bool added = false;
     OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
         controls::CParametersTreeCtrl* tree = d->TreeControl();
         controls::CParametersTreeModel* model = tree->TreeModel();
         const QModelIndex root = model->index(0, 0);
         ASSERT_TRUE(TypeValue(tree, model->index(0, 0, root), "Walk day"));
-        ASSERT_TRUE(TypeDate(tree, model->index(1, 0, root), "0101" + QString::number(year),
+        ASSERT_TRUE(TypeDate(tree, model->index(1, 0, root), "0101",
                              QDateTimeEdit::DaySection));
         ASSERT_TRUE(TypeDate(tree, model->index(2, 0, root), "0900", QDateTimeEdit::HourSection));
         SelectItem(tree, model->index(3, 0, root));  // the end stays unset
