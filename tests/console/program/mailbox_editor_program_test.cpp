@@ -45,6 +45,8 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
+#include "console/editors/mailboxes/mailbox_sheet_logic.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
 #include <QComboBox>
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/common/sheet_placement.h"
@@ -1087,6 +1089,97 @@ TEST_F(console_programMailboxEditor, OneFieldEditedOnTheGridWritesThatMailboxAlo
         EXPECT_EQ(after, before) << "another mailbox changed";
     }
     unitsim::SetCommandLog({});
+}
+
+// A whole row copied over other rows gives them its settings, but not what
+// belongs to one mailbox alone: the number, the extension, the interview
+// mailbox and the automatic login's caller IDs, DID and trunk stay theirs.
+// The system's transfer sequence goes with the row (and is picked from its
+// cell's list) though its text is longer than a typed sequence may be; a
+// no-answer time typed with leading zeros is stored without them.
+TEST_F(console_programMailboxEditor, ARowPastedOverOthersKeepsWhatIsTheirsAlone) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridListCtrl* view = Page()->GridView();
+    controls::CGridModel& grid = Page()->logic().Grid();
+    auto* tabs = Page()->findChild<QTabBar*>("ColumnGroupTabs");
+    ASSERT_NE(tabs, nullptr);
+    auto showGroupOf = [&](int column) {
+        const int group = mailboxes::EditorColumnGroup(column);
+        ASSERT_GE(group, 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(group).center());
+        ASSERT_EQ(grid.GetCurrentColumnGroup(), group);
+    };
+    constexpr int kInterview = 6, kSequence = 8, kNoAnswer = 9, kRemote1 = 36;
+    constexpr int kCallerId1 = 39, kCallerId2 = 40, kDid = 41, kTrunk = 42;
+    const std::string system = CParametersTree::GetEnumTextByID(37).str();
+
+    // 101 gets fields of its own; 104 a typed sequence, then the system's
+    // picked back from the list.
+    TypeInto(RowOf("101"), kInterview, "301");
+    TypeInto(RowOf("101"), kNoAnswer, "0030");
+    EXPECT_EQ(grid.GetCellText(RowOf("101"), kNoAnswer), "30");
+    TypeInto(RowOf("104"), kSequence, "123");
+    ASSERT_EQ(grid.GetCellText(RowOf("104"), kSequence), "123");
+    gridkeys::Choose(view, RowOf("104"), kSequence, QString::fromStdString(system));
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(grid.GetCellText(RowOf("104"), kSequence), system) << (Boxes().empty() ? "" : Boxes().back());
+    TypeInto(RowOf("104"), kSequence, "456");
+    showGroupOf(kCallerId1);
+    for (const auto& [column, text] : std::vector<std::pair<int, const char*>>{
+             {kRemote1, "5551234"}, {kCallerId1, "5550101"}, {kCallerId2, "5550102"}, {kDid, "7001"}, {kTrunk, "3"}})
+        TypeInto(RowOf("101"), column, text);
+    showGroupOf(kInterview);
+    const size_t boxesBefore = Boxes().size();
+
+    // ---- 101's row copied over 102 to 104
+    Click(RowOf("101"), 0);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    Click(RowOf("102"), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(RowOf("104"), 0));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+    Page()->logic().ReleaseBound();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    // ---- the unit's records
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const auto& at = vpcodec::MailboxLayoutFor(10);
+    auto record = [&](const char* number) {
+        return Unit().table(unitsim::table::kMailboxes, unitsim::MailboxKey(number)).value_or(unitsim::Bytes{});
+    };
+    auto field = [&](const char* number, int f) {
+        const int i = unit.FindByNumber(number);
+        return i < 0 ? std::string("(no mailbox)") : unit.GetFieldText(i, f);
+    };
+    auto remote = [&](const char* number) {
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(number));
+        return box.IsNull() ? std::string("(no mailbox)")
+                            : mailboxes::ValueAt(box.GetParams()->tree[0], "IDRemCallFWD|IDRcTelNumber1");
+    };
+    ASSERT_EQ(field("101", CMailboxList::kInterviewMailbox), "301");
+    ASSERT_EQ(field("101", CMailboxList::kDid), "7001");
+    ASSERT_EQ(record("101").size(), unitsim::MailboxRecordSize(10));
+    EXPECT_EQ(record("101")[static_cast<size_t>(at.noAnswerTime)], 30);
+    for (const char* n : {"102", "103", "104"}) {
+        SCOPED_TRACE(n);
+        // What the row gave.
+        EXPECT_EQ(field(n, CMailboxList::kFirstName), field("101", CMailboxList::kFirstName));
+        EXPECT_EQ(field(n, CMailboxList::kLastName), field("101", CMailboxList::kLastName));
+        EXPECT_EQ(remote(n), "5551234");
+        const unitsim::Bytes r = record(n);
+        ASSERT_EQ(r.size(), unitsim::MailboxRecordSize(10));
+        EXPECT_EQ(r[static_cast<size_t>(at.transferSequence)], 0xFE) << "the system's transfer sequence";
+        EXPECT_EQ(r[static_cast<size_t>(at.noAnswerTime)], 30);
+        // What stays the mailbox's own.
+        EXPECT_EQ(field(n, CMailboxList::kExtension), n);
+        for (int f : {CMailboxList::kInterviewMailbox, CMailboxList::kCallerId1, CMailboxList::kCallerId2,
+                      CMailboxList::kDid, CMailboxList::kTrunk})
+            EXPECT_EQ(field(n, f), "") << f;
+    }
 }
 
 // The system manager's mailbox has one name: the grid shows the name its
