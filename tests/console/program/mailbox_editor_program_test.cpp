@@ -64,6 +64,7 @@
 #include "console/schema/schema_text.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/command_log.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -1179,6 +1180,89 @@ TEST_F(console_programMailboxEditor, ARowPastedOverOthersKeepsWhatIsTheirsAlone)
         for (int f : {CMailboxList::kInterviewMailbox, CMailboxList::kCallerId1, CMailboxList::kCallerId2,
                       CMailboxList::kDid, CMailboxList::kTrunk})
             EXPECT_EQ(field(n, f), "") << f;
+    }
+}
+
+// Mailboxes 101 to 103 have the interview mailboxes 301 to 303, and key 3 of
+// the personal custom services of 105 to 107 transfers to them.
+class console_programMailboxEditorInterviews : public console_programMailboxEditor {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditor::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        unitsim::Bytes all = unit.table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
+        // The mailbox's own record and its place in the whole table.
+        auto edit = [&](const char* number, const std::function<void(unsigned char*)>& change) {
+            const uint32_t key = unitsim::MailboxKey(number);
+            unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+            ASSERT_EQ(one.size(), unitsim::MailboxRecordSize(10)) << number;
+            change(one.data());
+            unit.setTable(unitsim::table::kMailboxes, key, one);
+            for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
+                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
+                               all.begin() + static_cast<long>(off) + at.number))
+                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        };
+        struct Pair {
+            const char* owner;
+            const char* interview;
+            const char* caller;
+        };
+        for (const Pair& p : {Pair{"101", "301", "105"}, Pair{"102", "302", "106"}, Pair{"103", "303", "107"}}) {
+            const char* interview = p.interview;
+            edit(p.owner, [&](unsigned char* r) { StringToBCD(r + at.interview, interview, at.numberWidth); });
+            edit(p.caller, [&](unsigned char* r) {
+                r[at.customService] = 1;  // key 3: transfer to a mailbox
+                StringToBCD(r + at.customService + 8, interview, 4);
+            });
+        }
+        unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
+        // The unit's mailbox store takes the records as they are now.
+        unit.replaceTables(unit.tablesOf(unitsim::table::kMailboxes),
+                           [](uint32_t id) { return id == unitsim::table::kMailboxes; });
+    }
+};
+
+// An interview mailbox given up, by a new number typed over it or with the
+// mailbox it belongs to deleted, is no longer a transfer target: the keys
+// that named it transfer nowhere once the page is confirmed. A key naming an
+// interview mailbox that stays keeps it.
+TEST_F(console_programMailboxEditorInterviews, KeysNamingAnInterviewMailboxGivenUpTransferNowhere) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_EQ(Field("102", CMailboxList::kInterviewMailbox), "302");
+    TypeInto(RowOf("101"), 6, "311");
+    EXPECT_EQ(Field("101", CMailboxList::kInterviewMailbox), "311");
+    Click(RowOf("102"), 0);
+    AnswerBox(text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {"102"}), "IDYES");
+    QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_LT(RowOf("102"), 0);
+    AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_LT(unit.FindByNumber("102"), 0);
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("101"), CMailboxList::kInterviewMailbox), "311");
+    const std::string none = radurad::T("IDMessagemailboxparametersCpp04");
+    struct Case {
+        const char* mailbox;
+        std::string key3;
+        std::string target;
+    };
+    const Case cases[] = {{"105", none, ""}, {"106", none, ""},
+                          {"107", CParametersTree::GetEnumTextByID(140).str(), "303"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailbox);
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(c.mailbox));
+        ASSERT_FALSE(box.IsNull());
+        const CParametersTree& t2 = box.GetParams()->tree[2];
+        const CParametersNode* key3 = t2.GetChild(t2.GetRootItem(), 0);
+        ASSERT_NE(key3, nullptr);
+        EXPECT_EQ(key3->GetParameterDescriptor()->GetValueAsString().str(), c.key3);
+        EXPECT_EQ(t2.GetChildItem(key3)->GetParameterDescriptor()->GetValueAsString().str(), c.target);
     }
 }
 
