@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -81,18 +82,32 @@ protected:
         // Mailbox 105 as an older console may have left it: a busy call is
         // transferred to a covering extension, but it names none.
         const auto& at = vpcodec::MailboxLayoutFor(10);
-        const uint32_t key = unitsim::MailboxKey("105");
-        unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+        EditUnitMailboxes(unit, {{"105", [&](unsigned char* r) {
+                                      r[at.handlingBusy] |= 0x02;
+                                      std::fill_n(r + at.covering, 4, 0xFF);
+                                  }}});
+    }
+    // Changes the unit's records of these mailboxes: each mailbox's own, its
+    // place in the whole table, and the unit's store of mailboxes, which
+    // publishes the whole table again at every mailbox written.
+    using RecordEdit = std::pair<const char*, std::function<void(unsigned char*)>>;
+    static void EditUnitMailboxes(unitsim::Simulator& unit, const std::vector<RecordEdit>& edits) {
+        const auto& at = vpcodec::MailboxLayoutFor(10);
         unitsim::Bytes all = unit.table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
-        if (one.size() != unitsim::MailboxRecordSize(10)) return;
-        one[static_cast<size_t>(at.handlingBusy)] |= 0x02;
-        std::fill_n(one.begin() + at.covering, 4, 0xFF);
-        unit.setTable(unitsim::table::kMailboxes, key, one);
-        for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
-            if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
-                           all.begin() + static_cast<long>(off) + at.number))
-                std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        for (const auto& [number, change] : edits) {
+            const uint32_t key = unitsim::MailboxKey(number);
+            unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+            ASSERT_EQ(one.size(), unitsim::MailboxRecordSize(10)) << number;
+            change(one.data());
+            unit.setTable(unitsim::table::kMailboxes, key, one);
+            for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
+                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
+                               all.begin() + static_cast<long>(off) + at.number))
+                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        }
         unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
+        unit.replaceTables(unit.tablesOf(unitsim::table::kMailboxes),
+                           [](uint32_t id) { return id == unitsim::table::kMailboxes; });
     }
     std::shared_ptr<void> m_maintenance;
 
@@ -1190,36 +1205,19 @@ protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
         console_programMailboxEditor::PrepareUnit(unit);
         const auto& at = vpcodec::MailboxLayoutFor(10);
-        unitsim::Bytes all = unit.table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
-        // The mailbox's own record and its place in the whole table.
-        auto edit = [&](const char* number, const std::function<void(unsigned char*)>& change) {
-            const uint32_t key = unitsim::MailboxKey(number);
-            unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
-            ASSERT_EQ(one.size(), unitsim::MailboxRecordSize(10)) << number;
-            change(one.data());
-            unit.setTable(unitsim::table::kMailboxes, key, one);
-            for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
-                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
-                               all.begin() + static_cast<long>(off) + at.number))
-                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
-        };
-        struct Pair {
-            const char* owner;
-            const char* interview;
-            const char* caller;
-        };
-        for (const Pair& p : {Pair{"101", "301", "105"}, Pair{"102", "302", "106"}, Pair{"103", "303", "107"}}) {
-            const char* interview = p.interview;
-            edit(p.owner, [&](unsigned char* r) { StringToBCD(r + at.interview, interview, at.numberWidth); });
-            edit(p.caller, [&](unsigned char* r) {
-                r[at.customService] = 1;  // key 3: transfer to a mailbox
-                StringToBCD(r + at.customService + 8, interview, 4);
-            });
+        std::vector<RecordEdit> edits;
+        for (const auto& [owner, interview, caller] : {std::array<const char*, 3>{"101", "301", "105"},
+                                                       std::array<const char*, 3>{"102", "302", "106"},
+                                                       std::array<const char*, 3>{"103", "303", "107"}}) {
+            edits.push_back({owner, [&at, number = interview](unsigned char* r) {
+                                 StringToBCD(r + at.interview, number, at.numberWidth);
+                             }});
+            edits.push_back({caller, [&at, number = interview](unsigned char* r) {
+                                 r[at.customService] = 1;  // key 3: transfer to a mailbox
+                                 StringToBCD(r + at.customService + 8, number, 4);
+                             }});
         }
-        unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
-        // The unit's mailbox store takes the records as they are now.
-        unit.replaceTables(unit.tablesOf(unitsim::table::kMailboxes),
-                           [](uint32_t id) { return id == unitsim::table::kMailboxes; });
+        EditUnitMailboxes(unit, edits);
     }
 };
 
