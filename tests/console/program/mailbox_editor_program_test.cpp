@@ -1206,9 +1206,9 @@ protected:
         console_programMailboxEditor::PrepareUnit(unit);
         const auto& at = vpcodec::MailboxLayoutFor(10);
         std::vector<RecordEdit> edits;
-        for (const auto& [owner, interview, caller] : {std::array<const char*, 3>{"101", "301", "105"},
-                                                       std::array<const char*, 3>{"102", "302", "106"},
-                                                       std::array<const char*, 3>{"103", "303", "107"}}) {
+        for (const auto& [owner, interview, caller] :
+             {std::array<const char*, 3>{"101", "301", "105"}, std::array<const char*, 3>{"102", "302", "106"},
+              std::array<const char*, 3>{"103", "303", "107"}}) {
             edits.push_back({owner, [&at, number = interview](unsigned char* r) {
                                  StringToBCD(r + at.interview, number, at.numberWidth);
                              }});
@@ -1250,8 +1250,8 @@ TEST_F(console_programMailboxEditorInterviews, KeysNamingAnInterviewMailboxGiven
         std::string key3;
         std::string target;
     };
-    const Case cases[] = {{"105", none, ""}, {"106", none, ""},
-                          {"107", CParametersTree::GetEnumTextByID(140).str(), "303"}};
+    const Case cases[] = {
+        {"105", none, ""}, {"106", none, ""}, {"107", CParametersTree::GetEnumTextByID(140).str(), "303"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mailbox);
         CMailboxRef box = unit.GetAt(unit.FindByNumber(c.mailbox));

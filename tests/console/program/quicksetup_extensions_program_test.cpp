@@ -336,8 +336,8 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         ASSERT_FALSE(box.IsNull());
         const CParametersTree& t0 = box.GetParams()->tree[0];
         CMemberRecordList members;
-        CMemoryStream* s = t0.GetParameterDescriptorByID("IDPDL|IDPDLNo1|IDPersonalDistributionListMembers")
-                               ->GetUserStream(false);
+        CMemoryStream* s =
+            t0.GetParameterDescriptorByID("IDPDL|IDPDLNo1|IDPersonalDistributionListMembers")->GetUserStream(false);
         ASSERT_TRUE(s && members.Load(s->GetStream()));
         std::vector<std::string> numbers;
         for (int i = 0; i < members.GetCount(); ++i) numbers.push_back(members.GetAt(i)->mailboxNumber);
