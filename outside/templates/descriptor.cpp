@@ -286,7 +286,14 @@ CSTR::CString CParameterDescriptor::GetValueAsString(bool) const {
 
 bool CParameterDescriptor::Validate(const char* text, CSTR::CString& error) const {
     const std::string_view s(text ? text : "");
-    if (m_maxTextLen > 0 && s.size() > static_cast<std::size_t>(m_maxTextLen)) {
+    auto offered = [&] {
+        for (int k = 0; k < GetEnumCount(); ++k)
+            if (GetEnumAsStringAt(k) == CSTR::CString(std::string(s))) return true;
+        return false;
+    };
+    // The limit is for typed text: a choice the node offers is taken however
+    // long its text (an editable list's "system default" beside digits).
+    if (m_maxTextLen > 0 && s.size() > static_cast<std::size_t>(m_maxTextLen) && !offered()) {
         // The unit's field holds bytes: a text with characters of more than
         // one byte is told so.
         if (Utf8CharCount(s) < s.size())
@@ -306,8 +313,7 @@ bool CParameterDescriptor::Validate(const char* text, CSTR::CString& error) cons
         int32_t i = 0;
         double d = 0;
         if (integer ? ParseInt(s, i) : ParseReal(s, d)) return true;
-        for (int k = 0; k < GetEnumCount(); ++k)
-            if (GetEnumAsStringAt(k) == CSTR::CString(std::string(s))) return true;
+        if (offered()) return true;
         error = Translated("IDTemplatesValueNotNumber", "The value must be a number.");
         return false;
     }

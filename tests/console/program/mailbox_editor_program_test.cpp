@@ -26,6 +26,7 @@
 #include <QContextMenuEvent>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,8 @@
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
+#include "console/editors/mailboxes/mailbox_sheet_logic.h"
+#include "console/editors/mailboxes/mbx_editor_page.h"
 #include <QComboBox>
 #include "console/shell/qt/vm_property_sheet.h"
 #include "console/common/sheet_placement.h"
@@ -62,6 +65,7 @@
 #include "console/schema/schema_text.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/mailbox.h"
+#include "core/foundation/bcd.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/command_log.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -78,18 +82,32 @@ protected:
         // Mailbox 105 as an older console may have left it: a busy call is
         // transferred to a covering extension, but it names none.
         const auto& at = vpcodec::MailboxLayoutFor(10);
-        const uint32_t key = unitsim::MailboxKey("105");
-        unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+        EditUnitMailboxes(unit, {{"105", [&](unsigned char* r) {
+                                      r[at.handlingBusy] |= 0x02;
+                                      std::fill_n(r + at.covering, 4, 0xFF);
+                                  }}});
+    }
+    // Changes the unit's records of these mailboxes: each mailbox's own, its
+    // place in the whole table, and the unit's store of mailboxes, which
+    // publishes the whole table again at every mailbox written.
+    using RecordEdit = std::pair<const char*, std::function<void(unsigned char*)>>;
+    static void EditUnitMailboxes(unitsim::Simulator& unit, const std::vector<RecordEdit>& edits) {
+        const auto& at = vpcodec::MailboxLayoutFor(10);
         unitsim::Bytes all = unit.table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
-        if (one.size() != unitsim::MailboxRecordSize(10)) return;
-        one[static_cast<size_t>(at.handlingBusy)] |= 0x02;
-        std::fill_n(one.begin() + at.covering, 4, 0xFF);
-        unit.setTable(unitsim::table::kMailboxes, key, one);
-        for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
-            if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
-                           all.begin() + static_cast<long>(off) + at.number))
-                std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        for (const auto& [number, change] : edits) {
+            const uint32_t key = unitsim::MailboxKey(number);
+            unitsim::Bytes one = unit.table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+            ASSERT_EQ(one.size(), unitsim::MailboxRecordSize(10)) << number;
+            change(one.data());
+            unit.setTable(unitsim::table::kMailboxes, key, one);
+            for (size_t off = 0; off + one.size() <= all.size(); off += one.size())
+                if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
+                               all.begin() + static_cast<long>(off) + at.number))
+                    std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
+        }
         unit.setTable(unitsim::table::kMailboxes, unitsim::kNoKey, all);
+        unit.replaceTables(unit.tablesOf(unitsim::table::kMailboxes),
+                           [](uint32_t id) { return id == unitsim::table::kMailboxes; });
     }
     std::shared_ptr<void> m_maintenance;
 
@@ -1087,6 +1105,163 @@ TEST_F(console_programMailboxEditor, OneFieldEditedOnTheGridWritesThatMailboxAlo
         EXPECT_EQ(after, before) << "another mailbox changed";
     }
     unitsim::SetCommandLog({});
+}
+
+// A whole row copied over other rows gives them its settings, but not what
+// belongs to one mailbox alone: the number, the extension, the interview
+// mailbox and the automatic login's caller IDs, DID and trunk stay theirs.
+// The system's transfer sequence goes with the row (and is picked from its
+// cell's list) though its text is longer than a typed sequence may be; a
+// no-answer time typed with leading zeros is stored without them.
+TEST_F(console_programMailboxEditor, ARowPastedOverOthersKeepsWhatIsTheirsAlone) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridListCtrl* view = Page()->GridView();
+    controls::CGridModel& grid = Page()->logic().Grid();
+    auto* tabs = Page()->findChild<QTabBar*>("ColumnGroupTabs");
+    ASSERT_NE(tabs, nullptr);
+    auto showGroupOf = [&](int column) {
+        const int group = mailboxes::EditorColumnGroup(column);
+        ASSERT_GE(group, 0);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(group).center());
+        ASSERT_EQ(grid.GetCurrentColumnGroup(), group);
+    };
+    constexpr int kInterview = 6, kSequence = 8, kNoAnswer = 9, kRemote1 = 36;
+    constexpr int kCallerId1 = 39, kCallerId2 = 40, kDid = 41, kTrunk = 42;
+    const std::string system = CParametersTree::GetEnumTextByID(37).str();
+
+    // 101 gets fields of its own; 104 a typed sequence, then the system's
+    // picked back from the list.
+    TypeInto(RowOf("101"), kInterview, "301");
+    TypeInto(RowOf("101"), kNoAnswer, "0030");
+    EXPECT_EQ(grid.GetCellText(RowOf("101"), kNoAnswer), "30");
+    TypeInto(RowOf("104"), kSequence, "123");
+    ASSERT_EQ(grid.GetCellText(RowOf("104"), kSequence), "123");
+    gridkeys::Choose(view, RowOf("104"), kSequence, QString::fromStdString(system));
+    Page()->logic().ReleaseBound();
+    EXPECT_EQ(grid.GetCellText(RowOf("104"), kSequence), system) << (Boxes().empty() ? "" : Boxes().back());
+    TypeInto(RowOf("104"), kSequence, "456");
+    showGroupOf(kCallerId1);
+    for (const auto& [column, text] : std::vector<std::pair<int, const char*>>{
+             {kRemote1, "5551234"}, {kCallerId1, "5550101"}, {kCallerId2, "5550102"}, {kDid, "7001"}, {kTrunk, "3"}})
+        TypeInto(RowOf("101"), column, text);
+    showGroupOf(kInterview);
+    const size_t boxesBefore = Boxes().size();
+
+    // ---- 101's row copied over 102 to 104
+    Click(RowOf("101"), 0);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    Click(RowOf("102"), 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, CellCenter(RowOf("104"), 0));
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+    Page()->logic().ReleaseBound();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    // ---- the unit's records
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const auto& at = vpcodec::MailboxLayoutFor(10);
+    auto record = [&](const char* number) {
+        return Unit().table(unitsim::table::kMailboxes, unitsim::MailboxKey(number)).value_or(unitsim::Bytes{});
+    };
+    auto field = [&](const char* number, int f) {
+        const int i = unit.FindByNumber(number);
+        return i < 0 ? std::string("(no mailbox)") : unit.GetFieldText(i, f);
+    };
+    auto remote = [&](const char* number) {
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(number));
+        return box.IsNull() ? std::string("(no mailbox)")
+                            : mailboxes::ValueAt(box.GetParams()->tree[0], "IDRemCallFWD|IDRcTelNumber1");
+    };
+    ASSERT_EQ(field("101", CMailboxList::kInterviewMailbox), "301");
+    ASSERT_EQ(field("101", CMailboxList::kDid), "7001");
+    ASSERT_EQ(record("101").size(), unitsim::MailboxRecordSize(10));
+    EXPECT_EQ(record("101")[static_cast<size_t>(at.noAnswerTime)], 30);
+    for (const char* n : {"102", "103", "104"}) {
+        SCOPED_TRACE(n);
+        // What the row gave.
+        EXPECT_EQ(field(n, CMailboxList::kFirstName), field("101", CMailboxList::kFirstName));
+        EXPECT_EQ(field(n, CMailboxList::kLastName), field("101", CMailboxList::kLastName));
+        EXPECT_EQ(remote(n), "5551234");
+        const unitsim::Bytes r = record(n);
+        ASSERT_EQ(r.size(), unitsim::MailboxRecordSize(10));
+        EXPECT_EQ(r[static_cast<size_t>(at.transferSequence)], 0xFE) << "the system's transfer sequence";
+        EXPECT_EQ(r[static_cast<size_t>(at.noAnswerTime)], 30);
+        // What stays the mailbox's own.
+        EXPECT_EQ(field(n, CMailboxList::kExtension), n);
+        for (int f : {CMailboxList::kInterviewMailbox, CMailboxList::kCallerId1, CMailboxList::kCallerId2,
+                      CMailboxList::kDid, CMailboxList::kTrunk})
+            EXPECT_EQ(field(n, f), "") << f;
+    }
+}
+
+// Mailboxes 101 to 103 have the interview mailboxes 301 to 303, and key 3 of
+// the personal custom services of 105 to 107 transfers to them.
+class console_programMailboxEditorInterviews : public console_programMailboxEditor {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditor::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        std::vector<RecordEdit> edits;
+        for (const auto& [owner, interview, caller] :
+             {std::array<const char*, 3>{"101", "301", "105"}, std::array<const char*, 3>{"102", "302", "106"},
+              std::array<const char*, 3>{"103", "303", "107"}}) {
+            edits.push_back({owner, [&at, number = interview](unsigned char* r) {
+                                 StringToBCD(r + at.interview, number, at.numberWidth);
+                             }});
+            edits.push_back({caller, [&at, number = interview](unsigned char* r) {
+                                 r[at.customService] = 1;  // key 3: transfer to a mailbox
+                                 StringToBCD(r + at.customService + 8, number, 4);
+                             }});
+        }
+        EditUnitMailboxes(unit, edits);
+    }
+};
+
+// An interview mailbox given up, by a new number typed over it or with the
+// mailbox it belongs to deleted, is no longer a transfer target: the keys
+// that named it transfer nowhere once the page is confirmed. A key naming an
+// interview mailbox that stays keeps it.
+TEST_F(console_programMailboxEditorInterviews, KeysNamingAnInterviewMailboxGivenUpTransferNowhere) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_EQ(Field("102", CMailboxList::kInterviewMailbox), "302");
+    TypeInto(RowOf("101"), 6, "311");
+    EXPECT_EQ(Field("101", CMailboxList::kInterviewMailbox), "311");
+    Click(RowOf("102"), 0);
+    AnswerBox(text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {"102"}), "IDYES");
+    QTest::mouseClick(Page()->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_LT(RowOf("102"), 0);
+    AnswerBox(radurad::T("IDMsgDeletedMailboxRefsCleared"), "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_LT(unit.FindByNumber("102"), 0);
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("101"), CMailboxList::kInterviewMailbox), "311");
+    const std::string none = radurad::T("IDMessagemailboxparametersCpp04");
+    struct Case {
+        const char* mailbox;
+        std::string key3;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"105", none, ""}, {"106", none, ""}, {"107", CParametersTree::GetEnumTextByID(140).str(), "303"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mailbox);
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(c.mailbox));
+        ASSERT_FALSE(box.IsNull());
+        const CParametersTree& t2 = box.GetParams()->tree[2];
+        const CParametersNode* key3 = t2.GetChild(t2.GetRootItem(), 0);
+        ASSERT_NE(key3, nullptr);
+        EXPECT_EQ(key3->GetParameterDescriptor()->GetValueAsString().str(), c.key3);
+        EXPECT_EQ(t2.GetChildItem(key3)->GetParameterDescriptor()->GetValueAsString().str(), c.target);
+    }
 }
 
 // The system manager's mailbox has one name: the grid shows the name its

@@ -26,6 +26,7 @@
 #include "console/shell/qt/wizard_dialog.h"
 #include "console/shell/quick_setup_wizard.h"
 #include "console/common/shell_text.h"
+#include "core/codec/grouplist.h"
 #include "core/codec/mailbox.h"
 #include "core/foundation/bcd.h"
 #include "tools/unitsim/data/realistic_unit.h"
@@ -326,6 +327,26 @@ TEST_F(console_programQuickSetupExtensions, LongerExtensionsRenumberTheMailboxes
         EXPECT_EQ(after.at("1020").at(CMailboxList::kFirstName), "Olaf");
     }
     if (after.count("1050")) EXPECT_EQ(after.at("1050"), before.at("105")) << "untouched but renamed";
+    // What a mailbox names of the others is lengthened with them: 105's list
+    // holds 106 and 107, it forwards to 106 and its key 3 transfers to 104.
+    {
+        CMailboxList list;
+        ASSERT_TRUE(ReadUnitMailboxes(list, kLayout));
+        CMailboxRef box = list.GetAt(list.FindByNumber("1050"));
+        ASSERT_FALSE(box.IsNull());
+        const CParametersTree& t0 = box.GetParams()->tree[0];
+        CMemberRecordList members;
+        CMemoryStream* s =
+            t0.GetParameterDescriptorByID("IDPDL|IDPDLNo1|IDPersonalDistributionListMembers")->GetUserStream(false);
+        ASSERT_TRUE(s && members.Load(s->GetStream()));
+        std::vector<std::string> numbers;
+        for (int i = 0; i < members.GetCount(); ++i) numbers.push_back(members.GetAt(i)->mailboxNumber);
+        EXPECT_EQ(numbers, (std::vector<std::string>{"1060", "1070"}));
+        EXPECT_EQ(t0.GetParameterDescriptorByID("IDAutoFwd|IDAutoFwdMailboxNumber")->GetValueAsString().str(), "1060");
+        const CParametersTree& t2 = box.GetParams()->tree[2];
+        EXPECT_EQ(t2.GetChildItem(t2.GetChild(t2.GetRootItem(), 0))->GetParameterDescriptor()->GetValueAsString().str(),
+                  "1040");
+    }
     // The unit's service groups interview the managers under their new numbers.
     {
         const Bytes admin = Unit().table(unitsim::table::kAdmin).value_or(Bytes{});

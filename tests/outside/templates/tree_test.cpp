@@ -629,6 +629,10 @@ TEST_F(TemplatesTree, ValidateCountsBytesAndChecksNumbers) {
     EXPECT_EQ(error.str(), "At most 4 bytes.");
     EXPECT_FALSE(text.Validate("abc\xE9\xE9", error));  // Windows-1252: 5 characters of a byte
     EXPECT_EQ(error.str(), "At most 4 characters.");
+    // The limit is for typed text: an offered choice is taken whatever its length.
+    text.InsertEnum(CVariant("System default"));
+    EXPECT_TRUE(text.Validate("System default", error));
+    EXPECT_FALSE(text.Validate("System", error));
 
     CParameterDescriptor number;
     number.SetParameterType(CVariant::VT_I4);
