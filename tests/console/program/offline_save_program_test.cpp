@@ -436,6 +436,7 @@ TEST_F(OfflineSave, AFileWhoseHeaderNoLongerPassesEndsTheOpenAndKeepsTheDocument
     ASSERT_TRUE(WaitIdle());
     ASSERT_NE(Document(), nullptr);
     const radurad::CRaduradDoc* before = Document();
+    const QPointer<radurad::ViewWidget> view = View();
     const std::size_t boxesBefore = Boxes().size();
     AnswerBox(text::GetTranslatedText("IDExceptRadurad_cpp7"), "IDOK");
     ASSERT_TRUE(PickMenuItem(cmd::kFileMru1));
@@ -443,6 +444,7 @@ TEST_F(OfflineSave, AFileWhoseHeaderNoLongerPassesEndsTheOpenAndKeepsTheDocument
     ASSERT_EQ(Boxes().size(), boxesBefore + 1);
     EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDExceptRadurad_cpp7"));
     EXPECT_EQ(Document(), before) << "the open document was closed";
+    EXPECT_TRUE(view) << "the open document was closed";
     EXPECT_TRUE(Document()->PathName().empty());
     std::vector<uint8_t> after;
     ASSERT_TRUE(platform::readFile(file.string(), after, 8u << 20));

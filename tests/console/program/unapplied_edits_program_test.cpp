@@ -239,8 +239,10 @@ protected:
     }
 
     // The console has left the unit: off line with a new document, without
-    // one, or closed.
-    bool LeftTheUnit(Road road, const radurad::CRaduradDoc* before) {
+    // one, or closed. The document as it was is known by its view: a new
+    // document comes with a view of its own, while its address may be the
+    // old one's again.
+    bool LeftTheUnit(Road road, const QPointer<radurad::ViewWidget>& before) {
         if (road == Road::kExit) return !Window().isVisible();
         if (road == Road::kCloseDocumentWindow) {
             if (!WaitFor([&] { return Window().frame().GetConnectionState() == 1 && !Document(); }, 10000))
@@ -251,8 +253,7 @@ protected:
             WaitIdle();
             return Document() != nullptr;
         }
-        return WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && Document() != before; },
-                       10000);
+        return WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document() && !before; }, 10000);
     }
 
     // Enter on the next box whose text holds `text`: its default button
@@ -329,7 +330,7 @@ TEST_F(UnappliedEdits, EachAnswerOnEachRoadKeepsOrDropsTheEditsAsChosen) {
                     AnswerBox(T("IDMsgRaduradView_cppUnapplied"), "IDCANCEL");
                     break;
             }
-            const radurad::CRaduradDoc* before = Document();
+            const QPointer<radurad::ViewWidget> before = View();
             Take(road);
             if (HasFatalFailure()) return;
             // The new question came, and not the old one.
@@ -369,7 +370,7 @@ TEST_F(UnappliedEdits, EachAnswerOnEachRoadKeepsOrDropsTheEditsAsChosen) {
                 case Answer::kCancel:
                     EXPECT_TRUE(Window().isVisible());
                     EXPECT_EQ(Window().frame().GetConnectionState(), 0);
-                    EXPECT_EQ(Document(), before);
+                    EXPECT_TRUE(before) << "the document kept its view";
                     EXPECT_EQ(Writes(), 0u);
                     // The pages still hold what was typed.
                     ExpectPagesHold(e);
@@ -410,6 +411,7 @@ TEST_F(UnappliedEdits, ARefusedApplyStaysConnected) {
     const Edits e = TypeEdits(1);
     if (HasFatalFailure()) return;
     const radurad::CRaduradDoc* before = Document();
+    const QPointer<radurad::ViewWidget> view = View();
     const size_t boxesBefore = Boxes().size();
     AnswerBox(T("IDMsgRaduradView_cppUnapplied"), "IDYES");
     // Whatever the failure says, answered with OK.
@@ -432,6 +434,7 @@ TEST_F(UnappliedEdits, ARefusedApplyStaysConnected) {
     EXPECT_GE(Writes(), 1u);
     EXPECT_EQ(Window().frame().GetConnectionState(), 0);
     EXPECT_EQ(Document(), before);
+    EXPECT_TRUE(view) << "the document kept its view";
     EXPECT_EQ(BoxesHolding(T("IDMsgRaduradView_cpp14")), 0u);
     ExpectPagesHold(e);
 }
@@ -442,6 +445,7 @@ TEST_F(UnappliedEdits, ASaveCancelledInTheFileDialogStaysConnected) {
     const Edits e = TypeEdits(1);
     if (HasFatalFailure()) return;
     const radurad::CRaduradDoc* before = Document();
+    const QPointer<radurad::ViewWidget> view = View();
     AnswerBox(T("IDMsgRaduradView_cppUnapplied"), "IDNO");
     AnswerBox(T("IDMsgMainFrm_cppUnsent"), "IDYES");
     bool dialogShown = false;
@@ -456,6 +460,7 @@ TEST_F(UnappliedEdits, ASaveCancelledInTheFileDialogStaysConnected) {
     EXPECT_TRUE(dialogShown);
     EXPECT_EQ(Window().frame().GetConnectionState(), 0);
     EXPECT_EQ(Document(), before);
+    EXPECT_TRUE(view) << "the document kept its view";
     EXPECT_EQ(Writes(), 0u);
     ExpectPagesHold(e);
 }
