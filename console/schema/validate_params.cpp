@@ -5,7 +5,6 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -86,18 +85,6 @@ bool AllDigits(const std::string& text) {
     for (char c : text)
         if (!IsDigit(c)) return false;
     return true;
-}
-
-// A step as the messages state it; "" for a step of one (or none), which
-// every whole number keeps.
-std::string StepText(long step) {
-    return step > 1 ? std::to_string(step) : std::string();
-}
-std::string StepText(double step) {
-    if (!(step > 0) || step == 1.0) return {};
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", step);
-    return text;
 }
 
 std::string NodeName(const CParametersNode* node) {
@@ -192,37 +179,20 @@ ValidateResult CValidateParams::InvalidValue(const CParametersNode* node) {
 }
 
 ValidateResult CValidateParams::RangeMessage(const CParametersNode* node, const char* detailKey, long minimum,
-                                             long maximum, const std::string& step) {
+                                             long maximum) {
     const uint32_t all = schema::MSGSTYLE_NAME | schema::MSGSTYLE_DETAIL | schema::MSGSTYLE_RANGE;
     const uint32_t nameRange = schema::MSGSTYLE_NAME | schema::MSGSTYLE_RANGE;
-    // The step is part of the rule: every message that states the range
-    // states the step too.
-    const std::string steps =
-        step.empty() ? std::string() : " " + schema::FormatTranslatedText("IDMsgValueGoesInSteps", {step});
     if ((m_flags & all) == all) {
         const std::string detail = schema::GetTranslatedText(detailKey);
         Fail(
             "IDLastErrorValidateParamsCpp00",
             schema::FormatTranslatedText("IDLastErrorValidateParamsCpp00", {detail, NodeName(node), minimum, maximum}));
-        m_last->text += steps;
     } else if ((m_flags & nameRange) == nameRange) {
         Fail("IDLastErrorValidateParamsCpp01",
              schema::FormatTranslatedText("IDLastErrorValidateParamsCpp01", {NodeName(node), minimum, maximum}));
-        m_last->text += steps;
     } else {
+        // The rows' names carry their range ("(0-20 s)"): the message names the row.
         InvalidValue(node);
-        // A message that names the field states the range itself too, not
-        // only inside the field's name.
-        if (m_flags & schema::MSGSTYLE_NAME) {
-            const bool length = std::string_view(detailKey) == "IDLastErrorValidateParamsCpp06";
-            if (length)
-                m_last->text += " " + schema::FormatTranslatedText("IDMsgValueTakesLength", {minimum, maximum});
-            else if (step.empty())
-                m_last->text += " " + schema::FormatTranslatedText("IDMsgValueTakesNumber", {minimum, maximum});
-            else
-                m_last->text +=
-                    " " + schema::FormatTranslatedText("IDMsgValueTakesNumberInSteps", {minimum, maximum, step});
-        }
     }
     m_last->detail = detailKey;
     return m_last;
@@ -236,10 +206,7 @@ ValidateResult CValidateParams::CharsetMessage(const CParametersNode* node, cons
     if (m_flags & schema::MSGSTYLE_RANGE)
         return Fail("IDLastErrorValidateParamsCpp03",
                     schema::FormatTranslatedText("IDLastErrorValidateParamsCpp03", {allowed}));
-    InvalidValue(node);
-    if (m_flags & schema::MSGSTYLE_NAME)
-        m_last->text += " " + schema::FormatTranslatedText("IDMsgValueTakesCharacters", {allowed});
-    return m_last;
+    return InvalidValue(node);
 }
 
 bool CValidateParams::IsEnumValue(const CParametersNode* node, const std::string& text) const {
@@ -342,10 +309,8 @@ ValidateResult CValidateParams::CheckStepNumber(const CParametersNode* node, con
     size_t end = 0;
     const long value = ParseLong(text, end);
     const bool whole = end > 0 && end == text.size() && value != LONG_MAX && value != LONG_MIN;
-    if (!whole || value < minimum || value > maximum || step <= 0)
-        return RangeMessage(node, "IDLastErrorValidateParamsCpp07", minimum, maximum, StepText(step));
-    if ((value - minimum) % step != 0)
-        return RangeMessage(node, "IDLastErrorValidateParamsCpp08", minimum, maximum, StepText(step));
+    if (!whole || value < minimum || value > maximum || step <= 0 || (value - minimum) % step != 0)
+        return InvalidValue(node);
     return Pass();
 }
 
@@ -355,12 +320,10 @@ ValidateResult CValidateParams::CheckSignedStep(const CParametersNode* node, con
     const long value = ParseLong(text, end);
     // strtol leaves `end` at the start when nothing converts: the empty text is 0.
     const size_t stop = end == 0 ? 0 : end;
-    const std::string steps = StepText(step);
-    if (stop < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp1", minimum, maximum, steps);
-    if (value < minimum || value > maximum)
-        return RangeMessage(node, "IDLastErrValidateParams_cpp2", minimum, maximum, steps);
+    if (stop < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp1", minimum, maximum);
+    if (value < minimum || value > maximum) return RangeMessage(node, "IDLastErrValidateParams_cpp2", minimum, maximum);
     if (step > 0 && (value - minimum) % step != 0)
-        return RangeMessage(node, "IDLastErrorValidateParamsCpp08", minimum, maximum, steps);
+        return RangeMessage(node, "IDLastErrorValidateParamsCpp08", minimum, maximum);
     return Pass();
 }
 
@@ -370,16 +333,15 @@ ValidateResult CValidateParams::CheckRealStep(const CParametersNode* node, const
     const long maxWhole = static_cast<long>(maximum);
     size_t end = 0;
     const double value = ParseDouble(text, end);
-    const std::string steps = StepText(step);
-    if (end < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp3", minWhole, maxWhole, steps);
+    if (end < text.size()) return RangeMessage(node, "IDLastErrValidateParams_cpp3", minWhole, maxWhole);
     if (!(value >= minimum && value <= maximum))
-        return RangeMessage(node, "IDLastErrValidateParams_cpp4", minWhole, maxWhole, steps);
+        return RangeMessage(node, "IDLastErrValidateParams_cpp4", minWhole, maxWhole);
     double grid = minimum;
     if (step > 0) {
         while (value - 0.00001 > grid) grid += step;
     }
     if (!(grid - value < 0.0001))
-        return RangeMessage(node, "IDLastErrorValidateParamsCpp09", minWhole, maxWhole, steps);
+        return RangeMessage(node, "IDLastErrorValidateParamsCpp09", minWhole, maxWhole);
     return Pass();
 }
 

@@ -195,10 +195,7 @@ protected:
     schema::ValidateResult Fail(const char* key, std::string text);
     schema::ValidateResult Pass();
     schema::ValidateResult InvalidValue(const CParametersNode* node);
-    // `step`: the step the values go in, as the message states it ("" for
-    // ranges of every whole number).
-    schema::ValidateResult RangeMessage(const CParametersNode* node, const char* detailKey, long minimum, long maximum,
-                                        const std::string& step = {});
+    schema::ValidateResult RangeMessage(const CParametersNode* node, const char* detailKey, long minimum, long maximum);
     schema::ValidateResult CharsetMessage(const CParametersNode* node, const char* allowed);
 
 private:

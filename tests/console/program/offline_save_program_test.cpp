@@ -297,7 +297,7 @@ TEST_F(OfflineSave, ApplyAfterASaveSavesWhatThePagesHold) {
 }
 
 // Hardware's off-hook delay goes from 500 to 20000 in steps of 100: 650 is
-// refused with a message that says so. The typing marked the document, so
+// refused with a message naming the row, whose name says so. The typing marked the document, so
 // File › Open asks about saving first; No keeps the file as it was.
 TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     const fs::path file = work / "b.bin";
@@ -329,8 +329,9 @@ TEST_F(OfflineSave, ARefusedValueNamesItsStepAndChangesNothing) {
     QTest::keyClicks(editor, "650");
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return !refusal.empty(); }, 10000));
-    const std::string steps = text::FormatTranslatedText("IDMsgValueTakesNumberInSteps", {500, 20000, "100"});
-    EXPECT_NE(refusal.find(steps), std::string::npos) << refusal;
+    // The invalid-value message names the row, whose name states its range and step.
+    EXPECT_NE(refusal.find(row.data().toString().toStdString()), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("500-20000 ms, units 100 ms"), std::string::npos) << refusal;
     if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(row.siblingAtColumn(1).data().toString(), before);

@@ -69,17 +69,14 @@ std::string Named(const std::string& row, const std::string& message) {
 std::string Invalid(const std::string& row) {
     return ::text::FormatTranslatedText("IDLastErrorValidateParamsCpp04", {row});
 }
-std::string Range(const std::string& row, int low, int high) {
-    return Invalid(row) + " " + ::text::FormatTranslatedText("IDMsgValueTakesNumber", {low, high});
-}
-std::string Length(const std::string& row, int low, int high) {
-    return Invalid(row) + " " + ::text::FormatTranslatedText("IDMsgValueTakesLength", {low, high});
-}
-std::string Characters(const std::string& row, const std::string& allowed) {
-    return Invalid(row) + " " + ::text::FormatTranslatedText("IDMsgValueTakesCharacters", {allowed});
-}
-std::string Steps(const std::string& row, int low, int high, const std::string& step) {
-    return Invalid(row) + " " + ::text::FormatTranslatedText("IDMsgValueTakesNumberInSteps", {low, high, step});
+// A refused range, length, character set or step: the invalid-value message
+// naming the row, whose name states the rule (the arguments say which rule
+// each case breaks).
+std::string Range(const std::string& row, int /*low*/, int /*high*/) { return Invalid(row); }
+std::string Length(const std::string& row, int /*low*/, int /*high*/) { return Invalid(row); }
+std::string Characters(const std::string& row, const std::string& /*allowed*/) { return Invalid(row); }
+std::string Steps(const std::string& row, int /*low*/, int /*high*/, const std::string& /*step*/) {
+    return Invalid(row);
 }
 
 std::unique_ptr<_ADMIEX> AdmiOf(const unitsim::Bytes& table) {
@@ -751,8 +748,10 @@ TEST_F(SystemRefusals, TranslationTableDigitsAreCheckedInTheirDialog) {
     const Case refused[] = {
         {1, "k12", T("IDLastErrorValidateParamsCpp20")},
         {1, "S9", T("IDLastErrorValidateParamsCpp20")},
-        {1, "12X", "0123456789*#ABCDSK"},
-        {2, "12S", "0123456789*#ABCDK"},
+        // A character the column does not take: the invalid-value message
+        // naming the column's row, whose name lists the characters.
+        {1, "12X", "0-9, *, #, A-D, S(Skip), K(Keep))\" is not valid."},
+        {2, "12S", "0-9, *, #, A-D, K)\" is not valid."},
     };
     bool done = false;
     OnModal<settingspages::TranslationTableDialog>([&](settingspages::TranslationTableDialog* d) {

@@ -87,7 +87,7 @@ TEST(schemaValidator, MessageStyles) {
     };
     const Case cases[] = {
         {0, "IDLastErrorValidateParamsCpp05", Text("IDLastErrorValidateParamsCpp05")},
-        {1, "IDLastErrorValidateParamsCpp04", "The value of \"Wait Time\" is not valid. It takes a number from 0 to 20."},
+        {1, "IDLastErrorValidateParamsCpp04", "The value of \"Wait Time\" is not valid."},
         {5, "IDLastErrorValidateParamsCpp01", "\"Wait Time\" must lie between 0 and 20."},
         {7, "IDLastErrorValidateParamsCpp00",
          Text("IDLastErrorValidateParamsCpp07") + "\n\n\"Wait Time\" must lie between 0 and 20."},
@@ -191,27 +191,25 @@ TEST(schemaValidator, ExtensionAndCustomServiceNumbers) {
     EXPECT_EQ(v.GetFlags(), 1u);  // restored after its own range check
 }
 
-// A value refused by a rule that goes in steps: whatever the message style,
-// a message that states the range states the step too.
-TEST(schemaValidator, RangeRefusalsStateTheStep) {
+// A value refused by a rule that goes in steps: the message of the style in
+// force, the range only where the style shows it; the pause times' check
+// gives the invalid-value message for every failure.
+TEST(schemaValidator, StepRefusalsFollowTheMessageStyle) {
     CValidateParams v;
     NodeFixture f(520, "Off Hook Delay");
-    const std::string range = "It takes a number from 500 to 20000";
-    const std::string inSteps = range + " in steps of 100.";
-    const std::string steps = " The value goes in steps of 100.";
+    const std::string invalid = "The value of \"Off Hook Delay\" is not valid.";
     struct Case {
         uint32_t flags;
         std::string text;
         std::string expected;
     };
     const Case cases[] = {
-        {1, "650", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
-        {1, "25000", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
-        {1, "6x", "The value of \"Off Hook Delay\" is not valid. " + inSteps},
-        {5, "650", "\"Off Hook Delay\" must lie between 500 and 20000." + steps},
-        {7, "650",
-         Text("IDLastErrorValidateParamsCpp08") + "\n\n\"Off Hook Delay\" must lie between 500 and 20000." + steps},
-        {0, "650", Text("IDLastErrorValidateParamsCpp05")},  // no range stated, no step
+        {1, "650", invalid},
+        {1, "25000", invalid},
+        {1, "6x", invalid},
+        {5, "650", "\"Off Hook Delay\" must lie between 500 and 20000."},
+        {7, "650", Text("IDLastErrorValidateParamsCpp08") + "\n\n\"Off Hook Delay\" must lie between 500 and 20000."},
+        {0, "650", Text("IDLastErrorValidateParamsCpp05")},
     };
     for (const Case& c : cases) {
         v.SetFlags(c.flags);
@@ -219,19 +217,19 @@ TEST(schemaValidator, RangeRefusalsStateTheStep) {
         ASSERT_TRUE(r) << c.flags << " " << c.text;
         EXPECT_EQ(r->text, c.expected) << c.flags << " " << c.text;
     }
-    // A step of one is every whole number: none is stated.
+    for (uint32_t flags : {1u, 5u, 7u}) {
+        v.SetFlags(flags);
+        for (const char* text : {"150", "50", "10000", "1x"}) {
+            ValidateResult pause = v.CheckStepNumber(f.node, text, 100, 9900, 100);
+            ASSERT_TRUE(pause) << text;
+            EXPECT_EQ(pause->key, "IDLastErrorValidateParamsCpp04") << flags << " " << text;
+            EXPECT_EQ(pause->text, invalid) << flags << " " << text;
+        }
+    }
     v.SetFlags(1);
-    ValidateResult whole = v.CheckSignedStep(f.node, "30", -24, 6, 1);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->text, "The value of \"Off Hook Delay\" is not valid. It takes a number from -24 to 6.");
-    // The pause times and the real steps say theirs.
-    ValidateResult pause = v.CheckStepNumber(f.node, "150", 100, 9900, 100);
-    ASSERT_TRUE(pause);
-    EXPECT_NE(pause->text.find("It takes a number from 100 to 9900 in steps of 100."), std::string::npos)
-        << pause->text;
     ValidateResult real = v.CheckRealStep(f.node, "4.55", 0, 9.0, 0.1);
     ASSERT_TRUE(real);
-    EXPECT_NE(real->text.find("It takes a number from 0 to 9 in steps of 0.1."), std::string::npos) << real->text;
+    EXPECT_EQ(real->text, invalid);
 }
 
 TEST(schemaValidator, TimeStepAndReal) {
