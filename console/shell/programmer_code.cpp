@@ -90,18 +90,18 @@ int AskProgrammerCodeAtStart(CodeEntryUi& ui, const std::string& path) {
         case DigestState::None:
             return 1;
         case DigestState::Damaged:
-            // No code can be checked against it: the console stays locked,
-            // and the user learns why and how to remove the code.
+            // No code can be checked against it: the console ends at once,
+            // after telling why and how to remove the code.
             ui.MessageBox(CodeFileNotice(T("IDMsgProgrammerCodeFileDamaged"), path),
                           mb::kOk | mb::kIconWarning);
-            break;
+            return -1;
         case DigestState::Present:
             break;
     }
     for (int attempt = 1; attempt <= kTries; ++attempt) {
         const std::optional<std::string> code = ui.AskCode();
         if (!code) return 0;
-        if (state == DigestState::Present && HashCodeMD5(*code) == stored) return 1;
+        if (HashCodeMD5(*code) == stored) return 1;
         if (attempt < kTries) ui.MessageBox(T("IDMessageAskProgrammerCodeDlgCpp04"), mb::kOk | mb::kIconWarning);
     }
     ui.MessageBox(T("IDMessageAskProgrammerCodeDlgCpp05"), mb::kOk);

@@ -111,7 +111,7 @@ TEST_F(console_shellProgrammerCode, OnlyNoFileAtAllLeavesTheConsoleOpen) {
 
 TEST_F(console_shellProgrammerCode, ADamagedDigestFileLocksAndSaysSo) {
     // Every file that is there but gives no whole digest: the console says it
-    // is damaged, asks for the code, and no code opens it.
+    // is damaged and ends at once, asking for no code.
     const std::string sibling = path + ".sibling";
     ASSERT_TRUE(platform::writeFileAtomic(sibling, std::string_view("kept")));
     struct Case {
@@ -137,14 +137,9 @@ TEST_F(console_shellProgrammerCode, ADamagedDigestFileLocksAndSaysSo) {
         ScriptedEntry ui;
         ui.entries = {"Ab1", "x", "y"};
         EXPECT_EQ(AskProgrammerCodeAtStart(ui, path), -1);
-        ASSERT_FALSE(ui.shown.empty());
+        ASSERT_EQ(ui.shown.size(), 1u);
         EXPECT_EQ(ui.shown.front().rfind("IDMsgProgrammerCodeFileDamaged", 0), 0u) << ui.shown.front();
-        EXPECT_EQ(ui.shown.back(), "IDMessageAskProgrammerCodeDlgCpp05");
-        ScriptedEntry cancels;
-        cancels.entries = {std::nullopt};
-        EXPECT_EQ(AskProgrammerCodeAtStart(cancels, path), 0);
-        ASSERT_EQ(cancels.shown.size(), 1u);
-        EXPECT_EQ(cancels.shown[0].rfind("IDMsgProgrammerCodeFileDamaged", 0), 0u);
+        EXPECT_EQ(ui.asked, 0);
         std::string kept;
         ASSERT_TRUE(platform::readTextFile(sibling, kept, 64));
         EXPECT_EQ(kept, "kept");
