@@ -47,9 +47,8 @@ ionice -c 3 true 2>/dev/null && LOW+=(ionice -c 3)
 PROGRAMS_LOG=$BUILD/programs-build.log
 start=$(date +%s)
 # A process group of its own, so that an interrupted run stops its compilers.
-# Whole-console test programs are built there too (see the end).
-OPTIMISED_CASES=(console_lost_link_tests console_main_loop_program_tests)
-setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks "${OPTIMISED_CASES[@]}" \
+# The whole console's test programs are built there too (see the end).
+setsid "${LOW[@]}" env JOBS="$JOBS" scripts/build_programs.sh vp_benchmarks vp_whole_console_tests \
   >"$PROGRAMS_LOG" 2>&1 &
 PROGRAMS=$!
 trap 'kill -- -"$PROGRAMS" 2>/dev/null || true' EXIT
@@ -104,13 +103,14 @@ if ! grep -q 'wrong size' <<<"$refused" || [ "$refused_took" -gt 90 ]; then
 fi
 echo "== Started after $(( $(date +%s) - start )) s; a refused unit reported in $refused_took s"
 
-# Whole-console cases on the build users run as well: without the sanitizers
-# the allocator hands out freed addresses again and the timing differs, so a
-# case that only holds under the sanitizers fails here. One case at a time:
-# the in-process cases share the folders beside the programs (the help).
+# The whole console's cases on the build users run as well: without the
+# sanitizers the allocator hands out freed addresses again and the timing
+# differs, so a case that only holds under the sanitizers fails here. The
+# cases that share the folders beside the programs (the help) take their
+# lock, as they do in the test build.
 optimised_start=$(date +%s)
 optimised=0
-ctest --test-dir "${VP_BUILD_DIR:-build}" -R '^(LostLinkProgram|MainLoopProgram)\.' \
+eatmydata ctest --test-dir "${VP_BUILD_DIR:-build}" -L whole_console -j "$((JOBS + 1))" \
   --output-on-failure --timeout 300 || optimised=$?
 echo "== Whole-console cases on the optimised build done in $(( $(date +%s) - optimised_start )) s"
 [ "$tests" -ne 0 ] && exit "$tests"

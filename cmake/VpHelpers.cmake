@@ -43,6 +43,10 @@ function(vp_add_test)
     "// The test program's name and settings for a start by hand (tests/support/by_hand.cpp).\n\
 extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_env[] = \"${by_hand_env_c}\";\n")
   add_executable(${T_NAME} ${T_SOURCES} ${by_hand_source})
+  # The test framework's assertions are statements made of an if and its
+  # else: under an unbraced if the system's compiler warns of a dangling else
+  # that cannot be one.
+  target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-else>)
   target_link_libraries(${T_NAME} PRIVATE ${by_hand} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_source_files_properties(${by_hand_source} TARGET_DIRECTORY ${T_NAME}
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
@@ -67,6 +71,14 @@ extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_e
   # gtest_discover_tests' PROPERTIES intact.
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
     "${CMAKE_SOURCE_DIR}/cmake/test_case.sh;${home};${env}")
+  # The whole console's cases (the programs of tests/console/program and
+  # every program that runs the console in-process) carry a label of their
+  # own: CI runs them on the optimised build too (vp_whole_console_tests
+  # builds them).
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/console/program$" OR "inprocess_console" IN_LIST T_LIBS)
+    list(APPEND T_LABELS whole_console)
+    set_property(GLOBAL APPEND PROPERTY vp_whole_console_targets ${T_NAME})
+  endif()
   set(props TIMEOUT ${T_TIMEOUT})
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")

@@ -454,9 +454,9 @@ TEST_F(console_programPageLinks, TheTimeFrameDialogShowsTheWholeDayAndSaysWhyItR
             if (&t == three) break;
             ++editedDay;
         }
-        char hours[3];
+        char hours[16];
         std::snprintf(hours, sizeof hours, "%02d", end / 60);
-        char endText[6], startText[6];
+        char endText[16], startText[16];
         std::snprintf(endText, sizeof endText, "%02d:00", end / 60);
         std::snprintf(startText, sizeof startText, "%02d:00", start / 60);
         const std::string refusal =

@@ -1225,7 +1225,7 @@ TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwa
             << shown << " lines shown in a dialog " << d->frameGeometry().height() << " high of " << room.height();
         const QFontMetrics fm(list->font());
         for (int r = 0; r < list->rowCount(); ++r) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "Port #%02d", r + 1);
             const QString text = list->item(r, 1)->text();
             EXPECT_EQ(text.toStdString(), name);
@@ -1273,7 +1273,7 @@ TEST_F(console_programSystemDialogs, TheLineStatusShowsEveryLineNamedAsTheHardwa
             EXPECT_TRUE(std::is_sorted(statuses.rbegin(), statuses.rend()));
         // The selected row still names its own port.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0, 1)).center());
-        char selectedName[16];
+        char selectedName[24];
         std::snprintf(selectedName, sizeof selectedName, "Port #%02d", d->SelectedPort() + 1);
         EXPECT_EQ(list->item(0, 1)->text().toStdString(), selectedName);
         // Help opens the line status's page.
