@@ -118,18 +118,26 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
     data.realtimeWindow->AppendTraceText(text);
     const std::string path = data.trace[0].logPath;
     if (path.empty()) return;
-    // A log that failed is off for this window: one warning, not one after
-    // every OK while texts keep coming (the box's own loop brings them too).
+    // A log given up in this window holds this trace: opened again it would
+    // be emptied.
     if (data.traceLogOffFor == path) return;
     std::string why;
-    if (data.traceLog.IsOpen() ? data.traceLog.Write(text, &why)
-                               : data.traceLog.Open(path, &why) && data.traceLog.Write(text, &why))
+    const bool wasOpen = data.traceLog.IsOpen();
+    if (wasOpen ? data.traceLog.Write(text, &why)
+                : data.traceLog.Open(path, &why) && data.traceLog.Write(text, &why))
         return;
-    data.traceLog.Close();
-    data.traceLogOffFor = path;
+    // A file that did not open, or a write that failed on the open file, is
+    // tried again by the next text (the open file keeps what it holds). A
+    // file the log closed itself (full and not moved aside) is given up.
+    const bool givenUp = wasOpen && !data.traceLog.IsOpen();
+    if (givenUp) data.traceLogOffFor = path;
+    // One warning a window: the box's own loop brings more texts while it is up.
+    if (data.traceLogWarnedFor == path) return;
+    data.traceLogWarnedFor = path;
     MessageBoxService* boxes = m_doc.Services().messageBox;
     if (!boxes) return;
-    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why + "\n" + workitem::T("IDMsgTraceLogOff"),
+    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why + "\n" +
+                    workitem::T(givenUp ? "IDMsgTraceLogOff" : "IDMsgTraceLogTriedAgain"),
                 mb::kOk | mb::kIconWarning);
 }
 

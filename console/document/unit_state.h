@@ -106,9 +106,11 @@ struct CUnitOperationData {
     // failed): nothing is written to the unit as it closes.
     bool realtimeReaderEnded = false;
     CTraceLogFile traceLog;
-    // The log path that failed in this trace window: it was warned about
-    // once, and the texts are shown but no longer logged, while the warning
-    // is up and after it, until a new start of the trace (or another path).
+    // The log path warned about in this trace window: one warning, while
+    // later texts still try the file (quietly) until a new start of the trace.
+    std::string traceLogWarnedFor;
+    // The log path given up in this trace window (its file is full and holds
+    // this trace): texts are shown but no longer logged until a new start.
     std::string traceLogOffFor;
 
     // The unit's boot, main and DSP program versions, and its product id.

@@ -29,6 +29,7 @@ namespace {
 void CloseLog(CRaduradDoc& doc) {
     doc.UnitData().traceLog.Close();
     doc.UnitData().traceLogOffFor.clear();
+    doc.UnitData().traceLogWarnedFor.clear();
 }
 }  // namespace
 

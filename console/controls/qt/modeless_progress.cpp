@@ -19,7 +19,9 @@ namespace controls {
 // progress window is not a Qt child of it: disabling the owner must not
 // disable the progress window with it.
 CProgressDlg::CProgressDlg(QWidget* owner)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint), m_owner(owner ? owner->window() : nullptr) {
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      m_over(owner),
+      m_owner(owner ? owner->window() : nullptr) {
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -32,7 +34,6 @@ CProgressDlg::CProgressDlg(QWidget* owner)
     layout->addWidget(m_status);
     layout->addWidget(m_bar);
     text::TranslateDialogResource(this, "CG_IDD_PROGRESS");
-    if (owner) move(owner->mapToGlobal(owner->rect().center()) - QPoint(width() / 2, height() / 2));
     if (m_owner && m_owner->isEnabled()) {
         m_ownerFocus = m_owner->focusWidget();
         m_owner->setEnabled(false);
@@ -48,6 +49,24 @@ CProgressDlg::~CProgressDlg() {
             m_ownerFocus->setFocus(Qt::OtherFocusReason);
     }
     QApplication::restoreOverrideCursor();
+}
+
+void CProgressDlg::setVisible(bool visible) {
+    if (visible && !isVisible()) PlaceOverOwner();
+    QDialog::setVisible(visible);
+}
+
+// Centred over the widget it was made for, once it has the size it is shown
+// at; over that widget's window while the widget itself is not on the screen
+// yet (a page still being built), and left to the window system when neither
+// is shown.
+void CProgressDlg::PlaceOverOwner() {
+    QWidget* over = m_over;
+    if (over && !over->isVisible()) over = over->window();
+    if (!over || !over->isVisible()) return;
+    ensurePolished();
+    adjustSize();
+    move(over->mapToGlobal(over->rect().center()) - QPoint(width() / 2, height() / 2));
 }
 
 void CProgressDlg::Pump() {

@@ -46,13 +46,18 @@ public:
     QProgressBar* bar() const { return m_bar; }
     unsigned ItemsPerStep() const { return m_itemsPerStep; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void reject() override;
     void accept() override {}
 
 private:
     void Pump();
+    void PlaceOverOwner();
     QLabel* m_status = nullptr;
+    // The widget it is shown over.
+    QPointer<QWidget> m_over;
     QProgressBar* m_bar = nullptr;
     QPointer<QWidget> m_owner;
     // The owner's focus, given back when the owner is enabled again.

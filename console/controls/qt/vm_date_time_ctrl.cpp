@@ -12,8 +12,9 @@ namespace {
 QLineEdit* MakeEdit(QWidget* parent, int id) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QStringLiteral("edit%1").arg(id));
-    // The fields offer no context menu.
-    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    // The fields offer no context menu, and the request ends there (it does
+    // not go on to the window or dialog holding the control).
+    edit->setContextMenuPolicy(Qt::PreventContextMenu);
     edit->setFont(radurad::NormalFont());
     edit->show();
     return edit;

@@ -86,7 +86,7 @@ void SetupViewerCommandTexts() {
     tipOnly(kPreviousPage, T("REPORTS", "IDToolTipPrev"));
     tipOnly(kNextPage, T("REPORTS", "IDToolTipNext"));
     tipOnly(kLastPage, T("REPORTS", "IDToolTipLast"));
-    tipOnly(kStop, T("MESSAGEBOX", "IDFileDialog5"));
+    tipOnly(kStop, T("INCODE.OR.CONSOLE", "IDFileDialog5"));
     tipOnly(kHelpFinder, text::GetSectionTextFromLine("STRINGTABLE", "ID_HELP_FINDER", 1));
 }
 

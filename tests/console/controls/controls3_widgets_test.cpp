@@ -626,11 +626,25 @@ TEST_F(ControlsWindows, EndTimeFieldTakesTwentyFourOnlyOnTheFullHour) {
     }
 }
 
+// A window that notes the context menu requests that reach it.
+class ContextMenuWitness : public QWidget {
+public:
+    int requests = 0;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        ++requests;
+        event->accept();
+    }
+};
+
 // The composite date and time window: two fields and a spin button laid out
-// across its width, no context menu in the fields, the focus passed to the
-// first field, and a value kept apart from what the fields show.
+// across its width, no context menu in the fields (a right click there shows
+// none, and the window holding the control gets no request either), the
+// focus passed to the first field, and a value kept apart from what the
+// fields show.
 TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue) {
-    QWidget parent;
+    ContextMenuWitness parent;
     parent.resize(300, 100);
     struct Case {
         int width;
@@ -647,8 +661,6 @@ TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue)
         EXPECT_EQ(control.FirstEdit()->geometry(), QRect(0, 0, c.firstWidth, 22)) << c.width;
         EXPECT_EQ(control.SecondEdit()->geometry(), QRect(c.firstWidth, 0, c.width - 15 - c.firstWidth, 22))
             << c.width;
-        EXPECT_EQ(control.FirstEdit()->contextMenuPolicy(), Qt::NoContextMenu);
-        EXPECT_EQ(control.SecondEdit()->contextMenuPolicy(), Qt::NoContextMenu);
     }
 
     // Mode 0: a window without fields.
@@ -665,6 +677,28 @@ TEST_F(ControlsWindows, CompositeDateTimeWindowLaysOutItsFieldsAndKeepsItsValue)
     control.setFocus(Qt::OtherFocusReason);
     QApplication::processEvents();
     EXPECT_TRUE(control.FirstEdit()->hasFocus());
+
+    for (QLineEdit* field : {control.FirstEdit(), control.SecondEdit()}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        // A menu that opens is noted and closed, so the click returns.
+        bool menuShown = false;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuShown = true;
+                popup->close();
+            }
+        });
+        closer.start(20);
+        const QPoint at = field->mapTo(&parent, field->rect().center());
+        QTest::mouseClick(parent.windowHandle(), Qt::RightButton, {}, at);
+        QTest::qWait(100);
+        EXPECT_FALSE(menuShown);
+        EXPECT_EQ(parent.requests, 0) << "the request went on to the window holding the control";
+    }
+    // The window itself still takes a right click beside the control.
+    QTest::mouseClick(parent.windowHandle(), Qt::RightButton, {}, QPoint(250, 80));
+    EXPECT_EQ(parent.requests, 1);
 
     QDateTime start;
     control.GetDateTime(start);

@@ -1747,6 +1747,28 @@ TEST(controlsQtSmall, HyperlinkAndProgress) {
     delete held;
     EXPECT_TRUE(window.isEnabled());
     EXPECT_EQ(window.focusWidget(), edit);
+
+    // Shown, it lies centred over the widget it was made for, or over that
+    // widget's window while the widget is not on the screen yet.
+    window.setGeometry(100, 120, 600, 400);
+    inner->setGeometry(20, 30, 200, 100);
+    auto* notYetShown = new QLabel(&window);
+    notYetShown->setGeometry(400, 300, 100, 50);
+    notYetShown->hide();
+    QApplication::processEvents();
+    struct Place {
+        const char* what;
+        QWidget* over;
+        QPoint centre;
+    } places[] = {{"shown widget", inner, inner->mapToGlobal(inner->rect().center())},
+                  {"widget not shown", notYetShown, window.mapToGlobal(window.rect().center())}};
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.what);
+        CProgressDlg over(p.over);
+        over.show();
+        EXPECT_LE((over.frameGeometry().center() - p.centre).manhattanLength(), 2)
+            << over.frameGeometry().x() << "," << over.frameGeometry().y();
+    }
 }
 
 }  // namespace

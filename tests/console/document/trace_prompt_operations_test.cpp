@@ -5,7 +5,10 @@
 #include "console/document/prompt_operations.h"
 #include "console/document/trace_operations.h"
 #include "console/text/text_format.h"
+#include "platform/files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,15 +136,24 @@ TEST_F(console_document_TraceOps, TraceTextGoesToTheWindowAndTheLog) {
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "the trace holds dialled digits: the owner's alone";
 
+    // A file that cannot be made yet: one warning, nothing written, and each
+    // later text tries again; once the folder is there the texts are logged.
     doc.UnitData().traceLog.Close();
-    doc.UnitData().trace[0].logPath = folder + "/no/such/folder/trace.log";
+    std::filesystem::remove_all(folder + "/not_yet");
+    const std::string later = folder + "/not_yet/trace.log";
+    doc.UnitData().trace[0].logPath = later;
     doc.OnRealtimeTraceText("D");
     doc.OnRealtimeTraceText("E");
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + folder +
-                                                      "/no/such/folder/trace.log\n" + std::strerror(ENOENT) +
-                                                      "\n" + T("IDMsgTraceLogOff")})
-        << "one warning: the log is off for the window";
-    EXPECT_EQ(window.shown, "ABCDE");
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + later + "\n" +
+                                                      std::strerror(ENOENT) + "\n" + T("IDMsgTraceLogTriedAgain")})
+        << "one warning";
+    EXPECT_FALSE(std::filesystem::exists(later));
+    std::filesystem::create_directories(folder + "/not_yet");
+    doc.OnRealtimeTraceText("F");
+    doc.OnRealtimeTraceText("G");
+    EXPECT_EQ(ReadFile(later), (Bytes{'F', 'G'})) << "written once the file could be made";
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(window.shown, "ABCDEFG");
 
     EXPECT_TRUE(doc.HasRealtimeTraceWindow());
     doc.CloseRealtimeTraceWindow();
@@ -169,7 +181,8 @@ public:
 // A log path that cannot be a log: a link (its target is the user's and
 // stays as it was), a link loop, a named pipe (refused at once, never
 // waited on), a folder. Every text is shown; the failure warns once, naming
-// the file and why, and the log is then off for the window.
+// the file and why; the later texts try the file again, quietly, and it is
+// never written.
 TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOnceAndWritesNothing) {
     struct Case {
         const char* name;
@@ -220,11 +233,46 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOnceAndWritesNoth
         EXPECT_EQ(sent, 7);
         EXPECT_NE(window.shown.find("t7"), std::string::npos) << "every text is shown";
         EXPECT_EQ(flood.texts, std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + path + "\n" + c.reason + "\n" +
-                                                        T("IDMsgTraceLogOff")});
+                                                        T("IDMsgTraceLogTriedAgain")});
         EXPECT_EQ(ReadFile(userFile), (Bytes{'m', 'i', 'n', 'e'})) << "the user's file was written";
         EXPECT_FALSE(doc.UnitData().traceLog.IsOpen());
         doc.UnitData().realtimeWindow = nullptr;
     }
+}
+
+// A write that fails on the open log (the file may grow no more for now)
+// warns once and keeps what the file holds; the next text tries again and is
+// written after it.
+TEST_F(console_document_TraceOps, AFailedWriteKeepsTheLogAndTheNextTextTriesAgain) {
+    CRaduradDoc doc(Services());
+    TraceWindow window;
+    doc.UnitData().realtimeWindow = &window;
+    const std::string log = folder + "/held_back.log";
+    std::filesystem::remove(log);
+    doc.UnitData().trace[0].logPath = log;
+    doc.OnRealtimeTraceText("A1");
+    ASSERT_EQ(ReadFile(log), (Bytes{'A', '1'}));
+
+    // Files of this process may not grow beyond their 2 bytes for one text.
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit held = before;
+    held.rlim_cur = 2;
+    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &held), 0);
+    doc.OnRealtimeTraceText("B2");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    ::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + log + "\n" + platform::readFailureText(EFBIG) +
+                                                      "\n" + T("IDMsgTraceLogTriedAgain")});
+    EXPECT_TRUE(doc.UnitData().traceLog.IsOpen());
+    doc.OnRealtimeTraceText("C3");
+    doc.OnRealtimeTraceText("D4");
+    EXPECT_EQ(ReadFile(log), (Bytes{'A', '1', 'C', '3', 'D', '4'})) << "kept, and written on after the failure";
+    EXPECT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(window.shown, "A1B2C3D4");
+    doc.UnitData().realtimeWindow = nullptr;
 }
 
 // The log is bounded as the communication log is: a full file moves aside

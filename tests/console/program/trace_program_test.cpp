@@ -296,6 +296,57 @@ TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
     ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
 }
 
+// A log in a folder not made yet: the first text warns once (naming the
+// file and why) and writes nothing; each later text tries the file again,
+// without another warning, and once the folder is there the texts that come
+// are written to the log.
+TEST_F(TraceProgram, ALogThatCannotBeMadeYetIsTriedAgainByEachText) {
+    const std::filesystem::path later = folder / "made_later";
+    std::filesystem::remove_all(later);
+    const std::string log = (later / "trace.log").string();
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        auto* file = Child<QLineEdit>(dialog, "edit1157");
+        file->clear();
+        QTest::keyClicks(file, QString::fromStdString(log));
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    const auto line = [](int i) { return "P01 dial " + std::to_string(1000000000 + i) + "\r\n"; };
+    const auto send = [&](int i) {
+        Unit().sendTrace(line(i));
+        const QString shown = QString::fromStdString(line(i)).trimmed();
+        ASSERT_TRUE(WaitFor([&] { return TraceWindow() && TraceWindow()->Text().contains(shown); }, 10000)) << i;
+    };
+    const size_t boxesBefore = Boxes().size();
+    OnNextBox([&](QMessageBox* box) {
+        // Texts that come while the warning is up bring no other.
+        send(2);
+        Accept(box);
+    });
+    send(1);
+    ASSERT_TRUE(WaitIdle());
+    send(3);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxesBefore + 1) << "one warning";
+    EXPECT_EQ(Boxes().back(),
+              T("IDMsgRaduradDoc_cpp54") + log + "\n" + std::strerror(ENOENT) + "\n" + T("IDMsgTraceLogTriedAgain"));
+    EXPECT_FALSE(std::filesystem::exists(log));
+
+    std::filesystem::create_directories(later);
+    send(4);
+    send(5);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(ReadFile(log), line(4) + line(5)) << "written from the first text after the folder was made";
+    EXPECT_EQ(Boxes().size(), boxesBefore + 1);
+
+    QTest::mouseClick(Child<QPushButton>(TraceWindow(), "closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+}
+
 // The label of that control id shows the text in bold, dressed by the skin.
 void ExpectBoldLabel(QWidget* dialog, int controlId, const std::string& text) {
     for (QLabel* label : dialog->findChildren<QLabel*>())

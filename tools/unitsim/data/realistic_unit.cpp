@@ -1186,22 +1186,24 @@ RealisticUnit BuildRealisticUnit(int layout) {
 bool GiveManagerMailboxes(Unit& unit, int layout, const std::string& messageManager, const std::string& systemManager) {
     const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
     const size_t size = MailboxRecordSize(layout);
-    Bytes all = unit.table(table::kMailboxes).value_or(Bytes{});
+    Unit::TableMap mailboxes = unit.tablesOf(table::kMailboxes);
+    Bytes& all = mailboxes[{table::kMailboxes, kNoKey}];
     const std::pair<const std::string*, uint8_t> managers[] = {{&messageManager, 62}, {&systemManager, 63}};
     for (const auto& [number, cos] : managers) {
-        const uint32_t key = MailboxKey(*number);
-        Bytes one = unit.table(table::kMailboxes, key).value_or(Bytes{});
-        if (one.size() != size) return false;
+        const auto found = mailboxes.find({table::kMailboxes, MailboxKey(*number)});
+        if (found == mailboxes.end() || found->second.size() != size) return false;
+        Bytes& one = found->second;
         one[static_cast<size_t>(at.cos)] = cos;
-        unit.setTable(table::kMailboxes, key, one);
         for (size_t off = 0; off + size <= all.size(); off += size)
             if (std::equal(one.begin() + at.number, one.begin() + at.number + at.numberWidth,
                            all.begin() + static_cast<long>(off) + at.number))
                 std::copy(one.begin(), one.end(), all.begin() + static_cast<long>(off));
     }
-    unit.setTable(table::kMailboxes, kNoKey, all);
     Bytes admin = unit.table(table::kAdmin).value_or(Bytes{});
     if (admin.size() <= 6777) return false;
+    // Put in place as a restore is, so the unit's own view of its mailboxes
+    // (which rebuilds the whole table at each mailbox write) holds them too.
+    unit.replaceTables(std::move(mailboxes), [](uint32_t id) { return id == table::kMailboxes; });
     StringToBCD(admin.data() + 6771, messageManager.c_str(), 3);
     StringToBCD(admin.data() + 6774, systemManager.c_str(), 3);
     unit.setTable(table::kAdmin, kNoKey, admin);

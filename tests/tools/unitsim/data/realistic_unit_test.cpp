@@ -519,6 +519,55 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
     }
 }
 
+// The manager mailboxes keep their classes of service (63 and 64, stored 62
+// and 63) through every kind of mailbox write, in their own records and in
+// the whole table the unit rebuilds at each write.
+TEST_F(unitsim_data_program, ManagerMailboxesKeepTheirClassesOfServiceThroughMailboxWrites) {
+    constexpr int kLayout = 10;
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, kLayout));
+    ASSERT_TRUE(unitsim::GiveManagerMailboxes(sim, kLayout));
+    unitsim_test::RawClient c;
+    connectAndLogin(c);
+    const auto& at = vpcodec::MailboxLayoutFor(kLayout);
+    const size_t size = unitsim::MailboxRecordSize(kLayout);
+    const auto record = [&](const char* number) {
+        return readTable(c, {table::kMailboxes, unitsim::MailboxKey(number)}).value_or(Bytes{});
+    };
+    Bytes changed = record("105");
+    ASSERT_EQ(changed.size(), size);
+    StringToMB(changed.data() + at.firstName, "Erik", 20);
+    Bytes added = changed;
+    StringToBCD(added.data() + at.number, "130", at.numberWidth);
+    struct Step {
+        const char* what;
+        uint32_t key;
+        Bytes block;
+    } steps[] = {
+        {"changed mailbox", 0xFFFFFFFF, changed},
+        {"new mailbox", 0xFFFFFFFF, added},
+        {"deleted mailbox", 0x0000FFFE, Bcd3("130")},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        ASSERT_EQ(WriteBlock(c, 0x04, table::kMailboxes, st.key, st.block), std::make_pair(0x80000000u, 0u));
+        const Bytes all = readTable(c, {table::kMailboxes}).value_or(Bytes{});
+        ASSERT_EQ(all.size() % size, 0u);
+        for (const auto& [number, cos] : {std::pair{"119", 62}, std::pair{"120", 63}}) {
+            SCOPED_TRACE(number);
+            const Bytes own = record(number);
+            ASSERT_EQ(own.size(), size);
+            EXPECT_EQ(own[static_cast<size_t>(at.cos)], cos);
+            unsigned char bcd[8] = {};
+            StringToBCD(bcd, number, at.numberWidth);
+            int held = -1;
+            for (size_t off = 0; off < all.size(); off += size)
+                if (std::equal(bcd, bcd + at.numberWidth, all.begin() + static_cast<long>(off + at.number)))
+                    held = all[off + static_cast<size_t>(at.cos)];
+            EXPECT_EQ(held, cos) << "in the whole table";
+        }
+    }
+}
+
 namespace {
 
 // A session driven by hand: the answers' codes, in order.

@@ -37,17 +37,19 @@
 
 namespace {
 
-// Notes each progress window shown and presses Escape in it, as a user
-// who does not want to wait would.
+// Notes each progress window shown (its text and where it is on the
+// screen) and presses Escape in it, as a user who does not want to wait would.
 class EscapeTheProgress : public QObject {
 public:
     int shown = 0;
     QString status;
+    QRect shownAt;
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* progress = qobject_cast<controls::CProgressDlg*>(watched);
         if (progress && event->type() == QEvent::Show) {
             ++shown;
             status = progress->status()->text();
+            shownAt = progress->frameGeometry();
             QCoreApplication::postEvent(progress, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
         }
         return false;
@@ -574,7 +576,8 @@ TEST_F(console_hardwarePage, SelectionBarOpensEachMainPage) {
 }
 
 // The page's tree of some 700 items is filled with the progress window over
-// it; Escape there stops the waiting, and the page still holds the whole
+// it (on the screen, within the console's window, at the size it is shown
+// at); Escape there stops the waiting, and the page still holds the whole
 // tree, editable, once the fill ends.
 TEST_F(console_hardwarePage, FillsItsLargeTreeUnderTheProgressWindowThatEscapeEnds) {
     ASSERT_TRUE(Document()->EnsureGroupRead(radurad::group::kHardware));
@@ -594,6 +597,10 @@ TEST_F(console_hardwarePage, FillsItsLargeTreeUnderTheProgressWindowThatEscapeEn
     ASSERT_TRUE(opened);
     EXPECT_EQ(watch.shown, 1) << "one progress window while the tree fills";
     EXPECT_FALSE(watch.status.isEmpty());
+    EXPECT_TRUE(Window().frameGeometry().contains(watch.shownAt))
+        << "progress window at " << watch.shownAt.x() << "," << watch.shownAt.y() << " "
+        << watch.shownAt.width() << "x" << watch.shownAt.height();
+    EXPECT_LT(watch.shownAt.width(), Window().width() / 2) << "shown at its own size";
     EXPECT_TRUE(Window().findChildren<controls::CProgressDlg*>().isEmpty());
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<controls::CProgressDlg*>(w), nullptr) << "the window is gone after the fill";
