@@ -444,7 +444,8 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoHolidayOrOperatorNaming
         CParameterDescriptor* d = unit.GetTree().GetParameterDescriptorByID(kDayOperator);
         return {leapService, d ? d->GetValueAsString().str() : "no operator"};
     };
-    ASSERT_EQ(unitHolds(), std::make_pair(std::to_string(holidays::kInterviewOption) + ":" + kGone, std::string(kGone)));
+    ASSERT_EQ(unitHolds(),
+              std::make_pair(std::to_string(holidays::kInterviewOption) + ":" + kGone, std::string(kGone)));
 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());

@@ -93,11 +93,11 @@ TEST_P(ServiceSettings, AdministrationRecordsRoundTrip) {
                  tollSaver = v20 ? 4854 : 6782;
     auto records = std::make_unique<_ADMIEX>(*host.GetAdminTable());
     unsigned char* image = records->image;
-    ASSERT_EQ(s.EncodeServiceRecords(codec(), TAutomatedAttendant(image + attendant, v20 ? 20 : 11),
-                                     reinterpret_cast<rottel*>(image + rotary),
-                                     reinterpret_cast<nment*>(image + nameEntry),
-                                     reinterpret_cast<tllsvr*>(image + tollSaver)),
-              1);
+    ASSERT_EQ(
+        s.EncodeServiceRecords(codec(), TAutomatedAttendant(image + attendant, v20 ? 20 : 11),
+                               reinterpret_cast<rottel*>(image + rotary), reinterpret_cast<nment*>(image + nameEntry),
+                               reinterpret_cast<tllsvr*>(image + tollSaver)),
+        1);
     CServiceSettings back;
     ASSERT_EQ(back.DecodeTree(codec(), records.get()), 1);
     EXPECT_EQ(ValueAt(back.GetTree(), kDayOperator1Mailbox), "107");
