@@ -92,7 +92,8 @@ void CHolidayTree::DescribeParameters() {
 
 void SetHolidayTreeNumber(CParametersTree& tree, int number) {
     if (CParametersNode* root = tree.GetRootItem())
-        root->SetName(FormatTranslatedText("IDHolServiceNo", {vm::FormatArg(number)}), true);
+        root->SetName(vm::FormatText(GetSectionTranslatedText("PARAMETERS", "IDHolServiceNo"), {vm::FormatArg(number)}),
+                      true);
 }
 
 void CHolidaySettings::Clear() {

@@ -114,6 +114,12 @@ int CServiceSettings::EncodeTree(CEncoderDecoder* codec, _ADMIEX* admi) {
     return codec->EncodeServiceSettingsParametersTree(admi, &m_tree);
 }
 
+int CServiceSettings::EncodeServiceRecords(CEncoderDecoder* codec, TAutomatedAttendant attendant, rottel* rotary,
+                                           nment* nameEntry, tllsvr* tollSaver) {
+    if (!codec || !rotary || !nameEntry || !tollSaver) return 0;
+    return codec->EncodeServiceSettingsParametersTree(attendant, rotary, nameEntry, tollSaver, &m_tree);
+}
+
 int CServiceSettings::RemoveMissingMailboxes(const std::vector<uint32_t>& numbers) {
     std::vector<CParametersNode*> mailboxes;
     if (!OperatorMailboxes(m_tree, mailboxes)) return -1;

@@ -46,6 +46,11 @@ public:
     // failure the tree stays as it was too.
     int DecodeServiceTree(CEncoderDecoder* codec, _ADMIEX* admi);
     int EncodeTree(CEncoderDecoder* codec, _ADMIEX* admi);
+    // The service tree into its four records (automated attendant, rotary
+    // telephone, name entry, toll saver) wherever the caller keeps them; the
+    // codec's result.
+    int EncodeServiceRecords(CEncoderDecoder* codec, TAutomatedAttendant attendant, rottel* rotary, nment* nameEntry,
+                             tllsvr* tollSaver);
 
     // Operator mailboxes that name deleted mailboxes become empty; returns
     // how many, or -1 when the tree lacks a node.

@@ -397,6 +397,83 @@ TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoTableOnTheUnitNamingItW
     EXPECT_EQ(UnitTablesNaming(kGoneNumber), std::vector<std::string>{});
 }
 
+// A holiday that gives callers the deleted mailbox as its interview mailbox
+// falls back to the automated attendant, and an operator that names it is
+// emptied: in the service page held open over the deletion as on the unit,
+// and the page's own OK afterwards writes neither back.
+TEST_F(console_programPagesAgree, ADeletedMailboxLeavesNoHolidayOrOperatorNamingItWithTheServicePageOpen) {
+    constexpr const char* kDayOperator =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo2|IDOperatorMailboxNo";
+    radurad::CRaduradDoc* doc = Document();
+    ASSERT_TRUE(doc->EnsureGroupRead(radurad::group::kServiceSettings));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings& settings = doc->Groups().ServiceSettings();
+    // The unit's Leap day (record 2) interviews callers.
+    int leap = -1;
+    for (int i = 0; i < settings.GetHolidays().GetCount(); ++i)
+        if (settings.GetHolidays().GetEntry(i)->slot == 2) leap = i;
+    ASSERT_GE(leap, 0);
+    CParametersTree& holiday = *settings.GetHolidays().GetTree(leap);
+    CParametersNode* service = holiday.GetChild(holiday.GetRootItem(), holidays::kServiceGroup);
+    ASSERT_NE(service, nullptr);
+    holiday.SetRadioCheck(holiday.GetChildItem(service), holidays::kInterviewOption)
+        ->GetParameterDescriptor()
+        ->SetValue(kGone);
+    CParameterDescriptor* op = settings.GetTree().GetParameterDescriptorByID(kDayOperator);
+    ASSERT_NE(op, nullptr);
+    op->SetValue(kGone);
+    doc->SetGroupDirty(radurad::group::kServiceSettings, radurad::dirty3::kHolidays | radurad::dirty3::kServiceTree);
+    ASSERT_EQ(doc->WriteChangedGroup(radurad::group::kServiceSettings), 1);
+    ASSERT_TRUE(WaitIdle());
+
+    // What the unit holds: Leap day's service and the operator's mailbox.
+    auto unitHolds = [&]() -> std::pair<std::string, std::string> {
+        const std::optional<Bytes> admin = Unit().table(radurad::unit_table::kAdministration);
+        if (!admin) return {"no table", ""};
+        CServiceSettings unit;
+        if (unit.DecodeTree(&doc->Groups().Codec(), AdmiOf(*admin).get()) != 1) return {"no decode", ""};
+        std::string leapService = "no Leap day";
+        for (int i = 0; i < unit.GetHolidays().GetCount(); ++i) {
+            if (unit.GetHolidays().GetEntry(i)->slot != 2) continue;
+            CParametersTree& t = *unit.GetHolidays().GetTree(i);
+            int position = -1;
+            CParametersNode* on =
+                t.GetRadioCheck(t.GetChildItem(t.GetChild(t.GetRootItem(), holidays::kServiceGroup)), &position);
+            leapService = std::to_string(position) + ":" + (*on)->GetValueAsString().str();
+        }
+        CParameterDescriptor* d = unit.GetTree().GetParameterDescriptorByID(kDayOperator);
+        return {leapService, d ? d->GetValueAsString().str() : "no operator"};
+    };
+    ASSERT_EQ(unitHolds(),
+              std::make_pair(std::to_string(holidays::kInterviewOption) + ":" + kGone, std::string(kGone)));
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridModel* grid = page->HolidayGrid()->Grid();
+    auto leapServiceShown = [&] {
+        for (int r = 0; r < grid->GetItemCount(); ++r)
+            if (grid->GetItemText(r, 0) == "Leap day") return grid->GetItemText(r, holidays::kServiceGroup);
+        return std::string("no row");
+    };
+    EXPECT_NE(leapServiceShown().find(kGone), std::string::npos) << leapServiceShown();
+
+    DeleteOnTheMailboxPage(kGone);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string box = ClearedReferencesBox();
+    EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsHolidays")), std::string::npos) << box;
+    EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsServiceTree")), std::string::npos) << box;
+    const std::pair<std::string, std::string> cleaned{std::to_string(holidays::kAttendantOption) + ":", ""};
+    EXPECT_EQ(unitHolds(), cleaned);
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    EXPECT_EQ(leapServiceShown(), "Automated Attendant Service");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(unitHolds(), cleaned);
+}
+
 // Key 1 of custom service 1 (a menu) transfers to the mailbox. Deleted with
 // the call-flow tab open, the node shows what the unit then holds (the key
 // gone, not ticked with no operation), the same after the flow's own Apply,

@@ -1858,6 +1858,88 @@ TEST_F(console_programSettingsPages, HolidaysEditInTheirDialogAndInTheGrid) {
     EXPECT_FALSE(names.count("Candles"));
 }
 
+// Holidays read from the unit and deleted on the page free their records
+// there; a holiday added after them is named after the list's length and
+// takes the lowest free record. Twenty is the most: the Add button then says
+// so and opens no dialog.
+TEST_F(console_programSettingsPages, DeletedHolidaysFreeTheirRecordsAndTwentyIsTheMost) {
+    constexpr size_t kRecords = 1964, kRecordSize = 68;
+    auto unitRecord = [this](int slot) {
+        const std::optional<unitsim::Bytes> admin = Unit().table(radurad::unit_table::kAdministration);
+        if (!admin || admin->size() < kRecords + kRecordSize * 20) return unitsim::Bytes{};
+        const auto at = admin->begin() + static_cast<std::ptrdiff_t>(kRecords + kRecordSize * slot);
+        return unitsim::Bytes(at, at + kRecordSize);
+    };
+    // The simulated unit's holidays: New Year in record 0, Leap day in 2,
+    // Inventory in 5.
+    const unitsim::Bytes inventory = unitRecord(5);
+    ASSERT_EQ(inventory.size(), kRecordSize);
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
+    for (const char* name : {"New Year", "Leap day"}) {
+        const int row = GridRow(grid, 0, name);
+        ASSERT_GE(row, 0) << name;
+        ClickGridCell(grid, row, 0);
+        programtest::InProcessConsole::AnswerBox(radurad::T("IDMsgTabHolidaySettingsPage_cpp2"), "IDYES");
+        QTest::mouseClick(page->HolidayButton(1), Qt::LeftButton);
+        EXPECT_LT(GridRow(grid, 0, name), 0) << name;
+    }
+    std::string title;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        title = model->index(0, 0).data().toString().toStdString();
+        dialog->SetRootChildValue(0, "Picnic");
+        const QDateTime start(QDate(2027, 6, 1), QTime(12, 0));
+        for (int child : {1, 2})
+            EXPECT_TRUE(model->setData(model->index(child, 1, model->index(0, 0)), start, Qt::EditRole)) << child;
+        PressOk(dialog);
+    });
+    QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    EXPECT_EQ(title, "Holiday 2");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    CServiceSettings after;
+    ASSERT_TRUE(UnitServices(after));
+    std::map<int, std::string> bySlot;
+    for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
+        CHolidayEntry* entry = after.GetHolidays().GetEntry(i);
+        bySlot[entry->slot] = (*entry->tree.GetChild(entry->tree.GetRootItem(), 0))->GetValueAsString().str();
+    }
+    EXPECT_EQ(bySlot, (std::map<int, std::string>{{0, "Picnic"}, {5, "Inventory"}}));
+    const unitsim::Bytes freed = unitRecord(2);
+    ASSERT_EQ(freed.size(), kRecordSize);
+    EXPECT_EQ(unitsim::Bytes(freed.begin() + 32, freed.begin() + 40), unitsim::Bytes(8, 0xFF));
+    EXPECT_EQ(unitRecord(5), inventory);
+
+    for (int n = 3; n <= 20; ++n)
+        AddHoliday(page, "Day " + std::to_string(n), QDateTime(QDate(2027, 1, n), QTime(8, 0)));
+    ASSERT_EQ(grid->Grid()->GetItemCount(), 20);
+    const size_t boxes = Boxes().size();
+    // What opens is answered: the box with its one button, a dialog (which
+    // must not open) with Cancel.
+    bool opened = false;
+    OnNextModal([&opened](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) {
+            if (!box->buttons().isEmpty()) QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+            return;
+        }
+        opened = true;
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+    });
+    QTest::mouseClick(page->HolidayButton(0), Qt::LeftButton);
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back(), radurad::T("IDMsgTabHolidaySettingsPage_cpp1"));
+    EXPECT_EQ(grid->Grid()->GetItemCount(), 20);
+}
+
 TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());

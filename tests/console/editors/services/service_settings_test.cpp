@@ -81,6 +81,30 @@ TEST_P(ServiceSettings, AdministrationRecordsRoundTrip) {
     auto encoded = std::make_unique<_ADMIEX>(*host.GetAdminTable());
     ASSERT_EQ(s.EncodeTree(codec(), encoded.get()), 1);
     EXPECT_EQ(std::memcmp(encoded->image, host.GetAdminTable()->image, sizeof encoded->image), 0);
+
+    // The four service records encoded where the caller keeps them (here in
+    // a copy of the administration table): an edit reaches them, and nothing
+    // else of the table changes.
+    CParameterDescriptor* operator1 = s.GetTree().GetParameterDescriptorByID(kDayOperator1Mailbox);
+    ASSERT_NE(operator1, nullptr);
+    operator1->SetValue("107");
+    const bool v20 = GetParam() == 20;
+    const size_t attendant = v20 ? 140 : 1676, rotary = v20 ? 408 : 1939, nameEntry = v20 ? 428 : 1959,
+                 tollSaver = v20 ? 4854 : 6782;
+    auto records = std::make_unique<_ADMIEX>(*host.GetAdminTable());
+    unsigned char* image = records->image;
+    ASSERT_EQ(
+        s.EncodeServiceRecords(codec(), TAutomatedAttendant(image + attendant, v20 ? 20 : 11),
+                               reinterpret_cast<rottel*>(image + rotary), reinterpret_cast<nment*>(image + nameEntry),
+                               reinterpret_cast<tllsvr*>(image + tollSaver)),
+        1);
+    CServiceSettings back;
+    ASSERT_EQ(back.DecodeTree(codec(), records.get()), 1);
+    EXPECT_EQ(ValueAt(back.GetTree(), kDayOperator1Mailbox), "107");
+    const unsigned char* unit = host.GetAdminTable()->image;
+    EXPECT_EQ(std::memcmp(image, unit, attendant), 0);
+    EXPECT_EQ(std::memcmp(image + nameEntry + 4, unit + nameEntry + 4, tollSaver - nameEntry - 4), 0);
+    EXPECT_EQ(std::memcmp(image + tollSaver + 2, unit + tollSaver + 2, sizeof records->image - tollSaver - 2), 0);
 }
 
 TEST_P(ServiceSettings, StreamAndCopies) {
