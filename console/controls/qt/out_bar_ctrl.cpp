@@ -86,7 +86,9 @@ void CGfxOutBarEdit::Finish() {
 CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     setObjectName("GfxOutBarCtrl");
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The bar takes the focus itself when the left button goes down on it,
+    // so that it sees whether taking it opened a modal window.
+    setFocusPolicy(Qt::TabFocus);
     const QPalette pal = QApplication::palette();
     background = pal.color(QPalette::Dark);
     headerLine = pal.color(QPalette::Dark);
@@ -640,7 +642,19 @@ void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
 
 void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || Sliding()) return QWidget::mousePressEvent(e);
-    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    if (!hasFocus()) {
+        // The focus leaving another window can open a modal box (a page
+        // refusing its edit); that box takes the button's release, so the
+        // press ends here.
+        const unsigned blocked = m_blockedCount;
+        QPointer<CGfxOutBarCtrl> self(this);
+        setFocus(Qt::MouseFocusReason);
+        if (!self) return;
+        if (blocked != m_blockedCount || QApplication::activeModalWidget()) {
+            AbandonTracking();
+            return;
+        }
+    }
     m_model.SetClientRect(rect());
     m_dropMark = -1;
     int index = -1;
@@ -673,6 +687,8 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
 
 void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
     if (Sliding()) return;
+    // The button went up where the bar did not see it.
+    if (m_track != Track::None && !(e->buttons() & Qt::LeftButton)) AbandonTracking();
     const QPoint p = e->position().toPoint();
     int index = -1;
     const OutBarHit hit = m_model.HitTest(p, index);
@@ -769,6 +785,20 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* e) {
     if (self) update();
 }
 
+void CGfxOutBarCtrl::AbandonTracking() {
+    const bool tracking = m_track != Track::None;
+    m_track = Track::None;
+    m_trackIndex = -1;
+    m_pressedShown = false;
+    m_dragging = false;
+    m_dropMark = -1;
+    m_scrollTimer->stop();
+    if (!tracking) return;
+    m_model.SetHot(m_model.HotFolder(), -1);
+    setCursor(Qt::ArrowCursor);
+    update();
+}
+
 void CGfxOutBarCtrl::AutoScroll() {
     if (!m_pressedShown) return;
     const bool scrolled = m_track == Track::UpArrow ? m_model.ScrollUp() : m_model.ScrollDown();
@@ -792,6 +822,12 @@ void CGfxOutBarCtrl::leaveEvent(QEvent* e) {
 
 bool CGfxOutBarCtrl::event(QEvent* e) {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) m_labelSizes.clear();
+    // A modal window, the loss of the mouse or of the focus ends a press.
+    if (e->type() == QEvent::WindowBlocked) {
+        ++m_blockedCount;
+        AbandonTracking();
+    }
+    if (e->type() == QEvent::UngrabMouse || e->type() == QEvent::FocusOut) AbandonTracking();
     // Tab and Shift+Tab open folders instead of moving the focus, except in a dialog.
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -142,6 +142,10 @@ private:
     // Opens a folder at the user's request and focuses its window, if any.
     void OpenFolderByUser(int index);
     void ShowCursorAt(const QPoint& point);
+    // Ends a press the bar can no longer see the end of (the button went up
+    // elsewhere, a modal window took the mouse, the window lost the focus):
+    // nothing stays pressed, dragged or scrolling, and nothing is sent.
+    void AbandonTracking();
     // A label's size in the widget's font (the model asks for every item
     // above the one it places, on every paint): measured once per text,
     // view and width, until the font or the style changes.
@@ -178,6 +182,9 @@ private:
     // Every window a folder was given; one whose folder went is hidden.
     std::vector<QPointer<QWidget>> m_children;
     bool m_focusChildAfterSlide = false;
+    // Counts the modal windows that blocked the bar, so that a press whose
+    // focus change opened one (a page refusing its edit) is seen as lost.
+    unsigned m_blockedCount = 0;
 };
 
 }  // namespace controls
