@@ -35,26 +35,50 @@ void Frame3d(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& b
 
 // ---------------------------------------------------------------- rename edit
 
-CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index)
-    : QLineEdit(bar), m_bar(bar), m_kind(kind), m_index(index) {
+CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index, bool multiLine)
+    : QTextEdit(bar), m_bar(bar), m_kind(kind), m_index(index), m_multiLine(multiLine) {
     setObjectName("OutBarEdit");
-    setAlignment(Qt::AlignCenter);
-    // A folder's name keeps its header's width; an item's edit follows the text.
-    if (kind == 2) connect(this, &QLineEdit::textEdited, this, &CGfxOutBarEdit::Grow);
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+    if (multiLine) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        QTextOption option = document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+    } else {
+        setLineWrapMode(QTextEdit::NoWrap);
+    }
+}
+
+int CGfxOutBarEdit::LineHeight() const {
+    return fontMetrics().lineSpacing() + 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin()) + 1;
 }
 
 void CGfxOutBarEdit::Grow() {
-    // The text's width with the edit's frame and room for the cursor.
-    const int frame = width() - contentsRect().width() + 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    const int needed = fontMetrics().horizontalAdvance(text()) + frame;
-    // The small view's line stops one pixel short of the bar's edge.
-    const int maxRight = m_bar->width() - 1 - (growMode == 1 ? 1 : 0);
-    QRect r = geometry();
-    if (growMode == 1)
-        r.setRight(std::min(r.left() + needed - 1, maxRight));
-    else if (needed > r.width())
-        r.setRight(std::min(r.left() + needed - 1, std::max(maxRight, r.right())));
-    if (r != geometry()) setGeometry(r);
+    // What the text needs in the bar's font, measured from the edit's text
+    // area, plus the edit's frame and margins around it.
+    const QRect g = geometry();
+    const int pad = 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin()) + 2;
+    const QFontMetrics fm(m_bar->font());
+    const QString t = text();
+    const QRect bar = m_bar->rect();
+    QRect r = g;
+    if (growMode == 1) {
+        const int needed = fm.horizontalAdvance(t) + pad;
+        r.setRight(std::min(r.left() + needed - 1, bar.right() - 1));
+    } else {
+        const int inner = std::max(1, g.width() - pad);
+        const QSize s = fm.boundingRect(QRect(0, 0, inner, 0), Qt::AlignHCenter | Qt::TextWordWrap, t).size();
+        if (s.width() > inner)
+            r.setRight(std::min(r.left() + s.width() + pad - 1, std::max(bar.right(), g.right())));
+        else if (s.height() + pad > g.height())
+            r.setBottom(std::min(r.top() + s.height() + pad - 1, std::max(bar.bottom(), g.bottom())));
+    }
+    if (r != g) setGeometry(r);
 }
 
 void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
@@ -67,11 +91,15 @@ void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
         Finish();
         return;
     }
-    QLineEdit::keyPressEvent(e);
+    QTextEdit::keyPressEvent(e);
+    // A character typed into an item's label may need more room.
+    if (m_kind == 2 && !e->text().isEmpty() && !m_done) Grow();
 }
 
 void CGfxOutBarEdit::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
+    QTextEdit::focusOutEvent(e);
+    // The edit's own context menu leaves the rename open.
+    if (e->reason() == Qt::PopupFocusReason) return;
     Finish();
 }
 
@@ -468,7 +496,7 @@ void CGfxOutBarCtrl::ModifyFlags(uint32_t remove, uint32_t add) {
 void CGfxOutBarCtrl::StartFolderRename(int index) {
     if (index < 0 || index >= m_model.GetFolderCount()) return;
     delete m_edit;
-    m_edit = new CGfxOutBarEdit(this, 3, index);
+    m_edit = new CGfxOutBarEdit(this, 3, index, true);
     m_edit->setGeometry(m_model.FolderRect(index).adjusted(2, 2, -2, -2));
     m_edit->setText(QString::fromStdString(m_model.Folder(index)->name));
     m_edit->show();
@@ -478,7 +506,7 @@ void CGfxOutBarCtrl::StartFolderRename(int index) {
 void CGfxOutBarCtrl::StartItemRename(int index) {
     if (!m_model.IsValidItem(index)) return;
     delete m_edit;
-    m_edit = new CGfxOutBarEdit(this, 2, index);
+    m_edit = new CGfxOutBarEdit(this, 2, index, !m_model.IsSmallIconView());
     QRect r = m_model.LabelRect(index);
     const QRect a = m_model.ItemsArea();
     if (m_model.IsSmallIconView()) {
@@ -489,7 +517,7 @@ void CGfxOutBarCtrl::StartItemRename(int index) {
         r.setRight(a.right() - 5);
         r.setBottom(r.bottom() + 5);
     }
-    r.setHeight(std::max(r.height(), m_edit->sizeHint().height()));
+    r.setHeight(std::max(r.height(), m_edit->LineHeight()));
     m_edit->setGeometry(r);
     m_edit->setText(QString::fromStdString(m_model.GetItemText(index)));
     m_edit->show();

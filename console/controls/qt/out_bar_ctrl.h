@@ -6,7 +6,7 @@
 #pragma once
 
 #include <QImage>
-#include <QLineEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,14 +25,23 @@ namespace controls {
 class CGfxOutBarCtrl;
 
 // The in-place rename edit: Enter or losing the focus commits, Escape cancels.
-class CGfxOutBarEdit : public QLineEdit {
+// A folder's name and an item's label in the large view are edited on
+// centred, wrapping lines; an item's label in the small view on one line.
+class CGfxOutBarEdit : public QTextEdit {
     Q_OBJECT
 public:
-    CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index);
+    CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index, bool multiLine);
     int kind() const { return m_kind; }
     int index() const { return m_index; }
-    // An item's edit follows its text: 1 (small view) to the text's width, 0
-    // (large view) wider only; both stop at the bar's right edge.
+    bool multiLine() const { return m_multiLine; }
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text) { setPlainText(text); }
+    // The height of one line of text in the edit, with its frame.
+    int LineHeight() const;
+    // An item's edit follows what is typed: 1 (small view) to the text's
+    // width, up to one pixel short of the bar's right edge; 0 (large view)
+    // wider for a word wider than the edit, else taller for more lines,
+    // up to the bar's right and bottom edges.
     int growMode = 0;
 
 protected:
@@ -41,11 +50,11 @@ protected:
 
 private:
     void Finish();
-    // An item's edit widens with its text, up to the bar's right edge.
     void Grow();
     CGfxOutBarCtrl* m_bar;
     int m_kind;  // 3 folder, 2 item
     int m_index;
+    bool m_multiLine;
     bool m_cancelled = false;
     bool m_done = false;
 };

@@ -779,8 +779,8 @@ TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
 }
 
 // An item's rename edit follows what is typed: in the small view it grows and
-// shrinks with the text, in the large view it only grows; neither passes the
-// bar's right edge.
+// shrinks with the text on one line, in the large view it only grows, wider
+// for a long word and taller for lines that wrap; none passes the bar's edges.
 TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
     for (const bool small : {true, false}) {
         CGfxOutBarCtrl bar;
@@ -796,7 +796,7 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         bar.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
         bar.StartItemRename(0);
-        QLineEdit* edit = bar.RenameEdit();
+        CGfxOutBarEdit* edit = bar.RenameEdit();
         ASSERT_NE(edit, nullptr);
         ASSERT_TRUE(edit->hasFocus());
         // While the edit has the focus, the items show no hover frame.
@@ -814,10 +814,24 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         const int widest = edit->width();
         edit->selectAll();
         QTest::keyClicks(edit, "x");
-        if (small)
+        if (small) {
             EXPECT_LT(edit->width(), longer);
-        else
+        } else {
             EXPECT_EQ(edit->width(), widest);
+            // More words than the line holds wrap onto lines below: the edit
+            // grows downwards, no wider, and stops at the bar's bottom edge.
+            const int oneLine = edit->height();
+            QTest::keyClicks(edit, " one two three four five six");
+            EXPECT_GT(edit->height(), oneLine);
+            EXPECT_EQ(edit->width(), widest);
+            const int taller = edit->height();
+            for (int i = 0; i < 12; ++i) QTest::keyClicks(edit, " seven eight nine ten eleven twelve");
+            EXPECT_GT(edit->height(), taller);
+            EXPECT_LE(edit->geometry().bottom(), bar.height() - 1);
+            EXPECT_EQ(edit->width(), widest);
+            edit->selectAll();
+            QTest::keyClicks(edit, "x");
+        }
         if (small) {
             QTest::keyClick(edit, Qt::Key_Return);
         } else {
