@@ -175,15 +175,6 @@ QSize CGfxOutBarCtrl::LabelSize(const std::string& text, bool small, int width) 
     return size;
 }
 
-void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
-    std::vector<QPixmap>& list = kind == 1 ? m_small : m_large;
-    list.clear();
-    const int side = strip.height();
-    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
-        list.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
-    update();
-}
-
 namespace {
 
 std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
@@ -196,13 +187,33 @@ std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
 
 }  // namespace
 
-void CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
-    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return;
+QImage CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
+    if (kind != 1 && kind != 2) return QImage();
+    QImage& kept = kind == 1 ? m_smallStrip : m_largeStrip;
+    QImage previous = kept;
+    kept = strip;
+    (kind == 1 ? m_small : m_large) = CutOutBarStrip(strip);
+    update();
+    return previous;
+}
+
+QImage CGfxOutBarCtrl::GetImageList(int kind) const {
+    if (kind == 1) return m_smallStrip;
+    if (kind == 2) return m_largeStrip;
+    return QImage();
+}
+
+QImage CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
+    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return QImage();
     if (m_folderLists.size() < static_cast<size_t>(m_model.GetFolderCount()))
         m_folderLists.resize(static_cast<size_t>(m_model.GetFolderCount()));
     FolderImages& lists = m_folderLists[static_cast<size_t>(folder)];
+    QImage& kept = kind == 1 ? lists.smallStrip : lists.largeStrip;
+    QImage previous = kept;
+    kept = strip;
     (kind == 1 ? lists.small : lists.large) = CutOutBarStrip(strip);
     update();
+    return previous;
 }
 
 const std::vector<QPixmap>& CGfxOutBarCtrl::ListOfView(bool small) const {

@@ -70,11 +70,15 @@ public:
     void SetNotify(COutBarModel::Notify notify) { m_model.SetNotify(std::move(notify)); }
 
     // Images of the large (kind 2) and small (kind 1) view: a strip cut into
-    // square images of the strip's height.
-    void SetImageList(const QImage& strip, int kind);
+    // square images of the strip's height. Answers the strip the view had
+    // (null for none); another kind changes nothing and answers null.
+    QImage SetImageList(const QImage& strip, int kind);
+    QImage GetImageList(int kind) const;
     // A folder's own images for a view (kind 1 small, 2 large), used instead
-    // of the bar's while that folder is open; a null strip gives the bar's back.
-    void SetFolderImageList(int folder, const QImage& strip, int kind);
+    // of the bar's while that folder is open; a null strip gives the bar's
+    // back. Answers the folder's strip before (null for none), null for
+    // another kind or a folder that is not there.
+    QImage SetFolderImageList(int folder, const QImage& strip, int kind);
 
     int AppendFolder(const std::string& name, uint32_t value);
     // A folder that shows a window of the caller's in place of items while it
@@ -163,9 +167,11 @@ private:
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
     std::vector<QPixmap> m_large, m_small;
+    QImage m_largeStrip, m_smallStrip;
     // The folders' own images, folder by folder (empty: the bar's).
     struct FolderImages {
         std::vector<QPixmap> large, small;
+        QImage largeStrip, smallStrip;
     };
     std::vector<FolderImages> m_folderLists;
     // The images of a view as the open folder shows them.

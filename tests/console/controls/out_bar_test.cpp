@@ -778,6 +778,46 @@ TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
     EXPECT_EQ(bar.GetSelectedItem(), 0);
 }
 
+// The bar's and a folder's image lists: setting one answers the list it
+// replaces, reading answers the list in place; only the small (1) and large
+// (2) views have lists, so another kind, or a folder that is not there,
+// changes nothing and answers none.
+TEST_F(OutBarWidget, ImageListsAnswerTheListTheyReplace) {
+    CGfxOutBarCtrl bar;
+    bar.AppendFolder("Folder", 1);
+    QImage one(32, 32, QImage::Format_ARGB32), two(64, 32, QImage::Format_ARGB32), three(16, 16, QImage::Format_ARGB32);
+    one.fill(Qt::red);
+    two.fill(Qt::green);
+    three.fill(Qt::blue);
+    struct Step {
+        int folder;  // -1: the bar's own
+        const QImage* set;
+        int kind;
+        const QImage* answer;  // null: none
+        const QImage* small;   // the bar's own lists after the step
+        const QImage* large;
+    };
+    const Step steps[] = {
+        {-1, &one, 2, nullptr, nullptr, &one},  {-1, &two, 2, &one, nullptr, &two},
+        {-1, &three, 1, nullptr, &three, &two}, {-1, &one, 0, nullptr, &three, &two},
+        {-1, &one, 3, nullptr, &three, &two},   {-1, &one, 1, &three, &one, &two},
+        {0, &three, 2, nullptr, &one, &two},    {0, &one, 2, &three, &one, &two},
+        {0, &two, 7, nullptr, &one, &two},      {1, &two, 2, nullptr, &one, &two},
+        {0, &two, 1, nullptr, &one, &two},      {0, &three, 1, &two, &one, &two},
+    };
+    const auto same = [](const QImage& got, const QImage* want) { return want ? got == *want : got.isNull(); };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const QImage answer = s.folder < 0 ? bar.SetImageList(*s.set, s.kind)
+                                           : bar.SetFolderImageList(s.folder, *s.set, s.kind);
+        EXPECT_TRUE(same(answer, s.answer)) << "step " << i;
+        EXPECT_TRUE(same(bar.GetImageList(1), s.small)) << "step " << i;
+        EXPECT_TRUE(same(bar.GetImageList(2), s.large)) << "step " << i;
+        EXPECT_TRUE(bar.GetImageList(0).isNull());
+        EXPECT_TRUE(bar.GetImageList(3).isNull());
+    }
+}
+
 // An item's rename edit follows what is typed: in the small view it grows and
 // shrinks with the text on one line, in the large view it only grows, wider
 // for a long word and taller for lines that wrap; none passes the bar's edges.
