@@ -689,7 +689,8 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
         QPointer<CGfxOutBarCtrl> self(this);
         setFocus(Qt::MouseFocusReason);
         if (!self) return;
-        if (blocked != m_blockedCount || QApplication::activeModalWidget()) {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (blocked != m_blockedCount || (modal && modal != window())) {
             AbandonTracking();
             return;
         }

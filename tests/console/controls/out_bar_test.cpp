@@ -3,6 +3,7 @@
 // through mouse and key events on the widget; the selection bar's eight pages.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -776,6 +777,32 @@ TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
     // Not held: the keys move the selection again.
     QTest::keyClick(&bar, Qt::Key_Up);
     EXPECT_EQ(bar.GetSelectedItem(), 0);
+}
+
+// A bar inside a modal dialog takes the focus and the click from the line
+// the focus was in, as the bar of a main window does.
+TEST_F(OutBarWidget, ABarInAModalDialogTakesTheClickFromAnotherField) {
+    QDialog dialog;
+    auto* line = new QLineEdit(&dialog);
+    line->setGeometry(0, 0, 120, 20);
+    auto* bar = new CGfxOutBarCtrl(&dialog);
+    bar->setGeometry(0, 30, 120, 300);
+    Recorder r;
+    bar->SetNotify(r.notify());
+    bar->AppendFolder("Folder", 1);
+    for (int i = 0; i < 3; ++i) bar->InsertFolderItem(0, -1, "Item " + std::to_string(i), -1, 0);
+    dialog.resize(140, 340);
+    dialog.setModal(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    line->setFocus();
+    ASSERT_TRUE(line->hasFocus());
+    COutBarModel& m = bar->Model();
+    m.SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, m.LabelRect(1).center());
+    EXPECT_TRUE(bar->hasFocus());
+    EXPECT_EQ(bar->GetSelectedItem(), 1);
 }
 
 // The bar's and a folder's image lists: setting one answers the list it
