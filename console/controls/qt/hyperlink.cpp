@@ -218,7 +218,7 @@ void CHyperLink::paintEvent(QPaintEvent*) {
         // right under the text in the shadow colour.
         p.setPen(palette().color(QPalette::Light));
         p.drawText(r.translated(1, 1), align, shown);
-        p.setPen(palette().color(QPalette::Mid));
+        p.setPen(palette().color(QPalette::Dark));
     } else {
         p.setPen(CurrentColour());
     }

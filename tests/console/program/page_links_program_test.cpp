@@ -293,7 +293,7 @@ TEST_F(console_programPageLinks, LinksWithNothingToEditAreEmbossedAndKeepTheHand
     };
     const std::set<QRgb> off = colours(link);
     EXPECT_TRUE(off.count(link->palette().color(QPalette::Light).rgb() & 0xFFFFFF)) << "no light edge";
-    EXPECT_TRUE(off.count(link->palette().color(QPalette::Mid).rgb() & 0xFFFFFF)) << "no grey text";
+    EXPECT_TRUE(off.count(link->palette().color(QPalette::Dark).rgb() & 0xFFFFFF)) << "no grey text";
     EXPECT_FALSE(off.count(link->LinkColour().rgb() & 0xFFFFFF));
 
     QTest::mouseMove(link, QPoint(6, link->height() / 2));
@@ -321,7 +321,7 @@ TEST_F(console_programPageLinks, LinksWithNothingToEditAreEmbossedAndKeepTheHand
     ASSERT_TRUE(link->IsOver()) << "the pointer rests on the link";
     const std::set<QRgb> on = colours(link);
     EXPECT_TRUE(on.count(link->HoverColour().rgb() & 0xFFFFFF)) << "not drawn in the link's hover colour";
-    EXPECT_FALSE(on.count(link->palette().color(QPalette::Mid).rgb() & 0xFFFFFF));
+    EXPECT_FALSE(on.count(link->palette().color(QPalette::Dark).rgb() & 0xFFFFFF));
 }
 
 TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAndReachTheUnit) {
