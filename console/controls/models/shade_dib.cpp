@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include <QPainter>
 #include <QSaveFile>
 
 #include "console/controls/models/shade_texture.h"
@@ -140,6 +141,61 @@ bool ShadeDib::SaveBmp(const QString& path) const {
         return false;
     }
     return out.commit();
+}
+
+QImage ShadeDib::ToQImage() const {
+    if (IsEmpty()) return QImage();
+    QImage::Format format = QImage::Format_Invalid;
+    switch (m_bitCount) {
+        case 1:
+        case 4:
+        case 8: format = QImage::Format_Indexed8; break;
+        case 16: format = QImage::Format_RGB555; break;
+        case 24: format = QImage::Format_BGR888; break;
+        case 32: format = QImage::Format_RGB32; break;
+        default: return QImage();
+    }
+    QImage out(m_width, m_height, format);
+    if (out.isNull()) return QImage();
+    if (format == QImage::Format_Indexed8) {
+        QList<QRgb> table;
+        for (int i = 0; i < m_entries; ++i) {
+            const Rgb c = ColourEntry(i);
+            table.push_back(qRgb(c.r, c.g, c.b));
+        }
+        out.setColorTable(table);
+    }
+    const std::uint8_t* rows = Bits();
+    for (int y = 0; y < m_height; ++y) {
+        // The block keeps the bottom row first.
+        const std::uint8_t* from = rows + static_cast<std::size_t>(m_height - 1 - y) * static_cast<std::size_t>(m_lineWidth);
+        uchar* to = out.scanLine(y);
+        if (m_bitCount == 1) {
+            for (int x = 0; x < m_width; ++x) to[x] = (from[x / 8] >> (7 - x % 8)) & 1;
+        } else if (m_bitCount == 4) {
+            for (int x = 0; x < m_width; ++x) to[x] = (x % 2 ? from[x / 2] : from[x / 2] >> 4) & 0x0F;
+        } else if (m_bitCount == 16) {
+            // Little-endian words, as the block stores them.
+            for (int x = 0; x < m_width; ++x) {
+                const quint16 v = static_cast<quint16>(from[2 * x] | (from[2 * x + 1] << 8));
+                reinterpret_cast<quint16*>(to)[x] = v & 0x7FFF;
+            }
+        } else if (m_bitCount == 32) {
+            for (int x = 0; x < m_width; ++x) {
+                const std::uint8_t* px = from + 4 * x;
+                reinterpret_cast<QRgb*>(to)[x] = qRgb(px[2], px[1], px[0]);
+            }
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_bitCount / 8));
+        }
+    }
+    return out;
+}
+
+void ShadeDib::Paint(QPainter& painter, int x, int y) const {
+    const QImage image = ToQImage();
+    if (image.isNull()) return;
+    painter.drawImage(QPoint(x, y), image);
 }
 
 ShadeDib ShadeDib::FromImage(const ShadeImage& image) {

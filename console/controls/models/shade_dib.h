@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include <QImage>
 #include <QString>
+
+class QPainter;
 
 #include "console/controls/models/button_st_logic.h"
 
@@ -60,6 +63,14 @@ public:
     // words, data offset), then the block. The file is written under a
     // temporary name and renamed into place; false when that fails.
     bool SaveBmp(const QString& path) const;
+
+    // Draws the picture with its top-left corner at (x, y) in its own size,
+    // the rows put top side up. Pictures of 1, 4 and 8 bits take their
+    // colours from the table; 16 (5-5-5), 24 and 32 bits are blue, green,
+    // red. An empty picture, or one of another depth, draws nothing.
+    void Paint(QPainter& painter, int x, int y) const;
+    // The picture as Paint draws it; a null image when it draws nothing.
+    QImage ToQImage() const;
 
     // An 8-bit picture of a shaded face.
     static ShadeDib FromImage(const ShadeImage& image);

@@ -174,6 +174,22 @@ void CHyperLink::SetTextIndent(int pixels) {
     update();
 }
 
+void CHyperLink::SetLinkEnabled(bool on) {
+    if (on == m_linkEnabled) return;
+    m_linkEnabled = on;
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+    if (!on) {
+        if (hasFocus()) focusNextChild();
+        // No hover colour or underline while it is off.
+        m_over = false;
+        if (m_underline != 1) setFont(m_normalFont);
+    } else if (underMouse()) {
+        m_over = true;
+        if (m_underline == -1) setFont(m_underlinedFont);
+    }
+    update();
+}
+
 QColor CHyperLink::CurrentColour() const {
     return m_over ? m_hover : (m_isVisited ? m_visited : m_link);
 }
@@ -188,8 +204,7 @@ void CHyperLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), m_background);
     p.setFont(font());
-    // A disabled link is drawn grey, as a disabled static.
-    p.setPen(isEnabled() ? CurrentColour() : palette().color(QPalette::Disabled, QPalette::WindowText));
+    const bool off = !isEnabled() || !m_linkEnabled;
     QRect r = rect().adjusted(m_indent, 0, 0, 0);
     // Image 2 of the list in front of the text.
     if (m_images.size() > 2) {
@@ -197,7 +212,17 @@ void CHyperLink::paintEvent(QPaintEvent*) {
         r.setLeft(r.left() + 16);
     }
     const QString shown = p.fontMetrics().elidedText(m_text, Qt::ElideMiddle, r.width());
-    p.drawText(r, Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft), shown);
+    const int align = Qt::AlignVCenter | (m_centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    if (off) {
+        // Embossed, as a disabled static: a light copy one pixel down and
+        // right under the text in the shadow colour.
+        p.setPen(palette().color(QPalette::Light));
+        p.drawText(r.translated(1, 1), align, shown);
+        p.setPen(palette().color(QPalette::Dark));
+    } else {
+        p.setPen(CurrentColour());
+    }
+    p.drawText(r, align, shown);
     if (hasFocus()) {
         QPen pen(Qt::black, 1, Qt::DotLine);
         p.setPen(pen);
@@ -209,6 +234,8 @@ void CHyperLink::paintEvent(QPaintEvent*) {
 // lies over as an in-place editor, whose click handling takes the focus and
 // so closes the link before its release could report the click.
 void CHyperLink::mousePressEvent(QMouseEvent* e) {
+    // A link switched off lets the press go on, as a disabled window would.
+    if (!m_linkEnabled) return e->ignore();
     if (e->button() == Qt::LeftButton) {
         e->accept();
         return;
@@ -217,11 +244,12 @@ void CHyperLink::mousePressEvent(QMouseEvent* e) {
 }
 
 void CHyperLink::mouseReleaseEvent(QMouseEvent* e) {
+    if (!m_linkEnabled) return e->ignore();
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Q_EMIT clicked();
 }
 
 void CHyperLink::keyPressEvent(QKeyEvent* e) {
-    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (m_linkEnabled && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
         Q_EMIT clicked();
         return;
     }
@@ -229,6 +257,7 @@ void CHyperLink::keyPressEvent(QKeyEvent* e) {
 }
 
 void CHyperLink::enterEvent(QEnterEvent*) {
+    if (!m_linkEnabled) return;
     m_over = true;
     if (m_underline == -1) setFont(m_underlinedFont);
     update();

@@ -89,6 +89,12 @@ public:
     // whenever the text changes.
     void SetFitToText(bool on);
     bool FitsToText() const { return m_fitToText; }
+    // A link switched off is drawn embossed in grey and still shows its
+    // cursor, but neither the mouse nor the keys click it and it takes no
+    // focus. (The widget itself stays enabled: a disabled widget would lose
+    // the cursor.)
+    void SetLinkEnabled(bool on);
+    bool IsLinkEnabled() const { return m_linkEnabled; }
     bool IsOver() const { return m_over; }
     // The colour the text is drawn in now.
     QColor CurrentColour() const;
@@ -122,6 +128,7 @@ private:
     bool m_over = false;
     bool m_isVisited = false;
     bool m_centred = false;
+    bool m_linkEnabled = true;
     int m_underline = -1;
     int m_indent = 0;
 };

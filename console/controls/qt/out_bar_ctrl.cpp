@@ -35,26 +35,50 @@ void Frame3d(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& b
 
 // ---------------------------------------------------------------- rename edit
 
-CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index)
-    : QLineEdit(bar), m_bar(bar), m_kind(kind), m_index(index) {
+CGfxOutBarEdit::CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index, bool multiLine)
+    : QTextEdit(bar), m_bar(bar), m_kind(kind), m_index(index), m_multiLine(multiLine) {
     setObjectName("OutBarEdit");
-    setAlignment(Qt::AlignCenter);
-    // A folder's name keeps its header's width; an item's edit follows the text.
-    if (kind == 2) connect(this, &QLineEdit::textEdited, this, &CGfxOutBarEdit::Grow);
+    setAcceptRichText(false);
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    document()->setDocumentMargin(1);
+    if (multiLine) {
+        setLineWrapMode(QTextEdit::WidgetWidth);
+        QTextOption option = document()->defaultTextOption();
+        option.setAlignment(Qt::AlignHCenter);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setDefaultTextOption(option);
+    } else {
+        setLineWrapMode(QTextEdit::NoWrap);
+    }
+}
+
+int CGfxOutBarEdit::LineHeight() const {
+    return fontMetrics().lineSpacing() + 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin()) + 1;
 }
 
 void CGfxOutBarEdit::Grow() {
-    // The text's width with the edit's frame and room for the cursor.
-    const int frame = width() - contentsRect().width() + 2 * fontMetrics().horizontalAdvance(QLatin1Char(' '));
-    const int needed = fontMetrics().horizontalAdvance(text()) + frame;
-    // The small view's line stops one pixel short of the bar's edge.
-    const int maxRight = m_bar->width() - 1 - (growMode == 1 ? 1 : 0);
-    QRect r = geometry();
-    if (growMode == 1)
-        r.setRight(std::min(r.left() + needed - 1, maxRight));
-    else if (needed > r.width())
-        r.setRight(std::min(r.left() + needed - 1, std::max(maxRight, r.right())));
-    if (r != geometry()) setGeometry(r);
+    // What the text needs in the bar's font, measured from the edit's text
+    // area, plus the edit's frame and margins around it.
+    const QRect g = geometry();
+    const int pad = 2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin()) + 2;
+    const QFontMetrics fm(m_bar->font());
+    const QString t = text();
+    const QRect bar = m_bar->rect();
+    QRect r = g;
+    if (growMode == 1) {
+        const int needed = fm.horizontalAdvance(t) + pad;
+        r.setRight(std::min(r.left() + needed - 1, bar.right() - 1));
+    } else {
+        const int inner = std::max(1, g.width() - pad);
+        const QSize s = fm.boundingRect(QRect(0, 0, inner, 0), Qt::AlignHCenter | Qt::TextWordWrap, t).size();
+        if (s.width() > inner)
+            r.setRight(std::min(r.left() + s.width() + pad - 1, std::max(bar.right(), g.right())));
+        else if (s.height() + pad > g.height())
+            r.setBottom(std::min(r.top() + s.height() + pad - 1, std::max(bar.bottom(), g.bottom())));
+    }
+    if (r != g) setGeometry(r);
 }
 
 void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
@@ -67,11 +91,15 @@ void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
         Finish();
         return;
     }
-    QLineEdit::keyPressEvent(e);
+    QTextEdit::keyPressEvent(e);
+    // A character typed into an item's label may need more room.
+    if (m_kind == 2 && !e->text().isEmpty() && !m_done) Grow();
 }
 
 void CGfxOutBarEdit::focusOutEvent(QFocusEvent* e) {
-    QLineEdit::focusOutEvent(e);
+    QTextEdit::focusOutEvent(e);
+    // The edit's own context menu leaves the rename open.
+    if (e->reason() == Qt::PopupFocusReason) return;
     Finish();
 }
 
@@ -86,7 +114,9 @@ void CGfxOutBarEdit::Finish() {
 CGfxOutBarCtrl::CGfxOutBarCtrl(QWidget* parent) : QWidget(parent) {
     setObjectName("GfxOutBarCtrl");
     setMouseTracking(true);
-    setFocusPolicy(Qt::StrongFocus);
+    // The bar takes the focus itself when the left button goes down on it,
+    // so that it sees whether taking it opened a modal window.
+    setFocusPolicy(Qt::TabFocus);
     const QPalette pal = QApplication::palette();
     background = pal.color(QPalette::Dark);
     headerLine = pal.color(QPalette::Dark);
@@ -145,15 +175,6 @@ QSize CGfxOutBarCtrl::LabelSize(const std::string& text, bool small, int width) 
     return size;
 }
 
-void CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
-    std::vector<QPixmap>& list = kind == 1 ? m_small : m_large;
-    list.clear();
-    const int side = strip.height();
-    for (int x = 0; side > 0 && x + side <= strip.width(); x += side)
-        list.push_back(QPixmap::fromImage(strip.copy(x, 0, side, side)));
-    update();
-}
-
 namespace {
 
 std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
@@ -166,13 +187,33 @@ std::vector<QPixmap> CutOutBarStrip(const QImage& strip) {
 
 }  // namespace
 
-void CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
-    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return;
+QImage CGfxOutBarCtrl::SetImageList(const QImage& strip, int kind) {
+    if (kind != 1 && kind != 2) return QImage();
+    QImage& kept = kind == 1 ? m_smallStrip : m_largeStrip;
+    QImage previous = kept;
+    kept = strip;
+    (kind == 1 ? m_small : m_large) = CutOutBarStrip(strip);
+    update();
+    return previous;
+}
+
+QImage CGfxOutBarCtrl::GetImageList(int kind) const {
+    if (kind == 1) return m_smallStrip;
+    if (kind == 2) return m_largeStrip;
+    return QImage();
+}
+
+QImage CGfxOutBarCtrl::SetFolderImageList(int folder, const QImage& strip, int kind) {
+    if (folder < 0 || folder >= m_model.GetFolderCount() || (kind != 1 && kind != 2)) return QImage();
     if (m_folderLists.size() < static_cast<size_t>(m_model.GetFolderCount()))
         m_folderLists.resize(static_cast<size_t>(m_model.GetFolderCount()));
     FolderImages& lists = m_folderLists[static_cast<size_t>(folder)];
+    QImage& kept = kind == 1 ? lists.smallStrip : lists.largeStrip;
+    QImage previous = kept;
+    kept = strip;
     (kind == 1 ? lists.small : lists.large) = CutOutBarStrip(strip);
     update();
+    return previous;
 }
 
 const std::vector<QPixmap>& CGfxOutBarCtrl::ListOfView(bool small) const {
@@ -466,7 +507,7 @@ void CGfxOutBarCtrl::ModifyFlags(uint32_t remove, uint32_t add) {
 void CGfxOutBarCtrl::StartFolderRename(int index) {
     if (index < 0 || index >= m_model.GetFolderCount()) return;
     delete m_edit;
-    m_edit = new CGfxOutBarEdit(this, 3, index);
+    m_edit = new CGfxOutBarEdit(this, 3, index, true);
     m_edit->setGeometry(m_model.FolderRect(index).adjusted(2, 2, -2, -2));
     m_edit->setText(QString::fromStdString(m_model.Folder(index)->name));
     m_edit->show();
@@ -476,7 +517,7 @@ void CGfxOutBarCtrl::StartFolderRename(int index) {
 void CGfxOutBarCtrl::StartItemRename(int index) {
     if (!m_model.IsValidItem(index)) return;
     delete m_edit;
-    m_edit = new CGfxOutBarEdit(this, 2, index);
+    m_edit = new CGfxOutBarEdit(this, 2, index, !m_model.IsSmallIconView());
     QRect r = m_model.LabelRect(index);
     const QRect a = m_model.ItemsArea();
     if (m_model.IsSmallIconView()) {
@@ -487,7 +528,7 @@ void CGfxOutBarCtrl::StartItemRename(int index) {
         r.setRight(a.right() - 5);
         r.setBottom(r.bottom() + 5);
     }
-    r.setHeight(std::max(r.height(), m_edit->sizeHint().height()));
+    r.setHeight(std::max(r.height(), m_edit->LineHeight()));
     m_edit->setGeometry(r);
     m_edit->setText(QString::fromStdString(m_model.GetItemText(index)));
     m_edit->show();
@@ -640,7 +681,20 @@ void CGfxOutBarCtrl::resizeEvent(QResizeEvent* e) {
 
 void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || Sliding()) return QWidget::mousePressEvent(e);
-    if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    if (!hasFocus()) {
+        // The focus leaving another window can open a modal box (a page
+        // refusing its edit); that box takes the button's release, so the
+        // press ends here.
+        const unsigned blocked = m_blockedCount;
+        QPointer<CGfxOutBarCtrl> self(this);
+        setFocus(Qt::MouseFocusReason);
+        if (!self) return;
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (blocked != m_blockedCount || (modal && modal != window())) {
+            AbandonTracking();
+            return;
+        }
+    }
     m_model.SetClientRect(rect());
     m_dropMark = -1;
     int index = -1;
@@ -673,6 +727,8 @@ void CGfxOutBarCtrl::mousePressEvent(QMouseEvent* e) {
 
 void CGfxOutBarCtrl::mouseMoveEvent(QMouseEvent* e) {
     if (Sliding()) return;
+    // The button went up where the bar did not see it.
+    if (m_track != Track::None && !(e->buttons() & Qt::LeftButton)) AbandonTracking();
     const QPoint p = e->position().toPoint();
     int index = -1;
     const OutBarHit hit = m_model.HitTest(p, index);
@@ -769,6 +825,20 @@ void CGfxOutBarCtrl::mouseReleaseEvent(QMouseEvent* e) {
     if (self) update();
 }
 
+void CGfxOutBarCtrl::AbandonTracking() {
+    const bool tracking = m_track != Track::None;
+    m_track = Track::None;
+    m_trackIndex = -1;
+    m_pressedShown = false;
+    m_dragging = false;
+    m_dropMark = -1;
+    m_scrollTimer->stop();
+    if (!tracking) return;
+    m_model.SetHot(m_model.HotFolder(), -1);
+    setCursor(Qt::ArrowCursor);
+    update();
+}
+
 void CGfxOutBarCtrl::AutoScroll() {
     if (!m_pressedShown) return;
     const bool scrolled = m_track == Track::UpArrow ? m_model.ScrollUp() : m_model.ScrollDown();
@@ -792,6 +862,12 @@ void CGfxOutBarCtrl::leaveEvent(QEvent* e) {
 
 bool CGfxOutBarCtrl::event(QEvent* e) {
     if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) m_labelSizes.clear();
+    // A modal window, the loss of the mouse or of the focus ends a press.
+    if (e->type() == QEvent::WindowBlocked) {
+        ++m_blockedCount;
+        AbandonTracking();
+    }
+    if (e->type() == QEvent::UngrabMouse || e->type() == QEvent::FocusOut) AbandonTracking();
     // Tab and Shift+Tab open folders instead of moving the focus, except in a dialog.
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <QImage>
-#include <QLineEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,14 +25,23 @@ namespace controls {
 class CGfxOutBarCtrl;
 
 // The in-place rename edit: Enter or losing the focus commits, Escape cancels.
-class CGfxOutBarEdit : public QLineEdit {
+// A folder's name and an item's label in the large view are edited on
+// centred, wrapping lines; an item's label in the small view on one line.
+class CGfxOutBarEdit : public QTextEdit {
     Q_OBJECT
 public:
-    CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index);
+    CGfxOutBarEdit(CGfxOutBarCtrl* bar, int kind, int index, bool multiLine);
     int kind() const { return m_kind; }
     int index() const { return m_index; }
-    // An item's edit follows its text: 1 (small view) to the text's width, 0
-    // (large view) wider only; both stop at the bar's right edge.
+    bool multiLine() const { return m_multiLine; }
+    QString text() const { return toPlainText(); }
+    void setText(const QString& text) { setPlainText(text); }
+    // The height of one line of text in the edit, with its frame.
+    int LineHeight() const;
+    // An item's edit follows what is typed: 1 (small view) to the text's
+    // width, up to one pixel short of the bar's right edge; 0 (large view)
+    // wider for a word wider than the edit, else taller for more lines,
+    // up to the bar's right and bottom edges.
     int growMode = 0;
 
 protected:
@@ -41,11 +50,11 @@ protected:
 
 private:
     void Finish();
-    // An item's edit widens with its text, up to the bar's right edge.
     void Grow();
     CGfxOutBarCtrl* m_bar;
     int m_kind;  // 3 folder, 2 item
     int m_index;
+    bool m_multiLine;
     bool m_cancelled = false;
     bool m_done = false;
 };
@@ -61,11 +70,15 @@ public:
     void SetNotify(COutBarModel::Notify notify) { m_model.SetNotify(std::move(notify)); }
 
     // Images of the large (kind 2) and small (kind 1) view: a strip cut into
-    // square images of the strip's height.
-    void SetImageList(const QImage& strip, int kind);
+    // square images of the strip's height. Answers the strip the view had
+    // (null for none); another kind changes nothing and answers null.
+    QImage SetImageList(const QImage& strip, int kind);
+    QImage GetImageList(int kind) const;
     // A folder's own images for a view (kind 1 small, 2 large), used instead
-    // of the bar's while that folder is open; a null strip gives the bar's back.
-    void SetFolderImageList(int folder, const QImage& strip, int kind);
+    // of the bar's while that folder is open; a null strip gives the bar's
+    // back. Answers the folder's strip before (null for none), null for
+    // another kind or a folder that is not there.
+    QImage SetFolderImageList(int folder, const QImage& strip, int kind);
 
     int AppendFolder(const std::string& name, uint32_t value);
     // A folder that shows a window of the caller's in place of items while it
@@ -142,6 +155,10 @@ private:
     // Opens a folder at the user's request and focuses its window, if any.
     void OpenFolderByUser(int index);
     void ShowCursorAt(const QPoint& point);
+    // Ends a press the bar can no longer see the end of (the button went up
+    // elsewhere, a modal window took the mouse, the window lost the focus):
+    // nothing stays pressed, dragged or scrolling, and nothing is sent.
+    void AbandonTracking();
     // A label's size in the widget's font (the model asks for every item
     // above the one it places, on every paint): measured once per text,
     // view and width, until the font or the style changes.
@@ -150,9 +167,11 @@ private:
     enum class Track { None, Header, Item, UpArrow, DownArrow };
     COutBarModel m_model;
     std::vector<QPixmap> m_large, m_small;
+    QImage m_largeStrip, m_smallStrip;
     // The folders' own images, folder by folder (empty: the bar's).
     struct FolderImages {
         std::vector<QPixmap> large, small;
+        QImage largeStrip, smallStrip;
     };
     std::vector<FolderImages> m_folderLists;
     // The images of a view as the open folder shows them.
@@ -178,6 +197,9 @@ private:
     // Every window a folder was given; one whose folder went is hidden.
     std::vector<QPointer<QWidget>> m_children;
     bool m_focusChildAfterSlide = false;
+    // Counts the modal windows that blocked the bar, so that a press whose
+    // focus change opened one (a page refusing its edit) is seen as lost.
+    unsigned m_blockedCount = 0;
 };
 
 }  // namespace controls

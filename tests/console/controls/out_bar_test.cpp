@@ -3,6 +3,7 @@
 // through mouse and key events on the widget; the selection bar's eight pages.
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -778,9 +779,75 @@ TEST_F(OutBarWidget, FolderImagesAndKeysWhileAnItemIsHeld) {
     EXPECT_EQ(bar.GetSelectedItem(), 0);
 }
 
+// A bar inside a modal dialog takes the focus and the click from the line
+// the focus was in, as the bar of a main window does.
+TEST_F(OutBarWidget, ABarInAModalDialogTakesTheClickFromAnotherField) {
+    QDialog dialog;
+    auto* line = new QLineEdit(&dialog);
+    line->setGeometry(0, 0, 120, 20);
+    auto* bar = new CGfxOutBarCtrl(&dialog);
+    bar->setGeometry(0, 30, 120, 300);
+    Recorder r;
+    bar->SetNotify(r.notify());
+    bar->AppendFolder("Folder", 1);
+    for (int i = 0; i < 3; ++i) bar->InsertFolderItem(0, -1, "Item " + std::to_string(i), -1, 0);
+    dialog.resize(140, 340);
+    dialog.setModal(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    line->setFocus();
+    ASSERT_TRUE(line->hasFocus());
+    COutBarModel& m = bar->Model();
+    m.SetClientRect(bar->rect());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, m.LabelRect(1).center());
+    EXPECT_TRUE(bar->hasFocus());
+    EXPECT_EQ(bar->GetSelectedItem(), 1);
+}
+
+// The bar's and a folder's image lists: setting one answers the list it
+// replaces, reading answers the list in place; only the small (1) and large
+// (2) views have lists, so another kind, or a folder that is not there,
+// changes nothing and answers none.
+TEST_F(OutBarWidget, ImageListsAnswerTheListTheyReplace) {
+    CGfxOutBarCtrl bar;
+    bar.AppendFolder("Folder", 1);
+    QImage one(32, 32, QImage::Format_ARGB32), two(64, 32, QImage::Format_ARGB32), three(16, 16, QImage::Format_ARGB32);
+    one.fill(Qt::red);
+    two.fill(Qt::green);
+    three.fill(Qt::blue);
+    struct Step {
+        int folder;  // -1: the bar's own
+        const QImage* set;
+        int kind;
+        const QImage* answer;  // null: none
+        const QImage* small;   // the bar's own lists after the step
+        const QImage* large;
+    };
+    const Step steps[] = {
+        {-1, &one, 2, nullptr, nullptr, &one},  {-1, &two, 2, &one, nullptr, &two},
+        {-1, &three, 1, nullptr, &three, &two}, {-1, &one, 0, nullptr, &three, &two},
+        {-1, &one, 3, nullptr, &three, &two},   {-1, &one, 1, &three, &one, &two},
+        {0, &three, 2, nullptr, &one, &two},    {0, &one, 2, &three, &one, &two},
+        {0, &two, 7, nullptr, &one, &two},      {1, &two, 2, nullptr, &one, &two},
+        {0, &two, 1, nullptr, &one, &two},      {0, &three, 1, &two, &one, &two},
+    };
+    const auto same = [](const QImage& got, const QImage* want) { return want ? got == *want : got.isNull(); };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        const QImage answer = s.folder < 0 ? bar.SetImageList(*s.set, s.kind)
+                                           : bar.SetFolderImageList(s.folder, *s.set, s.kind);
+        EXPECT_TRUE(same(answer, s.answer)) << "step " << i;
+        EXPECT_TRUE(same(bar.GetImageList(1), s.small)) << "step " << i;
+        EXPECT_TRUE(same(bar.GetImageList(2), s.large)) << "step " << i;
+        EXPECT_TRUE(bar.GetImageList(0).isNull());
+        EXPECT_TRUE(bar.GetImageList(3).isNull());
+    }
+}
+
 // An item's rename edit follows what is typed: in the small view it grows and
-// shrinks with the text, in the large view it only grows; neither passes the
-// bar's right edge.
+// shrinks with the text on one line, in the large view it only grows, wider
+// for a long word and taller for lines that wrap; none passes the bar's edges.
 TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
     for (const bool small : {true, false}) {
         CGfxOutBarCtrl bar;
@@ -796,7 +863,7 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         bar.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&bar));
         bar.StartItemRename(0);
-        QLineEdit* edit = bar.RenameEdit();
+        CGfxOutBarEdit* edit = bar.RenameEdit();
         ASSERT_NE(edit, nullptr);
         ASSERT_TRUE(edit->hasFocus());
         // While the edit has the focus, the items show no hover frame.
@@ -814,10 +881,24 @@ TEST_F(OutBarWidget, ItemRenameEditFollowsTheText) {
         const int widest = edit->width();
         edit->selectAll();
         QTest::keyClicks(edit, "x");
-        if (small)
+        if (small) {
             EXPECT_LT(edit->width(), longer);
-        else
+        } else {
             EXPECT_EQ(edit->width(), widest);
+            // More words than the line holds wrap onto lines below: the edit
+            // grows downwards, no wider, and stops at the bar's bottom edge.
+            const int oneLine = edit->height();
+            QTest::keyClicks(edit, " one two three four five six");
+            EXPECT_GT(edit->height(), oneLine);
+            EXPECT_EQ(edit->width(), widest);
+            const int taller = edit->height();
+            for (int i = 0; i < 12; ++i) QTest::keyClicks(edit, " seven eight nine ten eleven twelve");
+            EXPECT_GT(edit->height(), taller);
+            EXPECT_LE(edit->geometry().bottom(), bar.height() - 1);
+            EXPECT_EQ(edit->width(), widest);
+            edit->selectAll();
+            QTest::keyClicks(edit, "x");
+        }
         if (small) {
             QTest::keyClick(edit, Qt::Key_Return);
         } else {

@@ -3,9 +3,12 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace radurad::controls {
 namespace {
@@ -141,6 +144,92 @@ TEST(ShadeDibTest, AllocateSizesTheBlockByDepth) {
     EXPECT_EQ(dib.Allocate(0, 4, 8), nullptr);
     EXPECT_TRUE(dib.IsEmpty());
     EXPECT_EQ(dib.Bits(), nullptr);
+}
+
+// Paint puts the picture top side up at the given place in its own size,
+// whatever its depth: a pixel set near the top-left corner shows there in
+// its colour, the rest of the target stays as it was; an empty picture or
+// one of a depth without a layout draws nothing.
+TEST(ShadeDibTest, PaintDrawsTheRowsTopSideUpAtThePlace) {
+    const QRgb kRed = qRgb(200, 10, 20), kBlue = qRgb(0, 0, 248), kTarget = qRgb(1, 2, 3);
+    // The stored row that is the picture's top row.
+    const auto topRow = [](ShadeDib& d) { return d.Bits() + (d.Height() - 1) * d.LineWidth(); };
+    const struct Case {
+        int bits;
+        // Makes the pixel at (1, 0) (x from the left, y from the top) red
+        // and every other pixel blue.
+        std::function<void(ShadeDib&)> paint;
+    } cases[] = {
+        {8,
+         [](ShadeDib& d) {
+             d.SetColourEntry(1, 200, 10, 20);
+             d.SetColourEntry(2, 0, 0, 248);
+             d.Fill(2);
+             d.PutPixel(1, 0, 1);
+         }},
+        {4,
+         [&](ShadeDib& d) {
+             d.SetColourEntry(1, 200, 10, 20);
+             d.SetColourEntry(2, 0, 0, 248);
+             d.Fill(0x22);
+             topRow(d)[0] = 0x21;
+         }},
+        {1,
+         [&](ShadeDib& d) {
+             d.SetColourEntry(0, 0, 0, 248);
+             d.SetColourEntry(1, 200, 10, 20);
+             d.Fill(0);
+             topRow(d)[0] = 0x40;
+         }},
+        {24,
+         [&](ShadeDib& d) {
+             for (int y = 0; y < d.Height(); ++y)
+                 for (int x = 0; x < d.Width(); ++x) {
+                     std::uint8_t* px = d.Bits() + y * d.LineWidth() + 3 * x;
+                     px[0] = 248, px[1] = 0, px[2] = 0;
+                 }
+             std::uint8_t* px = topRow(d) + 3;
+             px[0] = 20, px[1] = 10, px[2] = 200;
+         }},
+        {32,
+         [&](ShadeDib& d) {
+             for (int y = 0; y < d.Height(); ++y)
+                 for (int x = 0; x < d.Width(); ++x) {
+                     std::uint8_t* px = d.Bits() + y * d.LineWidth() + 4 * x;
+                     px[0] = 248, px[1] = 0, px[2] = 0;
+                 }
+             std::uint8_t* px = topRow(d) + 4;
+             px[0] = 20, px[1] = 10, px[2] = 200;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        ShadeDib dib;
+        ASSERT_NE(dib.Allocate(5, 3, c.bits), nullptr);
+        c.paint(dib);
+        QImage target(12, 10, QImage::Format_RGB32);
+        target.fill(kTarget);
+        {
+            QPainter p(&target);
+            dib.Paint(p, 4, 6);
+        }
+        for (int y = 0; y < target.height(); ++y)
+            for (int x = 0; x < target.width(); ++x) {
+                const bool inside = x >= 4 && x < 9 && y >= 6 && y < 9;
+                const QRgb want = !inside ? kTarget : (x == 5 && y == 6 ? kRed : kBlue);
+                ASSERT_EQ(target.pixel(x, y) & 0xFFFFFF, want & 0xFFFFFF) << x << "," << y;
+            }
+    }
+    for (int bits : {0, 2, 7}) {
+        ShadeDib dib;
+        if (bits) dib.Allocate(5, 3, bits);
+        QImage target(8, 8, QImage::Format_RGB32);
+        target.fill(kTarget);
+        QPainter p(&target);
+        dib.Paint(p, 0, 0);
+        p.end();
+        EXPECT_EQ(target.pixel(0, 0) & 0xFFFFFF, kTarget & 0xFFFFFF) << bits;
+    }
 }
 
 TEST(ShadeDibTest, ColourEntriesGreyLevelsAndCopies) {

@@ -212,7 +212,7 @@ protected:
         ASSERT_EQ(tree->currentIndex().siblingAtColumn(0), found);
         auto* link = sheetPage->findChild<controls::CHyperLink*>();
         ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->isEnabled(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->IsLinkEnabled(); }, 5000));
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
     }
 

@@ -42,6 +42,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/common/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
@@ -1611,6 +1612,57 @@ TEST_F(console_programMailboxEditor, F2AndCharactersTypedOnACellEditItWithNoKeyL
     auto expected = before;
     for (const Case& c : cases) expected[c.mailbox][c.field] = c.typed;
     EXPECT_EQ(UnitMailboxNames(), expected);
+}
+
+// A click on another page of the selection bar while a cell's edit is
+// refused: the refusal's box takes the mouse's release, and once it is
+// answered the click is abandoned; nothing in the bar stays pressed, the
+// pointer's hover frame follows it and the arrow keys move on the bar again.
+TEST_F(console_programMailboxEditor, ABarClickRefusedByTheOpenCellLeavesNothingPressed) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    const int row = RowOf("101");
+    ASSERT_GE(row, 0);
+    const std::string own = Field("101", CMailboxList::kExtension);
+    Click(row, 3);
+    QApplication::processEvents();
+    QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, 3));
+    QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "9x");
+
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    ASSERT_NE(bar, nullptr);
+    controls::COutBarModel& m = bar->Model();
+    m.SetClientRect(bar->rect());
+    const QPoint classOfService = m.IconRect(1).center();
+    const size_t boxes = Boxes().size();
+    bool answered = false;
+    OnNextModal([&](QWidget* w) {
+        // The button goes up over the box, then its OK is clicked.
+        QTest::mouseRelease(w, Qt::LeftButton);
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        ASSERT_FALSE(box->buttons().empty());
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mousePress(bar, Qt::LeftButton, {}, classOfService);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(answered) << "no refusal";
+    ASSERT_GT(Boxes().size(), boxes);
+    EXPECT_EQ(Field("101", CMailboxList::kExtension), own);
+    EXPECT_EQ(bar->GetSelectedItem(), 0);
+    EXPECT_NE(Page(), nullptr) << "the mailbox page was left";
+
+    // The pointer moves on over the bar with no button held.
+    const QPoint reports = m.IconRect(6).center();
+    QTest::mouseMove(bar, reports);
+    QApplication::processEvents();
+    EXPECT_EQ(m.HotItem(), 6) << "the refused press still holds the bar";
 }
 
 }  // namespace

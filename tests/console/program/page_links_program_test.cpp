@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/hyperlink.h"
@@ -228,12 +230,12 @@ TEST_F(console_programPageLinks, OperatorMailboxItemsAreLimitedAndTheirLinkShows
     tree.scrollTo(rotary);
     tree.setCurrentIndex(rotary);
     QApplication::processEvents();
-    EXPECT_FALSE(link->isEnabled());
+    EXPECT_FALSE(link->IsLinkEnabled());
     EXPECT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDNothingToEdit"));
     tree.scrollTo(op);
     tree.setCurrentIndex(op);
     QApplication::processEvents();
-    ASSERT_TRUE(link->isEnabled());
+    ASSERT_TRUE(link->IsLinkEnabled());
     EXPECT_TRUE(link->text().contains(QString::fromStdString(::text::GetTranslatedText("IDEditMailboxSettings"))));
     Grab(page, "service_parameters_link");
     ClickLink(link);
@@ -266,6 +268,62 @@ std::vector<int> DaySegments(const CParametersTree& tree, int day) {
     return starts;
 }
 
+// On an item with nothing to edit, the page's links say so embossed in grey:
+// the pointer over them is still the hand, but neither a click nor the keys
+// open anything; the incoming call service gives them back their colour.
+TEST_F(console_programPageLinks, LinksWithNothingToEditAreEmbossedAndKeepTheHand) {
+    ASSERT_TRUE(ShowPage(2));
+    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl& tree = *page->groupTree();
+    controls::CParametersTreeModel& model = *tree.TreeModel();
+    const QModelIndex frame = ItemOfId(model, 610);
+    ASSERT_TRUE(frame.isValid());
+    tree.setCurrentIndex(frame);
+    QApplication::processEvents();
+    controls::CHyperLink* link = page->interviewLink();
+    ASSERT_EQ(link->text().toStdString(), ::text::GetTranslatedText("IDNothingToEdit"));
+    // The colours the text is drawn in.
+    const auto colours = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        std::set<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    const std::set<QRgb> off = colours(link);
+    EXPECT_TRUE(off.count(link->palette().color(QPalette::Light).rgb() & 0xFFFFFF)) << "no light edge";
+    EXPECT_TRUE(off.count(link->palette().color(QPalette::Dark).rgb() & 0xFFFFFF)) << "no grey text";
+    EXPECT_FALSE(off.count(link->LinkColour().rgb() & 0xFFFFFF));
+
+    QTest::mouseMove(link, QPoint(6, link->height() / 2));
+    QApplication::processEvents();
+    ASSERT_NE(link->window()->windowHandle(), nullptr);
+    EXPECT_EQ(link->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(link->IsOver());
+    bool opened = false;
+    OnNextModal([&](QWidget* w) {
+        opened = true;
+        w->close();
+    });
+    ClickLink(link);
+    QApplication::processEvents();
+    link->setFocus();
+    QTest::keyClick(link, Qt::Key_Space);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(opened) << "a link with nothing to edit opened a window";
+    DropModalHandlers();
+
+    const QModelIndex incoming = model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForDay|IDIncomingCallService");
+    ASSERT_TRUE(incoming.isValid());
+    tree.setCurrentIndex(incoming);
+    QApplication::processEvents();
+    ASSERT_TRUE(link->IsOver()) << "the pointer rests on the link";
+    const std::set<QRgb> on = colours(link);
+    EXPECT_TRUE(on.count(link->HoverColour().rgb() & 0xFFFFFF)) << "not drawn in the link's hover colour";
+    EXPECT_FALSE(on.count(link->palette().color(QPalette::Dark).rgb() & 0xFFFFFF));
+}
+
 TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAndReachTheUnit) {
     ASSERT_TRUE(ShowPage(2));
     auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
@@ -283,8 +341,8 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
     ASSERT_TRUE(incoming.isValid());
     tree.setCurrentIndex(incoming);
     QApplication::processEvents();
-    EXPECT_TRUE(page->interviewLink()->isEnabled());
-    EXPECT_TRUE(page->customServiceLink()->isEnabled());
+    EXPECT_TRUE(page->interviewLink()->IsLinkEnabled());
+    EXPECT_TRUE(page->customServiceLink()->IsLinkEnabled());
     CParametersNode* interview = model.GetItemNode(model.GetChildN(incoming, 2));
     ASSERT_NE(interview, nullptr);
     EXPECT_GE((*interview)->GetMaxTextLen(), 2);
@@ -331,7 +389,7 @@ TEST_F(console_programPageLinks, ServiceGroupTimeFramesAreEditedFromTheirLinkAnd
     // Any other item: nothing to edit.
     tree.setCurrentIndex(frame);
     QApplication::processEvents();
-    EXPECT_FALSE(page->interviewLink()->isEnabled());
+    EXPECT_FALSE(page->interviewLink()->IsLinkEnabled());
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());

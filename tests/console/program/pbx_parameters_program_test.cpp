@@ -518,7 +518,7 @@ TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTh
     tree.scrollTo(op);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(op).center());
     controls::CHyperLink* link = services->ParameterLink();
-    ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return link->IsLinkEnabled(); }, 5000));
     const std::string nothing = ::text::GetTranslatedText("IDNothingToEdit");
 
     // A mailbox deleted on the mailbox page and applied.
@@ -544,7 +544,7 @@ TEST_F(console_programPbxParameters, TheServiceParameterLinkForgetsItsItemWhenTh
 
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     ASSERT_EQ(CurrentPageWidget(), services);
-    EXPECT_FALSE(link->isEnabled());
+    EXPECT_FALSE(link->IsLinkEnabled());
     EXPECT_EQ(link->text().toStdString(), nothing);
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(6, link->height() / 2));
     QApplication::processEvents();

@@ -291,7 +291,7 @@ void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
     m_linksEnabled = d && !d->IsDisabled() && d->GetID() == kIncomingCallServiceNodeId;
     auto show = [this](controls::CHyperLink* link, const char* key) {
         link->setText(Tr(m_linksEnabled ? key : "IDNothingToEdit"));
-        link->setEnabled(m_linksEnabled);
+        link->SetLinkEnabled(m_linksEnabled);
     };
     show(m_interviewLink, "IDEditMailboxSettingsInterview");
     show(m_customLink, "IDEditCustomService");

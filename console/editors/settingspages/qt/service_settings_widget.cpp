@@ -776,7 +776,7 @@ void ServiceSettingsPageWidget::ShowParameterLink(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     m_linkEnabled = d && !d->IsDisabled() && d->GetID() == kOperatorMailboxNodeId;
     m_link->setText(ServiceSettingsTr(m_linkEnabled ? "IDEditMailboxSettings" : "IDNothingToEdit"));
-    m_link->setEnabled(m_linkEnabled);
+    m_link->SetLinkEnabled(m_linkEnabled);
 }
 
 bool ServiceSettingsPageWidget::EditAlternateExtensions(CParametersNode* node) {
