@@ -241,6 +241,9 @@ private:
     // After a failure the Close button is the one thing left to do.
     void ShowClose() {
         m_close->setVisible(true);
+        // The window grows by the button's row: the step lines keep their room.
+        layout()->activate();
+        resize(size().expandedTo(sizeHint()));
         m_close->setFocus();
     }
     void Refresh() {

@@ -923,6 +923,12 @@ TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReach
                                 EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](auto* s) {
                                     return s->GetState() == ::controls::StatusState::kNotDone;
                                 }));
+                                // The window has grown for the Close button: it and
+                                // every step line have the room they need.
+                                QApplication::processEvents();
+                                EXPECT_GE(close->height(), close->sizeHint().height());
+                                EXPECT_GE(close->width(), close->sizeHint().width());
+                                for (auto* s : steps) EXPECT_GE(s->height(), s->sizeHint().height()) << s->text().toStdString();
                                 if (!closed && r.table == 6) Grab(w, "finish_refused_caller_id_routing");
                                 if (r.table == 2) {
                                     // No key does anything, also on the Close button that

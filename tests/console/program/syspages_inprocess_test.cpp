@@ -1528,7 +1528,8 @@ TEST_F(console_programSystemDialogs, TrunkGroupAccessSequencesAreCheckedAndCance
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(shown.size(), 1u) << "the refusal";
-    EXPECT_NE(shown[0].find("0123456789*#DFRT,;"), std::string::npos) << "the rule: " << shown[0];
+    // The refusal names the row, whose name gives the characters it takes.
+    EXPECT_NE(shown[0].find("[0-9 * # D F R T , ;])\" is not valid."), std::string::npos) << "the rule: " << shown[0];
     CSTR::CString after;
     ASSERT_TRUE(page->logic().Working().GetTrunkGroupTree(0).GetValueAsStringByID(kSequence, after));
     EXPECT_EQ(after.str(), before.str()) << "Cancel hands nothing back";

@@ -969,8 +969,6 @@ TEST_F(CallFlowPagesInProcess, TheFlowFollowsReplacedSettingsAndDeletedMailboxes
     Document()->Groups().DeletedMailboxes().clear();
 }
 
-}  // namespace
-
 // A flow edited with the mouse and keys (two services placed, one linked to
 // the other, the menu given a key on its page) and applied: the unit's
 // records of every service the user did not touch, and its outside-number
@@ -1066,3 +1064,5 @@ TEST_F(CallFlowPagesInProcess, TheServiceListShowsEveryNumberWhole) {
     }
     EXPECT_TRUE(twoDigits) << "the unit has a service numbered 10 or more";
 }
+
+}  // namespace
