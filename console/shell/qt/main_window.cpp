@@ -421,6 +421,13 @@ MainWindow::MainWindow(FrameCoreLink& core, MessageBoxService& boxes, QWidget* p
     m_target =
         new QtMessageTarget(
             [this](uint32_t m, uintptr_t w, intptr_t l) {
+                // The document goes only once the command that holds it has
+                // returned: a lost link closes the command's windows, and the
+                // command still speaks to its document as it ends.
+                if (m == frame_msg::kToolWindowsClosed && m_commandDepth > 0) {
+                    QTimer::singleShot(20, this, [this] { m_target->post(frame_msg::kToolWindowsClosed, 0, 0); });
+                    return intptr_t{0};
+                }
                 const intptr_t r = m_frame.handle(m, w, l);
                 if (m == frame_msg::kConnectProgress && w == 1) TakeOfflineDataOnConnect(*this);
                 return r;
@@ -1392,6 +1399,11 @@ void MainWindow::CloseMainWindow() {
 }
 
 void MainWindow::OnCommand(uint32_t id) {
+    ++m_commandDepth;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{m_commandDepth};
     m_commands.Execute(id, *this);
 }
 

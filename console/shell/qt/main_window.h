@@ -204,6 +204,8 @@ private:
 
     CMainFrame m_frame;
     CommandTable m_commands = MakeFrameCommandTable();
+    // Commands running now (a modal window's command runs inside another's loop).
+    int m_commandDepth = 0;
     FrameCoreLink& m_core;
     MessageBoxService& m_boxes;
     QtMessageTarget* m_target;

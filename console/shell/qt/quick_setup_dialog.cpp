@@ -323,7 +323,11 @@ int QuickSetupWindow::Run() {
                 QObject::connect(model, &QAbstractItemModel::dataChanged, m_dialog.get(), [edited] { *edited = true; });
     });
     m_dialog->SetCancelCheck([this, edited] {
-        if (!*edited && !m_dialog->WentForward()) return true;
+        if (m_finishRunning) {
+            m_closeAfterFinish = true;
+            return false;
+        }
+        if (m_closeWithoutAsking || (!*edited && !m_dialog->WentForward())) return true;
         return !m_services.messageBox ||
                m_services.messageBox->Show(T("IDMsgQuickSetupCancelEdits"), mb::kYesNo | mb::kIconQuestion |
                                                                                 mb::kDefButton2) == mb::kIdYes;
@@ -334,8 +338,22 @@ int QuickSetupWindow::Run() {
 }
 
 int QuickSetupWindow::RunFinishDialog(QuickSetupFinishData& data) {
-    FinishDialog dialog(m_services, data, m_dialog.get());
-    return dialog.exec();
+    int result = 0;
+    {
+        FinishDialog dialog(m_services, data, m_dialog.get());
+        m_finishRunning = true;
+        result = dialog.exec();
+        m_finishRunning = false;
+    }
+    if (m_closeAfterFinish) {
+        m_closeAfterFinish = false;
+        QTimer::singleShot(0, m_dialog.get(), [this] {
+            m_closeWithoutAsking = true;
+            static_cast<QDialog*>(m_dialog.get())->reject();
+            m_closeWithoutAsking = false;
+        });
+    }
+    return result;
 }
 
 void QuickSetupWindow::AddEnvironmentPage() {

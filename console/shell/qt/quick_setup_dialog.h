@@ -43,6 +43,12 @@ private:
     std::unique_ptr<WizardDialog> m_dialog;
     QuickSetupServices m_services;
     ViewWidget* m_view = nullptr;
+    // While the finish dialog sends, a close of the wizard (the lost link
+    // closing the open windows) waits for it and then ends the wizard without
+    // asking about its edits: some of them may have reached the unit.
+    bool m_finishRunning = false;
+    bool m_closeAfterFinish = false;
+    bool m_closeWithoutAsking = false;
 };
 
 }  // namespace radurad

@@ -57,6 +57,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -847,6 +849,71 @@ TEST_F(console_programQuickSetup, TheStepsShowWholeNamesAndFieldsAsWideAsTheirCo
         QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
     });
     ASSERT_TRUE(WaitIdle(60000));
+}
+
+// The link lost while the finish sends: the lost link's close of the open
+// windows does not ask about dropping the wizard's edits over the finish
+// dialog (some went out already); once its Close is pressed the wizard ends
+// without a question and the console is off line.
+TEST_F(console_programQuickSetup, ALinkLostWhileTheFinishSendsEndsTheWizardWithoutAskingAboutItsEdits) {
+    std::vector<std::string> texts;
+    std::vector<QPointer<QMessageBox>> answered;
+    // Every box is answered as it comes: OK or Yes, and No to keeping the
+    // unsent edits.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || std::find(answered.begin(), answered.end(), box) != answered.end()) return;
+        answered.emplace_back(box);
+        texts.push_back(box->text().toStdString());
+        const bool unsent = texts.back().rfind(radurad::T("IDMsgMainFrm_cppUnsent"), 0) == 0;
+        for (QAbstractButton* b : box->buttons()) {
+            const QMessageBox::ButtonRole role = box->buttonRole(b);
+            if (unsent ? role == QMessageBox::NoRole : role == QMessageBox::AcceptRole || role == QMessageBox::YesRole) {
+                QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+                return;
+            }
+        }
+    });
+    bool finishClosed = false;
+    QPointer<radurad::WizardDialog> wizard;
+    RunQuickSetup([&](radurad::WizardDialog& d) {
+        wizard = &d;
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+        QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+        for (int page : {6, 3, 4, 5}) {
+            QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return d.PageWidget(page)->isVisible(); }, 10000)) << page;
+        }
+        // The unit goes at the second table the finish writes.
+        unitsim::Faults lost;
+        lost.dropAtTableWrite = 2;
+        Unit().setFaults(lost);
+        OnNextModalThat([](QWidget* w) { return w->objectName() == "quicksetup_finish"; }, [&](QWidget* w) {
+            auto* close = w->findChild<QPushButton*>("close");
+            ASSERT_NE(close, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return close->isVisible(); }, 60000));
+            // The lost link is said while the finish dialog is up.
+            ASSERT_TRUE(WaitFor([&] {
+                return std::count(texts.begin(), texts.end(), radurad::T("IDMsgMainFrm_cpp1")) == 1 &&
+                       !qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            }, 30000)) << ::testing::PrintToString(texts);
+            EXPECT_TRUE(w->isVisible()) << "the finish dialog stays until Close";
+            QTest::mouseClick(close, Qt::LeftButton);
+            finishClosed = true;
+        });
+        answer.start();
+        QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(WaitFor([&] { return finishClosed && !wizard; }, 30000)) << ::testing::PrintToString(texts);
+    answer.stop();
+    Unit().setFaults({});
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), radurad::T("IDMsgQuickSetupCancelEdits")), 0)
+        << ::testing::PrintToString(texts);
+    EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "off line";
 }
 
 TEST_F(console_programQuickSetup, TheInitialisationDataAndTheEncodedClassesReachTheUnitAndRefusalsKeepTheFinishPage) {
