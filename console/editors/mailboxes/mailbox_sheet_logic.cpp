@@ -64,9 +64,6 @@ DetailsLink CosDetailsLink(const CParametersNode* node) {
         case 616:
             return {SheetText("IDMessageCOSParametersPageCpp02"), true};
         default:
-            // No details to open: the line shows the item's whole name, with
-            // the range it takes, which a narrow column may cut.
-            if (!node->GetName().str().empty()) return {node->GetName().str(), false};
             return {SheetText("IDMessageCOSParametersPageCpp04"), false};
     }
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTest>
 
 #include <filesystem>
@@ -453,3 +454,37 @@ TEST_F(OfflineSave, AFileWhoseHeaderNoLongerPassesEndsTheOpenAndKeepsTheDocument
 }
 
 }  // namespace
+
+// Off line the unit's clock cannot be set: a double click on the system
+// date and time item of the system parameters says so and opens nothing.
+TEST_F(OfflineSave, OffLineTheUnitsClockItemSaysItNeedsTheUnit) {
+    ASSERT_TRUE(ShowPage(radurad::page::kSystemParameters));
+    QWidget* page = CurrentPageWidget();
+    ASSERT_NE(page, nullptr);
+    auto* tabs = page->findChild<radurad::controls::CSECTabCtrl*>("systemSubTabs");
+    ASSERT_NE(tabs, nullptr);
+    QTabBar* bar = tabs->tabBar();
+    for (int t = 0; t < bar->count(); ++t)
+        if (bar->tabText(t).toStdString() == text::GetTranslatedText("IDTabSystemParameterPage.cpp.Parameters"))
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+    auto* tree = page->findChild<controls::CParametersTreeCtrl*>("systemTree");
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tree->isVisible() && tree->TreeModel()->ItemCount() > 0; }, 5000));
+    QModelIndex clock;
+    tree->TreeModel()->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* node) {
+        if (node && node->GetParameterDescriptor() && (*node)->GetID() == 368) clock = i;
+        return !clock.isValid();
+    });
+    ASSERT_TRUE(clock.isValid());
+    for (QModelIndex p = clock.parent(); p.isValid(); p = p.parent()) tree->expand(p);
+    tree->scrollTo(clock);
+    QApplication::processEvents();
+    const size_t boxes = Boxes().size();
+    const std::string message = text::GetTranslatedText("IDMsgTabParametersPage_cpp6");
+    AnswerBox(message, "IDOK");
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(clock).center());
+    ASSERT_TRUE(WaitFor([&] { return Boxes().size() > boxes; }, 5000)) << "nothing was said";
+    EXPECT_EQ(Boxes().back(), message);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a dialog opened";
+}

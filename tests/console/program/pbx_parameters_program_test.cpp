@@ -54,6 +54,7 @@
 #include "console/shell/qt/tab_page_container.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "core/codec/admin.h"
 #include "core/codec/grouplist.h"
 #include "core/codec/orvtables.h"
 #include "outside/templates/memstream.h"
@@ -63,6 +64,7 @@
 #include "tests/console/program/tree_keys.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
+#include "tools/unitsim/wire.h"
 
 #include <set>
 
@@ -869,3 +871,77 @@ TEST_F(console_programPbxParameters, TheTranslationTableItemOpensItsGridAndTheTa
 }
 
 }  // namespace
+
+// A unit whose integration code is none of the modes its PBX offers shows no
+// integration mode; a PBX type chosen again brings its mode, and Apply on
+// line then asks before the unit's lines go off line. Cancel keeps the page
+// and writes nothing; OK writes the system parameters with the lines off
+// line, and puts them on line again.
+TEST_F(console_programPbxParameters, ANewIntegrationModeAsksAndIsWrittenWithTheLinesOffLine) {
+    constexpr const char* kModePath = "IDPBXParams|IDPBXEnv|IDIntegrationMode";
+    {
+        unitsim::Bytes admin = Unit().table(0).value_or(unitsim::Bytes{});
+        const size_t code = vpcodec::AdmiLayoutFor(10).pbx + 2;
+        ASSERT_GT(admin.size(), code);
+        admin[code] = static_cast<uint8_t>(g_IntegrationModeTable[0].code + 1);
+        Unit().setTable(0, admin);
+    }
+    RestartConsole();
+    SystemParameterPageWidget* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitIdle());
+    controls::CParametersTreeModel& model = *page->treeModel();
+    auto valueOf = [&](const char* path) {
+        return model.FindItemByPath(path).siblingAtColumn(1).data().toString().toStdString();
+    };
+    ASSERT_TRUE(valueOf(kModePath).empty()) << valueOf(kModePath);
+    const QModelIndex pbxItem = model.FindItemByPath(kPbxTypePath);
+    ASSERT_TRUE(pbxItem.isValid());
+    const std::string pbx = OtherPbx(page, true).empty() ? OtherPbx(page, false) : OtherPbx(page, true);
+    ASSERT_FALSE(pbx.empty());
+    treekeys::Pick(page->tree(), model.FindItemByPath(kPbxTypePath), QString::fromStdString(pbx));
+    ASSERT_TRUE(WaitFor([&] { return valueOf(kPbxTypePath) == pbx && !valueOf(kModePath).empty(); }, 10000))
+        << valueOf(kPbxTypePath) << " / " << valueOf(kModePath);
+    ASSERT_TRUE(WaitIdle());
+
+    const std::string question = ::text::GetTranslatedText("IDMsgTabParametersPage_cpp4");
+    auto received = [&](uint32_t code) {
+        std::vector<size_t> at;
+        const auto transcript = Unit().transcript();
+        for (size_t i = 0; i < transcript.size(); ++i)
+            if (transcript[i].code() == code) at.push_back(i);
+        return at;
+    };
+    Unit().clearTranscript();
+    const size_t boxes = Boxes().size();
+    AnswerBox(question, "IDCANCEL");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back(), question);
+    EXPECT_TRUE(received(unitsim::pa::Write).empty()) << "written without the user's agreement";
+    EXPECT_TRUE(received(unitsim::pa::OffLine).empty());
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kSystemParameters);
+    EXPECT_FALSE(valueOf(kModePath).empty()) << "the page keeps the user's choice";
+
+    AnswerBox(question, "IDOK");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxes + 2);
+    EXPECT_EQ(Boxes().back(), question);
+    const std::vector<size_t> writes = received(unitsim::pa::Write), offLine = received(unitsim::pa::OffLine),
+                              onLine = received(unitsim::pa::OnLine);
+    ASSERT_FALSE(writes.empty()) << "nothing written";
+    ASSERT_FALSE(offLine.empty()) << "the lines stayed on line";
+    ASSERT_FALSE(onLine.empty()) << "the lines were left off line";
+    // The system parameters go while the lines are off line (the service
+    // and hardware records that the PBX change marked may go before).
+    EXPECT_TRUE(std::any_of(writes.begin(), writes.end(),
+                            [&](size_t w) { return w > offLine.front() && w < onLine.back(); }))
+        << "no write while the lines were off line";
+    EXPECT_GT(onLine.back(), writes.back());
+    // The unit holds the mode's code now.
+    const unitsim::Bytes admin = Unit().table(0).value_or(unitsim::Bytes{});
+    ASSERT_GT(admin.size(), vpcodec::AdmiLayoutFor(10).pbx + 2);
+    EXPECT_EQ(admin[vpcodec::AdmiLayoutFor(10).pbx + 2], g_IntegrationModeTable[0].code);
+}

@@ -1127,7 +1127,8 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
         EXPECT_GE(tree->width(), screen);
     }
     Grab(sheet, "class_of_service_sheet_whole");
-    // A click on the personal greeting length: the line names it whole.
+    // The personal greeting length's name, with its range, shows whole in
+    // its column; the line under the tree has no details for it.
     const QModelIndex item = cosPage->model()->index(1, 0, cosPage->model()->index(0, 0));
     ASSERT_TRUE(item.isValid());
     tree->scrollTo(item);
@@ -1136,7 +1137,8 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
     ASSERT_NE(details, nullptr);
     const std::string itemName = controls::FromDisplayText(item.data().toString());
     EXPECT_NE(itemName.find('('), std::string::npos) << itemName;  // the name carries its range
-    EXPECT_EQ(controls::FromDisplayText(details->text()), itemName);
+    if (tree->WidthShowingAll() <= screen) EXPECT_GE(tree->columnWidth(0), tree->ColumnNeed(0)) << itemName;
+    EXPECT_EQ(controls::FromDisplayText(details->text()), schema::GetTranslatedText("IDMessageCOSParametersPageCpp04"));
     EXPECT_FALSE(details->isEnabled());
     // File > Exit while the class's window is open: the page says why the
     // console stays, and it stays.
@@ -1545,6 +1547,70 @@ TEST_F(console_programSettingsPages, ClassOfServiceSheetOpensOnceAndItsApplyReac
     EXPECT_TRUE(WaitFor([&] { return left.isNull(); }, 5000));
     EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), applied);
     EXPECT_EQ(UnitClass(8).find("Unsaved"), std::string::npos);
+}
+
+// The line under a class's settings names what the selected item's details
+// open and links to them; an item without details, and any item the class
+// keeps locked (the system manager's class), shows the plain line with the
+// link disabled, and a click on it opens nothing.
+TEST_F(console_programSettingsPages, ClassOfServiceDetailsLineFollowsTheItemClicked) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
+    const std::string none = schema::GetTranslatedText("IDMessageCOSParametersPageCpp04");
+    struct Case {
+        int id;
+        const char* key;  // null: the plain line, link disabled
+    };
+    const struct {
+        int index;
+        std::vector<Case> cases;
+    } classes[] = {
+        {6,
+         {{113, nullptr},
+          {119, "IDMessageCOSParametersPageCpp03"},
+          {124, nullptr},
+          {615, "IDMessageCOSParametersPageCpp01"},
+          {616, "IDMessageCOSParametersPageCpp02"},
+          {129, nullptr}}},
+        {63, {{119, nullptr}, {615, nullptr}, {616, nullptr}, {131, nullptr}}},
+    };
+    for (const auto& c : classes) {
+        cells.Click(c.index, 1);
+        QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+        QPointer<radurad::CVMPropertySheet> sheet = page->OpenSheet(c.index);
+        ASSERT_FALSE(sheet.isNull()) << c.index;
+        auto* cosPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+        ASSERT_NE(cosPage, nullptr);
+        controls::CParametersTreeModel* model = cosPage->model();
+        ASSERT_TRUE(WaitFor([&] { return model->ItemCount() > 0; }, 5000));
+        auto* link = cosPage->findChild<controls::CHyperLink*>("details");
+        ASSERT_NE(link, nullptr);
+        controls::CParametersTreeCtrl* tree = cosPage->treeCtrl();
+        for (const Case& k : c.cases) {
+            QModelIndex item;
+            model->ForEachItem(QModelIndex(), [&](const QModelIndex& i, CParametersNode* node) {
+                if (node && node->GetParameterDescriptor() && (*node)->GetID() == k.id) item = i;
+                return !item.isValid();
+            });
+            ASSERT_TRUE(item.isValid()) << k.id;
+            tree->scrollTo(item);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(item).center());
+            const std::string want = k.key ? schema::GetTranslatedText(k.key) : none;
+            EXPECT_TRUE(WaitFor([&] { return link->text().toStdString() == want; }, 3000))
+                << "class " << c.index + 1 << " item " << k.id << ": " << link->text().toStdString();
+            EXPECT_EQ(link->isEnabled(), k.key != nullptr) << "class " << c.index + 1 << " item " << k.id;
+            if (k.key) continue;
+            // The disabled line opens nothing when clicked.
+            QTest::mouseClick(link, Qt::LeftButton);
+            QApplication::processEvents();
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << k.id;
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(c.index) == nullptr; }, 5000));
+    }
 }
 
 // While a class's window is open, a click on another page's tab is refused

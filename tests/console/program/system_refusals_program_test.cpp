@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QDateTimeEdit>
 #include <QTest>
 
 #include <cstring>
@@ -805,6 +806,102 @@ TEST_F(SystemRefusals, AnEmailMessageLengthTheRulesRefuseIsShownOnApply) {
     EXPECT_TRUE(UnitTables() == before);
 }
 
+
+// What Apply checks across the rows: the morning, afternoon and evening start
+// times follow each other round the clock (a wrap after midnight included,
+// two equal times refused), and e-mail integration switched on needs a mail
+// address. A refusal names its rule, shows the row to mend and writes
+// nothing; times that follow each other reach the unit.
+TEST_F(SystemRefusals, DailyHoursAndTheMailAddressAreCheckedOnApply) {
+    constexpr const char* kMorning = "IDTimeSetting|IDDailyHoursSetting|IDMorningHours";
+    constexpr const char* kAfternoon = "IDTimeSetting|IDDailyHoursSetting|IDAfternoonHours";
+    constexpr const char* kEvening = "IDTimeSetting|IDDailyHoursSetting|IDEveningHours";
+    constexpr const char* kMailOn = "IDEmailIntegration|IDEmailIntegration1";
+    constexpr const char* kAddress = "IDEmailIntegration|IDSEmAddress";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> typed;
+        const char* mailOn;    // the entry picked for e-mail integration, null: left
+        const char* refusal;   // null: applied
+        const char* shownRow;  // the row shown with the refusal
+    };
+    const Case cases[] = {
+        {"afternoon equal to morning", {{kMorning, "03:00"}, {kAfternoon, "03:00"}, {kEvening, "18:00"}}, nullptr,
+         "IDMsgTabParametersPage_cpp12", kMorning},
+        {"evening before afternoon", {{kMorning, "03:00"}, {kAfternoon, "12:00"}, {kEvening, "06:00"}}, nullptr,
+         "IDMsgTabParametersPage_cpp12", kMorning},
+        {"mail on without an address", {{kAddress, ""}}, "IDEnumEnableDisable1", "IDMsgTabParametersPage_cpp5",
+         kAddress},
+        {"evening after midnight", {{kMorning, "03:00"}, {kAfternoon, "12:00"}, {kEvening, "01:00"}}, nullptr,
+         nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartConsole();
+        syspages::SystemParameterPageWidget* page = ParametersTab();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitIdle());
+        controls::CParametersTreeModel& model = *page->treeModel();
+        for (const auto& [path, text] : c.typed) {
+            const QModelIndex row = model.FindItemByPath(path);
+            ASSERT_TRUE(row.isValid()) << path;
+            QWidget* editor = treekeys::OpenEditor(page->tree(), row);
+            ASSERT_NE(editor, nullptr) << path;
+            auto* time = qobject_cast<QDateTimeEdit*>(editor);
+            if (!time) time = editor->findChild<QDateTimeEdit*>();
+            if (time) {
+                // A time picker: the hours section, then the digits as typed.
+                time->setFocus();
+                time->setSelectedSection(QDateTimeEdit::HourSection);
+                QString digits = QString::fromLatin1(text);
+                digits.remove(':');
+                QTest::keyClicks(time, digits);
+                QTest::keyClick(time, Qt::Key_Return);
+                QApplication::processEvents();
+                if (QWidget* open = page->tree()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            } else if (*text) {
+                QTest::keyClick(editor, Qt::Key_Escape);
+                treekeys::Type(page->tree(), row, QString::fromLatin1(text));
+            } else {
+                // Emptied: the old text selected and erased.
+                auto* line = qobject_cast<QLineEdit*>(editor);
+                if (!line) line = editor->findChild<QLineEdit*>();
+                ASSERT_NE(line, nullptr) << path;
+                line->selectAll();
+                QTest::keyClick(line, Qt::Key_Backspace);
+                QTest::keyClick(line, Qt::Key_Return);
+                QApplication::processEvents();
+            }
+            ASSERT_EQ(model.FindItemByPath(path).siblingAtColumn(1).data().toString().toStdString(), text) << path;
+        }
+        if (c.mailOn) {
+            const QModelIndex on = model.FindItemByPath(kMailOn);
+            ASSERT_TRUE(on.isValid());
+            treekeys::Pick(page->tree(), on, QString::fromStdString(T(c.mailOn)));
+            ASSERT_EQ(model.FindItemByPath(kMailOn).siblingAtColumn(1).data().toString().toStdString(), T(c.mailOn));
+        }
+        const Tables before = UnitTables();
+        if (c.refusal) {
+            const std::string box = BoxOf([&] { ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY")); });
+            ASSERT_TRUE(WaitIdle());
+            EXPECT_EQ(box, T(c.refusal));
+            EXPECT_EQ(page->tree()->currentIndex().siblingAtColumn(0), model.FindItemByPath(c.shownRow))
+                << "shown: " << page->tree()->currentIndex().siblingAtColumn(0).data().toString().toStdString();
+            EXPECT_TRUE(UnitTables() == before) << "a refused apply reached the unit";
+            continue;
+        }
+        const size_t boxes = Boxes().size();
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        for (size_t b = boxes; b < Boxes().size(); ++b) ADD_FAILURE() << "box: " << Boxes()[b];
+        const std::unique_ptr<CSystemParameters> unit = UnitSystemParameters();
+        for (const auto& [path, text] : c.typed) {
+            CSTR::CString value;
+            ASSERT_TRUE(unit->GetMainTree().GetValueAsStringByID(path, value)) << path;
+            EXPECT_EQ(value.str(), text) << path;
+        }
+    }
+}
 
 // A service group whose incoming call service option is none the page knows
 // (7, in group 2 by night): the port and trunk page refuses to open with its

@@ -20,6 +20,7 @@
 
 #include "console/shell/app_commands.h"
 #include "console/controls/models/param_tree_model.h"
+#include "console/controls/models/text_ops.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/text_controls.h"
@@ -62,6 +63,8 @@ namespace {
 
 radurad::MessageBoxService* g_boxes = nullptr;
 constexpr const char* kSheetSection = "INCODE.OR.MAILBOXSHEET";
+// The longest PBX call waiting sequence.
+constexpr int kMaxCallWaitingChars = 16;
 
 QString Q(const std::string& s) {
     return QString::fromStdString(s);
@@ -396,10 +399,14 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
     : QDialog(parent), m_boxes(boxes ? boxes : MailboxSheetMessageBoxes()), m_sequence(sequence) {
     setObjectName("IDD_CALLWAITING_SEQ");
     setWindowTitle(QStringLiteral("PBX Call Waiting Sequence"));
+    auto* label = new QLabel(QStringLiteral("Call waiting sequence:"), this);
+    label->setObjectName("sequenceLabel");
+    ::text::SetControlId(label, 5125);
     m_edit = new QLineEdit(Q(sequence), this);
     m_edit->setObjectName("sequence");
+    label->setBuddy(m_edit);
     // No length limit on the edit: a 17th character typed or pasted stays and
-    // OK refuses the sequence with its rule, instead of cutting it.
+    // OK refuses the sequence with the limit, instead of cutting it.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDOK")));
     buttons->button(QDialogButtonBox::Cancel)->setText(Q(radurad::TS("DIALOGS.MessageBox", "IDCANCEL")));
@@ -417,6 +424,7 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
         if (!radurad::OpenWindowHelp(*this, false)) m_boxes->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
     ::text::TranslateDialogResource(this, "IDD_CALLWAITING_SEQ");
@@ -424,8 +432,17 @@ CallWaitingSeqDialog::CallWaitingSeqDialog(const std::string& sequence, radurad:
 
 void CallWaitingSeqDialog::accept() {
     const std::string text = m_edit->text().toStdString();
+    // The length first, with the limit named; then the characters.
+    controls::DataExchange dx;
+    controls::DDV_TranslatedMaxChars(dx, text, kMaxCallWaitingChars);
+    if (dx.failed) {
+        m_boxes->Show(dx.message, radurad::mb::kOk);
+        m_edit->setFocus();
+        return;
+    }
     if (!IsValidCallWaitingSequence(text)) {
         m_boxes->Show(radurad::TS(kSheetSection, "IDMessageCallWaitingSeqDlgCpp00"), radurad::mb::kOk);
+        m_edit->setFocus();
         return;
     }
     m_sequence = text;

@@ -885,7 +885,8 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
 
 // The call-waiting sequence opened from its class-of-service option: 17
 // characters, pasted as a user does, stay whole and are refused with the
-// rule, as a lower-case letter is; a valid sequence typed reaches the unit.
+// limit named, a lower-case letter with the rule; a valid sequence typed
+// reaches the unit.
 TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsCheckedAndReachesTheUnit) {
     programtest::HelpRecorder help({"data/12.htm", "data/13.htm", "data/16.htm"});
     // The system parameters page open beside it: the sequence changed from
@@ -898,6 +899,7 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
         Doc().Sets().System()->GetMainTree().GetParameterDescriptorByID(kCallWaitingPath)->GetValueAsString().str();
     const std::string wanted = before == "F12*" ? "F34#" : "F12*";
     const std::string rule = radurad::TS("INCODE.OR.MAILBOXSHEET", "IDMessageCallWaitingSeqDlgCpp00");
+    const std::string limit = schema::FormatTranslatedText("AFX_IDP_PARSE_STRING_SIZE", {16});
     std::vector<std::string> refusals;
     bool shown = false;
     EditMailbox("105", [&](radurad::CVMPropertySheet& sheet) {
@@ -921,6 +923,10 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
             EXPECT_EQ(dialog->objectName(), "IDD_CALLWAITING_SEQ");
             auto* edit = dialog->findChild<QLineEdit*>("sequence");
             ASSERT_NE(edit, nullptr);
+            auto* label = dialog->findChild<QLabel*>("sequenceLabel");
+            ASSERT_NE(label, nullptr);
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text().toStdString(), radurad::TS("DIALOGS.IDD_CALLWAITING_SEQ", "IDC_STATICGEN_1125"));
             auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
             QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
             QTest::keyClick(edit, Qt::Key_F1);
@@ -948,7 +954,7 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
         QTest::mouseClick(SheetButton(&sheet, radurad::sheet_button::kCancel), Qt::LeftButton);
     });
     ASSERT_TRUE(shown);
-    EXPECT_EQ(refusals, (std::vector<std::string>{rule, rule}));
+    EXPECT_EQ(refusals, (std::vector<std::string>{limit, rule}));
     EXPECT_EQ(help.Opened(),
               (std::vector<std::string>{"data/12.htm#pg50_200pg-te0003", "data/13.htm#pg50_200pg-te0011",
                                         "data/16.htm#pg50_200pg-te0315", "data/16.htm#pg50_200pg-te0315"}));
