@@ -341,8 +341,8 @@ TEST_F(console_endProgram, ATraceLogInAnOddPlaceWarnsOnceAndWritesNothingThere) 
     const std::string neighbours = "the neighbour's own notes\n";
     const std::string warning = "The trace log file cannot be written: ";
     const std::string off =
-        "The trace goes on in the window but is no longer written to the file. A new start of the trace writes "
-        "the file anew.";
+        "The trace goes on in the window. Each new trace text tries the file again, and the trace is written to it "
+        "as soon as it can be.";
     struct Case {
         const char* name;
         std::function<void(const std::string& path)> make;
