@@ -1329,4 +1329,109 @@ TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChange
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
 }
 
+// The buttons of both group tabs follow the selections: Delete with a group
+// selected, Edit and Members with exactly one, Delete members with one group
+// and a member; a disabled button does nothing when clicked. An extension
+// group's members show by extension as numbers, ascending at first, and a
+// click on the title turns them; the unit gets every member typed.
+TEST_F(console_programSystemGroups, GroupButtonsFollowTheSelectionAndExtensionMembersShowInOrder) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    CSystemParameters& working = page->logic().Working();
+    auto click = [](QTableWidget* list, int row, Qt::KeyboardModifiers keys = {}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualRect(index).center());
+    };
+    auto states = [](groups::GroupTabWidget* tab) {
+        std::vector<bool> on;
+        for (int b = 1; b <= 4; ++b) on.push_back(tab->Button(b)->isEnabled());
+        return on;
+    };
+    auto shown = [](QTableWidget* list) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, 0)->text().toStdString());
+        return rows;
+    };
+
+    // A second extension group, so that two can be selected.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "87");
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    const int desk = working.FindExtensionGroup("87");
+    ASSERT_GE(desk, 0);
+    // Its members typed out of order.
+    for (const char* extension : {"8803", "8801", "8810", "8802"}) {
+        click(tabs.extensionGroups->Groups(), desk);
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->ExtensionEdit(), extension);
+            PressOk(dialog);
+        });
+        QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    }
+    QTableWidget* members = tabs.extensionGroups->Members();
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8801", "8802", "8803", "8810"}));
+    auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(members->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8810", "8803", "8802", "8801"}));
+    // The member clicked is the one removed, whatever the order shown.
+    click(members, 1);
+    OnModal<QMessageBox>([](QMessageBox* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(tabs.extensionGroups->Button(4), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    DropModalHandlers();
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8810", "8802", "8801"}));
+
+    struct Case {
+        const char* name;
+        groups::GroupTabWidget* tab;
+    };
+    for (const Case& c : {Case{"mailbox groups", tabs.mailboxGroups}, Case{"extension groups", tabs.extensionGroups}}) {
+        SCOPED_TRACE(c.name);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(c.tab));
+        QTableWidget* groupList = c.tab->Groups();
+        ASSERT_GE(groupList->rowCount(), 2);
+        click(groupList, 0);
+        ASSERT_GT(c.tab->Members()->rowCount(), 0);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, true, true, true})) << "one group and its first member";
+        click(c.tab->Members(), 0, Qt::ControlModifier);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, true, true, false})) << "no member selected";
+        click(groupList, 1, Qt::ControlModifier);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, false, false, false})) << "two groups";
+        click(groupList, 0, Qt::ControlModifier);
+        click(groupList, 1, Qt::ControlModifier);
+        ASSERT_TRUE(groupList->selectionModel()->selectedRows().isEmpty());
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{false, false, false, false})) << "no group";
+        // A click on a disabled button opens nothing and changes nothing.
+        const int groupsBefore = c.tab->Logic().Count();
+        const size_t boxesBefore = Boxes().size();
+        for (int b = 1; b <= 4; ++b) QTest::mouseClick(c.tab->Button(b), Qt::LeftButton);
+        EXPECT_EQ(c.tab->Logic().Count(), groupsBefore);
+        EXPECT_EQ(Boxes().size(), boxesBefore);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    const int e = unit.FindExtensionGroup("87");
+    ASSERT_GE(e, 0);
+    std::vector<std::string> onUnit;
+    for (int m = 0; m < unit.GetExtensionGroup(e)->members.GetCount(); ++m)
+        onUnit.push_back(unit.GetExtensionGroup(e)->members.GetAt(m)->extension);
+    std::sort(onUnit.begin(), onUnit.end());
+    EXPECT_EQ(onUnit, (std::vector<std::string>{"8801", "8802", "8810"}));
+}
+
 }  // namespace

@@ -390,28 +390,28 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     RestoreLayout(m_groups, m_groupLayout, m_groupTitles, {80, 140});
     RestoreLayout(m_members, m_memberLayout, m_memberTitles,
                   ext ? std::vector<int>{100} : std::vector<int>{70, 70, 200, 200});
-    if (!ext) {
-        HeaderOf(m_members)->SetNoSort(false);
-        RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
-        m_members->viewport()->installEventFilter(this);
-    }
+    // The members sort by their first column: mailbox numbers, or the
+    // extensions as numbers; column 0 ascending unless a layout says otherwise.
+    HeaderOf(m_members)->SetNoSort(false);
+    RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
+    if (!ext) m_members->viewport()->installEventFilter(this);
     lists->addWidget(m_groups, 1);
     lists->addWidget(m_members, 2);
     layout->addLayout(lists);
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
-    // Only the mailbox number column sorts; a click turns its direction and
-    // sorts the group's records themselves (the unit gets them in the shown
-    // order).
-    if (!ext) {
-        connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-            if (column != 0) return;
-            bool ascending = true;
-            HeaderOf(m_members)->GetSortColumn(&ascending);
-            HeaderOf(m_members)->SetSortColumn(0, !ascending);
+    // Only the first column sorts; a click turns its direction. A mailbox
+    // group's records are sorted themselves (the unit gets them in the shown
+    // order); an extension group's members keep their slots and only the rows
+    // follow.
+    connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column != 0) return;
+        bool ascending = true;
+        HeaderOf(m_members)->GetSortColumn(&ascending);
+        HeaderOf(m_members)->SetSortColumn(0, !ascending);
+        if (!m_logic->extensionGroups())
             static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(CurrentGroup(), 0, !ascending);
-            ShowMembers();
-        });
-    }
+        ShowMembers();
+    });
     connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteGroups(); });
@@ -423,10 +423,22 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
         const CSystemGroup* group = m_logic->Group(CurrentGroup());
         m_play->setEnabled(group && group->value2 == 0);
     });
+    // The buttons follow the selections at once.
+    connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_members, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     m_logic->Fill();
     Refill();
     // The page opens on its first group, whose members show.
     SelectRowAlone(m_groups, 0);
+    UpdateButtons();
+}
+
+void GroupTabWidget::UpdateButtons() {
+    const size_t groups = SelectedRows(m_groups).size();
+    m_buttons[1]->setEnabled(groups >= 1);
+    m_buttons[2]->setEnabled(groups == 1);
+    m_buttons[3]->setEnabled(groups == 1);
+    m_buttons[4]->setEnabled(groups == 1 && !SelectedRows(m_members).empty());
 }
 
 GroupTabWidget::~GroupTabWidget() {
@@ -477,15 +489,19 @@ void GroupTabWidget::ShowMembers() {
     m_memberOrder.resize(static_cast<size_t>(count));
     for (int m = 0; m < count; ++m) m_memberOrder[static_cast<size_t>(m)] = m;
     bool ascending = true;
-    if (group && !m_logic->extensionGroups() && HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
-        std::stable_sort(m_memberOrder.begin(), m_memberOrder.end(), [group, ascending](int a, int b) {
-            const unsigned long x = LeadingNumber(group->members.GetAt(a)->mailboxNumber);
-            const unsigned long y = LeadingNumber(group->members.GetAt(b)->mailboxNumber);
-            return ascending ? x < y : y < x;
+    const bool ext = m_logic->extensionGroups();
+    auto key = [group, ext](int m) {
+        const CMemberRecord* r = group->members.GetAt(m);
+        return LeadingNumber(ext ? r->extension : r->mailboxNumber);
+    };
+    if (group && HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
+        std::stable_sort(m_memberOrder.begin(), m_memberOrder.end(), [&key, ascending](int a, int b) {
+            return ascending ? key(a) < key(b) : key(b) < key(a);
         });
     m_members->setRowCount(count);
     for (int m = 0; m < count; ++m) SetRow(m_members, m, MemberTexts(row, m_memberOrder[static_cast<size_t>(m)]));
     SelectRowAlone(m_members, 0);
+    UpdateButtons();
 }
 
 void GroupTabWidget::RefreshMemberTexts() {

@@ -118,6 +118,9 @@ protected:
 
 private:
     void ShowMembers();
+    // Delete with a group selected, Edit and Members with exactly one, Delete
+    // members with one group and a member selected.
+    void UpdateButtons();
     // Sorts a mailbox group's records as its members list shows them.
     void KeepShownMemberOrder(int row);
     // The member texts of the shown group as the mailboxes hold them now.
@@ -136,7 +139,7 @@ private:
     QPushButton* m_buttons[5];
     QPushButton* m_play;
     // The member record each row of the members list shows, in the order the
-    // list's arrow shows (mailbox numbers; extension members as added).
+    // list's arrow shows (by mailbox number or extension).
     std::vector<int> m_memberOrder;
     std::vector<const char*> m_groupTitles;
     std::vector<const char*> m_memberTitles;
