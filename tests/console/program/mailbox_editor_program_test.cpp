@@ -1613,4 +1613,64 @@ TEST_F(console_programMailboxEditor, F2AndCharactersTypedOnACellEditItWithNoKeyL
     EXPECT_EQ(UnitMailboxNames(), expected);
 }
 
+// Mailbox 108 transfers all calls and has the extension 2001, one of the
+// automated attendant's alternate extensions (2001 and 2002).
+class console_programMailboxEditorAlternates : public console_programMailboxEditor {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditor::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        EditUnitMailboxes(unit, {{"108", [&at](unsigned char* r) {
+                                      StringToBCD(r + at.extension, "2001", 4);
+                                      r[at.allCalls] |= 0x80;  // all calls transfer: yes
+                                  }}});
+    }
+};
+
+// A mailbox that transfers all calls may not have an alternate extension of
+// the automated attendant: its sheet's OK and the page's Apply refuse it with
+// the extension named, and nothing reaches the unit.
+TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExtensionIsRefused) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_EQ(Field("108", CMailboxList::kExtension), "2001");
+    const unitsim::Bytes before = Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
+    auto answerOk = [this] {
+        OnModal<QMessageBox>([](QMessageBox* box) {
+            if (testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)) return;
+            ADD_FAILURE() << "no OK on " << box->text().toStdString();
+            box->reject();
+        });
+    };
+
+    // The sheet: OK keeps it open with the refusal.
+    Click(RowOf("108"), 0);
+    bool refused = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        answerOk();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        refused = sheet->isVisible();
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refused) << "the sheet closed";
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDNewMessageParametersPage20") +
+                                  text::FormatTranslatedText("IDNewMessageParametersPage21", {"2001"}));
+
+    // The page: another mailbox's name edited, Apply refused.
+    const size_t boxes = Boxes().size();
+    TypeInto(RowOf("110"), 1, "Nessa");
+    answerOk();
+    PressPageButton("ID_PAGE_APPLY");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {"2001"}));
+    EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{}), before) << "a mailbox reached the unit";
+}
+
 }  // namespace
