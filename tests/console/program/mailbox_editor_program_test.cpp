@@ -1629,7 +1629,9 @@ protected:
 
 // A mailbox that transfers all calls may not have an alternate extension of
 // the automated attendant: its sheet's OK and the page's Apply refuse it with
-// the extension named, and nothing reaches the unit.
+// the extension named, and nothing reaches the unit. Operator 1's day
+// extension typed as the extension in the sheet is refused at once. Both
+// hold before the service settings were ever read.
 TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExtensionIsRefused) {
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
@@ -1650,6 +1652,24 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
         auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        answerOk();
+        // Operator 1's day extension (200) is refused as the extension when
+        // it is typed; the extension stays.
+        const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+        ASSERT_TRUE(extension.isValid());
+        page->treeCtrl()->setCurrentIndex(extension);
+        page->treeCtrl()->ShowEditor(extension);
+        auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "200");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")), std::string::npos)
+            << Boxes().back();
+        if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
         answerOk();
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
         refused = sheet->isVisible();
