@@ -142,7 +142,9 @@ std::string GroupTabLogic::AddLimitText() const {
     return FormatTranslatedText(Key("IDMessageTabMailboxGroupPage_06", "IDMEssageTabExtnGroupPage_08"), {kMaxGroups});
 }
 
-std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std::string& name, int editedRow) const {
+std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std::string& name, int editedRow,
+                                            std::string* notice) const {
+    if (notice) notice->clear();
     // The number's form: digits only; an extension group's 2 to 5 of them, a
     // mailbox group's the unit's mailbox-number length, not beginning with 0.
     if (!AllDigits(number)) return GetTranslatedText("IDMsgGroupPages_GroupNumberDigits");
@@ -174,7 +176,10 @@ std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std
     if (FindMailbox(m_context.mailboxes, number, 3) >= 0) return GetTranslatedText("IDMEssageTabExtnGroupPage_17");
     std::vector<std::string> alternates;
     // An unreadable list is reported and the values are taken.
-    if (!ReadAlternateExtensions(m_context.serviceTree, alternates)) return {};
+    if (!ReadAlternateExtensions(m_context.serviceTree, alternates)) {
+        if (notice) *notice = GetTranslatedText("IDMsgTabExtnGroupPage_cpp6");
+        return {};
+    }
     if (std::find(alternates.begin(), alternates.end(), number) != alternates.end())
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {number});
     return {};

@@ -94,7 +94,10 @@ public:
     // Add: the limit text when no more groups may be added.
     std::string AddLimitText() const;
     // The dialog check of a number and name; editedRow -1 while adding.
-    std::string CheckGroupDialog(const std::string& number, const std::string& name, int editedRow) const;
+    // `notice` (when given) gets what is to be said though the values are
+    // taken: an alternate-extension list that cannot be read.
+    std::string CheckGroupDialog(const std::string& number, const std::string& name, int editedRow,
+                                 std::string* notice = nullptr) const;
     // Adds a group (checked before); returns its row, -1 when refused.
     int AddGroup(const std::string& number, const std::string& name, std::string* error = nullptr);
     std::string EditGroup(int row, const std::string& number, const std::string& name);

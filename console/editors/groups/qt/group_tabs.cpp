@@ -545,8 +545,9 @@ void GroupTabWidget::AddGroup() {
     // Duplicates and clashes with mailboxes are this tab's checks.
     dialog.m_owner = [this](QDialog& d, int) {
         auto& add = static_cast<CSystemGroupAddDlg&>(d);
-        const std::string text = m_logic->CheckGroupDialog(add.m_number, add.m_name, -1);
-        Show(text);
+        std::string notice;
+        const std::string text = m_logic->CheckGroupDialog(add.m_number, add.m_name, -1, &notice);
+        Show(text.empty() ? notice : text);
         return text.empty() ? 0 : 1;
     };
     if (dialog.exec() != QDialog::Accepted) return;
@@ -584,8 +585,9 @@ void GroupTabWidget::EditGroup() {
     dialog.m_document = document;
     dialog.m_owner = [this, row](QDialog& d, int) {
         auto& edit = static_cast<CSystemGroupDlg&>(d);
-        const std::string text = m_logic->CheckGroupDialog(edit.m_number, edit.m_name, row);
-        Show(text);
+        std::string notice;
+        const std::string text = m_logic->CheckGroupDialog(edit.m_number, edit.m_name, row, &notice);
+        Show(text.empty() ? notice : text);
         return text.empty() ? 0 : 1;
     };
     if (dialog.exec() != QDialog::Accepted) return;
