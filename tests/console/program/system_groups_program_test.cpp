@@ -1434,4 +1434,85 @@ TEST_F(console_programSystemGroups, GroupButtonsFollowTheSelectionAndExtensionMe
     EXPECT_EQ(onUnit, (std::vector<std::string>{"8801", "8802", "8810"}));
 }
 
+// The group lists show their groups sorted by the column whose title was
+// clicked (the number at first, ascending; mailbox group numbers as numbers,
+// extension group numbers and names as texts); a second click turns the
+// order. The buttons act on the group of the row clicked, and an extension
+// group whose number is edited takes its place in the order.
+TEST_F(console_programSystemGroups, GroupListsSortByTheClickedTitle) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    auto shown = [](QTableWidget* list, int column) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, column)->text().toStdString());
+        return rows;
+    };
+    auto clickTitle = [](QTableWidget* list, int column) {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    auto click = [](QTableWidget* list, int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    };
+
+    // Extension groups 811 Reception, 812 Warehouse and a new 9 Desk.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    QTableWidget* ext = tabs.extensionGroups->Groups();
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "90");
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"811", "812", "90"}));
+    clickTitle(ext, 0);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"90", "812", "811"}));
+    clickTitle(ext, 1);
+    EXPECT_EQ(shown(ext, 1), (std::vector<std::string>{"Desk", "Reception", "Warehouse"}));
+    clickTitle(ext, 1);
+    EXPECT_EQ(shown(ext, 1), (std::vector<std::string>{"Warehouse", "Reception", "Desk"}));
+
+    // Members… on the last row opens the member dialog of Desk.
+    click(ext, 2);
+    std::string caption;
+    OnNextModal([&](QWidget* w) {
+        caption = w->windowTitle().toStdString();
+        if (!testsupport::ClickDialogButton(w, QDialogButtonBox::RejectRole)) w->close();
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(caption, schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {std::string("Desk")}));
+
+    // Desk renumbered 810: by number ascending it comes first.
+    clickTitle(ext, 0);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"811", "812", "90"}));
+    click(ext, 2);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->NumberEdit(), "810");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"810", "811", "812"}));
+    ASSERT_EQ(ext->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(ext->selectionModel()->selectedRows()[0].row(), 0) << "the edited group stays selected";
+
+    // Mailbox groups 801 and 802: the number's title turns them.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.mailboxGroups));
+    QTableWidget* mbx = tabs.mailboxGroups->Groups();
+    EXPECT_EQ(shown(mbx, 0), (std::vector<std::string>{"801", "802"}));
+    clickTitle(mbx, 0);
+    EXPECT_EQ(shown(mbx, 0), (std::vector<std::string>{"802", "801"}));
+    click(mbx, 0);
+    EXPECT_EQ(shown(tabs.mailboxGroups->Members(), 0).front(), "106") << "the members of 802 show";
+}
+
 }  // namespace

@@ -388,6 +388,10 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     m_members = MakeList(this, m_memberTitles);
     m_members->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RestoreLayout(m_groups, m_groupLayout, m_groupTitles, {80, 140});
+    // The groups show sorted by a column (its title clicked), column 0
+    // ascending unless a layout says otherwise.
+    HeaderOf(m_groups)->SetNoSort(false);
+    RestoreSort(m_groups, m_groupLayout, m_groupTitles, 0, true);
     RestoreLayout(m_members, m_memberLayout, m_memberTitles,
                   ext ? std::vector<int>{100} : std::vector<int>{70, 70, 200, 200});
     // The members sort by their first column: mailbox numbers, or the
@@ -411,6 +415,20 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
         if (!m_logic->extensionGroups())
             static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(CurrentGroup(), 0, !ascending);
         ShowMembers();
+    });
+    connect(m_groups->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        bool ascending = true;
+        const int shown = HeaderOf(m_groups)->GetSortColumn(&ascending);
+        HeaderOf(m_groups)->SetSortColumn(column, shown == column ? !ascending : true);
+        // The groups selected stay selected in their new rows.
+        std::vector<int> chosen;
+        for (int row : SelectedRows(m_groups)) chosen.push_back(GroupOfRow(row));
+        Refill();
+        const QSignalBlocker block(m_groups);
+        m_groups->clearSelection();
+        for (int group : chosen)
+            m_groups->selectionModel()->select(m_groups->model()->index(RowOfGroup(group), 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
     });
     connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
@@ -458,14 +476,46 @@ bool GroupTabWidget::Ask(const char* key, const std::string& more) {
 
 int GroupTabWidget::CurrentGroup() const {
     const std::vector<int> rows = SelectedRows(m_groups);
-    return rows.size() == 1 ? rows.front() : -1;
+    return rows.size() == 1 ? GroupOfRow(rows.front()) : -1;
 }
 
-void GroupTabWidget::Refill() {
+int GroupTabWidget::GroupOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(m_groupOrder.size()) ? m_groupOrder[static_cast<size_t>(row)] : -1;
+}
+
+int GroupTabWidget::RowOfGroup(int group) const {
+    const auto at = std::find(m_groupOrder.begin(), m_groupOrder.end(), group);
+    return at == m_groupOrder.end() ? -1 : static_cast<int>(at - m_groupOrder.begin());
+}
+
+void GroupTabWidget::Refill(bool sort) {
+    const int count = m_logic->Count();
+    if (sort || static_cast<int>(m_groupOrder.size()) != count) {
+        m_groupOrder.resize(static_cast<size_t>(count));
+        for (int g = 0; g < count; ++g) m_groupOrder[static_cast<size_t>(g)] = g;
+        bool ascending = true;
+        const int column = HeaderOf(m_groups)->GetSortColumn(&ascending);
+        // Mailbox group numbers sort as numbers, extension group numbers
+        // and names as texts.
+        const bool numeric = column == 0 && !m_logic->extensionGroups();
+        auto less = [&](int a, int b) {
+            const CSystemGroup* x = m_logic->Group(a);
+            const CSystemGroup* y = m_logic->Group(b);
+            if (numeric) return LeadingNumber(x->number) < LeadingNumber(y->number);
+            const QString tx = QString::fromStdString(column == 1 ? std::string(x->name) : std::string(x->number));
+            const QString ty = QString::fromStdString(column == 1 ? std::string(y->name) : std::string(y->number));
+            return QString::compare(tx, ty, Qt::CaseInsensitive) < 0;
+        };
+        if (column == 0 || column == 1)
+            std::stable_sort(m_groupOrder.begin(), m_groupOrder.end(),
+                             [&](int a, int b) { return ascending ? less(a, b) : less(b, a); });
+    }
     const QSignalBlocker block(m_groups);
-    m_groups->setRowCount(m_logic->Count());
-    for (int r = 0; r < m_logic->Count(); ++r)
-        SetRow(m_groups, r, {m_logic->Group(r)->number, m_logic->Group(r)->name});
+    m_groups->setRowCount(count);
+    for (int r = 0; r < count; ++r) {
+        const CSystemGroup* group = m_logic->Group(GroupOfRow(r));
+        SetRow(m_groups, r, {group->number, group->name});
+    }
     ShowMembers();
 }
 
@@ -554,7 +604,7 @@ void GroupTabWidget::AddGroup() {
     const int row = m_logic->AddGroup(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
     Refill();
-    SelectRowAlone(m_groups, row);
+    SelectRowAlone(m_groups, RowOfGroup(row));
 }
 
 void GroupTabWidget::PlayLabel() {
@@ -562,7 +612,7 @@ void GroupTabWidget::PlayLabel() {
     const CSystemGroup* group = m_logic->Group(row);
     // A group not yet on the unit has no label to play.
     if (!group || group->value2 != 0 || !document) return;
-    prompts::RunPlayPromptDialog(this, *document, m_logic->extensionGroups() ? 6 : 5, row);
+    prompts::RunPlayPromptDialog(this, *document, m_logic->extensionGroups() ? 6 : 5, RowOfGroup(row));
 }
 
 void GroupTabWidget::EditGroup() {
@@ -580,7 +630,7 @@ void GroupTabWidget::EditGroup() {
     // The name prompt is named by the group's row (kind 5 mailbox groups, 6
     // extension groups); a group not yet on the unit has none to record.
     dialog.m_promptKind = ext ? 6 : 5;
-    dialog.m_promptNumber = row;
+    dialog.m_promptNumber = RowOfGroup(row);
     dialog.m_notSent = group->value2 != 0;
     dialog.m_document = document;
     dialog.m_owner = [this, row](QDialog& d, int) {
@@ -592,12 +642,15 @@ void GroupTabWidget::EditGroup() {
     };
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditGroup(row, dialog.m_number, dialog.m_name));
-    Refill();
-    SelectRowAlone(m_groups, row);
+    // An edited extension group takes its place in the sorted list; a
+    // mailbox group stays in its row.
+    Refill(ext);
+    SelectRowAlone(m_groups, RowOfGroup(row));
 }
 
 void GroupTabWidget::DeleteGroups() {
-    const std::vector<int> rows = SelectedRows(m_groups);
+    std::vector<int> rows;
+    for (int row : SelectedRows(m_groups)) rows.push_back(GroupOfRow(row));
     if (rows.empty()) return;
     // The places that still send callers to these groups are said first.
     std::vector<std::string> numbers;
@@ -678,7 +731,7 @@ bool GroupTabWidget::ValidateBeforeApply() {
     int row = -1, member = -1;
     const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
     if (refusal.empty()) return true;
-    if (row >= 0) m_groups->selectRow(row);
+    if (row >= 0) m_groups->selectRow(RowOfGroup(row));
     if (member >= 0) {
         const auto shown = std::find(m_memberOrder.begin(), m_memberOrder.end(), member);
         if (shown != m_memberOrder.end()) m_members->selectRow(static_cast<int>(shown - m_memberOrder.begin()));
