@@ -1515,4 +1515,53 @@ TEST_F(console_programSystemGroups, GroupListsSortByTheClickedTitle) {
     EXPECT_EQ(shown(tabs.mailboxGroups->Members(), 0).front(), "106") << "the members of 802 show";
 }
 
+// A search of the directory selects the rows found and brings the last of
+// them into view, however small the dialog.
+TEST_F(console_programSystemGroups, ADirectorySearchShowsTheLastRowFound) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    const int row = page->logic().Working().FindMailboxGroup("801");
+    ASSERT_GE(row, 0);
+    const QModelIndex index = tabs.mailboxGroups->Groups()->model()->index(row, 0);
+    QTest::mouseClick(tabs.mailboxGroups->Groups()->viewport(), Qt::LeftButton, {},
+                      tabs.mailboxGroups->Groups()->visualRect(index).center());
+    std::vector<int> found;
+    bool inView = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<mailboxes::SubscribersDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+        dialog->resize(dialog->minimumSizeHint().width(), dialog->minimumSizeHint().height());
+        QApplication::processEvents();
+        controls::CAltExtListCtrl* directory = dialog->directoryList();
+        ASSERT_GT(directory->ListModel()->GetItemCount(), 4);
+        // The last row's first name, searched with its box.
+        const int last = directory->ListModel()->GetItemCount() - 1;
+        const std::string name = directory->ListModel()->GetItemText(last, 3);
+        ASSERT_FALSE(name.empty());
+        const QRect lastRect = directory->visualRect(directory->model()->index(last, 0));
+        ASSERT_FALSE(directory->viewport()->rect().contains(lastRect)) << "the dialog shows every row";
+        OnNextModal([&](QWidget* s) {
+            auto* search = qobject_cast<mailboxes::SearchSubscribersDialog*>(s);
+            ASSERT_NE(search, nullptr);
+            auto* edit = search->findChild<QLineEdit*>("editFirstName");
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, QString::fromStdString(name));
+            PressOk(search);
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("SearchDirectory"), Qt::LeftButton);
+        for (const QModelIndex& i : directory->selectionModel()->selectedRows()) found.push_back(i.row());
+        std::sort(found.begin(), found.end());
+        QApplication::processEvents();
+        inView = !found.empty() && directory->viewport()->rect().intersects(
+                                       directory->visualRect(directory->model()->index(found.back(), 0)));
+        EXPECT_TRUE(!found.empty() && found.back() == last);
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) dialog->reject();
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(found.empty());
+    EXPECT_TRUE(inView) << "the last row found is out of view";
+}
+
 }  // namespace
