@@ -171,12 +171,12 @@ std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std
     if (m_context.working && m_context.working->IsExtensionGroupMember(number) != 0)
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_14", {number});
     if (!GroupNameAllowed(name)) return GetTranslatedText("IDMEssageTabExtnGroupPage_15");
-    if (!number.empty() && number == OperatorDayExtension(m_context.serviceTree))
+    if (!number.empty() && number == OperatorDayExtension(ServiceTree()))
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_16", {asInt});
     if (FindMailbox(m_context.mailboxes, number, 3) >= 0) return GetTranslatedText("IDMEssageTabExtnGroupPage_17");
     std::vector<std::string> alternates;
     // An unreadable list is reported and the values are taken.
-    if (!ReadAlternateExtensions(m_context.serviceTree, alternates)) {
+    if (!ReadAlternateExtensions(ServiceTree(), alternates)) {
         if (notice) *notice = GetTranslatedText("IDMsgTabExtnGroupPage_cpp6");
         return {};
     }
@@ -393,7 +393,7 @@ std::vector<ExtensionGroupsLogic::Reserved> ExtensionGroupsLogic::ReservedExtens
             if (!extension.empty()) list.push_back({std::move(extension), reason});
         }
     }
-    list.push_back({OperatorDayExtension(m_context.serviceTree), schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")});
+    list.push_back({OperatorDayExtension(ServiceTree()), schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")});
     const std::string groupReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp05");
     const std::string memberReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp06");
     for (int i = 0; i < Count(); ++i) {
@@ -455,7 +455,7 @@ std::string ExtensionGroupsLogic::ValidateBeforeApply(int* failedRow, int* faile
         if (failedMember) *failedMember = member;
         return text;
     };
-    const std::string operatorDay = OperatorDayExtension(m_context.serviceTree);
+    const std::string operatorDay = OperatorDayExtension(ServiceTree());
     for (int i = 0; i < Count(); ++i) {
         CSystemGroup* group = Group(i);
         const int asInt = std::atoi(group->number);
@@ -468,7 +468,7 @@ std::string ExtensionGroupsLogic::ValidateBeforeApply(int* failedRow, int* faile
                 return fail(i, m, FormatTranslatedText("IDMEssageTabExtnGroupPage_05", {extension}));
         }
         std::vector<std::string> alternates;
-        if (!ReadAlternateExtensions(m_context.serviceTree, alternates))
+        if (!ReadAlternateExtensions(ServiceTree(), alternates))
             return fail(i, -1, GetTranslatedText("IDMsgTabExtnGroupPage_cpp6"));
         if (std::find(alternates.begin(), alternates.end(), std::string(group->number)) != alternates.end())
             return fail(i, -1, FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {std::string(group->number)}));

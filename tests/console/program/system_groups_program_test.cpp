@@ -1564,4 +1564,45 @@ TEST_F(console_programSystemGroups, ADirectorySearchShowsTheLastRowFound) {
     EXPECT_TRUE(inView) << "the last row found is out of view";
 }
 
+// An extension group may not take operator 1's day extension (200) or an
+// alternate extension of the automated attendant (2001, 2002) as its number,
+// nor the day extension as a member, also before the service settings were
+// ever read.
+TEST_F(console_programSystemGroups, ExtensionGroupsRefuseTheOperatorsAndTheAlternateExtensions) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(Document()->GroupRead(radurad::group::kServiceSettings));
+    const groups::GroupTabs& tabs = page->groupTabs();
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        const std::pair<const char*, std::string> refused[] = {
+            {"200", schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_16", {200})},
+            {"2002", schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {std::string("2002")})},
+        };
+        for (const auto& [number, text] : refused) {
+            SCOPED_TRACE(number);
+            Retype(dialog->NumberEdit(), number);
+            OkRefused(dialog, text);
+        }
+        Retype(dialog->NumberEdit(), "90");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    ASSERT_GE(page->logic().Working().FindExtensionGroup("90"), 0);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->ExtensionEdit(), "200");
+        OkRefused(dialog, schema::FormatTranslatedText(
+                              "IDMessageExtensionGroupMemberDlgCpp04",
+                              {schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")}));
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) dialog->reject();
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+}
+
 }  // namespace

@@ -843,7 +843,9 @@ GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParam
     context.working = &working;
     context.document = doc.Sets().System();
     context.mailboxes = &doc.Groups().Mailboxes();
-    context.serviceTree = &doc.Groups().ServiceSettings().GetTree();
+    // The service settings as read, or as the administration table holds
+    // them until they are.
+    context.serviceTreeOf = [&doc] { return &doc.Groups().ServiceSettingsForChecks(); };
     context.mailboxNumberLength = radurad::CDocumentValidationHost([&doc] { return &doc; }).GetMailboxNumberLength();
     radurad::CRaduradDoc* d = &doc;
     context.markChanged = [d](uint32_t bits) {
