@@ -6,6 +6,7 @@
 
 #include "core/codec/encoderdecoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace radurad {
@@ -34,6 +35,19 @@ _ADMIEX* CTableGroups::RefreshAdmin() {
     std::memcpy(m_admi->image, m_doc.AdminTable().data(), CRaduradDoc::kAdminSize);
     m_admi->version = 10;
     return m_admi.get();
+}
+
+const CParametersTree& CTableGroups::ServiceSettingsForChecks() {
+    if (m_doc.GroupRead(group::kServiceSettings)) return m_services.GetTree();
+    const auto& admin = m_doc.AdminTable();
+    if (!m_adminServices || !std::equal(admin.begin(), admin.begin() + CRaduradDoc::kAdminSize,
+                                        m_adminServicesImage.begin(), m_adminServicesImage.end())) {
+        m_adminServicesImage.assign(admin.begin(), admin.begin() + CRaduradDoc::kAdminSize);
+        auto settings = std::make_unique<CServiceSettings>();
+        if (settings->DecodeTree(m_codec.get(), RefreshAdmin()) != 1) settings = std::make_unique<CServiceSettings>();
+        m_adminServices = std::move(settings);
+    }
+    return m_adminServices->GetTree();
 }
 
 void CTableGroups::InstallMailboxHost() {

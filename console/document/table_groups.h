@@ -66,6 +66,11 @@ public:
     CCOSParameters& ClassesOfService() { return *m_cos; }
     // Group 3.
     CServiceSettings& ServiceSettings() { return m_services; }
+    // The service-settings tree the mailbox checks read (the operator's day
+    // extension, the alternate extensions): group 3's once it is read, until
+    // then the settings as the administration table holds them (decoded
+    // again when the table changed; empty when it does not decode).
+    const CParametersTree& ServiceSettingsForChecks();
 
     // Group 2: encodes the port and trunk services into the administration
     // table's keys 3, 4 and 5 (bytes as AdminRecord says); false on failure.
@@ -158,6 +163,10 @@ private:
     std::map<uint32_t, int> m_snapshot;
     std::unique_ptr<CCOSParameters> m_cos;
     CServiceSettings m_services;
+    // The administration table's service settings, and the table they were
+    // decoded from.
+    std::unique_ptr<CServiceSettings> m_adminServices;
+    std::vector<uint8_t> m_adminServicesImage;
     std::vector<int32_t> m_prompts[3];
 };
 

@@ -45,7 +45,7 @@ schema::IMailboxLookup* CDocumentValidationHost::GetMasterMailboxList() {
 
 const CParametersTree* CDocumentValidationHost::GetServiceSettingsTree() {
     CRaduradDoc* doc = Document();
-    return doc ? &doc->Groups().ServiceSettings().GetTree() : nullptr;
+    return doc ? &doc->Groups().ServiceSettingsForChecks() : nullptr;
 }
 
 const CSystemParameters* CDocumentValidationHost::GetSystemParameters() {

@@ -22,8 +22,9 @@ public:
     int GetMailboxNumberLength() override;
     int GetSystemType() override;
     int GetRemoteCallFwdNumberLength() override;
-    // The document's master mailbox list and service-settings tree (empty
-    // until their table groups are read).
+    // The document's master mailbox list (empty until its table group is
+    // read) and service-settings tree (the administration table's until
+    // group 3 is read).
     schema::IMailboxLookup* GetMasterMailboxList() override;
     const CSystemParameters* GetSystemParameters() override;
     const CParametersTree* GetServiceSettingsTree() override;

@@ -563,8 +563,11 @@ bool CValidateParams::CheckAlternateExtensions(const std::string& text) {
     CMemoryStream* stream = d->GetUserStream(false);
     std::vector<std::string> extensions;
     try {
-        int32_t count = 0;
-        stream->ReadInt(count);
+        // The list as the codec and the alternate-extensions dialog keep it:
+        // a version, the count, then the texts; read from its start.
+        int32_t version = 0, count = 0;
+        stream->SeekToBegin();
+        stream->ReadInt(version).ReadInt(count);
         if (count < 0) throw -1;
         for (int32_t i = 0; i < count; ++i) {
             std::string extension;

@@ -142,7 +142,9 @@ std::string GroupTabLogic::AddLimitText() const {
     return FormatTranslatedText(Key("IDMessageTabMailboxGroupPage_06", "IDMEssageTabExtnGroupPage_08"), {kMaxGroups});
 }
 
-std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std::string& name, int editedRow) const {
+std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std::string& name, int editedRow,
+                                            std::string* notice) const {
+    if (notice) notice->clear();
     // The number's form: digits only; an extension group's 2 to 5 of them, a
     // mailbox group's the unit's mailbox-number length, not beginning with 0.
     if (!AllDigits(number)) return GetTranslatedText("IDMsgGroupPages_GroupNumberDigits");
@@ -169,12 +171,15 @@ std::string GroupTabLogic::CheckGroupDialog(const std::string& number, const std
     if (m_context.working && m_context.working->IsExtensionGroupMember(number) != 0)
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_14", {number});
     if (!GroupNameAllowed(name)) return GetTranslatedText("IDMEssageTabExtnGroupPage_15");
-    if (!number.empty() && number == OperatorDayExtension(m_context.serviceTree))
+    if (!number.empty() && number == OperatorDayExtension(ServiceTree()))
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_16", {asInt});
     if (FindMailbox(m_context.mailboxes, number, 3) >= 0) return GetTranslatedText("IDMEssageTabExtnGroupPage_17");
     std::vector<std::string> alternates;
     // An unreadable list is reported and the values are taken.
-    if (!ReadAlternateExtensions(m_context.serviceTree, alternates)) return {};
+    if (!ReadAlternateExtensions(ServiceTree(), alternates)) {
+        if (notice) *notice = GetTranslatedText("IDMsgTabExtnGroupPage_cpp6");
+        return {};
+    }
     if (std::find(alternates.begin(), alternates.end(), number) != alternates.end())
         return FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {number});
     return {};
@@ -388,7 +393,7 @@ std::vector<ExtensionGroupsLogic::Reserved> ExtensionGroupsLogic::ReservedExtens
             if (!extension.empty()) list.push_back({std::move(extension), reason});
         }
     }
-    list.push_back({OperatorDayExtension(m_context.serviceTree), schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")});
+    list.push_back({OperatorDayExtension(ServiceTree()), schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")});
     const std::string groupReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp05");
     const std::string memberReason = GetTranslatedText("IDMessageExtensionGroupMemberDlgCpp06");
     for (int i = 0; i < Count(); ++i) {
@@ -450,7 +455,7 @@ std::string ExtensionGroupsLogic::ValidateBeforeApply(int* failedRow, int* faile
         if (failedMember) *failedMember = member;
         return text;
     };
-    const std::string operatorDay = OperatorDayExtension(m_context.serviceTree);
+    const std::string operatorDay = OperatorDayExtension(ServiceTree());
     for (int i = 0; i < Count(); ++i) {
         CSystemGroup* group = Group(i);
         const int asInt = std::atoi(group->number);
@@ -463,7 +468,7 @@ std::string ExtensionGroupsLogic::ValidateBeforeApply(int* failedRow, int* faile
                 return fail(i, m, FormatTranslatedText("IDMEssageTabExtnGroupPage_05", {extension}));
         }
         std::vector<std::string> alternates;
-        if (!ReadAlternateExtensions(m_context.serviceTree, alternates))
+        if (!ReadAlternateExtensions(ServiceTree(), alternates))
             return fail(i, -1, GetTranslatedText("IDMsgTabExtnGroupPage_cpp6"));
         if (std::find(alternates.begin(), alternates.end(), std::string(group->number)) != alternates.end())
             return fail(i, -1, FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {std::string(group->number)}));

@@ -59,8 +59,10 @@ struct GroupPageContext {
     CSystemParameters* document = nullptr;  // the document's set: deletion bookkeeping
     schema::IMailboxLookup* mailboxes = nullptr;
     // The document's service tree (operator day extension, alternate
-    // extensions); may be null.
+    // extensions); may be null. When `serviceTreeOf` is set, it gives the
+    // tree at each check instead.
     const CParametersTree* serviceTree = nullptr;
+    std::function<const CParametersTree*()> serviceTreeOf;
     // Marks the document modified and sets a group-4 dirty bit.
     std::function<void(uint32_t bits)> markChanged;
     // The unit's mailbox-number length (2 to 5); 0 leaves it unchecked.
@@ -94,7 +96,10 @@ public:
     // Add: the limit text when no more groups may be added.
     std::string AddLimitText() const;
     // The dialog check of a number and name; editedRow -1 while adding.
-    std::string CheckGroupDialog(const std::string& number, const std::string& name, int editedRow) const;
+    // `notice` (when given) gets what is to be said though the values are
+    // taken: an alternate-extension list that cannot be read.
+    std::string CheckGroupDialog(const std::string& number, const std::string& name, int editedRow,
+                                 std::string* notice = nullptr) const;
     // Adds a group (checked before); returns its row, -1 when refused.
     int AddGroup(const std::string& number, const std::string& name, std::string* error = nullptr);
     std::string EditGroup(int row, const std::string& number, const std::string& name);
@@ -117,6 +122,10 @@ protected:
         return m_extension ? extensionKey : mailboxKey;
     }
 
+    // The service tree the checks read now.
+    const CParametersTree* ServiceTree() const {
+        return m_context.serviceTreeOf ? m_context.serviceTreeOf() : m_context.serviceTree;
+    }
     GroupPageContext m_context;
     bool m_extension;
     CIndexMap<CSystemGroup> m_map;

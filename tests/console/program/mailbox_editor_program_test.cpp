@@ -1665,4 +1665,84 @@ TEST_F(console_programMailboxEditor, ABarClickRefusedByTheOpenCellLeavesNothingP
     EXPECT_EQ(m.HotItem(), 6) << "the refused press still holds the bar";
 }
 
+// Mailbox 108 transfers all calls and has the extension 2001, one of the
+// automated attendant's alternate extensions (2001 and 2002).
+class console_programMailboxEditorAlternates : public console_programMailboxEditor {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditor::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        EditUnitMailboxes(unit, {{"108", [&at](unsigned char* r) {
+                                      StringToBCD(r + at.extension, "2001", 4);
+                                      r[at.allCalls] |= 0x80;  // all calls transfer: yes
+                                  }}});
+    }
+};
+
+// A mailbox that transfers all calls may not have an alternate extension of
+// the automated attendant: its sheet's OK and the page's Apply refuse it with
+// the extension named, and nothing reaches the unit. Operator 1's day
+// extension typed as the extension in the sheet is refused at once. Both
+// hold before the service settings were ever read.
+TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExtensionIsRefused) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_EQ(Field("108", CMailboxList::kExtension), "2001");
+    const unitsim::Bytes before = Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
+    auto answerOk = [this] {
+        OnModal<QMessageBox>([](QMessageBox* box) {
+            if (testsupport::ClickDialogButton(box, QDialogButtonBox::AcceptRole)) return;
+            ADD_FAILURE() << "no OK on " << box->text().toStdString();
+            box->reject();
+        });
+    };
+
+    // The sheet: OK keeps it open with the refusal.
+    Click(RowOf("108"), 0);
+    bool refused = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        answerOk();
+        // Operator 1's day extension (200) is refused as the extension when
+        // it is typed; the extension stays.
+        const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+        ASSERT_TRUE(extension.isValid());
+        page->treeCtrl()->setCurrentIndex(extension);
+        page->treeCtrl()->ShowEditor(extension);
+        auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "200");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")), std::string::npos)
+            << Boxes().back();
+        if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
+        answerOk();
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        refused = sheet->isVisible();
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(refused) << "the sheet closed";
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDNewMessageParametersPage20") +
+                                  text::FormatTranslatedText("IDNewMessageParametersPage21", {"2001"}));
+
+    // The page: another mailbox's name edited, Apply refused.
+    const size_t boxes = Boxes().size();
+    TypeInto(RowOf("110"), 1, "Nessa");
+    answerOk();
+    PressPageButton("ID_PAGE_APPLY");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {"2001"}));
+    EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{}), before) << "a mailbox reached the unit";
+}
+
 }  // namespace

@@ -1330,7 +1330,10 @@ TEST_F(console_programSettingsPages, GroupTabsAddGroupsMembersAndCallerNames) {
     });
     QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetMailboxGroupCount(), mailboxGroupsBefore + 1);
-    tabs.mailboxGroups->Groups()->selectRow(mailboxGroupsBefore);
+    // The new group's row (the list sorts by number).
+    for (int r = 0; r < tabs.mailboxGroups->Groups()->rowCount(); ++r)
+        if (tabs.mailboxGroups->Groups()->item(r, 0)->text().toStdString() == groupNumber)
+            tabs.mailboxGroups->Groups()->selectRow(r);
     // The subscriber directory: its first mailbox joins the group.
     OnNextModal([&](QWidget* w) {
         EXPECT_EQ(w->objectName(), "IDD_SUBSCRIBERS");

@@ -1329,4 +1329,280 @@ TEST_F(console_programSystemGroups, AnOpenServiceSettingsPageFollowsThePbxChange
     EXPECT_TRUE(Boxes().empty()) << Boxes().back();
 }
 
+// The buttons of both group tabs follow the selections: Delete with a group
+// selected, Edit and Members with exactly one, Delete members with one group
+// and a member; a disabled button does nothing when clicked. An extension
+// group's members show by extension as numbers, ascending at first, and a
+// click on the title turns them; the unit gets every member typed.
+TEST_F(console_programSystemGroups, GroupButtonsFollowTheSelectionAndExtensionMembersShowInOrder) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    CSystemParameters& working = page->logic().Working();
+    auto click = [](QTableWidget* list, int row, Qt::KeyboardModifiers keys = {}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualRect(index).center());
+    };
+    auto states = [](groups::GroupTabWidget* tab) {
+        std::vector<bool> on;
+        for (int b = 1; b <= 4; ++b) on.push_back(tab->Button(b)->isEnabled());
+        return on;
+    };
+    auto shown = [](QTableWidget* list) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, 0)->text().toStdString());
+        return rows;
+    };
+
+    // A second extension group, so that two can be selected.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "87");
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    const int desk = working.FindExtensionGroup("87");
+    ASSERT_GE(desk, 0);
+    // Its members typed out of order.
+    for (const char* extension : {"8803", "8801", "8810", "8802"}) {
+        click(tabs.extensionGroups->Groups(), desk);
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->ExtensionEdit(), extension);
+            PressOk(dialog);
+        });
+        QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    }
+    QTableWidget* members = tabs.extensionGroups->Members();
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8801", "8802", "8803", "8810"}));
+    auto* header = qobject_cast<controls::CFlatHeaderCtrl*>(members->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8810", "8803", "8802", "8801"}));
+    // The member clicked is the one removed, whatever the order shown.
+    click(members, 1);
+    OnModal<QMessageBox>([](QMessageBox* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(tabs.extensionGroups->Button(4), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    DropModalHandlers();
+    EXPECT_EQ(shown(members), (std::vector<std::string>{"8810", "8802", "8801"}));
+
+    struct Case {
+        const char* name;
+        groups::GroupTabWidget* tab;
+    };
+    for (const Case& c : {Case{"mailbox groups", tabs.mailboxGroups}, Case{"extension groups", tabs.extensionGroups}}) {
+        SCOPED_TRACE(c.name);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(c.tab));
+        QTableWidget* groupList = c.tab->Groups();
+        ASSERT_GE(groupList->rowCount(), 2);
+        click(groupList, 0);
+        ASSERT_GT(c.tab->Members()->rowCount(), 0);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, true, true, true})) << "one group and its first member";
+        click(c.tab->Members(), 0, Qt::ControlModifier);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, true, true, false})) << "no member selected";
+        click(groupList, 1, Qt::ControlModifier);
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{true, false, false, false})) << "two groups";
+        click(groupList, 0, Qt::ControlModifier);
+        click(groupList, 1, Qt::ControlModifier);
+        ASSERT_TRUE(groupList->selectionModel()->selectedRows().isEmpty());
+        EXPECT_EQ(states(c.tab), (std::vector<bool>{false, false, false, false})) << "no group";
+        // A click on a disabled button opens nothing and changes nothing.
+        const int groupsBefore = c.tab->Logic().Count();
+        const size_t boxesBefore = Boxes().size();
+        for (int b = 1; b <= 4; ++b) QTest::mouseClick(c.tab->Button(b), Qt::LeftButton);
+        EXPECT_EQ(c.tab->Logic().Count(), groupsBefore);
+        EXPECT_EQ(Boxes().size(), boxesBefore);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    const int e = unit.FindExtensionGroup("87");
+    ASSERT_GE(e, 0);
+    std::vector<std::string> onUnit;
+    for (int m = 0; m < unit.GetExtensionGroup(e)->members.GetCount(); ++m)
+        onUnit.push_back(unit.GetExtensionGroup(e)->members.GetAt(m)->extension);
+    std::sort(onUnit.begin(), onUnit.end());
+    EXPECT_EQ(onUnit, (std::vector<std::string>{"8801", "8802", "8810"}));
+}
+
+// The group lists show their groups sorted by the column whose title was
+// clicked (the number at first, ascending; mailbox group numbers as numbers,
+// extension group numbers and names as texts); a second click turns the
+// order. The buttons act on the group of the row clicked, and an extension
+// group whose number is edited takes its place in the order.
+TEST_F(console_programSystemGroups, GroupListsSortByTheClickedTitle) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    auto shown = [](QTableWidget* list, int column) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, column)->text().toStdString());
+        return rows;
+    };
+    auto clickTitle = [](QTableWidget* list, int column) {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    auto click = [](QTableWidget* list, int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    };
+
+    // Extension groups 811 Reception, 812 Warehouse and a new 9 Desk.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    QTableWidget* ext = tabs.extensionGroups->Groups();
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "90");
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"811", "812", "90"}));
+    clickTitle(ext, 0);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"90", "812", "811"}));
+    clickTitle(ext, 1);
+    EXPECT_EQ(shown(ext, 1), (std::vector<std::string>{"Desk", "Reception", "Warehouse"}));
+    clickTitle(ext, 1);
+    EXPECT_EQ(shown(ext, 1), (std::vector<std::string>{"Warehouse", "Reception", "Desk"}));
+
+    // Members… on the last row opens the member dialog of Desk.
+    click(ext, 2);
+    std::string caption;
+    OnNextModal([&](QWidget* w) {
+        caption = w->windowTitle().toStdString();
+        if (!testsupport::ClickDialogButton(w, QDialogButtonBox::RejectRole)) w->close();
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(caption, schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {std::string("Desk")}));
+
+    // Desk renumbered 810: by number ascending it comes first.
+    clickTitle(ext, 0);
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"811", "812", "90"}));
+    click(ext, 2);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->NumberEdit(), "810");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(shown(ext, 0), (std::vector<std::string>{"810", "811", "812"}));
+    ASSERT_EQ(ext->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(ext->selectionModel()->selectedRows()[0].row(), 0) << "the edited group stays selected";
+
+    // Mailbox groups 801 and 802: the number's title turns them.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.mailboxGroups));
+    QTableWidget* mbx = tabs.mailboxGroups->Groups();
+    EXPECT_EQ(shown(mbx, 0), (std::vector<std::string>{"801", "802"}));
+    clickTitle(mbx, 0);
+    EXPECT_EQ(shown(mbx, 0), (std::vector<std::string>{"802", "801"}));
+    click(mbx, 0);
+    EXPECT_EQ(shown(tabs.mailboxGroups->Members(), 0).front(), "106") << "the members of 802 show";
+}
+
+// A search of the directory selects the rows found and brings the last of
+// them into view, however small the dialog.
+TEST_F(console_programSystemGroups, ADirectorySearchShowsTheLastRowFound) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    const int row = page->logic().Working().FindMailboxGroup("801");
+    ASSERT_GE(row, 0);
+    const QModelIndex index = tabs.mailboxGroups->Groups()->model()->index(row, 0);
+    QTest::mouseClick(tabs.mailboxGroups->Groups()->viewport(), Qt::LeftButton, {},
+                      tabs.mailboxGroups->Groups()->visualRect(index).center());
+    std::vector<int> found;
+    bool inView = false;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<mailboxes::SubscribersDialog*>(w);
+        ASSERT_NE(dialog, nullptr) << "the subscriber directory";
+        dialog->resize(dialog->minimumSizeHint().width(), dialog->minimumSizeHint().height());
+        QApplication::processEvents();
+        controls::CAltExtListCtrl* directory = dialog->directoryList();
+        ASSERT_GT(directory->ListModel()->GetItemCount(), 4);
+        // The last row's first name, searched with its box.
+        const int last = directory->ListModel()->GetItemCount() - 1;
+        const std::string name = directory->ListModel()->GetItemText(last, 3);
+        ASSERT_FALSE(name.empty());
+        const QRect lastRect = directory->visualRect(directory->model()->index(last, 0));
+        ASSERT_FALSE(directory->viewport()->rect().contains(lastRect)) << "the dialog shows every row";
+        OnNextModal([&](QWidget* s) {
+            auto* search = qobject_cast<mailboxes::SearchSubscribersDialog*>(s);
+            ASSERT_NE(search, nullptr);
+            auto* edit = search->findChild<QLineEdit*>("editFirstName");
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, QString::fromStdString(name));
+            PressOk(search);
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("SearchDirectory"), Qt::LeftButton);
+        for (const QModelIndex& i : directory->selectionModel()->selectedRows()) found.push_back(i.row());
+        std::sort(found.begin(), found.end());
+        QApplication::processEvents();
+        inView = !found.empty() && directory->viewport()->rect().intersects(
+                                       directory->visualRect(directory->model()->index(found.back(), 0)));
+        EXPECT_TRUE(!found.empty() && found.back() == last);
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) dialog->reject();
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(found.empty());
+    EXPECT_TRUE(inView) << "the last row found is out of view";
+}
+
+// An extension group may not take operator 1's day extension (200) or an
+// alternate extension of the automated attendant (2001, 2002) as its number,
+// nor the day extension as a member, also before the service settings were
+// ever read.
+TEST_F(console_programSystemGroups, ExtensionGroupsRefuseTheOperatorsAndTheAlternateExtensions) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(Document()->GroupRead(radurad::group::kServiceSettings));
+    const groups::GroupTabs& tabs = page->groupTabs();
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NameEdit(), "Desk");
+        const std::pair<const char*, std::string> refused[] = {
+            {"200", schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_16", {200})},
+            {"2002", schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {std::string("2002")})},
+        };
+        for (const auto& [number, text] : refused) {
+            SCOPED_TRACE(number);
+            Retype(dialog->NumberEdit(), number);
+            OkRefused(dialog, text);
+        }
+        Retype(dialog->NumberEdit(), "90");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    ASSERT_GE(page->logic().Working().FindExtensionGroup("90"), 0);
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::ExtensionMemberDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->ExtensionEdit(), "200");
+        OkRefused(dialog, schema::FormatTranslatedText(
+                              "IDMessageExtensionGroupMemberDlgCpp04",
+                              {schema::GetSectionTranslatedText("GROUPPAGES", "IDMessageraduraddoc2Cpp11")}));
+        if (!testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole)) dialog->reject();
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(3), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+}
+
 }  // namespace

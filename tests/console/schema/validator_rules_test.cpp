@@ -312,14 +312,14 @@ TEST(schemaValidatorNumbers, ExtensionConflictsAndAlternateExtensions) {
     EXPECT_TRUE(w.host.shown.empty());
 
     CMemoryStream* stream = node->GetParameterDescriptor()->CreateUserStream();
-    stream->WriteInt(2).WriteString("250").WriteString("251");
+    stream->WriteInt(101).WriteInt(2).WriteString("250").WriteString("251");
     EXPECT_TRUE(w.v.CheckAlternateExtensions("251"));
     EXPECT_FALSE(w.v.CheckAlternateExtensions("25"));
     EXPECT_TRUE(w.host.shown.empty());
 
     // A list cut short is shown once and counts as none.
     stream = node->GetParameterDescriptor()->CreateUserStream();
-    stream->WriteInt(3).WriteString("250");
+    stream->WriteInt(101).WriteInt(3).WriteString("250");
     EXPECT_FALSE(w.v.CheckAlternateExtensions("250"));
     ASSERT_EQ(w.host.shown.size(), 1u);
     EXPECT_EQ(w.host.shown[0], Text("IDMsgValidateParams_cpp1"));

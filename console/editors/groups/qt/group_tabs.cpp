@@ -388,30 +388,48 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     m_members = MakeList(this, m_memberTitles);
     m_members->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RestoreLayout(m_groups, m_groupLayout, m_groupTitles, {80, 140});
+    // The groups show sorted by a column (its title clicked), column 0
+    // ascending unless a layout says otherwise.
+    HeaderOf(m_groups)->SetNoSort(false);
+    RestoreSort(m_groups, m_groupLayout, m_groupTitles, 0, true);
     RestoreLayout(m_members, m_memberLayout, m_memberTitles,
                   ext ? std::vector<int>{100} : std::vector<int>{70, 70, 200, 200});
-    if (!ext) {
-        HeaderOf(m_members)->SetNoSort(false);
-        RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
-        m_members->viewport()->installEventFilter(this);
-    }
+    // The members sort by their first column: mailbox numbers, or the
+    // extensions as numbers; column 0 ascending unless a layout says otherwise.
+    HeaderOf(m_members)->SetNoSort(false);
+    RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
+    if (!ext) m_members->viewport()->installEventFilter(this);
     lists->addWidget(m_groups, 1);
     lists->addWidget(m_members, 2);
     layout->addLayout(lists);
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
-    // Only the mailbox number column sorts; a click turns its direction and
-    // sorts the group's records themselves (the unit gets them in the shown
-    // order).
-    if (!ext) {
-        connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-            if (column != 0) return;
-            bool ascending = true;
-            HeaderOf(m_members)->GetSortColumn(&ascending);
-            HeaderOf(m_members)->SetSortColumn(0, !ascending);
+    // Only the first column sorts; a click turns its direction. A mailbox
+    // group's records are sorted themselves (the unit gets them in the shown
+    // order); an extension group's members keep their slots and only the rows
+    // follow.
+    connect(m_members->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (column != 0) return;
+        bool ascending = true;
+        HeaderOf(m_members)->GetSortColumn(&ascending);
+        HeaderOf(m_members)->SetSortColumn(0, !ascending);
+        if (!m_logic->extensionGroups())
             static_cast<MailboxGroupsLogic&>(*m_logic).SortMembers(CurrentGroup(), 0, !ascending);
-            ShowMembers();
-        });
-    }
+        ShowMembers();
+    });
+    connect(m_groups->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        bool ascending = true;
+        const int shown = HeaderOf(m_groups)->GetSortColumn(&ascending);
+        HeaderOf(m_groups)->SetSortColumn(column, shown == column ? !ascending : true);
+        // The groups selected stay selected in their new rows.
+        std::vector<int> chosen;
+        for (int row : SelectedRows(m_groups)) chosen.push_back(GroupOfRow(row));
+        Refill();
+        const QSignalBlocker block(m_groups);
+        m_groups->clearSelection();
+        for (int group : chosen)
+            m_groups->selectionModel()->select(m_groups->model()->index(RowOfGroup(group), 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
     connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteGroups(); });
@@ -423,10 +441,22 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
         const CSystemGroup* group = m_logic->Group(CurrentGroup());
         m_play->setEnabled(group && group->value2 == 0);
     });
+    // The buttons follow the selections at once.
+    connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_members, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     m_logic->Fill();
     Refill();
     // The page opens on its first group, whose members show.
     SelectRowAlone(m_groups, 0);
+    UpdateButtons();
+}
+
+void GroupTabWidget::UpdateButtons() {
+    const size_t groups = SelectedRows(m_groups).size();
+    m_buttons[1]->setEnabled(groups >= 1);
+    m_buttons[2]->setEnabled(groups == 1);
+    m_buttons[3]->setEnabled(groups == 1);
+    m_buttons[4]->setEnabled(groups == 1 && !SelectedRows(m_members).empty());
 }
 
 GroupTabWidget::~GroupTabWidget() {
@@ -446,14 +476,46 @@ bool GroupTabWidget::Ask(const char* key, const std::string& more) {
 
 int GroupTabWidget::CurrentGroup() const {
     const std::vector<int> rows = SelectedRows(m_groups);
-    return rows.size() == 1 ? rows.front() : -1;
+    return rows.size() == 1 ? GroupOfRow(rows.front()) : -1;
 }
 
-void GroupTabWidget::Refill() {
+int GroupTabWidget::GroupOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(m_groupOrder.size()) ? m_groupOrder[static_cast<size_t>(row)] : -1;
+}
+
+int GroupTabWidget::RowOfGroup(int group) const {
+    const auto at = std::find(m_groupOrder.begin(), m_groupOrder.end(), group);
+    return at == m_groupOrder.end() ? -1 : static_cast<int>(at - m_groupOrder.begin());
+}
+
+void GroupTabWidget::Refill(bool sort) {
+    const int count = m_logic->Count();
+    if (sort || static_cast<int>(m_groupOrder.size()) != count) {
+        m_groupOrder.resize(static_cast<size_t>(count));
+        for (int g = 0; g < count; ++g) m_groupOrder[static_cast<size_t>(g)] = g;
+        bool ascending = true;
+        const int column = HeaderOf(m_groups)->GetSortColumn(&ascending);
+        // Mailbox group numbers sort as numbers, extension group numbers
+        // and names as texts.
+        const bool numeric = column == 0 && !m_logic->extensionGroups();
+        auto less = [&](int a, int b) {
+            const CSystemGroup* x = m_logic->Group(a);
+            const CSystemGroup* y = m_logic->Group(b);
+            if (numeric) return LeadingNumber(x->number) < LeadingNumber(y->number);
+            const QString tx = QString::fromStdString(column == 1 ? std::string(x->name) : std::string(x->number));
+            const QString ty = QString::fromStdString(column == 1 ? std::string(y->name) : std::string(y->number));
+            return QString::compare(tx, ty, Qt::CaseInsensitive) < 0;
+        };
+        if (column == 0 || column == 1)
+            std::stable_sort(m_groupOrder.begin(), m_groupOrder.end(),
+                             [&](int a, int b) { return ascending ? less(a, b) : less(b, a); });
+    }
     const QSignalBlocker block(m_groups);
-    m_groups->setRowCount(m_logic->Count());
-    for (int r = 0; r < m_logic->Count(); ++r)
-        SetRow(m_groups, r, {m_logic->Group(r)->number, m_logic->Group(r)->name});
+    m_groups->setRowCount(count);
+    for (int r = 0; r < count; ++r) {
+        const CSystemGroup* group = m_logic->Group(GroupOfRow(r));
+        SetRow(m_groups, r, {group->number, group->name});
+    }
     ShowMembers();
 }
 
@@ -477,15 +539,19 @@ void GroupTabWidget::ShowMembers() {
     m_memberOrder.resize(static_cast<size_t>(count));
     for (int m = 0; m < count; ++m) m_memberOrder[static_cast<size_t>(m)] = m;
     bool ascending = true;
-    if (group && !m_logic->extensionGroups() && HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
-        std::stable_sort(m_memberOrder.begin(), m_memberOrder.end(), [group, ascending](int a, int b) {
-            const unsigned long x = LeadingNumber(group->members.GetAt(a)->mailboxNumber);
-            const unsigned long y = LeadingNumber(group->members.GetAt(b)->mailboxNumber);
-            return ascending ? x < y : y < x;
+    const bool ext = m_logic->extensionGroups();
+    auto key = [group, ext](int m) {
+        const CMemberRecord* r = group->members.GetAt(m);
+        return LeadingNumber(ext ? r->extension : r->mailboxNumber);
+    };
+    if (group && HeaderOf(m_members)->GetSortColumn(&ascending) == 0)
+        std::stable_sort(m_memberOrder.begin(), m_memberOrder.end(), [&key, ascending](int a, int b) {
+            return ascending ? key(a) < key(b) : key(b) < key(a);
         });
     m_members->setRowCount(count);
     for (int m = 0; m < count; ++m) SetRow(m_members, m, MemberTexts(row, m_memberOrder[static_cast<size_t>(m)]));
     SelectRowAlone(m_members, 0);
+    UpdateButtons();
 }
 
 void GroupTabWidget::RefreshMemberTexts() {
@@ -529,15 +595,16 @@ void GroupTabWidget::AddGroup() {
     // Duplicates and clashes with mailboxes are this tab's checks.
     dialog.m_owner = [this](QDialog& d, int) {
         auto& add = static_cast<CSystemGroupAddDlg&>(d);
-        const std::string text = m_logic->CheckGroupDialog(add.m_number, add.m_name, -1);
-        Show(text);
+        std::string notice;
+        const std::string text = m_logic->CheckGroupDialog(add.m_number, add.m_name, -1, &notice);
+        Show(text.empty() ? notice : text);
         return text.empty() ? 0 : 1;
     };
     if (dialog.exec() != QDialog::Accepted) return;
     const int row = m_logic->AddGroup(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
     Refill();
-    SelectRowAlone(m_groups, row);
+    SelectRowAlone(m_groups, RowOfGroup(row));
 }
 
 void GroupTabWidget::PlayLabel() {
@@ -545,7 +612,7 @@ void GroupTabWidget::PlayLabel() {
     const CSystemGroup* group = m_logic->Group(row);
     // A group not yet on the unit has no label to play.
     if (!group || group->value2 != 0 || !document) return;
-    prompts::RunPlayPromptDialog(this, *document, m_logic->extensionGroups() ? 6 : 5, row);
+    prompts::RunPlayPromptDialog(this, *document, m_logic->extensionGroups() ? 6 : 5, RowOfGroup(row));
 }
 
 void GroupTabWidget::EditGroup() {
@@ -563,23 +630,27 @@ void GroupTabWidget::EditGroup() {
     // The name prompt is named by the group's row (kind 5 mailbox groups, 6
     // extension groups); a group not yet on the unit has none to record.
     dialog.m_promptKind = ext ? 6 : 5;
-    dialog.m_promptNumber = row;
+    dialog.m_promptNumber = RowOfGroup(row);
     dialog.m_notSent = group->value2 != 0;
     dialog.m_document = document;
     dialog.m_owner = [this, row](QDialog& d, int) {
         auto& edit = static_cast<CSystemGroupDlg&>(d);
-        const std::string text = m_logic->CheckGroupDialog(edit.m_number, edit.m_name, row);
-        Show(text);
+        std::string notice;
+        const std::string text = m_logic->CheckGroupDialog(edit.m_number, edit.m_name, row, &notice);
+        Show(text.empty() ? notice : text);
         return text.empty() ? 0 : 1;
     };
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditGroup(row, dialog.m_number, dialog.m_name));
-    Refill();
-    SelectRowAlone(m_groups, row);
+    // An edited extension group takes its place in the sorted list; a
+    // mailbox group stays in its row.
+    Refill(ext);
+    SelectRowAlone(m_groups, RowOfGroup(row));
 }
 
 void GroupTabWidget::DeleteGroups() {
-    const std::vector<int> rows = SelectedRows(m_groups);
+    std::vector<int> rows;
+    for (int row : SelectedRows(m_groups)) rows.push_back(GroupOfRow(row));
     if (rows.empty()) return;
     // The places that still send callers to these groups are said first.
     std::vector<std::string> numbers;
@@ -660,7 +731,7 @@ bool GroupTabWidget::ValidateBeforeApply() {
     int row = -1, member = -1;
     const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
     if (refusal.empty()) return true;
-    if (row >= 0) m_groups->selectRow(row);
+    if (row >= 0) m_groups->selectRow(RowOfGroup(row));
     if (member >= 0) {
         const auto shown = std::find(m_memberOrder.begin(), m_memberOrder.end(), member);
         if (shown != m_memberOrder.end()) m_members->selectRow(static_cast<int>(shown - m_memberOrder.begin()));
@@ -772,7 +843,9 @@ GroupTabs MakeGroupTabs(QWidget* parent, radurad::CRaduradDoc& doc, CSystemParam
     context.working = &working;
     context.document = doc.Sets().System();
     context.mailboxes = &doc.Groups().Mailboxes();
-    context.serviceTree = &doc.Groups().ServiceSettings().GetTree();
+    // The service settings as read, or as the administration table holds
+    // them until they are.
+    context.serviceTreeOf = [&doc] { return &doc.Groups().ServiceSettingsForChecks(); };
     context.mailboxNumberLength = radurad::CDocumentValidationHost([&doc] { return &doc; }).GetMailboxNumberLength();
     radurad::CRaduradDoc* d = &doc;
     context.markChanged = [d](uint32_t bits) {

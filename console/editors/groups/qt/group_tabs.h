@@ -92,7 +92,9 @@ public:
     QPushButton* Button(int which) const { return m_buttons[which]; }  // add, delete, edit, members, delete members
     QPushButton* PlayButton() const { return m_play; }
 
-    void Refill();
+    // Fills the group list, sorted by its sort column unless `sort` is false
+    // (the rows then keep their groups), and shows the current group's members.
+    void Refill(bool sort = true);
     void AddGroup();
     void EditGroup();
     void DeleteGroups();
@@ -118,6 +120,9 @@ protected:
 
 private:
     void ShowMembers();
+    // Delete with a group selected, Edit and Members with exactly one, Delete
+    // members with one group and a member selected.
+    void UpdateButtons();
     // Sorts a mailbox group's records as its members list shows them.
     void KeepShownMemberOrder(int row);
     // The member texts of the shown group as the mailboxes hold them now.
@@ -126,6 +131,9 @@ private:
     // The group's member records under the members list's rows selected.
     std::vector<int> SelectedMembers() const;
     int CurrentGroup() const;
+    // The group a row of the group list shows, and the row of a group (-1).
+    int GroupOfRow(int row) const;
+    int RowOfGroup(int group) const;
     void Show(const std::string& text);
     bool Ask(const char* key, const std::string& more = {});
 
@@ -136,8 +144,10 @@ private:
     QPushButton* m_buttons[5];
     QPushButton* m_play;
     // The member record each row of the members list shows, in the order the
-    // list's arrow shows (mailbox numbers; extension members as added).
+    // list's arrow shows (by mailbox number or extension).
     std::vector<int> m_memberOrder;
+    // The group each row of the group list shows.
+    std::vector<int> m_groupOrder;
     std::vector<const char*> m_groupTitles;
     std::vector<const char*> m_memberTitles;
     const char* m_groupLayout = "";

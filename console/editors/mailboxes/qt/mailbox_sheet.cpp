@@ -524,7 +524,7 @@ bool EditPbxEnvironment(QWidget* parent, radurad::CRaduradDoc& doc) {
 MailboxSheetContext DocumentSheetContext(radurad::CRaduradDoc& doc) {
     MailboxSheetContext c;
     radurad::CTableGroups& groups = doc.Groups();
-    if (CParametersNode* op = FindNodeById(groups.ServiceSettings().GetTree(), node_id::kOperatorDayExtension))
+    if (CParametersNode* op = FindNodeById(groups.ServiceSettingsForChecks(), node_id::kOperatorDayExtension))
         c.operatorDayExtension = NodeValue(op);
     if (const ManagerNumberRecord* managers = groups.GetManagerNumbers()) {
         char digits[8] = {};

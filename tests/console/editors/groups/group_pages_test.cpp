@@ -10,6 +10,8 @@
 #include "console/editors/groups/group_pages.h"
 #include "console/schema/mailbox_lookup.h"
 #include "console/schema/schema_text.h"
+#include "outside/templates/memstream.h"
+#include "outside/templates/paramtree.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace {
@@ -330,6 +332,51 @@ TEST_F(GroupPages, ExtensionGroupApplyCheckSelectsTheMember) {
     EXPECT_NE(text.find("201"), std::string::npos);
     EXPECT_EQ(row, 0);
     EXPECT_EQ(member, 1);
+}
+
+// The automated attendant's alternate extensions: a group number that is one
+// of them is refused in the dialog; a list that cannot be read is said, and
+// the dialog's values are taken; it refuses the apply.
+TEST_F(GroupPages, ExtensionGroupNumbersAndTheAlternateExtensions) {
+    CParametersTree services;
+    auto* attendant = new CParametersNode();
+    attendant->SetParameterDescriptor(new CParameterDescriptor());
+    attendant->GetParameterDescriptor()->SetID(CParametersTree::LookupTextId("IDAutAttendant"));
+    CParametersNode* top = services.InsertItem(attendant);
+    auto* alternate = new CParametersNode();
+    alternate->SetParameterDescriptor(new CParameterDescriptor());
+    alternate->GetParameterDescriptor()->SetID(CParametersTree::LookupTextId("IDAlternateExtension"));
+    CParametersNode* node = services.InsertItem(alternate, top);
+    ASSERT_NE(node, nullptr);
+    context.serviceTree = &services;
+    working.AddExtensionGroup(UnitGroup("40", 0, {"41"}, true));
+    groups::ExtensionGroupsLogic page(context);
+    page.Fill();
+
+    struct Case {
+        const char* list;  // "whole": 2001 and 2002; "cut": a count of 3 with one text
+        const char* number;
+        std::string refusal, notice;
+    };
+    const Case cases[] = {
+        {"whole", "2001", schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_06", {"2001"}), ""},
+        {"whole", "2003", "", ""},
+        {"cut", "2001", "", Text("IDMsgTabExtnGroupPage_cpp6")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " " + c.number);
+        CMemoryStream* stream = node->GetParameterDescriptor()->CreateUserStream();
+        if (std::string(c.list) == "whole")
+            stream->WriteInt(101).WriteInt(2).WriteString("2001").WriteString("2002");
+        else
+            stream->WriteInt(101).WriteInt(3).WriteString("2001");
+        std::string notice = "stale";
+        EXPECT_EQ(page.CheckGroupDialog(c.number, "x", -1, &notice), c.refusal);
+        EXPECT_EQ(notice, c.notice);
+        EXPECT_EQ(page.CheckGroupDialog(c.number, "x", 0, &notice), c.refusal) << "edited";
+    }
+    // The apply refuses while the list cannot be read.
+    EXPECT_EQ(page.ValidateBeforeApply(), Text("IDMsgTabExtnGroupPage_cpp6"));
 }
 
 TEST_F(GroupPages, CallerNamesSlotsChecksAndKnownRows) {
