@@ -95,7 +95,7 @@ const char* productCheckErrorKey(uint32_t error) {
 const char* connectRecordErrorKey(uint32_t error) {
     switch (error) {
         case 1:
-            return "IDTransportEngine.ConnErrPassword";
+            return "IDTransportEngine.ConnErr1";
         case 2:
             return "IDTransportEngine.ConnErr2";
         case 3:

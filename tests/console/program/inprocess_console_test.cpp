@@ -465,7 +465,7 @@ W* VisibleChild(QWidget* window, const char* name) {
 // password as what to check; the connection it makes with the right one is
 // then the automatic connection's too.
 TEST_F(console_programInProcess, ARefusedPasswordSaysWhatToCheckAndTheWizardMendsTheAutomaticConnection) {
-    const std::string refused = radurad::TS("OSTRELL", "IDTransportEngine.ConnErrPassword");
+    const std::string refused = radurad::TS("OSTRELL", "IDTransportEngine.ConnErr1");
     AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
     ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
     ASSERT_TRUE(WaitFor([this] { return Window().frame().GetConnectionState() == 1; }));
