@@ -45,8 +45,10 @@ extern const char vp_test_name[] = \"${T_NAME_c}\";\nextern const char vp_test_e
   add_executable(${T_NAME} ${T_SOURCES} ${by_hand_source})
   # The test framework's assertions are statements made of an if and its
   # else: under an unbraced if the system's compiler warns of a dangling else
-  # that cannot be one.
-  target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-else>)
+  # that cannot be one. A test's class derives from its file's fixture in an
+  # anonymous namespace; in the one-source (unity) build the system's
+  # compiler takes the file for a header and warns of that too.
+  target_compile_options(${T_NAME} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-else -Wno-subobject-linkage>)
   target_link_libraries(${T_NAME} PRIVATE ${by_hand} ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_source_files_properties(${by_hand_source} TARGET_DIRECTORY ${T_NAME}
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)

@@ -364,15 +364,23 @@ protected:
                 .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
             fs::rename(part, defaults);
         }
-        // A settled home: the first start done once, its boxes answered.
-        s_settled = std::make_unique<Home>(std::string(ODD_FILES_OUTPUT_DIR) + "/settled");
+        // A settled home: the first start done once, its boxes answered. One
+        // of each case's own: the cases run side by side, and one making its
+        // settled home anew would take it from under another's copy.
+        s_settled = std::make_unique<Home>(std::string(ODD_FILES_OUTPUT_DIR) + "/settled." + std::to_string(::getpid()));
         const RunResult first = runConsole(*s_settled);
         ASSERT_TRUE(first.window) << "boxes: " << joined(first.boxes);
         const RunResult second = runConsole(*s_settled);
         ASSERT_TRUE(second.window);
         ASSERT_TRUE(second.boxes.empty()) << joined(second.boxes);
     }
-    static void TearDownTestSuite() { s_settled.reset(); }
+    static void TearDownTestSuite() {
+        if (!s_settled) return;
+        const std::string root = s_settled->root();
+        s_settled.reset();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
 
     std::unique_ptr<Home> caseHome(const std::string& name) {
         auto home = std::make_unique<Home>(std::string(ODD_FILES_OUTPUT_DIR) + "/" + name);
