@@ -508,7 +508,8 @@ TEST(console_document_AdminQueries, ValidationHostReadsTheActiveDocument) {
     // The checks that look up mailboxes and the automated attendant's
     // alternate extensions read the document's own lists.
     EXPECT_EQ(host.GetMasterMailboxList(), &doc.Groups().Mailboxes());
-    EXPECT_EQ(host.GetServiceSettingsTree(), &doc.Groups().ServiceSettings().GetTree());
+    // The service settings not read yet: those the administration table holds.
+    EXPECT_EQ(host.GetServiceSettingsTree(), &doc.Groups().ServiceSettingsForChecks());
     host.ShowMessage("shown");
     EXPECT_EQ(boxes.shown, std::vector<std::string>{"shown"});
 
