@@ -105,12 +105,14 @@ void ConsoleEdit::PasteClipboard() {
     if (!m_pane || IsSelectionOutsideInput()) return;
     const QString text = QApplication::clipboard()->text();
     if (!text.isEmpty()) m_pane->Paste(text.toLatin1().toStdString());
+    ShowBusy();
 }
 
 void ConsoleEdit::insertFromMimeData(const QMimeData* source) {
     // Dropped or pasted text is fed line by line like a paste.
     if (m_pane && source->hasText() && !IsSelectionOutsideInput())
         m_pane->Paste(source->text().toLatin1().toStdString());
+    ShowBusy();
 }
 
 void ConsoleEdit::contextMenuEvent(QContextMenuEvent* e) {
@@ -121,13 +123,10 @@ void ConsoleEdit::contextMenuEvent(QContextMenuEvent* e) {
 void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
     if (!m_pane) return;
     const int key = e->key();
-    // A command is with the unit, or a paste is being fed: what is typed
-    // meanwhile waits for the answer and then goes to the next line in the
-    // order typed. Keys kept earlier go first, so none overtakes them.
-    if (!m_pane->AcceptsInput() || (!m_typedAhead.empty() && !m_replaying)) {
-        const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
-                                  key == Qt::Key_Meta || key == Qt::Key_AltGr;
-        if (!modifierOnly) m_typedAhead.emplace_back(e->clone());
+    // A command is with the unit, or a paste is being fed: typing, Enter and
+    // Escape have no effect until it ends; the pane shows that it is busy.
+    if (!m_pane->AcceptsInput()) {
+        ShowBusy();
         return;
     }
     const auto mods = e->modifiers();
@@ -176,6 +175,7 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
         if (IsSelectionOutsideInput()) return;
         moveCursor(QTextCursor::End);
         m_pane->OnEnter();
+        ShowBusy();
         return;
     }
     const bool edits = !e->text().isEmpty() || key == Qt::Key_Backspace || key == Qt::Key_Delete;
@@ -192,17 +192,15 @@ void ConsoleEdit::keyPressEvent(QKeyEvent* e) {
     QPlainTextEdit::keyPressEvent(e);
 }
 
-void ConsoleEdit::ReplayTypedAhead() {
-    if (m_replaying || !m_pane) return;
-    m_replaying = true;
-    while (!m_typedAhead.empty() && m_pane->AcceptsInput()) {
-        std::unique_ptr<QKeyEvent> e = std::move(m_typedAhead.front());
-        m_typedAhead.pop_front();
-        // Delivered as the key was: what the pane does not take (Escape)
-        // goes on to the window.
-        QCoreApplication::sendEvent(this, e.get());
-    }
-    m_replaying = false;
+void ConsoleEdit::ShowBusy() {
+    const bool busy = m_pane && !m_pane->AcceptsInput();
+    if (busy == m_showsBusy) return;
+    m_showsBusy = busy;
+    setCursorWidth(busy ? 0 : 1);
+    if (busy)
+        viewport()->setCursor(Qt::BusyCursor);
+    else
+        viewport()->setCursor(Qt::IBeamCursor);
 }
 
 // ---------------------------------------------------------------- window
@@ -219,7 +217,7 @@ CommandDialog::CommandDialog(CRaduradDoc& doc, QWidget* parent, std::function<vo
     m_target = std::make_unique<QtMessageTarget>([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
         if (msg == kConsoleAnswerMessage && lparam != 0) {
             m_pane.CommandFinished(ConsoleCommandAnswer());
-            m_edit->ReplayTypedAhead();
+            m_edit->ShowBusy();
         }
         return 0;
     });

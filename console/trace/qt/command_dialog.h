@@ -28,10 +28,9 @@ class QtMessageTarget;
 
 namespace radurad::trace {
 
-// The pane: only the text after the last prompt can be edited. Keys typed
-// while a command is with the unit (or a paste is being fed) are kept and
-// replayed in order once the pane takes input again, so the next line holds
-// what was typed; an Enter among them sends its line after the answer.
+// The pane: only the text after the last prompt can be edited. While a
+// command is with the unit (or a paste is being fed) the pane takes no keys
+// and shows that it is busy: a busy pointer and no text cursor.
 class ConsoleEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -43,10 +42,9 @@ public:
     QString InputText() const;
     bool IsSelectionOutsideInput() const;
     void PasteClipboard();
-    // Replays the keys kept while the pane took no input, as long as it
-    // takes input (an Enter among them may make it busy again).
-    void ReplayTypedAhead();
-    bool HasTypedAhead() const { return !m_typedAhead.empty(); }
+    // Shows whether the pane takes input now.
+    void ShowBusy();
+    bool ShowsBusy() const { return m_showsBusy; }
 
 Q_SIGNALS:
     void closeRequested();
@@ -59,8 +57,7 @@ protected:
 private:
     CConsolePane* m_pane = nullptr;
     int m_inputStart = 0;
-    std::deque<std::unique_ptr<QKeyEvent>> m_typedAhead;
-    bool m_replaying = false;
+    bool m_showsBusy = false;
 };
 
 // The log folder dialog: the folder typed or chosen with Browse; OK is

@@ -515,11 +515,11 @@ TEST_F(TraceProgram, ConsoleCommandIsAnsweredAndLogged) {
     EXPECT_EQ(ReadFile(logs[0]).rfind(">ver\r\nMain 2.10\r\nBoot 1.02\r\n>", 0), 0u);
 }
 
-// Keys typed while the unit has not answered yet are kept: once the answer
-// is written they are the next line, an Enter among them sends its line after
-// that answer, and the unit gets each line as typed. A refused command is
-// told once, in the window, with no box besides.
-TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
+// While a command is with the unit (3 s before it leaves, then its answer)
+// the console takes no keys and shows that it is busy: what is typed then,
+// Enter and Escape included, has no effect, and the window stays. A refused
+// command is told once, in the window, with no box besides.
+TEST_F(TraceProgram, ConsoleTakesNoKeysWhileACommandRunsAndShowsARefusalOnce) {
     radurad::trace::StoreCommandLogFolder(folder.string());
     const auto sent = [this] {
         std::vector<std::string> lines;
@@ -537,39 +537,35 @@ TEST_F(TraceProgram, ConsoleKeepsKeysTypedWhileWaitingAndShowsARefusalOnce) {
         auto* pane = Child<radurad::trace::ConsoleEdit>(dialog, "consolePane");
         ASSERT_EQ(QApplication::focusWidget(), pane);
         const QString answer = "Main 2.10\nBoot 1.02\n>";
+        EXPECT_FALSE(pane->ShowsBusy());
         QTest::keyClicks(pane, "ver");
         QTest::keyClick(pane, Qt::Key_Return);
-        QTest::keyClicks(pane, "xyzzy");  // while the answer is awaited
-        EXPECT_FALSE(dialog->Logic().IsIdle()) << "typed before the answer came";
-        QString shown = ">ver\n" + answer + "xyzzy";
-        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 10000)) << pane->toPlainText().toStdString();
-        EXPECT_EQ(sent(), Lines{"ver"});
-        // "xyzzy" is not a command the unit knows: its refusal, once.
+        EXPECT_FALSE(dialog->Logic().IsIdle());
+        EXPECT_TRUE(pane->ShowsBusy());
+        EXPECT_EQ(pane->viewport()->cursor().shape(), Qt::BusyCursor);
+        // Typed while the command runs: nothing of it is taken.
+        QTest::keyClicks(pane, "xyzzy");
         QTest::keyClick(pane, Qt::Key_Return);
-        EXPECT_TRUE(WaitFor([&] { return dialog->Logic().IsIdle() && pane->toPlainText().count('>') == 3; }, 10000))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(pane->toPlainText(), QString(">ver\n")) << pane->toPlainText().toStdString();
+        QString shown = ">ver\n" + answer;
+        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 20000)) << pane->toPlainText().toStdString();
+        QTest::qWait(300);
+        EXPECT_TRUE(dialog->isVisible()) << "Escape typed while busy closed the window";
+        EXPECT_EQ(pane->toPlainText(), shown) << "a key typed while busy came back";
+        EXPECT_EQ(sent(), Lines{"ver"});
+        EXPECT_FALSE(pane->ShowsBusy());
+        EXPECT_EQ(pane->viewport()->cursor().shape(), Qt::IBeamCursor);
+
+        // "xyzzy" is not a command the unit knows: its refusal, once.
+        QTest::keyClicks(pane, "xyzzy");
+        QTest::keyClick(pane, Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([&] { return dialog->Logic().IsIdle() && pane->toPlainText().count('>') == 3; }, 20000))
             << pane->toPlainText().toStdString();
         EXPECT_EQ(sent(), (Lines{"ver", "xyzzy"}));
-        const QString refusal = pane->toPlainText().mid(shown.size() + 1);
+        const QString refusal = pane->toPlainText().mid(shown.size() + 5 + 1);
         EXPECT_FALSE(refusal.trimmed() == ">") << "no refusal shown";
         EXPECT_EQ(refusal.count('>'), 1) << refusal.toStdString();
-        shown = pane->toPlainText();
-
-        // Edits and an Enter typed ahead: the line goes after the answer, and
-        // what follows it waits in the next line, unsent.
-        QTest::keyClicks(pane, "ver");
-        QTest::keyClick(pane, Qt::Key_Return);
-        QTest::keyClicks(pane, "vex");
-        QTest::keyClick(pane, Qt::Key_Backspace);
-        QTest::keyClicks(pane, "r");
-        QTest::keyClick(pane, Qt::Key_Return);
-        QTest::keyClicks(pane, "st");
-        shown += "ver\n" + answer + "ver\n" + answer + "st";
-        EXPECT_TRUE(WaitFor([&] { return pane->toPlainText() == shown; }, 20000)) << pane->toPlainText().toStdString();
-        // A line sent meanwhile would have reached the unit after its pause (3 s).
-        QTest::qWait(3500);
-        EXPECT_EQ(sent(), (Lines{"ver", "xyzzy", "ver", "ver"}));
-        EXPECT_TRUE(dialog->Logic().IsIdle());
-        EXPECT_FALSE(pane->HasTypedAhead());
         done = true;
         dialog->close();
     });
