@@ -1062,8 +1062,9 @@ void QuickSetupWizard::Ended(int result) {
         m_environment.OnCancel();
         m_security.OnCancel();
         m_portTrunk.OnCancel();
-        if (m_autoConfig.Running() == false && m_services.doc && m_services.writer &&
-            !m_autoConfig.Job().RestorePBXEnvironment() && m_services.messageBox)
+        // With the link gone nothing can be put back, and the lost link is said.
+        if (m_autoConfig.Running() == false && m_services.doc && m_services.doc->IsConnected() &&
+            m_services.writer && !m_autoConfig.Job().RestorePBXEnvironment() && m_services.messageBox)
             m_services.messageBox->Show(T(CQuickSetupAutoConfig::RestoreFailureKey()), mb::kOk | mb::kIconWarning);
     }
     RemoveQuickSetupSnapshots();

@@ -913,6 +913,9 @@ TEST_F(console_programQuickSetup, ALinkLostWhileTheFinishSendsEndsTheWizardWitho
     Unit().setFaults({});
     EXPECT_EQ(std::count(texts.begin(), texts.end(), radurad::T("IDMsgQuickSetupCancelEdits")), 0)
         << ::testing::PrintToString(texts);
+    // Nor does it say that what it cannot reach could not be put back.
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), radurad::T(radurad::CQuickSetupAutoConfig::RestoreFailureKey())), 0)
+        << ::testing::PrintToString(texts);
     EXPECT_EQ(Window().frame().GetConnectionState(), 1) << "off line";
 }
 
