@@ -842,8 +842,16 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     page->tree()->setCurrentIndex(pbx);
     QApplication::processEvents();
     EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_03"));
-    EXPECT_FALSE(hint->isEnabled());
+    EXPECT_FALSE(hint->IsLinkEnabled());
     const QImage dead = hint->grab().toImage();
+    // The pointer on the switched-off hint: still the hand, no hover colour
+    // and no underline.
+    QTest::mouseMove(hint, QPoint(4, hint->height() / 2));
+    QApplication::processEvents();
+    ASSERT_NE(hint->window()->windowHandle(), nullptr);
+    EXPECT_EQ(hint->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(hint->IsOver());
+    EXPECT_FALSE(hint->font().underline());
     ClickLink(hint);
     QApplication::processEvents();
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kSystemParameters);
@@ -854,12 +862,12 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     page->tree()->setCurrentIndex(ports);
     QApplication::processEvents();
     EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_05"));
-    ASSERT_TRUE(hint->isEnabled());
+    ASSERT_TRUE(hint->IsLinkEnabled());
+    QTest::mouseMove(page->tree()->viewport(), QPoint(2, 2));
+    QApplication::processEvents();
     EXPECT_EQ(hint->CurrentColour(), hint->LinkColour());
-    hint->setEnabled(false);
-    const QColor grey = hint->palette().color(QPalette::Disabled, QPalette::WindowText);
-    const QImage greyed = hint->grab().toImage();
-    hint->setEnabled(true);
+    const QColor grey = hint->palette().color(QPalette::Dark);
+    const QImage greyed = dead;
     const QImage live = hint->grab().toImage();
     auto holds = [](const QImage& image, const QColor& colour) {
         for (int y = 0; y < image.height(); ++y)
