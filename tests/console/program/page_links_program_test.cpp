@@ -732,6 +732,17 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             auto* parameters = sheet->findChild<mailboxes::MailboxParametersPage*>();
             ASSERT_NE(parameters, nullptr);
             ASSERT_TRUE(WaitFor([&] { return parameters->model()->ItemCount() > 0; }, 5000));
+            // The default mailbox is not saved as the default again: its link
+            // is switched off, and under the pointer still shows the hand.
+            auto* saveDefault = parameters->findChild<controls::CHyperLink*>("saveAsDefault");
+            ASSERT_NE(saveDefault, nullptr);
+            EXPECT_FALSE(saveDefault->IsLinkEnabled());
+            QTest::mouseMove(saveDefault, QPoint(3, saveDefault->height() / 2));
+            QTest::mouseMove(saveDefault, QPoint(4, saveDefault->height() / 2));
+            EXPECT_TRUE(WaitFor([&] { return saveDefault->underMouse(); }, 2000));
+            ASSERT_NE(saveDefault->window()->windowHandle(), nullptr);
+            EXPECT_EQ(saveDefault->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+            EXPECT_FALSE(saveDefault->IsOver());
             // The page's own column titles, and the number's label with its digits.
             EXPECT_EQ(parameters->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
                       ::text::GetTranslatedText("IDNewMessageParametersPage07"));
