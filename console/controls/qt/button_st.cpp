@@ -430,20 +430,6 @@ void CButtonST::paintEvent(QPaintEvent*) {
     }
 }
 
-QImage ToQImage(const controls::ShadeImage& img) {
-    if (img.IsEmpty()) return {};
-    QImage out(img.Width(), img.Height(), QImage::Format_Indexed8);
-    QList<QRgb> table;
-    table.reserve(256);
-    for (const Rgb& c : img.Colours()) table.push_back(qRgb(c.r, c.g, c.b));
-    out.setColorTable(table);
-    for (int y = 0; y < img.Height(); ++y) {
-        uchar* row = out.scanLine(y);
-        for (int x = 0; x < img.Width(); ++x) row[x] = img.At(x, img.Height() - y - 1);
-    }
-    return out;
-}
-
 void CShadeButtonST::SetShade(int kind, int granularity, int highlight, int coloring, const QColor& colour) {
     if (!m_random) {
         auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
@@ -453,8 +439,8 @@ void CShadeButtonST::SetShade(int kind, int granularity, int highlight, int colo
                                         ToRgb(Sys(this, QPalette::Light))};
     m_faces = controls::BuildShadeFaces(kind, width(), height(), granularity, highlight, coloring, ToRgb(colour),
                                         system, m_random);
-    m_normal = ToQImage(m_faces.normal);
-    m_hover = ToQImage(m_faces.hover);
+    m_normal = ShadeDib::FromImage(m_faces.normal);
+    m_hover = ShadeDib::FromImage(m_faces.hover);
     update();
 }
 
@@ -481,11 +467,11 @@ void CShadeButtonST::resizeEvent(QResizeEvent* event) {
 }
 
 void CShadeButtonST::PaintBackground(QPainter& p, QRect&, const PaintState& s) {
-    if (m_normal.isNull()) return;
+    if (m_normal.IsEmpty()) return;
     if (m_state.mouseOver)
-        p.drawImage(s.pressed ? QPoint(1, 1) : QPoint(0, 0), m_hover);
+        m_hover.Paint(p, s.pressed ? 1 : 0, s.pressed ? 1 : 0);
     else
-        p.drawImage(QPoint(0, 0), m_normal);
+        m_normal.Paint(p, 0, 0);
 }
 
 }  // namespace radurad::controls

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "console/controls/models/button_st_logic.h"
+#include "console/controls/models/shade_dib.h"
 #include "console/controls/models/shade_texture.h"
 
 class QMenu;
@@ -136,6 +137,9 @@ public:
     // The numbers 0..32767 the textures are drawn from (tests fix them).
     void SetRandomSource(controls::ShadeRandom random) { m_random = std::move(random); }
     const controls::ShadeFaces& Faces() const { return m_faces; }
+    // The two faces as the pictures the button paints.
+    const ShadeDib& NormalPicture() const { return m_normal; }
+    const ShadeDib& HoverPicture() const { return m_hover; }
 
 protected:
     void PaintBackground(QPainter& p, QRect& rect, const controls::PaintState& s) override;
@@ -151,12 +155,9 @@ private:
 
     std::optional<ShadeArgs> m_follow;
     controls::ShadeFaces m_faces;
-    QImage m_normal;
-    QImage m_hover;
+    ShadeDib m_normal;
+    ShadeDib m_hover;
     controls::ShadeRandom m_random;
 };
-
-// The face image as a picture.
-QImage ToQImage(const controls::ShadeImage& img);
 
 }  // namespace radurad::controls

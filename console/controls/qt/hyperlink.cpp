@@ -257,7 +257,7 @@ void CHyperLink::keyPressEvent(QKeyEvent* e) {
 }
 
 void CHyperLink::enterEvent(QEnterEvent*) {
-    if (!m_linkEnabled) return;
+    if (!m_linkEnabled || !isEnabled()) return;
     m_over = true;
     if (m_underline == -1) setFont(m_underlinedFont);
     update();

@@ -83,12 +83,12 @@ void CGfxOutBarEdit::Grow() {
 
 void CGfxOutBarEdit::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        Finish();
+        Finish(true);
         return;
     }
     if (e->key() == Qt::Key_Escape) {
         m_cancelled = true;
-        Finish();
+        Finish(true);
         return;
     }
     QTextEdit::keyPressEvent(e);
@@ -100,13 +100,14 @@ void CGfxOutBarEdit::focusOutEvent(QFocusEvent* e) {
     QTextEdit::focusOutEvent(e);
     // The edit's own context menu leaves the rename open.
     if (e->reason() == Qt::PopupFocusReason) return;
-    Finish();
+    // The focus went where the user put it: it stays there.
+    Finish(false);
 }
 
-void CGfxOutBarEdit::Finish() {
+void CGfxOutBarEdit::Finish(bool focusBar) {
     if (m_done) return;
     m_done = true;
-    m_bar->RenameDone(this, !m_cancelled);
+    m_bar->RenameDone(this, !m_cancelled, focusBar);
 }
 
 // ---------------------------------------------------------------- the bar
@@ -535,15 +536,17 @@ void CGfxOutBarCtrl::StartItemRename(int index) {
     m_edit->setFocus();
 }
 
-void CGfxOutBarCtrl::RenameDone(CGfxOutBarEdit* edit, bool commit) {
+void CGfxOutBarCtrl::RenameDone(CGfxOutBarEdit* edit, bool commit, bool focusBar) {
     if (edit != m_edit) return;
     m_edit = nullptr;
     const std::string text = edit->text().toStdString();
     const int kind = edit->kind(), index = edit->index();
+    // Enter or Escape gives the focus back to the bar before the edit hides,
+    // so it does not pass on to the next window.
+    if (focusBar) setFocus();
     edit->hide();
     edit->deleteLater();
     if (commit) m_model.CommitRename(kind, index, text);
-    setFocus();
     update();
 }
 

@@ -25,6 +25,8 @@ namespace controls {
 class CGfxOutBarCtrl;
 
 // The in-place rename edit: Enter or losing the focus commits, Escape cancels.
+// Enter and Escape give the focus back to the bar; when the focus leaves for
+// another window it stays there.
 // A folder's name and an item's label in the large view are edited on
 // centred, wrapping lines; an item's label in the small view on one line.
 class CGfxOutBarEdit : public QTextEdit {
@@ -49,7 +51,7 @@ protected:
     void focusOutEvent(QFocusEvent* e) override;
 
 private:
-    void Finish();
+    void Finish(bool focusBar);
     void Grow();
     CGfxOutBarCtrl* m_bar;
     int m_kind;  // 3 folder, 2 item
@@ -142,7 +144,7 @@ protected:
 
 private:
     friend class CGfxOutBarEdit;
-    void RenameDone(CGfxOutBarEdit* edit, bool commit);
+    void RenameDone(CGfxOutBarEdit* edit, bool commit, bool focusBar);
     void PaintHeader(QPainter& p, int index, bool pressed);
     void PaintItem(QPainter& p, int index);
     QPixmap Image(int image) const;

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QMenu>
+#include <QPainter>
 
 namespace radurad::controls {
 namespace {
@@ -234,6 +235,36 @@ TEST(ButtonStTest, ShadeButtonPaintsItsFaces) {
     Enter(*b);
     EXPECT_EQ(b->grab().toImage().pixelColor(6, 6), ToColor(faces.hover.ColourAt(6, 6)));
     EXPECT_NE(faces.hover.ColourAt(6, 6), expected);
+    Leave(*b);
+
+    // The button paints the pictures it holds: its whole face, normal and
+    // hovered, is what those pictures paint, and they are its faces.
+    struct Face {
+        const char* state;
+        bool hovered;
+        const ShadeDib& picture;
+        const ShadeImage& face;
+    } const states[] = {{"normal", false, b->NormalPicture(), faces.normal},
+                        {"hover", true, b->HoverPicture(), faces.hover}};
+    for (const Face& f : states) {
+        if (f.hovered) Enter(*b);
+        const QImage shown = b->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage painted(shown.size(), QImage::Format_RGB32);
+        painted.fill(Qt::black);
+        {
+            QPainter p(&painted);
+            f.picture.Paint(p, 0, 0);
+        }
+        // Inside the frame a hovered button draws round its face.
+        const QRect inside = shown.rect().adjusted(2, 2, -2, -2);
+        EXPECT_EQ(shown.copy(inside), painted.copy(inside)) << f.state;
+        ASSERT_EQ(f.picture.Width(), 100) << f.state;
+        ASSERT_EQ(f.picture.Height(), 40) << f.state;
+        for (const QPoint at : {QPoint(0, 0), QPoint(99, 0), QPoint(6, 6), QPoint(50, 20), QPoint(99, 39)})
+            EXPECT_EQ(painted.pixelColor(at), ToColor(f.face.ColourAt(at.x(), at.y()))) << f.state << " " << at.x()
+                                                                                         << "," << at.y();
+        if (f.hovered) Leave(*b);
+    }
 }
 
 // A button placed by a layout gets its size only when it shows: faces built

@@ -350,6 +350,56 @@ TEST_F(OutBarWidget, MouseClickDragAndRename) {
     QCoreApplication::processEvents();
 }
 
+// A rename ends with Enter, Escape or a click elsewhere. Enter and Escape
+// give the focus back to the bar; a click on another field leaves it in that
+// field, and what is typed next lands there.
+TEST_F(OutBarWidget, RenameLeavesTheFocusWhereTheUserPutsIt) {
+    struct Case {
+        const char* how;
+        Qt::Key key;  // Qt::Key_unknown: a click on the field
+        const char* label;
+        bool barFocused;
+    } const cases[] = {
+        {"click on the field", Qt::Key_unknown, "Two", false},
+        {"Enter", Qt::Key_Return, "Two", true},
+        {"Escape", Qt::Key_Escape, "Item 1", true},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* bar = new CGfxOutBarCtrl(&window);
+        bar->setGeometry(0, 0, 120, 400);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(130, 10, 100, 24);
+        Recorder r;
+        bar->SetNotify(r.notify());
+        bar->AppendFolder("Folder", 1);
+        for (int i = 0; i < 3; ++i) bar->InsertFolderItem(0, -1, "Item " + std::to_string(i), -1, 0);
+        window.resize(240, 400);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << c.how;
+        COutBarModel& m = bar->Model();
+        m.SetClientRect(bar->rect());
+
+        bar->StartItemRename(1);
+        ASSERT_NE(bar->RenameEdit(), nullptr) << c.how;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == bar->RenameEdit(); }, 2000)) << c.how;
+        bar->RenameEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), "Two");
+        if (c.key == Qt::Key_unknown)
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(10, 12));
+        else
+            QTest::keyClick(QApplication::focusWidget(), c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->RenameEdit(), nullptr) << c.how;
+        EXPECT_EQ(m.GetItemText(1), c.label) << c.how;
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << c.how;
+        EXPECT_EQ(QApplication::focusWidget(), c.barFocused ? static_cast<QWidget*>(bar) : field) << c.how;
+        QTest::keyClicks(QApplication::focusWidget(), "abc");
+        EXPECT_EQ(field->text(), c.barFocused ? QString() : QStringLiteral("abc")) << c.how;
+    }
+}
+
 // The bar measures its labels once; after a change of font, width, text or
 // view its items stand where they stand in a bar made that way.
 TEST_F(OutBarWidget, ItemsFollowFontWidthTextAndViewChanges) {

@@ -732,6 +732,17 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             auto* parameters = sheet->findChild<mailboxes::MailboxParametersPage*>();
             ASSERT_NE(parameters, nullptr);
             ASSERT_TRUE(WaitFor([&] { return parameters->model()->ItemCount() > 0; }, 5000));
+            // The default mailbox is not saved as the default again: its link
+            // is switched off, and under the pointer still shows the hand.
+            auto* saveDefault = parameters->findChild<controls::CHyperLink*>("saveAsDefault");
+            ASSERT_NE(saveDefault, nullptr);
+            EXPECT_FALSE(saveDefault->IsLinkEnabled());
+            QTest::mouseMove(saveDefault, QPoint(3, saveDefault->height() / 2));
+            QTest::mouseMove(saveDefault, QPoint(4, saveDefault->height() / 2));
+            EXPECT_TRUE(WaitFor([&] { return saveDefault->underMouse(); }, 2000));
+            ASSERT_NE(saveDefault->window()->windowHandle(), nullptr);
+            EXPECT_EQ(saveDefault->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+            EXPECT_FALSE(saveDefault->IsOver());
             // The page's own column titles, and the number's label with its digits.
             EXPECT_EQ(parameters->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
                       ::text::GetTranslatedText("IDNewMessageParametersPage07"));
@@ -842,8 +853,16 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     page->tree()->setCurrentIndex(pbx);
     QApplication::processEvents();
     EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_03"));
-    EXPECT_FALSE(hint->isEnabled());
+    EXPECT_FALSE(hint->IsLinkEnabled());
     const QImage dead = hint->grab().toImage();
+    // The pointer on the switched-off hint: still the hand, no hover colour
+    // and no underline.
+    QTest::mouseMove(hint, QPoint(4, hint->height() / 2));
+    QApplication::processEvents();
+    ASSERT_NE(hint->window()->windowHandle(), nullptr);
+    EXPECT_EQ(hint->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(hint->IsOver());
+    EXPECT_FALSE(hint->font().underline());
     ClickLink(hint);
     QApplication::processEvents();
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kSystemParameters);
@@ -854,12 +873,12 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     page->tree()->setCurrentIndex(ports);
     QApplication::processEvents();
     EXPECT_EQ(hint->text().toStdString(), ::text::GetTranslatedText("IDMessageTabParametersPage_05"));
-    ASSERT_TRUE(hint->isEnabled());
+    ASSERT_TRUE(hint->IsLinkEnabled());
+    QTest::mouseMove(page->tree()->viewport(), QPoint(2, 2));
+    QApplication::processEvents();
     EXPECT_EQ(hint->CurrentColour(), hint->LinkColour());
-    hint->setEnabled(false);
-    const QColor grey = hint->palette().color(QPalette::Disabled, QPalette::WindowText);
-    const QImage greyed = hint->grab().toImage();
-    hint->setEnabled(true);
+    const QColor grey = hint->palette().color(QPalette::Dark);
+    const QImage greyed = dead;
     const QImage live = hint->grab().toImage();
     auto holds = [](const QImage& image, const QColor& colour) {
         for (int y = 0; y < image.height(); ++y)

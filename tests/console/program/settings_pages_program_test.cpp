@@ -1139,7 +1139,15 @@ TEST_F(console_programSettingsPages, ClassOfServicePasteKeepsTheTargetsNameAndIt
     EXPECT_NE(itemName.find('('), std::string::npos) << itemName;  // the name carries its range
     if (tree->WidthShowingAll() <= screen) EXPECT_GE(tree->columnWidth(0), tree->ColumnNeed(0)) << itemName;
     EXPECT_EQ(controls::FromDisplayText(details->text()), schema::GetTranslatedText("IDMessageCOSParametersPageCpp04"));
-    EXPECT_FALSE(details->isEnabled());
+    EXPECT_FALSE(details->IsLinkEnabled());
+    // Switched off, the link still shows the hand and no hover under the pointer.
+    QTest::mouseMove(details, QPoint(3, details->height() / 2));
+    QTest::mouseMove(details, QPoint(4, details->height() / 2));
+    EXPECT_TRUE(WaitFor([&] { return details->underMouse(); }, 2000));
+    ASSERT_NE(details->window()->windowHandle(), nullptr);
+    EXPECT_EQ(details->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_FALSE(details->IsOver());
+    EXPECT_FALSE(details->font().underline());
     // File > Exit while the class's window is open: the page says why the
     // console stays, and it stays.
     const size_t shown = Boxes().size();
@@ -1604,7 +1612,7 @@ TEST_F(console_programSettingsPages, ClassOfServiceDetailsLineFollowsTheItemClic
             const std::string want = k.key ? schema::GetTranslatedText(k.key) : none;
             EXPECT_TRUE(WaitFor([&] { return link->text().toStdString() == want; }, 3000))
                 << "class " << c.index + 1 << " item " << k.id << ": " << link->text().toStdString();
-            EXPECT_EQ(link->isEnabled(), k.key != nullptr) << "class " << c.index + 1 << " item " << k.id;
+            EXPECT_EQ(link->IsLinkEnabled(), k.key != nullptr) << "class " << c.index + 1 << " item " << k.id;
             if (k.key) continue;
             // The disabled line opens nothing when clicked.
             QTest::mouseClick(link, Qt::LeftButton);

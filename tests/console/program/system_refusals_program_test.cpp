@@ -719,7 +719,7 @@ TEST_F(SystemRefusals, APagingCodeEditedFromAMailboxsClassReachesTheUnit) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(group).center());
         auto* link = cos->findChild<controls::CHyperLink*>();
         ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->isEnabled(); }, 5000));
+        ASSERT_TRUE(WaitFor([&] { return link->isVisible() && link->IsLinkEnabled(); }, 5000));
         QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
         ASSERT_TRUE(WaitFor([&] { return edited && QApplication::activeModalWidget() == sheet; }, 20000));
         QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);

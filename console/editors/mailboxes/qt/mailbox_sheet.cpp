@@ -98,7 +98,7 @@ void BuildTreePage(QWidget* page, controls::CParametersTreeModel*& model, contro
     // The details link of the selected item.
     details = new controls::CHyperLink(page);
     details->setObjectName("details");
-    details->setEnabled(false);
+    details->SetLinkEnabled(false);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(tree, 1);
     layout->addWidget(details);
@@ -559,7 +559,7 @@ MailboxParametersPage::MailboxParametersPage(radurad::CRaduradDoc* doc, _Mailbox
     m_saveDefault->setObjectName("saveAsDefault");
     m_saveDefault->setText(QStringLiteral("Save as default mailbox"));
     text::SetControlId(m_saveDefault, 1122);
-    m_saveDefault->setEnabled(!context.defaultMailbox);
+    m_saveDefault->SetLinkEnabled(!context.defaultMailbox);
     layout()->addWidget(m_saveDefault);
     connect(m_saveDefault, &controls::CHyperLink::clicked, this, &MailboxParametersPage::OnSaveAsDefaultMailbox);
     // An edit of several mailboxes says so above the values it shows.
@@ -588,7 +588,7 @@ bool MailboxParametersPage::OnSetActive() {
         if (CParametersNode* number = top ? m_working.GetChildItem(top) : nullptr) {
             // Only a new mailbox (its number still open) can be saved as the default.
             if ((*number)->IsDisabled()) {
-                m_saveDefault->setEnabled(false);
+                m_saveDefault->SetLinkEnabled(false);
             } else {
                 // A new mailbox's number takes every digit typed or pasted:
                 // one too many is refused on its commit with the field and
@@ -701,7 +701,7 @@ NotifyAnswer MailboxParametersPage::OnNotify(CParametersCtrlNotify& n) {
         case controls::kNotifySelChanged: {
             const DetailsLink link = MailboxDetailsLink(n.node);
             m_details->setText(Q(link.text));
-            m_details->setEnabled(link.enabled);
+            m_details->SetLinkEnabled(link.enabled);
             m_details->update();
             return std::nullopt;
         }
@@ -879,7 +879,7 @@ NotifyAnswer CosParametersPage::OnNotify(CParametersCtrlNotify& n) {
         case controls::kNotifySelChanged: {
             const DetailsLink link = CosDetailsLink(n.node);
             m_details->setText(Q(link.text));
-            m_details->setEnabled(link.enabled);
+            m_details->SetLinkEnabled(link.enabled);
             m_details->update();
             return std::nullopt;
         }

@@ -274,9 +274,9 @@ void SystemParameterPageWidget::ShowHint(const CParametersNode* node) {
     const CParameterDescriptor* d = node ? node->GetParameterDescriptor() : nullptr;
     const ParameterHint hint = HintFor(d ? d->GetID() : 0, d && d->IsDisabled());
     m_hintPage = hint.page;
-    // A hint without a page is a plain text: the link is disabled.
+    // A hint without a page is a plain text: the link is switched off.
     m_hint->setText(Tr(hint.key));
-    m_hint->setEnabled(hint.page >= 0);
+    m_hint->SetLinkEnabled(hint.page >= 0);
 }
 
 void SystemParameterPageWidget::FollowHint() {

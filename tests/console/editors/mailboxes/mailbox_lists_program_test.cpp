@@ -816,7 +816,7 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
                           page->treeCtrl()->visualRect(lamp).center());
         auto* details = page->findChild<controls::CHyperLink*>("details");
         ASSERT_NE(details, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return details->isEnabled(); }, 3000)) << "the details link of the lamp";
+        ASSERT_TRUE(WaitFor([&] { return details->IsLinkEnabled(); }, 3000)) << "the details link of the lamp";
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<EditParametersDialog*>(w);
             ASSERT_NE(dialog, nullptr) << "the message-waiting settings";
@@ -841,7 +841,7 @@ TEST_F(mailboxListsProgram, PbxEnvironmentFromAClassOfServiceOptionReachesTheUni
         QTest::mouseClick(cos->treeCtrl()->viewport(), Qt::LeftButton, {}, cos->treeCtrl()->visualRect(item).center());
         auto* link = cos->findChild<controls::CHyperLink*>();
         ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 616";
+        ASSERT_TRUE(WaitFor([&] { return link->IsLinkEnabled(); }, 3000)) << "the details link of option 616";
         EXPECT_EQ(link->text().toStdString(), radurad::T("IDMessageCOSParametersPageCpp02"));
         OnNextModal([&](QWidget* w) {
             // The PBX parameters page on its own: its tree, no hint line.
@@ -916,7 +916,7 @@ TEST_F(mailboxListsProgram, CallWaitingSequenceFromAClassOfServiceOptionIsChecke
         QTest::mouseClick(cos->treeCtrl()->viewport(), Qt::LeftButton, {}, cos->treeCtrl()->visualRect(item).center());
         auto* link = cos->findChild<controls::CHyperLink*>();
         ASSERT_NE(link, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return link->isEnabled(); }, 3000)) << "the details link of option 615";
+        ASSERT_TRUE(WaitFor([&] { return link->IsLinkEnabled(); }, 3000)) << "the details link of option 615";
         OnNextModal([&](QWidget* w) {
             auto* dialog = qobject_cast<QDialog*>(w);
             ASSERT_NE(dialog, nullptr);
