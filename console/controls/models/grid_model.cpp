@@ -275,6 +275,22 @@ int CGridModel::InsertCallbackRow(int image) {
 
 void CGridModel::OnRowDeleting(int /*row*/) {}
 
+void CGridModel::OnRowsReordered(const std::vector<int>& newRowOf) {
+    const auto moved = [&](int row) {
+        return row >= 0 && static_cast<size_t>(row) < newRowOf.size() ? newRowOf[static_cast<size_t>(row)] : row;
+    };
+    const auto movedSet = [&](std::set<std::pair<int, int>>& cells) {
+        std::set<std::pair<int, int>> out;
+        for (const auto& [row, m] : cells) out.insert({moved(row), m});
+        cells.swap(out);
+    };
+    movedSet(m_selection);
+    movedSet(m_copied);
+    movedSet(m_pendingCells);
+    m_curRow = moved(m_curRow);
+    m_extRow = moved(m_extRow);
+}
+
 void CGridModel::DropMarks() {
     // The cells keep their marks for painting: each member loses its own.
     for (const auto& [row, m] : m_selection)

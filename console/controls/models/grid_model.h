@@ -210,6 +210,9 @@ protected:
     bool BeforeSort(int m) override;
     bool UseDefaultSort(int m, bool ascending) override;
     void OnRowDeleting(int row) override;
+    // The selection, the copied cells, the current and extension cells and the
+    // cells waiting for their data follow their rows to the new places.
+    void OnRowsReordered(const std::vector<int>& newRowOf) override;
 
 private:
     friend class GridUndoCommand;

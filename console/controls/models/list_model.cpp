@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 
 namespace controls {
 
@@ -203,16 +204,29 @@ void CAltExtListModel::FillMissingTexts(int m) {
 
 void CAltExtListModel::ReorderRows(const std::function<bool(const Row&, const Row&)>& less) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const size_t n = m_rows.size();
+    std::vector<int> order(n);  // new position -> old row
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return less(m_rows[static_cast<size_t>(a)], m_rows[static_cast<size_t>(b)]);
+    });
+    std::vector<int> newRowOf(n);  // old row -> new position
+    std::vector<Row> sorted;
+    sorted.reserve(n);
+    for (size_t p = 0; p < n; ++p) {
+        newRowOf[static_cast<size_t>(order[p])] = static_cast<int>(p);
+        sorted.push_back(std::move(m_rows[static_cast<size_t>(order[p])]));
+    }
+    m_rows = std::move(sorted);
     const QModelIndexList before = persistentIndexList();
-    std::vector<int> oldIds;
-    oldIds.reserve(static_cast<size_t>(before.size()));
-    for (const QModelIndex& i : before) oldIds.push_back(m_rows[static_cast<size_t>(i.row())].id);
-    std::stable_sort(m_rows.begin(), m_rows.end(), less);
     QModelIndexList after;
     after.reserve(before.size());
-    for (qsizetype k = 0; k < before.size(); ++k)
-        after.push_back(index(GetRowOfItemId(oldIds[static_cast<size_t>(k)]), before[k].column()));
+    for (const QModelIndex& i : before)
+        after.push_back(i.row() >= 0 && static_cast<size_t>(i.row()) < n
+                            ? index(newRowOf[static_cast<size_t>(i.row())], i.column())
+                            : QModelIndex());
     changePersistentIndexList(before, after);
+    OnRowsReordered(newRowOf);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -159,6 +159,9 @@ protected:
     virtual bool UseDefaultSort(int /*m*/, bool /*ascending*/) { return true; }
     // A row is about to go (derived lists free what they keep for it).
     virtual void OnRowDeleting(int /*row*/) {}
+    // The rows were reordered: the row at index i before now sits at
+    // newRowOf[i] (derived lists move what they keep by row index).
+    virtual void OnRowsReordered(const std::vector<int>& /*newRowOf*/) {}
 
     struct Cell {
         std::string text;

@@ -269,6 +269,53 @@ TEST(controlsGridModel, SelectionRules) {
     EXPECT_FALSE(m.SetShadedColumnCount(9));
 }
 
+// A sort moves every row: the selection, the copied cells, the current and
+// extension cells go with their rows, as the painted marks do.
+TEST(controlsGridModel, MarksAndCurrentCellFollowTheirRowsAcrossASort) {
+    GridPage page(3);
+    CGridModel& m = page.model;
+    // Input gains that sort the records 1, 2, 0; record 1's output is copied.
+    m.SetCellValueText(0, 1, "-1");
+    m.SetCellValueText(1, 1, "-8");
+    m.SetCellValueText(2, 1, "-5");
+    m.SetCellValueText(1, 2, "7");
+    m.SetCurrentCell(1, 2, true);
+    ASSERT_TRUE(m.Copy());
+    // Record 0's whole row selected and current.
+    m.SetCurrentCell(0, 0, true);
+    m.SetExtensionCell(0, 0);
+    const std::string title = "Input";
+    m.SortByColumn(&title);
+    const int selected = m.GetRowOfItemId(0), copied = m.GetRowOfItemId(1);
+    ASSERT_EQ(selected, 2);
+    ASSERT_EQ(copied, 0);
+    int row = -1, display = -1;
+    m.GetCurrentCell(&row, &display);
+    EXPECT_EQ(row, selected);
+    m.GetExtensionCell(&row, &display);
+    EXPECT_EQ(row, selected);
+    for (int r = 0; r < m.GetItemCount(); ++r)
+        for (int c = 0; c < m.GetColumnCount(); ++c) {
+            const uint32_t mark = Cell(m, r, c).data(CGridModel::kMarkRole).toUInt();
+            EXPECT_EQ(m.IsSelected(r, c), r == selected) << r << "," << c;
+            EXPECT_EQ((mark & CGridCell::kSelected) != 0, r == selected) << r << "," << c;
+            EXPECT_EQ(m.IsCopied(r, c), r == copied && c == 2) << r << "," << c;
+            EXPECT_EQ((mark & CGridCell::kCopied) != 0, r == copied && c == 2) << r << "," << c;
+        }
+    EXPECT_EQ(m.GetNextSelectedRow(-1, 2), selected);
+    EXPECT_EQ(m.RowsWithSelectedCells(), std::vector<int>{selected});
+    // Cleared, no row keeps a painted selection.
+    m.ClearSelection();
+    for (int r = 0; r < m.GetItemCount(); ++r)
+        for (int c = 0; c < m.GetColumnCount(); ++c)
+            EXPECT_FALSE(Cell(m, r, c).data(CGridModel::kMarkRole).toUInt() & CGridCell::kSelected) << r << "," << c;
+    // The paste brings record 1's output, not that of the row now at its old place.
+    m.SetCurrentCell(selected, 2, true);
+    m.Paste();
+    EXPECT_EQ(m.GetCellText(selected, 2), "7");
+    EXPECT_EQ(m.GetCellText(m.GetRowOfItemId(2), 2), "-2");
+}
+
 TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
     GridPage page(1);
     CGridModel& m = page.model;

@@ -2017,6 +2017,134 @@ TEST_F(console_programSettingsPages, DeletedHolidaysFreeTheirRecordsAndTwentyIsT
     EXPECT_EQ(grid->Grid()->GetItemCount(), 20);
 }
 
+// A holiday whose start date its dialog moves takes its place in the sorted
+// list with its marks: the row shown selected is the one Edit opens and
+// Delete removes, and a click on another row leaves that row alone marked.
+TEST_F(console_programSettingsPages, HolidayMovedByItsNewDateKeepsItsSelection) {
+    CServiceSettings before;
+    ASSERT_TRUE(UnitServices(before));
+    auto unitHolidays = [](CServiceSettings& settings) {
+        std::map<std::string, std::string> startByName;
+        for (int i = 0; i < settings.GetHolidays().GetCount(); ++i) {
+            CParametersTree& tree = settings.GetHolidays().GetEntry(i)->tree;
+            CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0);
+            CParametersNode* start = tree.GetChild(tree.GetRootItem(), 1);
+            if (name && start) startByName[(*name)->GetValueAsString().str()] = (*start)->GetValueAsString().str();
+        }
+        return startByName;
+    };
+    const std::map<std::string, std::string> unitBefore = unitHolidays(before);
+    ASSERT_EQ(unitBefore.size(), 3u);
+
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
+    // The names of the rows painted selected, top down.
+    auto marked = [&] {
+        std::vector<std::string> names;
+        for (int r = 0; r < grid->Grid()->GetItemCount(); ++r)
+            for (int c = 0; c < grid->Grid()->columnCount(); ++c)
+                if (grid->Grid()->index(r, c).data(controls::CGridModel::kMarkRole).toUInt() &
+                    controls::CGridCell::kSelected) {
+                    names.push_back(GridText(grid, r, 0));
+                    break;
+                }
+        return names;
+    };
+    auto rows = [&] {
+        std::vector<std::string> names;
+        for (int r = 0; r < grid->Grid()->GetItemCount(); ++r) names.push_back(GridText(grid, r, 0));
+        return names;
+    };
+    // The holiday's row clicked, Edit, the start date typed in the dialog, OK.
+    auto moveStart = [&](const std::string& name, const char* keys) {
+        const int row = GridRow(grid, 0, name);
+        ASSERT_GE(row, 0) << name;
+        ClickGridCell(grid, row, 0);
+        bool driven = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            const QModelIndex root = model->index(0, 0);
+            EXPECT_EQ(controls::FromDisplayText(model->index(0, 1, root).data().toString()), name);
+            const QModelIndex startDate = model->index(1, 0, root);
+            tree->scrollTo(startDate);
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(startDate).center());
+            if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_F2);
+            auto* editor = qobject_cast<controls::CInpDateTimeEdit*>(tree->OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            if (editor->Check() && !editor->Check()->isChecked()) QTest::mouseClick(editor->Check(), Qt::LeftButton);
+            controls::CInpDateField* field = editor->DateField();
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Home);
+            QTest::keyClicks(field, QString::fromLatin1(keys));
+            QTest::keyClick(field, Qt::Key_Return);
+            driven = true;
+            PressOk(dialog);
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the new date was not taken";
+                dialog->reject();
+            }
+        });
+        QTest::mouseClick(page->HolidayButton(2), Qt::LeftButton);
+        ASSERT_TRUE(driven) << name;
+    };
+    auto deleteSelected = [&] {
+        programtest::InProcessConsole::AnswerBox(radurad::T("IDMsgTabHolidaySettingsPage_cpp2"), "IDYES");
+        QTest::mouseClick(page->HolidayButton(1), Qt::LeftButton);
+    };
+    auto apply = [&] {
+        EXPECT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        EXPECT_TRUE(WaitIdle());
+        CServiceSettings after;
+        EXPECT_TRUE(UnitServices(after));
+        return unitHolidays(after);
+    };
+
+    // New Year to 1 March: past Leap day, still shown selected alone; Edit
+    // opens it again (the dialog names it) and is cancelled.
+    ASSERT_EQ(rows(), (std::vector<std::string>{"New Year", "Leap day", "Inventory"}));
+    ASSERT_NO_FATAL_FAILURE(moveStart("New Year", "0103"));
+    ASSERT_EQ(rows(), (std::vector<std::string>{"Leap day", "New Year", "Inventory"}));
+    EXPECT_EQ(marked(), std::vector<std::string>{"New Year"});
+    std::string opened;
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        controls::CParametersTreeModel* model = dialog->TreeControl()->TreeModel();
+        opened = controls::FromDisplayText(model->index(0, 1, model->index(0, 0)).data().toString());
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(page->HolidayButton(2), Qt::LeftButton);
+    EXPECT_EQ(opened, "New Year");
+    // A click on Inventory: it alone is marked, and Delete takes it.
+    ClickGridCell(grid, GridRow(grid, 0, "Inventory"), 0);
+    EXPECT_EQ(marked(), std::vector<std::string>{"Inventory"});
+    deleteSelected();
+    EXPECT_EQ(rows(), (std::vector<std::string>{"Leap day", "New Year"}));
+    std::map<std::string, std::string> unit = apply();
+    EXPECT_EQ(unit.count("Inventory"), 0u);
+    ASSERT_EQ(unit.count("New Year"), 1u);
+    EXPECT_NE(unit["New Year"], unitBefore.at("New Year"));
+    EXPECT_EQ(unit["Leap day"], unitBefore.at("Leap day"));
+
+    // New Year to 1 February: before Leap day again; Delete right after the
+    // move takes New Year, the row shown selected, and Leap day stays.
+    ASSERT_NO_FATAL_FAILURE(moveStart("New Year", "0102"));
+    ASSERT_EQ(rows(), (std::vector<std::string>{"New Year", "Leap day"}));
+    EXPECT_EQ(marked(), std::vector<std::string>{"New Year"});
+    deleteSelected();
+    EXPECT_EQ(rows(), std::vector<std::string>{"Leap day"});
+    unit = apply();
+    EXPECT_EQ(unit, (std::map<std::string, std::string>{{"Leap day", unitBefore.at("Leap day")}}));
+}
+
 TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
