@@ -108,6 +108,15 @@ bool CTraceLogFile::MoveAside(std::string* why) {
         if (why) *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, reason});
         return false;
     }
+    // A rename onto another name of the same file does nothing: the file is
+    // still here, and making it anew would empty the only copy.
+    struct stat opened {}, here {};
+    if (::fstat(m_fd, &opened) == 0 && ::lstat(m_path.c_str(), &here) == 0 && opened.st_dev == here.st_dev &&
+        opened.st_ino == here.st_ino) {
+        if (why)
+            *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, platform::readFailureText(EEXIST)});
+        return false;
+    }
     ::close(m_fd);
     m_fd = -1;
     m_written = 0;

@@ -384,6 +384,25 @@ TEST_F(console_document_TraceOps, TheTraceLogMovesAsideWhenFull) {
     log.Close();
 }
 
+// A full log whose ".old" name is another name of the log itself does not
+// move aside (the rename does nothing): it keeps what it holds and is closed,
+// never emptied to go on.
+TEST_F(console_document_TraceOps, ALogWhoseOldNameIsItselfKeepsWhatItHolds) {
+    const std::string path = folder + "/linked_trace.log";
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".old");
+    CTraceLogFile log(10);
+    std::string why;
+    ASSERT_TRUE(log.Open(path, &why)) << why;
+    ASSERT_TRUE(log.Write("A1\r\nB2\r\n", &why)) << why;
+    ASSERT_EQ(::link(path.c_str(), (path + ".old").c_str()), 0);
+    EXPECT_FALSE(log.Write("C3\r\n", &why));
+    EXPECT_EQ(why, text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {path + ".old", std::strerror(EEXIST)}));
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_FALSE(log.AwaitsNewFile()) << "no later text would make it anew";
+    EXPECT_EQ(ReadFile(path), (Bytes{'A', '1', '\r', '\n', 'B', '2', '\r', '\n'}));
+}
+
 // ---------------------------------------------------------------- console command
 
 TEST_F(console_document_TraceOps, ConsoleCommandsAnswerTheConsoleWindow) {
