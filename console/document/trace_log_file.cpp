@@ -18,12 +18,19 @@ namespace {
 constexpr std::string_view kTraceLogContinued =
     "*** The trace goes on here; its earlier part is in the file ending in \".old\".\r\n";
 
+// A text goes into the file whole or not at all: a write that fails partway
+// (the disk or the file size limit full) is cut off again, so that the next
+// text follows the last whole one.
 bool writeWhole(int fd, std::string_view text) {
+    const off_t start = ::lseek(fd, 0, SEEK_CUR);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
+            const int error = errno;
+            if (done > 0 && start >= 0 && ::ftruncate(fd, start) == 0) ::lseek(fd, start, SEEK_SET);
+            errno = error;
             return false;
         }
         done += static_cast<size_t>(n);
@@ -88,6 +95,7 @@ void CTraceLogFile::Close() {
     m_fd = -1;
     m_path.clear();
     m_written = 0;
+    m_movedAside = false;
 }
 
 bool CTraceLogFile::MoveAside(std::string* why) {
@@ -100,21 +108,41 @@ bool CTraceLogFile::MoveAside(std::string* why) {
         if (why) *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, reason});
         return false;
     }
+    // A rename onto another name of the same file does nothing: the file is
+    // still here, and making it anew would empty the only copy.
+    struct stat opened {}, here {};
+    if (::fstat(m_fd, &opened) == 0 && ::lstat(m_path.c_str(), &here) == 0 && opened.st_dev == here.st_dev &&
+        opened.st_ino == here.st_ino) {
+        if (why)
+            *why = text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, platform::readFailureText(EEXIST)});
+        return false;
+    }
     ::close(m_fd);
+    m_fd = -1;
+    m_written = 0;
+    m_movedAside = true;
+    return MakeNewFile(why);
+}
+
+bool CTraceLogFile::MakeNewFile(std::string* why) {
     m_fd = OpenEmpty(m_path, why);
     if (m_fd < 0) return false;
+    m_movedAside = false;
     m_written = writeWhole(m_fd, kTraceLogContinued) ? kTraceLogContinued.size() : 0;
     return true;
 }
 
 bool CTraceLogFile::Write(std::string_view text, std::string* why) {
-    if (m_fd < 0) {
+    if (m_fd < 0 && !m_movedAside) {
         setWhy(why, EBADF);
         return false;
     }
+    // The earlier part is in ".old": making the file again loses nothing.
+    if (m_fd < 0 && !MakeNewFile(why)) return false;
     if (m_written > 0 && m_written + text.size() > m_maxSize && !MoveAside(why)) {
-        // No file to go on in: the next Open makes one again.
-        Close();
+        // Moved aside, the next text makes the new file again; not moved
+        // aside, the full file is closed and keeps what it holds.
+        if (!m_movedAside) Close();
         return false;
     }
     if (!writeWhole(m_fd, text)) {

@@ -1,8 +1,9 @@
 // The real-time trace's log file. It is made (or emptied) when the first
 // text of a trace comes and written text by text; like the communication
 // log it is kept within a size: a full file moves aside to the same name
-// with ".old" and a new one goes on; a full file that cannot move aside
-// keeps what it holds and takes no more. A link in its place is not
+// with ".old" and a new one goes on (made again by each later text while it
+// cannot be made); a full file that cannot move aside keeps what it holds
+// and takes no more. A link in its place is not
 // followed, a named pipe or a folder is refused without waiting for a
 // reader, a file of another user's (or one with other names) is refused
 // and left as it is, and the file is the owner's alone: the trace shows
@@ -29,11 +30,14 @@ public:
     bool Open(const std::string& path, std::string* why);
     bool IsOpen() const { return m_fd >= 0; }
     void Close();
-    // Appends the text; false with the reason when it could not be written
-    // whole (the file stays open for the next text, unless it is full and
-    // could not move aside or be made again after moving aside: then it is
-    // closed, keeping what was written).
+    // Appends the text whole, or nothing of it; false with the reason when
+    // it could not be written (the file stays open for the next text,
+    // unless it is full and could not move aside: then it is closed,
+    // keeping what was written).
     bool Write(std::string_view text, std::string* why);
+    // Moved aside, but the new file could not be made: the next Write tries
+    // to make it again.
+    bool AwaitsNewFile() const { return m_movedAside; }
     const std::string& Path() const { return m_path; }
     // The size at which the file moves aside.
     void SetMaxSize(size_t maxSize) { m_maxSize = maxSize; }
@@ -41,11 +45,13 @@ public:
 private:
     int OpenEmpty(const std::string& path, std::string* why);
     bool MoveAside(std::string* why);
+    bool MakeNewFile(std::string* why);
 
     int m_fd = -1;
     std::string m_path;
     size_t m_written = 0;
     size_t m_maxSize;
+    bool m_movedAside = false;
 };
 
 }  // namespace radurad

@@ -122,23 +122,36 @@ void CTraceOperations::OnRealtimeTraceText(const std::string& text) {
     // be emptied.
     if (data.traceLogOffFor == path) return;
     std::string why;
-    const bool wasOpen = data.traceLog.IsOpen();
+    // A log under way (its file open, or moved aside and to be made again)
+    // takes the text; otherwise the file is opened (emptied) first.
+    const bool wasOpen = data.traceLog.IsOpen() || data.traceLog.AwaitsNewFile();
     if (wasOpen ? data.traceLog.Write(text, &why)
                 : data.traceLog.Open(path, &why) && data.traceLog.Write(text, &why))
         return;
-    // A file that did not open, or a write that failed on the open file, is
-    // tried again by the next text (the open file keeps what it holds). A
-    // file the log closed itself (full and not moved aside) is given up.
-    const bool givenUp = wasOpen && !data.traceLog.IsOpen();
+    // A file that did not open, a write that failed on the open file, or a
+    // new file not made after moving aside is tried again by the next text
+    // (the open file keeps what it holds, ".old" the part before). A file
+    // the log closed itself (full and not moved aside) is given up.
+    const bool givenUp = wasOpen && !data.traceLog.IsOpen() && !data.traceLog.AwaitsNewFile();
     if (givenUp) data.traceLogOffFor = path;
-    // One warning a window: the box's own loop brings more texts while it is up.
-    if (data.traceLogWarnedFor == path) return;
+    // One warning a window that the next texts try again, and one that the
+    // log stopped, even after that warning: its promise no longer holds.
+    if (!givenUp && data.traceLogWarnedFor == path) return;
     data.traceLogWarnedFor = path;
     MessageBoxService* boxes = m_doc.Services().messageBox;
     if (!boxes) return;
-    boxes->Show(workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why + "\n" +
-                    workitem::T(givenUp ? "IDMsgTraceLogOff" : "IDMsgTraceLogTriedAgain"),
-                mb::kOk | mb::kIconWarning);
+    data.traceLogBox = workitem::T("IDMsgRaduradDoc_cpp54") + path + "\n" + why + "\n" +
+                       workitem::T(givenUp ? "IDMsgTraceLogOff" : "IDMsgTraceLogTriedAgain");
+    // The box's own loop brings more texts while it is up: a warning they
+    // bring waits for it to close, so that boxes never stack.
+    if (data.traceLogBoxUp) return;
+    data.traceLogBoxUp = true;
+    while (!data.traceLogBox.empty()) {
+        const std::string shown = std::move(data.traceLogBox);
+        data.traceLogBox.clear();
+        boxes->Show(shown, mb::kOk | mb::kIconWarning);
+    }
+    data.traceLogBoxUp = false;
 }
 
 void CTraceOperations::TakeRealtimeTraceTexts() {

@@ -112,6 +112,9 @@ struct CUnitOperationData {
     // The log path given up in this trace window (its file is full and holds
     // this trace): texts are shown but no longer logged until a new start.
     std::string traceLogOffFor;
+    // A log warning box is up; the warning to show when it closes.
+    bool traceLogBoxUp = false;
+    std::string traceLogBox;
 
     // The unit's boot, main and DSP program versions, and its product id.
     CSoftwareVersion versions[3];

@@ -6,6 +6,7 @@
 #include "console/document/trace_operations.h"
 #include "console/text/text_format.h"
 #include "platform/files.h"
+#include "tests/support/file_limits.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -240,38 +241,125 @@ TEST_F(console_document_TraceOps, ALogPathThatCannotBeALogWarnsOnceAndWritesNoth
     }
 }
 
-// A write that fails on the open log (the file may grow no more for now)
-// warns once and keeps what the file holds; the next text tries again and is
-// written after it.
+// A write that fails on the open log (the file may grow no more for now),
+// before its first byte or partway, warns once and keeps what the file held
+// before it, with nothing of the failed text; the next text tries again and
+// is written after it.
 TEST_F(console_document_TraceOps, AFailedWriteKeepsTheLogAndTheNextTextTriesAgain) {
+    struct Case {
+        const char* name;
+        rlim_t limit;  // the size files of this process may grow to for one text
+    };
+    const std::vector<Case> cases = {{"nothing of it fits", 2}, {"it fails partway", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.Clear();
+        CRaduradDoc doc(Services());
+        TraceWindow window;
+        doc.UnitData().realtimeWindow = &window;
+        const std::string log = folder + "/held_back.log";
+        std::filesystem::remove(log);
+        doc.UnitData().trace[0].logPath = log;
+        doc.OnRealtimeTraceText("A1");
+        ASSERT_EQ(ReadFile(log), (Bytes{'A', '1'}));
+
+        struct rlimit before {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        struct rlimit held = before;
+        held.rlim_cur = c.limit;
+        void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &held), 0);
+        doc.OnRealtimeTraceText("B2");
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, previous);
+
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + log + "\n" +
+                                                          platform::readFailureText(EFBIG) + "\n" +
+                                                          T("IDMsgTraceLogTriedAgain")});
+        EXPECT_TRUE(doc.UnitData().traceLog.IsOpen());
+        doc.OnRealtimeTraceText("C3");
+        doc.OnRealtimeTraceText("D4");
+        EXPECT_EQ(ReadFile(log), (Bytes{'A', '1', 'C', '3', 'D', '4'})) << "kept, and written on after the failure";
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(window.shown, "A1B2C3D4");
+        doc.UnitData().realtimeWindow = nullptr;
+    }
+}
+
+// A full log moved aside whose new file cannot be made (no file can be
+// opened for now): the part before is in ".old", so the later texts try to
+// make the file again, and the first one that can goes on in it after the
+// note of where the earlier part is. The log was warned about before (its
+// folder came late): no other box.
+TEST_F(console_document_TraceOps, ANewFileNotMadeAfterMovingAsideIsTriedAgain) {
     CRaduradDoc doc(Services());
     TraceWindow window;
     doc.UnitData().realtimeWindow = &window;
-    const std::string log = folder + "/held_back.log";
-    std::filesystem::remove(log);
+    const std::string dir = folder + "/remade";
+    std::filesystem::remove_all(dir);
+    const std::string log = dir + "/trace.log";
     doc.UnitData().trace[0].logPath = log;
-    doc.OnRealtimeTraceText("A1");
-    ASSERT_EQ(ReadFile(log), (Bytes{'A', '1'}));
+    doc.UnitData().traceLog.SetMaxSize(10);
+    doc.OnRealtimeTraceText("A0\r\n");
+    std::filesystem::create_directories(dir);
+    doc.OnRealtimeTraceText("A1\r\n");
+    doc.OnRealtimeTraceText("B2\r\n");
+    ASSERT_EQ(ReadFile(log), (Bytes{'A', '1', '\r', '\n', 'B', '2', '\r', '\n'}));
+    {
+        test_support::NoMoreFiles held(test_support::OpenDescriptorOf(log));
+        ASSERT_TRUE(held.held());
+        doc.OnRealtimeTraceText("C3\r\n");  // full: moved aside, no new file
+        doc.OnRealtimeTraceText("D4\r\n");
+    }
+    EXPECT_EQ(ReadFile(log + ".old"), (Bytes{'A', '1', '\r', '\n', 'B', '2', '\r', '\n'}));
+    EXPECT_FALSE(std::filesystem::exists(log));
+    doc.UnitData().traceLog.SetMaxSize(1000);
+    doc.OnRealtimeTraceText("E5\r\n");
+    doc.OnRealtimeTraceText("F6\r\n");
+    const Bytes made = ReadFile(log);
+    const std::string text(made.begin(), made.end());
+    EXPECT_NE(text.find(".old"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find("\r\n") + 2), "E5\r\nF6\r\n") << "written on in the file made again";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + log + "\n" +
+                                                      std::strerror(ENOENT) + "\n" + T("IDMsgTraceLogTriedAgain")});
+    EXPECT_EQ(window.shown, "A0\r\nA1\r\nB2\r\nC3\r\nD4\r\nE5\r\nF6\r\n");
+    doc.UnitData().realtimeWindow = nullptr;
+}
 
-    // Files of this process may not grow beyond their 2 bytes for one text.
-    struct rlimit before {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct rlimit held = before;
-    held.rlim_cur = 2;
-    void (*previous)(int) = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &held), 0);
-    doc.OnRealtimeTraceText("B2");
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    ::signal(SIGXFSZ, previous);
+// Once warned that the texts try the file again, a log that then opens,
+// fills and cannot move aside says that it stopped: its own box, after the
+// one up now has closed (the texts its loop brings open none inside it).
+TEST_F(console_document_TraceOps, ALogThatStopsAfterAWarningSaysSo) {
+    const std::string dir = folder + "/stops_later";
+    std::filesystem::remove_all(dir);
+    const std::string log = dir + "/trace.log";
+    TraceFloodBoxes flood;
+    DocumentServices services = Services();
+    services.messageBox = &flood;
+    CRaduradDoc doc(services);
+    TraceWindow window;
+    doc.UnitData().realtimeWindow = &window;
+    doc.UnitData().trace[0].logPath = log;
+    doc.UnitData().traceLog.SetMaxSize(20);
+    int sent = 0;
+    flood.deliver = [&] {
+        // The folder comes while the first warning is up; its ".old" name is taken.
+        if (sent == 1) std::filesystem::create_directories(log + ".old/inside");
+        doc.OnRealtimeTraceText(("text " + std::to_string(++sent) + "\r\n").c_str());
+    };
+    flood.deliver();
 
-    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{T("IDMsgRaduradDoc_cpp54") + log + "\n" + platform::readFailureText(EFBIG) +
-                                                      "\n" + T("IDMsgTraceLogTriedAgain")});
-    EXPECT_TRUE(doc.UnitData().traceLog.IsOpen());
-    doc.OnRealtimeTraceText("C3");
-    doc.OnRealtimeTraceText("D4");
-    EXPECT_EQ(ReadFile(log), (Bytes{'A', '1', 'C', '3', 'D', '4'})) << "kept, and written on after the failure";
-    EXPECT_EQ(boxes.Texts().size(), 1u);
-    EXPECT_EQ(window.shown, "A1B2C3D4");
+    EXPECT_EQ(flood.deepest, 1) << "a warning opened inside another's loop";
+    EXPECT_EQ(flood.texts,
+              (std::vector<std::string>{
+                  T("IDMsgRaduradDoc_cpp54") + log + "\n" + std::strerror(ENOENT) + "\n" + T("IDMsgTraceLogTriedAgain"),
+                  T("IDMsgRaduradDoc_cpp54") + log + "\n" +
+                      text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {log + ".old", std::strerror(EISDIR)}) +
+                      "\n" + T("IDMsgTraceLogOff")}));
+    EXPECT_EQ(ReadFile(log), (Bytes{'t', 'e', 'x', 't', ' ', '2', '\r', '\n', 't', 'e', 'x', 't', ' ', '3', '\r', '\n'}))
+        << "what was written is kept";
+    EXPECT_EQ(sent, 7);
+    EXPECT_NE(window.shown.find("text 7"), std::string::npos) << "every text is shown";
     doc.UnitData().realtimeWindow = nullptr;
 }
 
@@ -294,6 +382,25 @@ TEST_F(console_document_TraceOps, TheTraceLogMovesAsideWhenFull) {
     ASSERT_EQ(::stat((path + ".old").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     log.Close();
+}
+
+// A full log whose ".old" name is another name of the log itself does not
+// move aside (the rename does nothing): it keeps what it holds and is closed,
+// never emptied to go on.
+TEST_F(console_document_TraceOps, ALogWhoseOldNameIsItselfKeepsWhatItHolds) {
+    const std::string path = folder + "/linked_trace.log";
+    std::filesystem::remove(path);
+    std::filesystem::remove(path + ".old");
+    CTraceLogFile log(10);
+    std::string why;
+    ASSERT_TRUE(log.Open(path, &why)) << why;
+    ASSERT_TRUE(log.Write("A1\r\nB2\r\n", &why)) << why;
+    ASSERT_EQ(::link(path.c_str(), (path + ".old").c_str()), 0);
+    EXPECT_FALSE(log.Write("C3\r\n", &why));
+    EXPECT_EQ(why, text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {path + ".old", std::strerror(EEXIST)}));
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_FALSE(log.AwaitsNewFile()) << "no later text would make it anew";
+    EXPECT_EQ(ReadFile(path), (Bytes{'A', '1', '\r', '\n', 'B', '2', '\r', '\n'}));
 }
 
 // ---------------------------------------------------------------- console command

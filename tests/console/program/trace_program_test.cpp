@@ -19,6 +19,7 @@
 #include "console/text/translate.h"
 #include "tests/console/program/browse_dialog.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/file_limits.h"
 #include "tools/unitsim/handlers_maintenance.h"
 #include "tools/unitsim/handlers_trace.h"
 #include "tools/unitsim/handlers_unitops.h"
@@ -299,7 +300,8 @@ TEST_F(TraceProgram, AFullLogThatCannotMoveAsideKeepsWhatItHoldsAndWarnsOnce) {
 // A log in a folder not made yet: the first text warns once (naming the
 // file and why) and writes nothing; each later text tries the file again,
 // without another warning, and once the folder is there the texts that come
-// are written to the log.
+// are written to the log. When that log then fills and cannot move aside,
+// a second box says the log stopped: the first one's promise holds no more.
 TEST_F(TraceProgram, ALogThatCannotBeMadeYetIsTriedAgainByEachText) {
     const std::filesystem::path later = folder / "made_later";
     std::filesystem::remove_all(later);
@@ -341,6 +343,80 @@ TEST_F(TraceProgram, ALogThatCannotBeMadeYetIsTriedAgainByEachText) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(ReadFile(log), line(4) + line(5)) << "written from the first text after the folder was made";
     EXPECT_EQ(Boxes().size(), boxesBefore + 1);
+
+    // Room for two more lines; a folder takes the ".old" name.
+    const std::string old = log + ".old";
+    std::filesystem::create_directories(old + "/inside");
+    Document()->UnitData().traceLog.SetMaxSize(4 * line(1).size());
+    send(6);
+    send(7);
+    OnNextBox(Accept);
+    send(8);
+    ASSERT_TRUE(WaitIdle());
+    send(9);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxesBefore + 2) << "the log's stop is told, once";
+    EXPECT_EQ(Boxes().back(), T("IDMsgRaduradDoc_cpp54") + log + "\n" +
+                                  text::FormatTranslatedText("IDMsgTraceLogNotMovedAside", {old, std::strerror(EISDIR)}) +
+                                  "\n" + T("IDMsgTraceLogOff"));
+    EXPECT_EQ(ReadFile(log), line(4) + line(5) + line(6) + line(7)) << "what was written is kept";
+
+    QTest::mouseClick(Child<QPushButton>(TraceWindow(), "closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return TraceWindow() == nullptr; }, 5000));
+}
+
+// A full log moves aside, but its new file cannot be made (the program may
+// open no file for now): the earlier part is in ".old", so the later texts
+// try to make the file again, and once it can be made the trace goes on in
+// it after the note of where the earlier part is. The log was warned about
+// before (its folder came late), and nothing says it stopped.
+TEST_F(TraceProgram, ANewLogNotMadeAfterMovingAsideIsMadeByALaterText) {
+    const std::filesystem::path later = folder / "remade";
+    std::filesystem::remove_all(later);
+    const std::string log = (later / "trace.log").string();
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        auto* file = Child<QLineEdit>(dialog, "edit1157");
+        file->clear();
+        QTest::keyClicks(file, QString::fromStdString(log));
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(TraceWindow(), nullptr);
+    const auto line = [](int i) { return "P01 dial " + std::to_string(1000000000 + i) + "\r\n"; };
+    const auto send = [&](int i) {
+        Unit().sendTrace(line(i));
+        const QString shown = QString::fromStdString(line(i)).trimmed();
+        ASSERT_TRUE(WaitFor([&] { return TraceWindow() && TraceWindow()->Text().contains(shown); }, 10000)) << i;
+    };
+    const size_t boxesBefore = Boxes().size();
+    OnNextBox(Accept);
+    send(1);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), boxesBefore + 1);
+    std::filesystem::create_directories(later);
+    Document()->UnitData().traceLog.SetMaxSize(2 * line(1).size());
+    send(2);
+    send(3);
+    ASSERT_EQ(ReadFile(log), line(2) + line(3));
+    {
+        test_support::NoMoreFiles held(test_support::OpenDescriptorOf(log));
+        ASSERT_TRUE(held.held());
+        send(4);  // full: moved aside, and no new file
+        send(5);
+    }
+    EXPECT_EQ(ReadFile(log + ".old"), line(2) + line(3));
+    EXPECT_FALSE(std::filesystem::exists(log));
+    Document()->UnitData().traceLog.SetMaxSize(4096);
+    send(6);
+    send(7);
+    ASSERT_TRUE(WaitIdle());
+    const std::string made = ReadFile(log);
+    EXPECT_NE(made.find(".old"), std::string::npos) << made;
+    EXPECT_EQ(made.substr(made.find("\r\n") + 2), line(6) + line(7)) << "the trace goes on in the file made again";
+    EXPECT_EQ(Boxes().size(), boxesBefore + 1) << Boxes().back();
 
     QTest::mouseClick(Child<QPushButton>(TraceWindow(), "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
