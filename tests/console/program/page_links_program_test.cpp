@@ -737,9 +737,13 @@ TEST_F(console_programPageLinks, TheDefaultMailboxIsEditedFromAddRangeAndGivesTh
             auto* saveDefault = parameters->findChild<controls::CHyperLink*>("saveAsDefault");
             ASSERT_NE(saveDefault, nullptr);
             EXPECT_FALSE(saveDefault->IsLinkEnabled());
-            QTest::mouseMove(saveDefault, QPoint(3, saveDefault->height() / 2));
-            QTest::mouseMove(saveDefault, QPoint(4, saveDefault->height() / 2));
-            EXPECT_TRUE(WaitFor([&] { return saveDefault->underMouse(); }, 2000));
+            // The pointer moved on the link until the link has it (on a loaded
+            // machine the first move may reach the window before it is shown).
+            EXPECT_TRUE(WaitFor([&] {
+                QTest::mouseMove(saveDefault, QPoint(3, saveDefault->height() / 2));
+                QTest::mouseMove(saveDefault, QPoint(4, saveDefault->height() / 2));
+                return saveDefault->underMouse();
+            }, 10000));
             ASSERT_NE(saveDefault->window()->windowHandle(), nullptr);
             EXPECT_EQ(saveDefault->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
             EXPECT_FALSE(saveDefault->IsOver());
@@ -857,8 +861,11 @@ TEST_F(console_programPageLinks, TheTreeLinksOfThePagesAreLinkStatics) {
     const QImage dead = hint->grab().toImage();
     // The pointer on the switched-off hint: still the hand, no hover colour
     // and no underline.
-    QTest::mouseMove(hint, QPoint(4, hint->height() / 2));
-    QApplication::processEvents();
+    EXPECT_TRUE(WaitFor([&] {
+        QTest::mouseMove(hint, QPoint(3, hint->height() / 2));
+        QTest::mouseMove(hint, QPoint(4, hint->height() / 2));
+        return hint->underMouse();
+    }, 10000));
     ASSERT_NE(hint->window()->windowHandle(), nullptr);
     EXPECT_EQ(hint->window()->windowHandle()->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_FALSE(hint->IsOver());
