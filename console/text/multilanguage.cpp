@@ -223,12 +223,7 @@ void InitMultilanguage(bool languageSubfolder) {
     // a compiled file copied in, left by another version of the program or
     // written before the source was put back with its old times never stands
     // in for the source.
-    // A compiled file the disk refuses (full, or over the size limit) leaves
-    // the one an earlier start wrote: the console starts with it rather than
-    // not at all.
-    const int32_t made = engine->CompileLanguageFile(source, compiled);
-    const bool kept = made == mlengine::kErrorCannotWrite && isRegularFile(compiled);
-    if ((made != 0 && !kept) || engine->OpenLanguageFile(compiled) != 0) {
+    if (engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0) {
         cannotOpen();
         return;
     }

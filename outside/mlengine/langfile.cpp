@@ -694,7 +694,13 @@ int32_t CompileLanguageSourceFile(const std::string& sourcePath, const std::stri
         error = source + ": no texts";
         return kErrorBadSource;
     }
-    if (!WriteFileAtomically(compiledPath, SerializeLanguageData(data), error)) return kErrorCannotWrite;
+    // A compiled file that already holds these bytes is left as it is: the
+    // source is compiled at every start, and a start on a full disk still
+    // opens its texts when they have not changed.
+    const std::string compiled = SerializeLanguageData(data);
+    std::string present, ignored;
+    if (ReadWholeFile(compiledPath, compiled.size(), present, ignored) == kOk && present == compiled) return kOk;
+    if (!WriteFileAtomically(compiledPath, compiled, error)) return kErrorCannotWrite;
     return kOk;
 }
 

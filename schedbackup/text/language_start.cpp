@@ -154,11 +154,7 @@ void InitMultilanguage(int folderForm) {
         compiled = english;
         SetLanguageFilePath(compiled);
     }
-    // A compiled file the disk refuses (full, or over the size limit) leaves
-    // the one an earlier start wrote: the program starts with it.
-    const int32_t made = engine->CompileLanguageFile(source, compiled);
-    const bool kept = made == mlengine::kErrorCannotWrite && isFile(compiled);
-    if ((made != 0 && !kept) || engine->OpenLanguageFile(compiled) != 0) {
+    if (engine->CompileLanguageFile(source, compiled) != 0 || engine->OpenLanguageFile(compiled) != 0) {
         // The file and the engine's reason (for a source that does not
         // compile, its line and what is wrong there).
         std::string why;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -530,3 +531,35 @@ TEST(mlengineCompiler, ExitCodeAndMessage) {
 }
 
 }  // namespace
+
+// A compile whose compiled form the file already holds leaves the file as it
+// is (a start on a full disk still opens its texts); a changed source is
+// written, and where the disk refuses it the compile says so.
+TEST_F(mlengineTest, ACompiledFileThatHoldsTheSourceIsLeftAsItIs) {
+    struct stat before {};
+    ASSERT_EQ(::stat(m_compiled.c_str(), &before), 0);
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kOk);
+    struct stat after {};
+    ASSERT_EQ(::stat(m_compiled.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the same compiled form was written again";
+
+    WriteFile(m_source, "[A]\nk\tchanged\n");
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_source, m_compiled), kOk);
+    ASSERT_EQ(::stat(m_compiled.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a changed source left the old compiled form";
+    ASSERT_EQ(m_engine->OpenLanguageFile(m_compiled), kOk);
+    EXPECT_EQ(Text("A", "k"), "changed");
+
+    // Where the compiled file cannot be written, a changed source is refused.
+    const std::string folder = m_dir / "ro";
+    fs::create_directories(folder);
+    const std::string inFolder = folder + "/Test.lng";
+    ASSERT_EQ(m_engine->CompileLanguageFile(m_source, inFolder), kOk);
+    ::chmod(folder.c_str(), 0500);
+    if (::access(folder.c_str(), W_OK) != 0) {  // root writes anyway
+        EXPECT_EQ(m_engine->CompileLanguageFile(m_source, inFolder), kOk) << "unchanged: nothing to write";
+        WriteFile(m_source, "[A]\nk\tagain\n");
+        EXPECT_EQ(m_engine->CompileLanguageFile(m_source, inFolder), kErrorCannotWrite);
+    }
+    ::chmod(folder.c_str(), 0700);
+}
