@@ -182,9 +182,10 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
         }
         case Qt::ForegroundRole: {
             if (!cell) return {};
-            // A selected cell is read on the highlight, read-only or not.
-            if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
+            // A read-only cell's text is grey in every state, selected or
+            // copied too: the sign of the cells that take no edit or paste.
             if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
+            if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
             if (cell->mark & CGridCell::kCopied) return QColor(Qt::black);
             return FromColorRef(cell->color);
         }

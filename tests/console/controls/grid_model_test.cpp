@@ -3,6 +3,8 @@
 // and paste between rows, commit into the page's nodes.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 
@@ -329,6 +331,11 @@ TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
     EXPECT_FALSE(m.flags(Cell(m, 0, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(m.setData(Cell(m, 0, 0), QStringLiteral("7")));
     EXPECT_EQ(Cell(m, 0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+    // Grey in every state: selected (on the highlight) as well.
+    m.SelectRows(0, 0, true);
+    EXPECT_EQ(Cell(m, 0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
+    EXPECT_EQ(Cell(m, 0, 3).data(Qt::ForegroundRole).value<QColor>(),
+              QGuiApplication::palette().color(QPalette::HighlightedText));
 }
 
 // A stored layout in a new language: the sort stays on the column it named,

@@ -899,11 +899,11 @@ TEST_F(console_programSettingsPages, HolidayDateFieldTakesDatesAndRefusesOnesTha
     ASSERT_EQ(grid->Grid()->GetItemCount(), holidaysBefore + 1);
     const int row = GridRow(grid, 0, "Year end");
     ASSERT_GE(row, 0);
-    // The row selected: its dates are drawn in the highlight's text colour.
+    // The row selected: its name in the highlight's text colour, its dates
+    // (read-only in the grid) grey in every state.
     ClickGridCell(grid, row, 0);
     const QModelIndex dateCell = grid->Grid()->index(row, 1);
-    EXPECT_EQ(dateCell.data(Qt::ForegroundRole).value<QColor>(),
-              QGuiApplication::palette().color(QPalette::HighlightedText));
+    EXPECT_EQ(dateCell.data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
     Grab(page, "holiday_selected_row");
 
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
