@@ -137,9 +137,10 @@ CHookWindow* PendingHookWindow() {
     return PendingWindows().Lookup();
 }
 
-namespace {
-
-QMessageBox::StandardButton StandardOf(int answer) {
+// The toolkit's button of a box answer; the answers without one of their own
+// share the nearest (Try Again is Retry, Continue is Ignore), and an unknown
+// answer has none.
+QMessageBox::StandardButton StandardButtonOf(int answer) {
     switch (answer) {
         case mb_answer::kOk:
             return QMessageBox::Ok;
@@ -163,8 +164,6 @@ QMessageBox::StandardButton StandardOf(int answer) {
             return QMessageBox::NoButton;
     }
 }
-
-}  // namespace
 
 int TranslatedMessageBox(QWidget* owner, const std::string& text, const std::string& caption, uint32_t type) {
     // An OK-only box: only its OK is translated.
@@ -195,7 +194,7 @@ int TranslatedMessageBox(QWidget* owner, const std::string& text, const std::str
         }
         const std::vector<int> answers = CMessageBoxTranslator::Buttons(type);
         std::vector<std::pair<QAbstractButton*, int>> made;
-        for (int answer : answers) made.emplace_back(box.addButton(StandardOf(answer)), answer);
+        for (int answer : answers) made.emplace_back(box.addButton(StandardButtonOf(answer)), answer);
         // The default button by the type's bits 0x100 and 0x200.
         const size_t def = (type >> 8) & 3;
         if (def < made.size())

@@ -14,6 +14,7 @@
 // could not create does).
 #pragma once
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -107,5 +108,9 @@ CHookWindow* PendingHookWindow();
 // hook; the answer of the button chosen (1 OK, 2 Cancel, 6 Yes, 7 No ...),
 // 0 when the box could not be shown.
 int TranslatedMessageBox(QWidget* owner, const std::string& text, const std::string& caption, uint32_t type);
+
+// The toolkit's button of a box answer (mb_answer), for the boxes that keep a
+// button's own text.
+QMessageBox::StandardButton StandardButtonOf(int answer);
 
 }  // namespace radurad::controls

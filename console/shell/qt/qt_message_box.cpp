@@ -2,6 +2,7 @@
 
 #include "console/common/message_box_translator.h"
 #include "console/common/messages.h"
+#include "console/controls/qt/create_hook.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,35 +35,6 @@ QMessageBox::ButtonRole RoleOf(int answer) {
     }
 }
 
-// The untranslated buttons keep the toolkit's own texts (OK, Cancel, Yes and
-// No as well when the language has none for them).
-QMessageBox::StandardButton StandardOf(int answer) {
-    switch (answer) {
-        case mb_answer::kOk:
-            return QMessageBox::Ok;
-        case mb_answer::kCancel:
-            return QMessageBox::Cancel;
-        case mb_answer::kYes:
-            return QMessageBox::Yes;
-        case mb_answer::kNo:
-            return QMessageBox::No;
-        case mb_answer::kAbort:
-            return QMessageBox::Abort;
-        case mb_answer::kRetry:
-        case mb_answer::kTryAgain:
-            return QMessageBox::Retry;
-        case mb_answer::kIgnore:
-        case mb_answer::kContinue:
-            return QMessageBox::Ignore;
-        default:
-            return QMessageBox::NoButton;
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // Fills a box with the text, the translated caption, the icon and the
 // buttons of the type; the buttons with their answers.
 std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const MessageBoxTexts& texts,
@@ -90,7 +62,7 @@ std::vector<std::pair<QAbstractButton*, int>> FillBox(QMessageBox& box, const Me
     }
     std::vector<std::pair<QAbstractButton*, int>> made;
     for (const MessageBoxButton& b : texts.buttons) {
-        QAbstractButton* button = b.text.empty() ? static_cast<QAbstractButton*>(box.addButton(StandardOf(b.answer)))
+        QAbstractButton* button = b.text.empty() ? static_cast<QAbstractButton*>(box.addButton(controls::StandardButtonOf(b.answer)))
                                                  : box.addButton(QString::fromStdString(b.text), RoleOf(b.answer));
         made.emplace_back(button, b.answer);
     }
