@@ -388,7 +388,19 @@ TEST(platformFiles, ALinkInASharedFolderIsFollowedOnlyAsTheKernelWould) {
         {"nobody follows the folder owner's link", 01777, 0, 0, kNeighbour, true},
         {"nobody follows its own link", 01777, 0, kNeighbour, kNeighbour, true},
     };
-    const std::string base = platform_test::freshDir("files");
+    // The cases of another user look the link up themselves: the folders run
+    // from /tmp, open to all, not from the build tree, whose clone may sit in
+    // a folder only its owner can enter.
+    char made[] = "/tmp/vp-links.XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string base = made;
+    struct Cleanup {
+        std::string dir;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        }
+    } cleanup{base};
     ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
