@@ -27,11 +27,14 @@ BUILD=${VP_TEST_BUILD_DIR:-build-test}
 # less time for a program 2 % larger.
 # The tests' own code carries no debug information (VP_TEST_DEBUG_INFO): the
 # code under test keeps its line tables for the sanitizers' reports.
+# The system's libraries are shared ones here (VP_SHARED_LIBS): each test
+# program linked its own copy of them, 130 MB a program and 9 GB of the
+# folder's 14, and the links took most of the build's last minutes.
 CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
   -DCMAKE_EXE_LINKER_FLAGS='-fuse-ld=lld -no-pie -Wl,-O0' -DCMAKE_SHARED_LINKER_FLAGS='-fuse-ld=lld -Wl,-O0' \
   -DCMAKE_MODULE_LINKER_FLAGS='-fuse-ld=lld -Wl,-O0' \
-  -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=OFF -DVP_TEST_DEBUG_INFO=OFF >/dev/null
+  -DVP_SANITIZE=ON -DVP_FUZZ=ON -DVP_GUI=ON -DVP_BENCH=OFF -DVP_TEST_DEBUG_INFO=OFF -DVP_SHARED_LIBS=ON >/dev/null
 start=$(date +%s)
 cmake --build "$BUILD" -j "$JOBS" --target all vp_tests
 echo "== Built in $(( $(date +%s) - start )) s; build folder $(du -sh "$BUILD" | cut -f1), $(df -h --output=avail . | tail -1 | tr -d ' ') free"
