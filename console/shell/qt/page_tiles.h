@@ -1,5 +1,5 @@
-// The navigation bar's page tiles: a coloured tile with a pictogram for each
-// of the eight pages, in page-id order.
+// The navigation bar's page pictures: one for each of the eight pages, in
+// page-id order.
 #pragma once
 
 #include <QImage>
@@ -8,10 +8,9 @@
 
 namespace radurad {
 
-// The tile of page `id` (0 to 7), 32 by 32 pixels: a rounded tile in the
-// page's colour with a white pictogram (a letter where no font has the
-// symbol); null for another id. Drawn on an image in the application's
-// font, so any thread may make it once the application exists.
+// The picture of page `id` (0 to 7), 32 by 32 pixels on a transparent
+// ground; null for another id. Drawn on an image, without fonts, so any
+// thread may make it once the application exists.
 QImage PageTile(int id);
 
 // The eight tiles.
