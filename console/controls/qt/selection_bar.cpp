@@ -1,9 +1,7 @@
 #include "console/controls/qt/selection_bar.h"
 
 #include <QKeyEvent>
-#include <QMainWindow>
 #include <QPainter>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -68,29 +66,9 @@ void CSelectionBar::SetPageImages(const std::vector<QImage>& images) {
 }
 
 void CSelectionBar::FitItemView() {
-    COutBarModel& model = m_bar->Model();
-    model.SetClientRect(m_bar->rect());
-    const bool wasSmall = model.IsSmallIconView();
-    model.ModifyFlags(OutBarFlag::kSmallIcons, 0);
-    if (m_bar->height() > 0 && (model.DownArrowShown() || model.UpArrowShown()))
-        model.ModifyFlags(0, OutBarFlag::kSmallIcons);
-    // The small view's texts show whole: the bar is at least as wide as its widest item.
-    int widest = 0;
-    if (model.IsSmallIconView())
-        for (int i = 0; i < model.GetItemCount(); ++i)
-            widest = std::max(widest, model.ItemRect(i).right() + 1 + model.leftMargin);
-    if (!wasSmall && model.IsSmallIconView()) m_largeViewWidth = width();
-    if (m_bar->minimumWidth() != widest) m_bar->setMinimumWidth(widest);
-    // Back to large icons: the bar takes back the width it had before.
-    if (wasSmall && !model.IsSmallIconView() && m_largeViewWidth > 0) {
-        const int back = m_largeViewWidth;
-        m_largeViewWidth = 0;
-        QTimer::singleShot(0, this, [this, back] {
-            if (auto* frame = qobject_cast<QMainWindow*>(parentWidget()))
-                frame->resizeDocks({this}, {back}, Qt::Horizontal);
-        });
-    }
-    if (wasSmall != model.IsSmallIconView()) m_bar->update();
+    // Large icons at every size, as the bar's items are drawn: where the
+    // eight do not fit, its arrows scroll them into view.
+    m_bar->Model().SetClientRect(m_bar->rect());
 }
 
 void CSelectionBar::ApplyTexts() {

@@ -48,7 +48,6 @@ private:
     void FitItemView();
 
     CGfxOutBarCtrl* m_bar;
-    int m_largeViewWidth = 0;  // the bar's width before the small view widened it
 };
 
 }  // namespace controls

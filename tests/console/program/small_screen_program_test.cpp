@@ -53,7 +53,10 @@ protected:
     }
 };
 
-TEST_F(SCREEN_SUITE, TheMainWindowAndItsSelectionBarShowWhole) {
+// The window fits the screen, and every item of the selection bar is reached
+// as a user reaches it: where the large icons do not all fit, the bar's arrows
+// scroll them into view, and a click on the item shows its page.
+TEST_F(SCREEN_SUITE, TheMainWindowFitsAndEverySelectionBarItemIsReached) {
     QCoreApplication::processEvents();
     ASSERT_TRUE(WaitFor([&] { return Screen().contains(Window().geometry()); }, 5000))
         << "the window overhangs the screen";
@@ -61,12 +64,26 @@ TEST_F(SCREEN_SUITE, TheMainWindowAndItsSelectionBarShowWhole) {
     ASSERT_NE(bar, nullptr);
     controls::CGfxOutBarCtrl* nav = bar->navigationBar();
     Grab(&Window(), "main_window_" + Tag());
-    const QRect shown = Shown(nav);
+    EXPECT_FALSE(nav->Model().IsSmallIconView()) << "the bar shows large icons at every size";
+    auto whole = [&](int i) {
+        const QRect item = nav->Model().LabelRect(i).united(nav->Model().IconRect(i));
+        return nav->rect().contains(item) && Shown(nav).contains(QRect(nav->mapToGlobal(item.topLeft()), item.size()));
+    };
     for (int i = 0; i < controls::kSelectionBarItems; ++i) {
         SCOPED_TRACE(i);
-        const QRect item = nav->Model().LabelRect(i).united(nav->Model().IconRect(i));
-        EXPECT_TRUE(shown.contains(QRect(nav->mapToGlobal(item.topLeft()), item.size())))
-            << "an item of the selection bar does not show whole";
+        // Down to the item, then up to it when the bar scrolled past.
+        for (int step = 0; step < controls::kSelectionBarItems && !whole(i); ++step) {
+            const QRect item = nav->Model().LabelRect(i).united(nav->Model().IconRect(i));
+            const bool below = item.bottom() > nav->rect().bottom();
+            if (below ? !nav->Model().DownArrowShown() : !nav->Model().UpArrowShown()) break;
+            QTest::mouseClick(nav, Qt::LeftButton, {},
+                              (below ? nav->Model().DownArrowRect() : nav->Model().UpArrowRect()).center());
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(whole(i)) << "the item cannot be brought into view";
+        QTest::mouseClick(nav, Qt::LeftButton, {}, nav->Model().IconRect(i).center());
+        ASSERT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == i; }, 20000));
+        ASSERT_TRUE(WaitIdle());
     }
 }
 
