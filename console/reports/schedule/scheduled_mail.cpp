@@ -168,14 +168,12 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
         if (failure) *failure = text::FormatSectionText(kTextSection, key, {job.ReportTitle(), reason});
         return 0;
     };
-    // The settings are checked before anything is made: without them no
-    // mail can leave (the sender is needed as much as the server).
-    if (settings.account.empty() || settings.password.empty() || settings.server.empty() || settings.sender.empty())
+    // Without the server and its login nothing is made.
+    if (settings.account.empty() || settings.password.empty() || settings.server.empty())
         return fail("IDScheduledMailNoSettings");
     if (job.EmailAddress().empty()) return fail("IDScheduledMailNoRecipient");
     // Each address alone: the mail's envelope carries it as it is.
     if (!brevanto::IsMailAddress(job.EmailAddress())) return failWhy("IDScheduledMailBadRecipient", job.EmailAddress());
-    if (!brevanto::IsMailAddress(settings.sender)) return failWhy("IDScheduledMailBadSender", settings.sender);
 
     // The mail-only actions have no exported file: a PDF copy is made.
     const bool ownCopy = job.Action() == CReportSchedule::kMail || job.Action() == CReportSchedule::kPrintMail;
@@ -216,6 +214,10 @@ int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& servi
         return failWhy("IDScheduledMailNoComponent", code);
     }
     if (!mail) return failWhy("IDScheduledMailNoComponent", "-");
+    // The sender is looked at once the component is there (the copy made
+    // for it goes again on the way out).
+    if (settings.sender.empty()) return fail("IDScheduledMailNoSettings");
+    if (!brevanto::IsMailAddress(settings.sender)) return failWhy("IDScheduledMailBadSender", settings.sender);
     const std::string& path = job.ExportFile();
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return fail("IDScheduledMailNoFile");

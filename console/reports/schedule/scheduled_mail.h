@@ -82,7 +82,7 @@ struct ScheduledMailServices {
 // component; a refused send), whose text goes to failure: for a refused
 // send the component's own reason (its LastError). For the mail-only
 // actions (12, 14) the PDF copy's path becomes the job's export file and the
-// copy is deleted after the send.
+// copy is deleted after the send, or after the failure that ends it.
 int MailScheduledReport(CReportSchedule& job, const ScheduledMailServices& services, std::string* failure = nullptr);
 
 // The mail component's module for a program in programFolder: beside the

@@ -77,7 +77,7 @@ protected:
     // A daily schedule of the 200 model at 10:00 with these record bytes.
     void Schedule(std::initializer_list<int> recordBytes, std::vector<std::string> listA = {},
                   std::vector<std::string> listB = {}, const std::string& profile = "Office") {
-        ScheduleRecord r = enginetest::Daily(10, 0, "Nightly");
+        ScheduleRecord r = enginetest::Daily(10, 0, scheduleName);
         r.folder = out;
         r.profile = profile;
         for (int b : recordBytes) r.flags[static_cast<size_t>(b - 1049)] = 1;
@@ -90,7 +90,7 @@ protected:
     void StartLoop() {
         ScheduleLoopOptions options;
         options.run.folder = folder;
-        options.run.text = enginetest::FakeText;
+        options.run.text = text;
         options.run.clock = [this] { return now.load(); };
         options.run.readyDelayMs = 0;
         options.resultPollMs = 2;
@@ -172,6 +172,8 @@ protected:
     std::vector<int> results;
     std::vector<std::string> messages;
     std::function<void(const std::string&)> onRunStarted;
+    std::string scheduleName = "Nightly";
+    std::function<std::string(const std::string&, const std::string&)> text = enginetest::FakeText;
 };
 
 TEST_F(ScheduledRunTest, ADueScheduleBecomesItemFilesAndHistoryRecords) {
@@ -318,6 +320,26 @@ TEST_F(ScheduledRunTest, AScheduleWithNothingSelectedFailsAndLeavesNoRecord) {
     EXPECT_TRUE(History().empty());
     EXPECT_TRUE(Files().empty());
     EXPECT_FALSE(core->GetTransportEngine()->IsConnected());
+}
+
+// A schedule that has no name runs under the program's dated run name, which
+// the history keeps as the console keeps its own dated runs.
+TEST_F(ScheduledRunTest, AScheduleWithoutANameRunsUnderItsDatedRunName) {
+    text = [](const std::string& section, const std::string& key) {
+        return key == "ID_QuenbrookDlg_Description1" ? std::string("ScheduledBackup_")
+                                                     : enginetest::FakeText(section, key);
+    };
+    scheduleName.clear();
+    Put({1, 1, kNoKey}, unitsim::backupPattern(100, 1));
+    Put({1, 2, kNoKey}, unitsim::backupPattern(100, 2));
+    Schedule({1049, 1050});
+    StartLoop();
+    RunDue();
+    EXPECT_EQ(Results(), std::vector<int>{2});
+    std::vector<radurad::BackupHistoryRecord> records;
+    ASSERT_EQ(History("QMORV200", &records), (std::vector<std::string>{"H1: Completed", "H2: Completed"}));
+    // The moment the run began, as 14 digits after the last underscore.
+    for (const auto& r : records) EXPECT_EQ(r.description, "ManuallyBackup_20261213100015");
 }
 
 // A work item that throws does not end the worker: the next item runs.

@@ -1,7 +1,7 @@
 // The scheduled report mail: through the mail component (loaded by class id)
 // to a local SMTP server on loopback with STARTTLS and a login; the PDF copy
 // of a mail-only job attached and then deleted; every missing setting a
-// refusal that makes neither a component nor a file.
+// refusal that leaves no file behind.
 #include "console/reports/schedule/scheduled_mail.h"
 #include "platform/dynlib.h"
 #include "platform/registry.h"
@@ -149,7 +149,7 @@ TEST_F(console_reports_ScheduledMail, AnExportedFileIsAttachedAndKept) {
     EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Daily.pdf"));
 }
 
-TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnythingIsMade) {
+TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesAreRefusedAndLeaveNoCopy) {
     const ReportMailSettings full{"127.0.0.1", "25", "reporter", "secret", "unit@example.com"};
     struct Case {
         const char* name;
@@ -165,7 +165,8 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
          "IDScheduledMailNoSettings"},
         {"no password", [](ReportMailSettings& s, CReportSchedule&) { s.password.clear(); }, false, false,
          "IDScheduledMailNoSettings"},
-        {"no sender", [](ReportMailSettings& s, CReportSchedule&) { s.sender.clear(); }, false, false,
+        // The sender is looked at only once the copy and the component are made.
+        {"no sender", [](ReportMailSettings& s, CReportSchedule&) { s.sender.clear(); }, true, true,
          "IDScheduledMailNoSettings"},
         {"no recipient", [](ReportMailSettings&, CReportSchedule& j) { j.EmailAddress().clear(); }, false, false,
          "IDScheduledMailNoRecipient"},
@@ -215,7 +216,8 @@ TEST_F(console_reports_ScheduledMail, MissingSettingsOrNamesRefuseBeforeAnything
 }
 
 // Addresses that would carry SMTP parameters or further recipients are
-// refused, naming the field, before anything is made.
+// refused, naming the field: a recipient before anything is made, the
+// sender once the component is there; no copy is left.
 TEST_F(console_reports_ScheduledMail, AddressesThatAreNoSingleAddressAreRefused) {
     const ReportMailSettings full{"127.0.0.1", "25", "reporter", "secret", "unit@example.com"};
     struct Case {
@@ -243,8 +245,9 @@ TEST_F(console_reports_ScheduledMail, AddressesThatAreNoSingleAddressAreRefused)
             << c.address;
         EXPECT_NE(failure.find(c.recipient ? "recipient address" : "sender's e-mail address"), std::string::npos)
             << failure;
-        EXPECT_TRUE(generated.empty()) << c.address;
-        EXPECT_EQ(componentsMade, 0) << c.address;
+        EXPECT_EQ(generated.empty(), c.recipient) << c.address;
+        EXPECT_EQ(componentsMade, c.recipient ? 0 : 1) << c.address;
+        EXPECT_FALSE(std::filesystem::exists(m_dir + "/Default/Weekly.pdf")) << c.address << ": no copy left";
     }
 }
 
