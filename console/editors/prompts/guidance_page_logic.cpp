@@ -119,7 +119,16 @@ bool ReadPromptTextFile(const std::string& path, int guidance) {
             start = tab + 1;
         }
         if (fields[0] != "IDPromptNo" + std::to_string(taken + 1)) continue;
-        const std::string wording = fields.size() > 3 ? Trim(Trim(fields[3], kBlanks), "\"") : std::string();
+        // The wording stands in the fourth field of a prompt file's line; a
+        // line of the language file's own form (the key, one or more tabs,
+        // the text) holds it as its text.
+        std::string field;
+        if (fields.size() > 3) {
+            field = fields[3];
+        } else {
+            for (size_t f = 1; f < fields.size() && field.empty(); ++f) field = fields[f];
+        }
+        const std::string wording = Trim(Trim(field, kBlanks), "\"");
         PromptTextTable::Set(guidance, taken, wording);
         ++taken;
     }

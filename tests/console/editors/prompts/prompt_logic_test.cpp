@@ -641,7 +641,7 @@ TEST_F(PromptLogic, PromptWordingIsReadInKeyOrderUntilAKeyIsMissing) {
         out << "[PARAMETERS]\n\nIDPromptNo1\tx\ty\t\"Welcome\"\n"
             << "IDPromptNo2\tx\ty\t  Goodbye  \r\n"
             << "Something\telse\n"
-            << "IDPromptNo3\tx\n"
+            << "IDPromptNo3\t\tThird\n"
             << "IDPromptNo4\tx\ty\t\"\"Quoted\"\"\n"
             << "IDPromptNo6\tx\ty\tSkipped\n"
             << "IDPromptNo5\tx\ty\tFifth\n";
@@ -650,7 +650,7 @@ TEST_F(PromptLogic, PromptWordingIsReadInKeyOrderUntilAKeyIsMissing) {
     ASSERT_TRUE(ReadPromptTextFile(path, 1));
     EXPECT_EQ(PromptTextTable::Get(1, 0), "Welcome");
     EXPECT_EQ(PromptTextTable::Get(1, 1), "Goodbye");
-    EXPECT_EQ(PromptTextTable::Get(1, 2), "");
+    EXPECT_EQ(PromptTextTable::Get(1, 2), "Third");  // the key and its text, as in the language file
     EXPECT_EQ(PromptTextTable::Get(1, 3), "Quoted");
     EXPECT_EQ(PromptTextTable::Get(1, 4), "Fifth");
     EXPECT_EQ(PromptTextTable::Get(1, 5), "kept");
