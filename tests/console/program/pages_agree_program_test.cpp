@@ -533,6 +533,13 @@ TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnit
     DeleteOnTheMailboxPage(kGone);
     ASSERT_FALSE(HasFatalFailure());
     agree("after the deletion");
+    {
+        // The freed key has the text of a freed key and no target.
+        const customservice::FunctionEntry* key = shownEntry(flows->canvas()->Canvas().Nodes());
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->label, schema::FormatTranslatedText("IDMessageTabCustomServicePage_18", {"1"}));
+        EXPECT_EQ(key->linked, 0);
+    }
     const std::string box = ClearedReferencesBox();
     EXPECT_NE(box.find(DescribeClearedReference({kMenu, 0, kKey + 1, kGoneNumber, 0})), std::string::npos) << box;
     EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsGroups")), std::string::npos) << box;
