@@ -4,9 +4,11 @@
 #include "console/text/multilanguage.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
+#include "outside/mlengine/mlengine.h"
 #include "platform/files.h"
 
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -98,6 +100,55 @@ std::pair<int32_t, int32_t> PromptLanguagePair(uint8_t code) {
     }
 }
 
+namespace {
+
+// One line of a prompt file: "IDPromptNo<n>" with n the next prompt's
+// number takes that prompt's wording; other lines are passed over.
+void TakePromptLine(const std::string& line, int guidance, int& taken) {
+    if (line.empty() || line[0] == '[') return;
+    std::vector<std::string> fields;
+    size_t start = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', start);
+        fields.push_back(Trim(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start), kBlanks));
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    if (fields[0] != "IDPromptNo" + std::to_string(taken + 1)) return;
+    // The wording stands in the fourth field of a prompt file's line; a
+    // line of the language file's own form (the key, one or more tabs, the
+    // text) holds it as its text.
+    std::string field;
+    if (fields.size() > 3) {
+        field = fields[3];
+    } else {
+        for (size_t f = 1; f < fields.size() && field.empty(); ++f) field = fields[f];
+    }
+    PromptTextTable::Set(guidance, taken, Trim(Trim(field, kBlanks), "\""));
+    ++taken;
+}
+
+// The wording of a compiled language file: its PARAMETERS entries in file
+// order, read as the lines of its source; false when it cannot be opened.
+bool ReadCompiledPromptTexts(const std::string& compiled, int guidance) {
+    IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
+    engine->Initialize(0, 0);
+    const bool open = engine->OpenLanguageFile(compiled) == 0;
+    if (open) {
+        int taken = 0;
+        std::string key, value;
+        for (int32_t r = engine->GetFirstEntry("PARAMETERS", key, value);
+             r == 0 && taken < PromptTextTable::kPrompts; r = engine->GetNextEntry(key, value))
+            TakePromptLine(key + "\t" + value, guidance, taken);
+        engine->CloseLanguageFile();
+    }
+    engine->Uninitialize();
+    engine->Release();
+    return open;
+}
+
+}  // namespace
+
 bool ReadPromptTextFile(const std::string& path, int guidance) {
     // Read whole first: a pipe or a folder in the file's place is refused
     // without waiting.
@@ -108,20 +159,7 @@ bool ReadPromptTextFile(const std::string& path, int guidance) {
     std::string line;
     while (taken < PromptTextTable::kPrompts && std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '[') continue;
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', start);
-            fields.push_back(
-                Trim(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start), kBlanks));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
-        if (fields[0] != "IDPromptNo" + std::to_string(taken + 1)) continue;
-        const std::string wording = fields.size() > 3 ? Trim(Trim(fields[3], kBlanks), "\"") : std::string();
-        PromptTextTable::Set(guidance, taken, wording);
-        ++taken;
+        TakePromptLine(line, guidance, taken);
     }
     return true;
 }
@@ -131,14 +169,36 @@ void LoadDefaultPromptTexts(int guidance) {
         PromptTextTable::Set(guidance, p, text::GetSectionText("PARAMETERS", "IDPromptNo" + std::to_string(p + 1)));
 }
 
-void LoadPromptTexts(const uint8_t* adminTable) {
-    if (!adminTable) return;
+std::vector<int> LoadPromptTexts(const uint8_t* adminTable) {
+    std::vector<int> uncompiled;
+    if (!adminTable) return uncompiled;
     for (int g = 0; g < PromptTextTable::kGuidances; ++g) {
         const auto [language, sub] = PromptLanguagePair(adminTable[3392 + 40 * g]);
         const std::string path = text::FindLanguageFileForCodes(language, sub);
-        // Our language files are text: they are read as they stand.
-        if (!path.empty()) ReadPromptTextFile(path, g);
+        if (path.empty()) continue;
+        // A file in a "Language" folder is read from its compiled form
+        // beside it, compiled first when there is none; a file elsewhere is
+        // read as it stands.
+        const std::filesystem::path file(path);
+        if (file.parent_path().filename() != "Language" || path.size() < 4) {
+            ReadPromptTextFile(path, g);
+            continue;
+        }
+        const std::string compiled = path.substr(0, path.size() - 4) + ".lng";
+        std::error_code error;
+        if (!std::filesystem::exists(compiled, error)) {
+            IQMORVMultilanguageEngine* engine = CreateMultilanguageEngine();
+            const bool made = engine->CompileLanguageFile(path, compiled) == 0;
+            engine->Release();
+            if (!made) {
+                LoadDefaultPromptTexts(g);
+                uncompiled.push_back(g);
+                continue;
+            }
+        }
+        ReadCompiledPromptTexts(compiled, g);
     }
+    return uncompiled;
 }
 
 // ---------------------------------------------------------------- page

@@ -29,13 +29,16 @@ public:
 // sublanguage pair it stands for.
 std::pair<int32_t, int32_t> PromptLanguagePair(uint8_t code);
 // Reads the wording of guidance g from a language text file: lines
-// "IDPromptNo<n>" in order, the fourth tab field; false when it cannot open.
+// "IDPromptNo<n>" in order, the fourth tab field (or the text of a line
+// "key<tabs>text"); false when it cannot open.
 bool ReadPromptTextFile(const std::string& path, int guidance);
 // The console's own wording (section PARAMETERS, IDPromptNo1 on).
 void LoadDefaultPromptTexts(int guidance);
 // For each guidance: the file of its language code (byte 0 of its record at
-// byte 3392 + 40 g of the administration table).
-void LoadPromptTexts(const uint8_t* adminTable);
+// byte 3392 + 40 g of the administration table). Returns the guidances whose
+// file, in a "Language" folder, could not be compiled: they take the
+// console's own wording.
+std::vector<int> LoadPromptTexts(const uint8_t* adminTable);
 
 class CSystemGuidanceLogic {
 public:

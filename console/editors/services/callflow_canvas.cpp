@@ -58,6 +58,16 @@ std::string LabelHead(const std::string& label) {
     return label.substr(0, label.find(':'));
 }
 
+// What a menu key shows once its operation was reset: key 0 goes to the
+// operator, key 10 to the voice mail service, the others to nothing (the
+// codes the unit's table takes for them).
+std::string FreedKeyLabel(int key, const std::string& keyName) {
+    const char* text = key == 0    ? "IDMessageTabCustomServicePage_16"
+                       : key == 10 ? "IDMessageTabCustomServicePage_17"
+                                   : "IDMessageTabCustomServicePage_18";
+    return schema::FormatTranslatedText(text, {keyName});
+}
+
 // The operation and parameter texts of an entry that the node keeps apart
 // from its label; null for the twelve keys of a menu, which keep them in it.
 std::pair<std::string*, std::string*> EntryOperation(CFunction& node, int entry) {
@@ -183,12 +193,9 @@ bool CEditorWnd::ResetMailboxOperations(const std::vector<uint32_t>& numbers) {
                     if (label.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1) !=
                         text)
                         continue;
-                    const char* key = j == 0    ? "IDMessageTabCustomServicePage_16"
-                                      : j == 10 ? "IDMessageTabCustomServicePage_17"
-                                                : "IDMessageTabCustomServicePage_18";
-                    cut(j, freed(key, label.substr(0, first)));
-                    // A key without an operation is no key on the unit.
-                    node->m_entries[static_cast<std::size_t>(j)].shown = 0;
+                    cut(j, FreedKeyLabel(j, label.substr(0, first)));
+                    // A key reset to no operation is no key on the unit.
+                    if (j != 0 && j != 10) node->m_entries[static_cast<std::size_t>(j)].shown = 0;
                 }
             } else {
                 if (node->m_kind == kNodePassword)
@@ -215,6 +222,28 @@ bool CEditorWnd::ResetMailboxOperations(const std::vector<uint32_t>& numbers) {
         Invalidate();
     }
     return anyChanged;
+}
+
+void CEditorWnd::ShowFreedKeys(const std::vector<std::pair<int, int>>& keys) {
+    bool anyChanged = false;
+    for (const auto& [number, key] : keys) {
+        CFunction* node = m_model.FindNode(number);
+        if (!node || node->m_kind != kNodeMenu || key < 0 || key >= 12) continue;
+        FunctionEntry& e = node->m_entries[static_cast<std::size_t>(key)];
+        const std::string& label = e.label;
+        e.label = FreedKeyLabel(key, label.substr(0, label.find(':')));
+        e.linked = 0;
+        e.target = -1;
+        m_model.UpdateNodeLinks(*node);
+        const NodeLayout layout = LayoutNode(*node, m_metrics);
+        node->m_box = BoxAt(layout, node->m_box.left, node->m_box.top);
+        UpdateAnchors(*node, m_metrics);
+        anyChanged = true;
+    }
+    if (!anyChanged) return;
+    RouteAllLinks();
+    RedrawCanvas(2);
+    Invalidate();
 }
 
 EncodeResult CEditorWnd::EncodeCustomServices(std::span<unsigned char> table, std::span<unsigned char> outside) {

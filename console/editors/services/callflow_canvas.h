@@ -90,6 +90,11 @@ public:
     // its value empty, its entry unlinked with the label of a free entry.
     // True when a node changed; the canvas is then redrawn.
     bool ResetMailboxOperations(const std::vector<uint32_t>& numbers);
+    // Menu keys whose operation was reset under them (a deleted mailbox):
+    // each (node number, key) is unlinked and takes the text of a freed key;
+    // whether it is drawn stays as the unit's table gives it (a key reset to
+    // no operation is no key). The canvas is redrawn when a node changed.
+    void ShowFreedKeys(const std::vector<std::pair<int, int>>& keys);
     CCustomServiceEditor& Model() { return m_model; }
     const CCustomServiceEditor::NodeList& Nodes() const { return m_model.Nodes(); }
     const std::vector<CFunctionLink>& Links() { return m_model.Links(); }

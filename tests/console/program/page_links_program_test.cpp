@@ -934,11 +934,16 @@ TEST_F(console_programPageLinks, TheGroupTabsPlayTheLabelOfTheSelectedEntry) {
         const int row = c.list->rowCount() - 1;
         c.list->selectRow(row);
         ASSERT_TRUE(c.play->isEnabled()) << c.kind;
+        // A group's label is named by its row, a caller name's by the
+        // entry's place in the page's list, whatever row shows it.
+        const int number = c.kind == 7 ? page->logic().Working().FindCallerNameAnnouncement(
+                                             c.list->item(row, 0)->text().toStdString())
+                                       : row;
         bool shown = false;
         OnModal<prompts::CPlayPromptGeneralDlg>([&](prompts::CPlayPromptGeneralDlg* dialog) {
             ASSERT_NE(dialog->Child(), nullptr);
             EXPECT_EQ(dialog->Child()->Logic().m_promptKind, c.kind);
-            EXPECT_EQ(dialog->Child()->Logic().m_promptNumber, row);
+            EXPECT_EQ(dialog->Child()->Logic().m_promptNumber, number);
             if (c.kind == 5) Grab(dialog, "play_group_label");
             shown = true;
             EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));

@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -533,6 +534,13 @@ TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnit
     DeleteOnTheMailboxPage(kGone);
     ASSERT_FALSE(HasFatalFailure());
     agree("after the deletion");
+    {
+        // The freed key has the text of a freed key and no target.
+        const customservice::FunctionEntry* key = shownEntry(flows->canvas()->Canvas().Nodes());
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->label, schema::FormatTranslatedText("IDMessageTabCustomServicePage_18", {"1"}));
+        EXPECT_EQ(key->linked, 0);
+    }
     const std::string box = ClearedReferencesBox();
     EXPECT_NE(box.find(DescribeClearedReference({kMenu, 0, kKey + 1, kGoneNumber, 0})), std::string::npos) << box;
     EXPECT_NE(box.find(radurad::T("IDMsgDeletedMailboxRefsGroups")), std::string::npos) << box;
@@ -542,6 +550,45 @@ TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnit
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     agree("after the flow's Apply");
+}
+
+// The call flow keeps the part of the canvas the user scrolled to when the
+// console's window is resized: the flow does not jump back to the canvas's
+// middle, where nothing is drawn.
+TEST_F(console_programPagesAgree, TheCallFlowKeepsTheUsersPlaceWhenTheWindowIsResized) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+    auto* servicePage = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(servicePage, nullptr);
+    servicePage->SubTabs()->ActivateTab(3);
+    auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
+    ASSERT_NE(flows, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return flows->Loaded() && flows->isVisible(); }));
+    QWidget* canvas = flows->canvas();
+    customservice::CEditorWnd& editor = flows->canvas()->Canvas();
+    ASSERT_FALSE(editor.Nodes().empty());
+    // The flow opens on its nodes.
+    const customservice::CFunction* first = editor.Nodes().front().get();
+    const customservice::Point at = editor.ToClient({first->m_box.left, first->m_box.top});
+    EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x < canvas->width() && at.y < canvas->height()) << at.x << "," << at.y;
+    // Two notches of the wheel down over the canvas.
+    const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(middle, canvas->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &wheel);
+    }
+    const int h = editor.HorizontalPos(), v = editor.VerticalPos();
+    ASSERT_GT(v, 1) << "the wheel scrolled";
+    // The window made larger, then smaller.
+    QWidget* window = canvas->window();
+    const QSize size = window->size();
+    for (const QSize& to : {size + QSize(200, 150), size}) {
+        window->resize(to);
+        ASSERT_TRUE(WaitFor([&] { return window->size() == to; }, 3000));
+        QApplication::processEvents();
+        EXPECT_EQ(editor.HorizontalPos(), h);
+        EXPECT_EQ(editor.VerticalPos(), v);
+    }
 }
 
 // Mailboxes that name the deleted one in their own fields: 101 in its first

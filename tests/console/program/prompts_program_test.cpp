@@ -13,6 +13,7 @@
 #include "console/shell/commands.h"
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/console/program/help_recorder.h"
 #include "tests/support/qt_menus.h"
@@ -189,6 +190,8 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
         const QModelIndex prompt = page->IndexOf({1, 3});
         ASSERT_TRUE(prompt.isValid());
         EXPECT_EQ(prompt.siblingAtColumn(3).data().toString().toStdString(), "00min 00sec 000msec");
+        // Without a recording the prompt shows no wording.
+        EXPECT_EQ(prompt.siblingAtColumn(2).data().toString().toStdString(), "");
         page->Tree()->expand(prompt.parent());
         page->Tree()->setCurrentIndex(prompt);
         EXPECT_TRUE(page->RecordButton()->isEnabled());
@@ -224,6 +227,11 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
         });
         QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
         lengthShown = prompt.siblingAtColumn(3).data().toString().toStdString();
+        // Recorded, it shows its wording from the guidance's prompt language
+        // file (the console's English one here).
+        const std::string wording = text::GetSectionText("PARAMETERS", "IDPromptNo4");
+        EXPECT_FALSE(wording.empty());
+        EXPECT_EQ(prompt.siblingAtColumn(2).data().toString().toStdString(), wording);
         EXPECT_TRUE(page->DeleteButton()->isEnabled());
         Grab(sheet, "prompt_sheet_after");
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);

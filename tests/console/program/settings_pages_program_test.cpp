@@ -26,6 +26,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QHeaderView>
@@ -369,6 +370,15 @@ TEST_F(console_programSettingsPages, ServiceAndClassOfServicePagesTakeTheirTexts
         text.replace(body, end + 1 - body, "IDC_STATIC_TITLE\tClass title\nIDC_EDIT\tClass edit\n");
     }
     {
+        const std::string section = "[DIALOGS.IDD_TAB_CUSTOM_SERVICE]";
+        const size_t at = text.find("\n" + section + "\n");
+        ASSERT_NE(at, std::string::npos) << section;
+        const size_t body = at + 1 + section.size() + 1;
+        const size_t end = text.find("\n\n", body);
+        ASSERT_NE(end, std::string::npos);
+        text.replace(body, end + 1 - body, "IDC_STATIC4\tFlow kinds\nIDC_STATIC2\tFlow search\nIDC_BUTTON_EDIT\tFlow edit\n");
+    }
+    {
         const std::string section = "[DIALOGS.IDD_TAB_SERVICE_SETTINGS]";
         const size_t at = text.find("\n" + section + "\n");
         ASSERT_NE(at, std::string::npos) << section;
@@ -404,6 +414,17 @@ TEST_F(console_programSettingsPages, ServiceAndClassOfServicePagesTakeTheirTexts
         EXPECT_EQ(page->RoutingButton(i)->text().toStdString(), std::string("Route ") + actions[i]);
         EXPECT_EQ(page->HolidayButton(i)->text().toStdString(), std::string("Holiday ") + actions[i]);
     }
+    // The call-flow tab: the label above the kinds, the quick search's label
+    // and the Edit button.
+    auto* flows = page->findChild<QWidget*>("IDD_TAB_CUSTOM_SERVICE");
+    ASSERT_NE(flows, nullptr);
+    QStringList labels;
+    for (const QLabel* label : flows->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains("Flow kinds")) << labels.join('|').toStdString();
+    EXPECT_TRUE(labels.contains("Flow search")) << labels.join('|').toStdString();
+    auto* flowEdit = flows->findChild<QPushButton*>("1082");
+    ASSERT_NE(flowEdit, nullptr);
+    EXPECT_EQ(flowEdit->text().toStdString(), "Flow edit");
 }
 
 TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) {

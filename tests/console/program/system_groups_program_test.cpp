@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <functional>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTabWidget>
@@ -1156,10 +1157,17 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
     });
     QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
     ASSERT_EQ(working.GetCallerNameCount(), before + 2);
-    const int second = working.FindCallerNameAnnouncement("5550178");
-    ASSERT_GE(second, 0);
+    ASSERT_GE(working.FindCallerNameAnnouncement("5550178"), 0);
+    // The row that shows a number, clicked.
+    auto clickNumber = [&](const char* number) {
+        QTableWidget* list = tabs.callerNames->List();
+        const QList<QTableWidgetItem*> found = list->findItems(number, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << number;
+        list->scrollToItem(found.front());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
+    };
     // Its edit dialog refuses the first entry's number.
-    tabs.callerNames->List()->selectRow(second);
+    clickNumber("5550178");
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -1172,7 +1180,7 @@ TEST_F(console_programSystemGroups, ACallerNameIsAddedThroughItsDialogAndReaches
 
     // The edit dialog of the new entry: its own number is no duplicate, and
     // its announcement cannot be recorded before the entry is on the unit.
-    tabs.callerNames->List()->selectRow(working.FindCallerNameAnnouncement("5550177"));
+    clickNumber("5550177");
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<groups::CSysCallerNameDlg*>(w);
         ASSERT_NE(dialog, nullptr);
@@ -1245,6 +1253,114 @@ std::vector<uint8_t> ServiceImage(CServiceSettings& settings) {
     CMemoryStream m(true);
     settings.Save(m.GetStream());
     return m.GetContent();
+}
+
+// The caller names show in the order their arrow says, open on their first
+// row, and their Delete and Edit follow the selection.
+TEST_F(console_programSystemGroups, CallerNamesSortByTheirTitlesAndTheirButtonsFollowTheSelection) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    groups::CallerNamesTabWidget* tab = page->groupTabs().callerNames;
+    ASSERT_NE(tab, nullptr);
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+    QTableWidget* list = tab->List();
+    auto shown = [&](int column) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, column)->text().toStdString());
+        return rows;
+    };
+    auto sorted = [](std::vector<std::string> rows, bool ascending) {
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const std::string& a, const std::string& b) {
+            const int order = QString::compare(QString::fromStdString(a), QString::fromStdString(b), Qt::CaseInsensitive);
+            return ascending ? order < 0 : order > 0;
+        });
+        return rows;
+    };
+    auto selected = [&] {
+        std::vector<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    auto click = [&](int row, Qt::KeyboardModifiers keys = {}) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, keys, list->visualRect(index).center());
+    };
+    auto clickTitle = [&](int column) {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    auto add = [&](const char* number, const char* name) {
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->NumberEdit(), number);
+            QTest::keyClicks(dialog->NameEdit(), name);
+            PressOk(dialog);
+        });
+        QTest::mouseClick(tab->Button(0), Qt::LeftButton);
+    };
+    // Added out of order, they show by number; the new one is selected alone.
+    add("5550300", "alpha");
+    add("5550100", "Charlie");
+    add("5550200", "bravo");
+    ASSERT_GE(list->rowCount(), 3);
+    EXPECT_EQ(shown(0), sorted(shown(0), true));
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(list->item(selected().front(), 0)->text().toStdString(), "5550200");
+
+    // A title sorts by its column; again, the other way. The selected entry
+    // stays selected.
+    clickTitle(1);
+    EXPECT_EQ(shown(1), sorted(shown(1), true));
+    clickTitle(1);
+    EXPECT_EQ(shown(1), sorted(shown(1), false));
+    ASSERT_EQ(selected().size(), 1u);
+    EXPECT_EQ(list->item(selected().front(), 0)->text().toStdString(), "5550200");
+    clickTitle(0);
+    EXPECT_EQ(shown(0), sorted(shown(0), true));
+
+    // Delete with one row or more, Edit with exactly one.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool del, edit;
+    };
+    const Case cases[] = {
+        {"one row", [&] { click(0); }, true, true},
+        {"two rows", [&] { click(1, Qt::ControlModifier); }, true, false},
+        {"none", [&] {
+             click(1, Qt::ControlModifier);
+             click(0, Qt::ControlModifier);
+         }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act();
+        EXPECT_EQ(tab->Button(1)->isEnabled(), c.del);
+        EXPECT_EQ(tab->Button(2)->isEnabled(), c.edit);
+    }
+
+    // Applied, closed and opened again: the entries from the unit come in
+    // the saved order, the first row selected.
+    clickTitle(0);
+    ASSERT_TRUE(Apply());
+    const QPointer<groups::CallerNamesTabWidget> alive(tab);
+    OnNextModalThat([](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; },
+                    [](QWidget* w) { AnswerBox(w, QMessageBox::YesRole); });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000)) << "the page stayed";
+    DropModalHandlers();
+    page = Page4();
+    ASSERT_NE(page, nullptr);
+    tab = page->groupTabs().callerNames;
+    list = tab->List();
+    EXPECT_EQ(shown(0), sorted(shown(0), false));
+    EXPECT_EQ(selected(), std::vector<int>{0});
+    EXPECT_TRUE(tab->Button(2)->isEnabled());
 }
 
 TEST_F(console_programSystemGroups, ACancelledPbxChangeRollsTheDocumentBackAndLeavesNoSnapshot) {

@@ -753,19 +753,36 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     RestoreLayout(m_list, kCallerNamesLayout, CallerNameTitles(), {150, 400});
+    // The entries show sorted by a column as texts (its title clicked, again:
+    // the other way), column 0 ascending unless a layout says otherwise.
+    HeaderOf(m_list)->SetNoSort(false);
+    RestoreSort(m_list, kCallerNamesLayout, CallerNameTitles(), 0, true);
     layout->addWidget(m_list);
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddEntry(); });
     connect(m_buttons[1], &QPushButton::clicked, this, [this] { DeleteEntries(); });
     connect(m_buttons[2], &QPushButton::clicked, this, [this] { EditEntry(); });
     connect(m_list, &QTableWidget::cellDoubleClicked, this, [this] { EditEntry(); });
     connect(m_play, &QPushButton::clicked, this, [this] { PlayLabel(); });
-    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] {
-        const std::vector<int> rows = SelectedRows(m_list);
-        m_play->setEnabled(rows.size() == 1 && m_logic->Entry(rows.front()) &&
-                           !m_logic->IsAddedSinceApply(rows.front()));
+    connect(m_list, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        bool ascending = true;
+        const int shown = HeaderOf(m_list)->GetSortColumn(&ascending);
+        HeaderOf(m_list)->SetSortColumn(column, shown == column ? !ascending : true);
+        // The entries selected stay selected in their new rows.
+        const std::vector<int> chosen = SelectedEntries();
+        Refill();
+        const QSignalBlocker block(m_list);
+        m_list->clearSelection();
+        for (int entry : chosen)
+            m_list->selectionModel()->select(m_list->model()->index(RowOfEntry(entry), 0),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        UpdateButtons();
     });
     m_logic->Fill();
     Refill();
+    // The page opens on its first entry.
+    SelectRowAlone(m_list, 0);
+    UpdateButtons();
 }
 
 CallerNamesTabWidget::~CallerNamesTabWidget() {
@@ -776,9 +793,52 @@ void CallerNamesTabWidget::Show(const std::string& text) {
     if (m_messages && !text.empty()) m_messages->Show(text, radurad::mb::kOk);
 }
 
+int CallerNamesTabWidget::EntryOfRow(int row) const {
+    return row >= 0 && row < static_cast<int>(m_order.size()) ? m_order[static_cast<size_t>(row)] : -1;
+}
+
+int CallerNamesTabWidget::RowOfEntry(int entry) const {
+    const auto at = std::find(m_order.begin(), m_order.end(), entry);
+    return at == m_order.end() ? -1 : static_cast<int>(at - m_order.begin());
+}
+
+std::vector<int> CallerNamesTabWidget::SelectedEntries() const {
+    std::vector<int> entries;
+    for (int row : SelectedRows(m_list))
+        if (EntryOfRow(row) >= 0) entries.push_back(EntryOfRow(row));
+    return entries;
+}
+
+void CallerNamesTabWidget::UpdateButtons() {
+    const std::vector<int> entries = SelectedEntries();
+    m_buttons[1]->setEnabled(!entries.empty());
+    m_buttons[2]->setEnabled(entries.size() == 1);
+    m_play->setEnabled(entries.size() == 1 && m_logic->Entry(entries.front()) &&
+                       !m_logic->IsAddedSinceApply(entries.front()));
+}
+
 void CallerNamesTabWidget::Refill() {
-    m_list->setRowCount(m_logic->Count());
-    for (int r = 0; r < m_logic->Count(); ++r) SetRow(m_list, r, {m_logic->Entry(r)->number, m_logic->Entry(r)->name});
+    const int count = m_logic->Count();
+    m_order.resize(static_cast<size_t>(count));
+    for (int e = 0; e < count; ++e) m_order[static_cast<size_t>(e)] = e;
+    bool ascending = true;
+    const int column = HeaderOf(m_list)->GetSortColumn(&ascending);
+    if (column == 0 || column == 1) {
+        auto textOf = [&](int e) {
+            const _SysCallerNameAnnouncement* entry = m_logic->Entry(e);
+            return QString::fromStdString(column == 1 ? std::string(entry->name) : std::string(entry->number));
+        };
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const int order = QString::compare(textOf(a), textOf(b), Qt::CaseInsensitive);
+            return ascending ? order < 0 : order > 0;
+        });
+    }
+    const QSignalBlocker block(m_list);
+    m_list->setRowCount(count);
+    for (int r = 0; r < count; ++r) {
+        const _SysCallerNameAnnouncement* entry = m_logic->Entry(EntryOfRow(r));
+        SetRow(m_list, r, {entry->number, entry->name});
+    }
 }
 
 void CallerNamesTabWidget::AddEntry() {
@@ -788,16 +848,17 @@ void CallerNamesTabWidget::AddEntry() {
     dialog.m_systemParameters = m_logic->Working();
     dialog.m_messages = m_messages;
     if (dialog.exec() != QDialog::Accepted) return;
-    const int row = m_logic->AddEntry(dialog.m_number, dialog.m_name, &refusal);
-    if (row < 0) return Show(refusal);
+    const int entry = m_logic->AddEntry(dialog.m_number, dialog.m_name, &refusal);
+    if (entry < 0) return Show(refusal);
     Refill();
-    m_list->selectRow(row);
+    SelectRowAlone(m_list, RowOfEntry(entry));
+    UpdateButtons();
 }
 
 void CallerNamesTabWidget::EditEntry() {
-    const std::vector<int> rows = SelectedRows(m_list);
-    if (rows.size() != 1) return;
-    const int row = rows.front();
+    const std::vector<int> entries = SelectedEntries();
+    if (entries.size() != 1) return;
+    const int row = entries.front();
     _SysCallerNameAnnouncement* entry = m_logic->Entry(row);
     if (!entry) return;
     CSysCallerNameDlg dialog(this);
@@ -806,33 +867,40 @@ void CallerNamesTabWidget::EditEntry() {
     dialog.m_systemParameters = m_logic->Working();
     dialog.m_edit = true;
     dialog.m_messages = m_messages;
-    // The announcement is prompt kind 7, named by the entry's row; an entry
-    // added since the last apply is not on the unit yet.
+    // The announcement is prompt kind 7, named by the entry's position in
+    // the page's list; an entry added since the last apply is not on the
+    // unit yet.
     dialog.m_promptKind = 7;
     dialog.m_promptNumber = row;
     dialog.m_notSent = m_logic->IsAddedSinceApply(row);
     dialog.m_document = document;
     if (dialog.exec() != QDialog::Accepted) return;
     Show(m_logic->EditEntry(row, dialog.m_number, dialog.m_name));
+    // The edited entry takes its place in the sorted list, selected alone.
     Refill();
+    SelectRowAlone(m_list, RowOfEntry(row));
+    UpdateButtons();
 }
 
 void CallerNamesTabWidget::PlayLabel() {
-    const std::vector<int> rows = SelectedRows(m_list);
+    const std::vector<int> entries = SelectedEntries();
     // An entry added since the last apply has no announcement on the unit yet.
-    if (rows.size() != 1 || !m_logic->Entry(rows.front()) || m_logic->IsAddedSinceApply(rows.front()) || !document)
+    if (entries.size() != 1 || !m_logic->Entry(entries.front()) || m_logic->IsAddedSinceApply(entries.front()) ||
+        !document)
         return;
-    prompts::RunPlayPromptDialog(this, *document, 7, rows.front());
+    prompts::RunPlayPromptDialog(this, *document, 7, entries.front());
 }
 
 void CallerNamesTabWidget::DeleteEntries() {
-    const std::vector<int> rows = SelectedRows(m_list);
-    if (rows.empty() || !m_messages ||
+    const std::vector<int> entries = SelectedEntries();
+    if (entries.empty() || !m_messages ||
         m_messages->Show(schema::GetTranslatedText("IDMsgTabSCNAGroupPage_cpp1"),
                          radurad::mb::kYesNo | radurad::mb::kIconQuestion) != radurad::mb::kIdYes)
         return;
-    m_logic->DeleteEntries(rows);
+    m_logic->DeleteEntries(entries);
     Refill();
+    SelectRowAlone(m_list, 0);
+    UpdateButtons();
 }
 
 // ---- the three tabs for a system parameter page

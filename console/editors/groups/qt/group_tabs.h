@@ -175,11 +175,18 @@ public:
 
 private:
     void Show(const std::string& text);
+    // Rows and entries (positions in the working copy): the rows follow the
+    // list's sort column.
+    int EntryOfRow(int row) const;
+    int RowOfEntry(int entry) const;
+    std::vector<int> SelectedEntries() const;
+    void UpdateButtons();
     std::unique_ptr<CallerNamesLogic> m_logic;
     radurad::MessageBoxService* m_messages;
     QTableWidget* m_list;
     QPushButton* m_buttons[3];
     QPushButton* m_play;
+    std::vector<int> m_order;  // the entry shown in each row
 };
 
 // The three tabs for a system parameter page whose working copy is

@@ -5,6 +5,7 @@
 #include "console/common/sheet_placement.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/text/text_lookup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -203,7 +204,12 @@ CSystemGuidancePage::CSystemGuidancePage(const QString& caption, int pageKind, r
     // Help and F1 on this page: the system guidance topic.
     setProperty("raduradHelpId", 236);
     text::TranslateDialog(this, "DIALOGS.IDD_PAGE_SYS_GUIDANCE");
-    if (pageKind == 0) LoadPromptTexts(doc.AdminTable().data());
+    if (pageKind == 0)
+        for (int uncompiled : LoadPromptTexts(doc.AdminTable().data())) {
+            (void)uncompiled;
+            if (radurad::MessageBoxService* boxes = doc.Services().messageBox)
+                boxes->Show(text::GetTranslatedText("IDMsgMainFrm2"), radurad::mb::kOk);
+        }
     Fill(m_logic.Headings(), m_logic.Rows());
     if (pageKind != 0) m_tree->setRootIsDecorated(false);
     UpdateButtons();

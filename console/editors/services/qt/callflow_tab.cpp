@@ -35,6 +35,7 @@
 #include "console/shell/qt/tab_page_container.h"
 #include "console/shell/qt/view_widget.h"
 #include "console/common/registry_profile.h"
+#include "console/text/qt/qt_translate.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/engines/trace.h"
 #include "core/foundation/ostrell.h"
@@ -71,6 +72,11 @@ std::vector<std::string> PromptLanguages() {
 
 // The dialog template of the page (its help topic in a container).
 constexpr int kCustomServicePageTemplate = 184;
+// The controls the page's dialog section names: the label above the kinds,
+// the quick search's label and the Edit button.
+constexpr int kKindsLabelId = 1032;
+constexpr int kSearchLabelId = 1030;
+constexpr int kEditButtonId = 1082;
 
 constexpr const char* kKindKeys[] = {"IDMessageTabCustomServicePage_02", "IDMessageTabCustomServicePage_03",
                                      "IDMessageTabCustomServicePage_04", "IDMessageTabCustomServicePage_05",
@@ -109,7 +115,11 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     body()->addLayout(row, 1);
     auto* left = new QVBoxLayout;
     row->addLayout(left);
-    left->addWidget(new QLabel(Tr("IDMessageTabCustomServicePage_01"), this));
+    // The page's labels and its Edit button take their texts from the
+    // page's dialog section (below); the texts here stand until then.
+    auto* kindsLabel = new QLabel(Tr("IDMessageTabCustomServicePage_01"), this);
+    text::SetControlId(kindsLabel, kKindsLabelId);
+    left->addWidget(kindsLabel);
     m_kinds = new QListWidget(this);
     m_kinds->setObjectName(QStringLiteral("1019"));
     for (int kind = 0; kind < 5; ++kind) m_kinds->addItem(new QListWidgetItem(KindIcon(kind), Tr(kKindKeys[kind])));
@@ -118,7 +128,9 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     m_kinds->setMaximumHeight(110);
     left->addWidget(m_kinds);
     auto* search = new QHBoxLayout;
-    search->addWidget(new QLabel(Tr("IDCallFlowSearch"), this));
+    auto* searchLabel = new QLabel(Tr("IDCallFlowSearch"), this);
+    text::SetControlId(searchLabel, kSearchLabelId);
+    search->addWidget(searchLabel);
     // The page follows the field at every key release, so it reads the text
     // the key has just made.
     auto* quick = new ::controls::QuickSearchEdit(this);
@@ -148,6 +160,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     left->addWidget(m_services, 1);
     m_edit = new QPushButton(Tr("IDCallFlowEdit"), this);
     m_edit->setObjectName(QStringLiteral("1082"));
+    text::SetControlId(m_edit, kEditButtonId);
     left->addWidget(m_edit, 0, Qt::AlignRight);
 
     m_canvas = new customservice::CallFlowCanvasWidget(this, doc.Services().messageBox);
@@ -201,6 +214,7 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     m_services->setProperty(radurad::kKeepsEnterProperty, true);
     m_services->installEventFilter(this);
     connect(m_edit, &QPushButton::clicked, this, &CTabCustomServicePage::EditSelected);
+    text::TranslateDialogResource(this, "IDD_TAB_CUSTOM_SERVICE");
 }
 
 CTabCustomServicePage::~CTabCustomServicePage() = default;
@@ -259,8 +273,15 @@ void CTabCustomServicePage::RemoveMailboxes(const std::vector<uint32_t>& numbers
     // node shows what the unit will hold (a key reset to no operation is no
     // longer a key). A page not loaded yet takes the cleaned tables when it
     // loads. A drawing that cannot be encoded resets its own operations.
-    if (m_loaded && !Rework([&](unsigned char* table) { PurgeCustomServiceReferences(table, numbers); }, false))
+    std::vector<ClearedCustomServiceReference> cleared;
+    if (m_loaded &&
+        !Rework([&](unsigned char* table) { PurgeCustomServiceReferences(table, numbers, &cleared); }, false))
         m_canvas->Canvas().ResetMailboxOperations(numbers);
+    // The menu keys reset take the texts of freed keys.
+    std::vector<std::pair<int, int>> keys;
+    for (const ClearedCustomServiceReference& r : cleared)
+        if (r.kind == 0 && r.operation >= 1 && r.operation <= 12) keys.emplace_back(r.service, r.operation - 1);
+    if (!keys.empty()) m_canvas->Canvas().ShowFreedKeys(keys);
     if (!m_table.empty()) PurgeCustomServiceReferences(m_table.data(), numbers);
 }
 

@@ -12,6 +12,7 @@
 #include "console/common/shell_text.h"
 #include "console/shell/text_engine.h"
 #include "console/text/multilanguage.h"
+#include "console/text/text_lookup.h"
 #include "console/text/text_format.h"
 #include "tests/console/editors/prompts/fakes.h"
 #include "tests/console/editors/support/editors_env.h"
@@ -641,7 +642,7 @@ TEST_F(PromptLogic, PromptWordingIsReadInKeyOrderUntilAKeyIsMissing) {
         out << "[PARAMETERS]\n\nIDPromptNo1\tx\ty\t\"Welcome\"\n"
             << "IDPromptNo2\tx\ty\t  Goodbye  \r\n"
             << "Something\telse\n"
-            << "IDPromptNo3\tx\n"
+            << "IDPromptNo3\t\tThird\n"
             << "IDPromptNo4\tx\ty\t\"\"Quoted\"\"\n"
             << "IDPromptNo6\tx\ty\tSkipped\n"
             << "IDPromptNo5\tx\ty\tFifth\n";
@@ -650,7 +651,7 @@ TEST_F(PromptLogic, PromptWordingIsReadInKeyOrderUntilAKeyIsMissing) {
     ASSERT_TRUE(ReadPromptTextFile(path, 1));
     EXPECT_EQ(PromptTextTable::Get(1, 0), "Welcome");
     EXPECT_EQ(PromptTextTable::Get(1, 1), "Goodbye");
-    EXPECT_EQ(PromptTextTable::Get(1, 2), "");
+    EXPECT_EQ(PromptTextTable::Get(1, 2), "Third");  // the key and its text, as in the language file
     EXPECT_EQ(PromptTextTable::Get(1, 3), "Quoted");
     EXPECT_EQ(PromptTextTable::Get(1, 4), "Fifth");
     EXPECT_EQ(PromptTextTable::Get(1, 5), "kept");
@@ -658,6 +659,48 @@ TEST_F(PromptLogic, PromptWordingIsReadInKeyOrderUntilAKeyIsMissing) {
     EXPECT_FALSE(ReadPromptTextFile(TempPath("absent.txt"), 1));
     PromptTextTable::Clear();
     std::filesystem::remove(path);
+}
+
+// The prompt language file of a guidance: in a "Language" folder it is read
+// from its compiled form beside it (compiled first when missing; a source
+// that cannot be compiled gives the console's own wording and is reported),
+// in any other folder as it stands.
+TEST_F(PromptLogic, PromptWordingInALanguageFolderIsReadFromItsCompiledForm) {
+    struct Case {
+        const char* folder;
+        const char* source;
+        bool compiled;     // a .lng file stands beside the source afterwards
+        bool reported;     // the guidances are reported as not compiled
+        const char* first; // prompt 1's wording (null: the console's own)
+    };
+    const char* good = "LANGUAGE_CODE\t9\nSUBLANGUAGE_CODE\t2\n[PARAMETERS]\nIDPromptNo1\tHello there\n"
+                       "IDPromptNo2\t\t\tSecond\n";
+    const Case cases[] = {
+        {"Language", good, true, false, "Hello there"},
+        {"Prompts", good, false, false, "Hello there"},
+        {"Language", "; nothing but a comment\n", false, true, nullptr},
+    };
+    std::vector<uint8_t> admin(8192, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " / " + c.source);
+        const std::filesystem::path dir = std::filesystem::path(TempPath("langs")) / c.folder;
+        std::filesystem::remove_all(dir.parent_path());
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir / "English.txt", std::ios::binary) << c.source;
+        ::setenv("VP_LANG_DIR", dir.c_str(), 1);
+        PromptTextTable::Clear();
+        const std::vector<int> uncompiled = LoadPromptTexts(admin.data());
+        ::unsetenv("VP_LANG_DIR");
+        EXPECT_EQ(std::filesystem::exists(dir / "English.lng"), c.compiled);
+        EXPECT_EQ(uncompiled.size(), c.reported ? 10u : 0u);
+        for (int g : {0, 9}) {
+            EXPECT_EQ(PromptTextTable::Get(g, 0),
+                      c.first ? std::string(c.first) : text::GetSectionText("PARAMETERS", "IDPromptNo1"));
+            if (c.first) EXPECT_EQ(PromptTextTable::Get(g, 1), "Second");
+        }
+        std::filesystem::remove_all(dir.parent_path());
+    }
+    PromptTextTable::Clear();
 }
 
 // ---------------------------------------------------------------- other prompts page
