@@ -41,6 +41,10 @@ uint32_t RecordNumber(const unitsim::Bytes& table, size_t at) {
     return n;
 }
 
+// The texts of the shown report's objects, a list of (object, text) pairs
+// for each mailbox, in the order they stand on the pages.
+using Shown = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+
 class MbxInfoReportProgram : public programtest::InProcessConsole {
 protected:
     void PrepareUnit(unitsim::Simulator& unit) override {
@@ -77,11 +81,56 @@ protected:
         unitsim::installReportHandlers(unit, mailboxes);
     }
     bool found = false;
-};
 
-// The texts of the shown report's objects, a list of (object, text) pairs
-// for each mailbox, in the order they stand on the pages.
-using Shown = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+    // The mailbox information kind chosen in the Reports tab's kind list as
+    // a user does (a click opens the list, Home and Down walk it, Return
+    // takes it); null when it is not there.
+    reports::ReportPageWidget* ChooseMailboxInformation() {
+        auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+        if (!parent) return nullptr;
+        reports::ReportPageWidget* page = parent->reportPage();
+        QComboBox* kinds = page->kindCombo();
+        const int index =
+            kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
+        if (index < 0) return nullptr;
+        QTest::mouseClick(kinds, Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000)) return nullptr;
+        QTest::keyClick(kinds->view(), Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
+        QTest::keyClick(kinds->view(), Qt::Key_Return);
+        return kinds->currentIndex() == index && page->shownCriteria() ? page : nullptr;
+    }
+
+    // Show Report clicked; the texts of the preview's pages by mailbox, and
+    // the mailboxes in the order the report lists them.
+    Shown ShowReport(reports::ReportPageWidget* page, std::vector<std::string>& order) {
+        Shown shown;
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            ASSERT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            reng::View* made = view.PaintableView();
+            ASSERT_NE(made, nullptr);
+            std::string mailbox;
+            for (int n = 1; n <= made->PageCount(); ++n)
+                for (const reng::RenderedItem& item : made->Page(n).items) {
+                    if (item.kind != reng::ItemKind::Text) continue;
+                    if (item.objectName == "MailboxHead") {
+                        mailbox = item.text;
+                        order.push_back(mailbox);
+                    }
+                    if (!mailbox.empty()) shown[mailbox].emplace_back(item.objectName, item.text);
+                }
+            Grab(preview, "mailbox_information_figures");
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return seen; }, 60000)) << "the preview is shown";
+        EXPECT_TRUE(WaitIdle());
+        return shown;
+    }
+};
 
 // The texts of one object in a mailbox's part of the report.
 std::vector<std::string> Texts(const Shown& shown, const std::string& mailbox, const std::string& object) {
@@ -103,45 +152,12 @@ std::vector<std::string> Texts(const Shown& shown, const std::string& mailbox, c
 TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
     ASSERT_TRUE(found) << "mailbox " << kChanged << " is in the unit";
     ASSERT_TRUE(ShowPage(radurad::page::kReports));
-    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
-    ASSERT_NE(parent, nullptr);
-    reports::ReportPageWidget* page = parent->reportPage();
-    QComboBox* kinds = page->kindCombo();
-    const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(kinds, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000));
-    QTest::keyClick(kinds->view(), Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
-    QTest::keyClick(kinds->view(), Qt::Key_Return);
-    ASSERT_NE(page->shownCriteria(), nullptr);
+    reports::ReportPageWidget* page = ChooseMailboxInformation();
+    ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->shownCriteria()->allMailboxes()->isChecked());
-
-    Shown shown;
     std::vector<std::string> order;  // the mailboxes as the report lists them
-    bool seen = false;
-    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
-        seen = true;
-        reports::CReportViewControl& view = preview->Viewer().View();
-        ASSERT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
-        reng::View* made = view.PaintableView();
-        ASSERT_NE(made, nullptr);
-        std::string mailbox;
-        for (int n = 1; n <= made->PageCount(); ++n)
-            for (const reng::RenderedItem& item : made->Page(n).items) {
-                if (item.kind != reng::ItemKind::Text) continue;
-                if (item.objectName == "MailboxHead") {
-                    mailbox = item.text;
-                    order.push_back(mailbox);
-                }
-                if (!mailbox.empty()) shown[mailbox].emplace_back(item.objectName, item.text);
-            }
-        Grab(preview, "mailbox_information_figures");
-        preview->reject();
-    });
-    QTest::mouseClick(page->showButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
-    ASSERT_TRUE(WaitIdle());
+    const Shown shown = ShowReport(page, order);
+    ASSERT_FALSE(HasFatalFailure());
 
     // Every mailbox of the unit, in its order, with its own figures.
     const auto unitMailboxes = UnitMailboxNames();
@@ -239,4 +255,24 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
     EXPECT_EQ(Texts(shown, changed, "Start"), start);
     EXPECT_EQ(Texts(shown, changed, "End"), end);
     EXPECT_EQ(Texts(shown, changed, "Delete"), deleted);
+}
+
+// A range typed into the criteria: the report holds the mailboxes of the
+// range alone, in order, each with its own owner.
+TEST_F(MbxInfoReportProgram, TheShownReportHoldsTheRangeTypedIntoTheCriteria) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    reports::ReportPageWidget* page = ChooseMailboxInformation();
+    ASSERT_NE(page, nullptr);
+    reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+    QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
+    ASSERT_TRUE(criteria->range()->isChecked());
+    QTest::keyClicks(criteria->firstMailbox(), "103");
+    QTest::keyClicks(criteria->lastMailbox(), "105");
+    std::vector<std::string> order;
+    const Shown shown = ShowReport(page, order);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(order, (std::vector<std::string>{"103", "104", "105"}));
+    const auto unitMailboxes = UnitMailboxNames();
+    for (const std::string& number : order)
+        EXPECT_EQ(Texts(shown, number, "V_a_2").at(0), unitMailboxes.at(number).at(CMailboxList::kLastName)) << number;
 }
