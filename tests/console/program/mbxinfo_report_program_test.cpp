@@ -41,9 +41,9 @@ uint32_t RecordNumber(const unitsim::Bytes& table, size_t at) {
     return n;
 }
 
-// The texts of the shown report's objects, a list of (object, text) pairs
-// for each mailbox, in the order they stand on the pages.
-using Shown = std::map<std::string, std::vector<std::pair<std::string, std::string>>>;
+// The shown report's text items for each mailbox, in the order they stand
+// on the pages.
+using Shown = std::map<std::string, std::vector<reng::RenderedItem>>;
 
 class MbxInfoReportProgram : public programtest::InProcessConsole {
 protected:
@@ -120,7 +120,7 @@ protected:
                         mailbox = item.text;
                         order.push_back(mailbox);
                     }
-                    if (!mailbox.empty()) shown[mailbox].emplace_back(item.objectName, item.text);
+                    if (!mailbox.empty()) shown[mailbox].push_back(item);
                 }
             Grab(preview, "mailbox_information_figures");
             preview->reject();
@@ -137,9 +137,18 @@ std::vector<std::string> Texts(const Shown& shown, const std::string& mailbox, c
     std::vector<std::string> out;
     const auto at = shown.find(mailbox);
     if (at == shown.end()) return {"no mailbox " + mailbox};
-    for (const auto& [name, text] : at->second)
-        if (name == object) out.push_back(text);
+    for (const reng::RenderedItem& item : at->second)
+        if (item.objectName == object) out.push_back(item.text);
     return out;
+}
+
+// The first item of an object in a mailbox's part; null when it has none.
+const reng::RenderedItem* Item(const Shown& shown, const std::string& mailbox, const std::string& object) {
+    const auto at = shown.find(mailbox);
+    if (at == shown.end()) return nullptr;
+    for (const reng::RenderedItem& item : at->second)
+        if (item.objectName == object) return &item;
+    return nullptr;
 }
 
 }  // namespace
@@ -191,6 +200,30 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
     EXPECT_EQ(members, (std::vector<std::string>{
                            "Team 102 " + m102.at(CMailboxList::kFirstName) + " " + m102.at(CMailboxList::kLastName),
                            "Team 103 " + m103.at(CMailboxList::kFirstName) + " " + m103.at(CMailboxList::kLastName)}));
+
+    // The list's headings stand on one line, each over its column.
+    struct Heading {
+        const char* label;
+        const char* column;
+    };
+    const Heading headings[] = {{"L_a_1", "Name"}, {"L_a_0", "Recorded"}, {"L_a_2", "Member"}};
+    const reng::RenderedItem* firstHeading = nullptr;
+    for (const Heading& h : headings) {
+        SCOPED_TRACE(h.label);
+        // The list's headings follow the mailbox's own L_a_ labels: the last
+        // item of the name before the list's first row.
+        const reng::RenderedItem* column = Item(shown, changed, h.column);
+        ASSERT_NE(column, nullptr);
+        const reng::RenderedItem* heading = nullptr;
+        for (const reng::RenderedItem& item : shown.at(changed))
+            if (item.objectName == h.label && item.rect.top() < column->rect.top() &&
+                item.rect.top() > column->rect.top() - 40)
+                heading = &item;
+        ASSERT_NE(heading, nullptr) << "a heading just above the list's rows";
+        EXPECT_NEAR(heading->rect.left(), column->rect.left(), 1.0);
+        if (!firstHeading) firstHeading = heading;
+        EXPECT_EQ(heading->rect.top(), firstHeading->rect.top());
+    }
 
     // Keys 3 and 4 transfer to the mailbox before and the extension after.
     constexpr char kKeys[] = "REPORTS.MailboxInformationReport.PersonalCustomService";
