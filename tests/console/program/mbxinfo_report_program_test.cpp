@@ -3,6 +3,13 @@
 // its figures read off the preview's pages and compared with the records the
 // unit holds.
 #include "tests/console/program/inprocess_console.h"
+#include "tests/support/qt_menus.h"
+#include "tests/support/read_file.h"
+
+#include "console/controls/qt/ml_file_dialog_qt.h"
+#include "console/reports/export/export_types.h"
+#include "console/reports/qt/export_dialogs.h"
+#include "console/reports/viewer/viewer_commands.h"
 
 #include "console/tables/mailbox_list.h"
 #include "console/reports/qt/criteria_dialog_widget.h"
@@ -18,6 +25,9 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <map>
@@ -308,4 +318,65 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsTheRangeTypedIntoTheCriteria) {
     const auto unitMailboxes = UnitMailboxNames();
     for (const std::string& number : order)
         EXPECT_EQ(Texts(shown, number, "V_a_2").at(0), unitMailboxes.at(number).at(CMailboxList::kLastName)) << number;
+}
+
+// The report exported from its preview as text into a file named in the
+// file dialog: the file holds the scheduled device's days and the e-mail
+// schedule's, named and with their times, as the preview shows them.
+TEST_F(MbxInfoReportProgram, TheReportExportedAsTextHoldsTheNamedDays) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    reports::ReportPageWidget* page = ChooseMailboxInformation();
+    ASSERT_NE(page, nullptr);
+    const std::string file = OutputFolder() + "/mailboxes.txt";
+    std::filesystem::remove(file);
+    bool shown = false, exported = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        shown = true;
+        ASSERT_TRUE(WaitFor([&] { return !preview->Viewer().View().IsBusy(); }, 60000));
+        preview->RefreshCommands();
+        OnModal<reports::exporting::CReportExportDlg>([&](reports::exporting::CReportExportDlg* dialog) {
+            const int text = dialog->FormatList()->findData(reports::exporting::fmt::kText);
+            ASSERT_GE(text, 0);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->FormatList(), text));
+            const int disk = dialog->DestinationList()->findData(reports::exporting::dest::kDiskFile);
+            ASSERT_GE(disk, 0);
+            ASSERT_TRUE(testsupport::ChooseComboItem(dialog->DestinationList(), disk));
+            OnModal<text::QtMLFileDialog>([&](text::QtMLFileDialog* files) {
+                auto* name = files->findChild<QLineEdit*>("fileNameEdit");
+                ASSERT_NE(name, nullptr);
+                name->clear();
+                QTest::keyClicks(name, QString::fromStdString(file));
+                EXPECT_TRUE(testsupport::ClickDialogButton(files, QDialogButtonBox::AcceptRole));
+            });
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        EXPECT_TRUE(testsupport::ClickToolBarItem(preview, preview->Action(reports::viewer_cmd::kExport)));
+        exported = std::filesystem::exists(file);
+        preview->reject();
+    });
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(exported) << file;
+
+    // Mailbox 101's part of the file: up to the next mailbox's heading.
+    const QString whole = QString::fromStdString(testsupport::ReadFileText(file));
+    const qsizetype from = whole.indexOf(QRegularExpression("Mailbox\\s+101\\b"));
+    ASSERT_GE(from, 0) << whole.left(2000).toStdString();
+    const qsizetype to = whole.indexOf(QRegularExpression("Mailbox\\s+102\\b"), from);
+    const QString part = whole.mid(from, to < 0 ? -1 : to - from);
+    const auto lines = [&](const std::string& pattern) {
+        return part.count(QRegularExpression(QString::fromStdString(pattern), QRegularExpression::MultilineOption));
+    };
+    std::vector<std::string> days;
+    for (int i = 0; i < 7; ++i) days.push_back(text::GetSectionWordItem("REPORTS", "IDShortWeekDays", i));
+    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+8:30 AM\\s+5:15 PM\\s*$"), 1) << part.toStdString();
+    EXPECT_EQ(lines("^\\s*" + days[5] + "\\s+7:00 AM\\s+9:00 AM\\s+6:00 PM\\s+8:30 PM\\s*$"), 1);
+    constexpr char kEmail[] = "REPORTS.MailboxInformationReport.EmailOption";
+    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+9:00 AM\\s+6:00 PM\\s+" + text::GetSectionText(kEmail, "IDDelAfter") +
+                    "\\s*$"),
+              1);
+    EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1);
 }
