@@ -100,8 +100,7 @@ protected:
         if (!parent) return nullptr;
         reports::ReportPageWidget* page = parent->reportPage();
         QComboBox* kinds = page->kindCombo();
-        const int index =
-            kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
+        const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepMbxInfo1")));
         if (index < 0) return nullptr;
         QTest::mouseClick(kinds, Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return kinds->view()->isVisible(); }, 10000)) return nullptr;
@@ -182,19 +181,20 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
     const auto unitMailboxes = UnitMailboxNames();
     std::vector<std::string> numbers;
     for (const auto& [number, fields] : unitMailboxes) numbers.push_back(number);
-    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
-        return std::stoul(a) < std::stoul(b);
-    });
+    std::sort(numbers.begin(), numbers.end(),
+              [](const std::string& a, const std::string& b) { return std::stoul(a) < std::stoul(b); });
     ASSERT_EQ(order, numbers);
     for (const auto& [number, fields] : unitMailboxes) {
         SCOPED_TRACE(number);
         // Extension, first name, last name: the first three values.
-        const std::vector<std::string> values = {Texts(shown, number, "V_a_0").at(0), Texts(shown, number, "V_a_1").at(0),
+        const std::vector<std::string> values = {Texts(shown, number, "V_a_0").at(0),
+                                                 Texts(shown, number, "V_a_1").at(0),
                                                  Texts(shown, number, "V_a_2").at(0)};
-        EXPECT_EQ(values, (std::vector<std::string>{fields.at(CMailboxList::kExtension),
-                                                    fields.at(CMailboxList::kFirstName),
-                                                    fields.at(CMailboxList::kLastName)}));
-        EXPECT_EQ(Texts(shown, number, "V_a_4").at(0), std::stoul(number) == kChanged ? "5" : "1") << "class of service";
+        EXPECT_EQ(values,
+                  (std::vector<std::string>{fields.at(CMailboxList::kExtension), fields.at(CMailboxList::kFirstName),
+                                            fields.at(CMailboxList::kLastName)}));
+        EXPECT_EQ(Texts(shown, number, "V_a_4").at(0), std::stoul(number) == kChanged ? "5" : "1")
+            << "class of service";
     }
 
     // Mailbox 101's list "Team" holds the two mailboxes after it, shown with
@@ -375,8 +375,8 @@ TEST_F(MbxInfoReportProgram, TheReportExportedAsTextHoldsTheNamedDays) {
     EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+8:30 AM\\s+5:15 PM\\s*$"), 1) << part.toStdString();
     EXPECT_EQ(lines("^\\s*" + days[5] + "\\s+7:00 AM\\s+9:00 AM\\s+6:00 PM\\s+8:30 PM\\s*$"), 1);
     constexpr char kEmail[] = "REPORTS.MailboxInformationReport.EmailOption";
-    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+9:00 AM\\s+6:00 PM\\s+" + text::GetSectionText(kEmail, "IDDelAfter") +
-                    "\\s*$"),
-              1);
+    EXPECT_EQ(
+        lines("^\\s*" + days[0] + "\\s+9:00 AM\\s+6:00 PM\\s+" + text::GetSectionText(kEmail, "IDDelAfter") + "\\s*$"),
+        1);
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1);
 }

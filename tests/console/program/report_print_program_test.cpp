@@ -519,8 +519,7 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDay
     };
     std::vector<std::string> days;
     for (int i = 0; i < 7; ++i) days.push_back(text::GetSectionWordItem("REPORTS", "IDShortWeekDays", i));
-    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+8:30 AM\\s+5:15 PM\\s+6:00 PM\\s+8:30 PM\\s*$"), 1)
-        << part.toStdString();
+    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+8:30 AM\\s+5:15 PM\\s+6:00 PM\\s+8:30 PM\\s*$"), 1) << part.toStdString();
     for (size_t d = 1; d < 7; ++d)
         EXPECT_EQ(lines("^\\s*" + days[d] + "\\s*$"), 1) << days[d] << ": a day without frames\n" << part.toStdString();
     // The keys in their order, [3] to [9] and [0], as the list's entries.
@@ -531,8 +530,9 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDay
     EXPECT_EQ(keys, (std::vector<std::string>{"[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[0]"}));
     EXPECT_LT(part.indexOf(QRegularExpression("^\\s*1\\s+Team", QRegularExpression::MultilineOption)),
               part.indexOf(QRegularExpression(
-                  QString::fromStdString("^\\s*2\\s+" + text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList",
-                                                                             "IDRecNoRec", 1)),
+                  QString::fromStdString(
+                      "^\\s*2\\s+" +
+                      text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList", "IDRecNoRec", 1)),
                   QRegularExpression::MultilineOption)))
         << "the first list before the second";
     // The e-mail schedule: Tuesday all day, the other days not used.
@@ -540,8 +540,7 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDay
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1)
         << part.toStdString();
     for (size_t d : {0, 2, 3, 4, 5, 6})
-        EXPECT_EQ(lines("^\\s*" + days[d] + "\\s+" + text::GetSectionText(kEmail, "IDNotUse") + "\\s*$"), 1)
-            << days[d];
+        EXPECT_EQ(lines("^\\s*" + days[d] + "\\s+" + text::GetSectionText(kEmail, "IDNotUse") + "\\s*$"), 1) << days[d];
 }
 
 TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
