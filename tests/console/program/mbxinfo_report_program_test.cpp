@@ -380,3 +380,46 @@ TEST_F(MbxInfoReportProgram, TheReportExportedAsTextHoldsTheNamedDays) {
         1);
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1);
 }
+
+namespace {
+
+// The same unit with its clock set to the 24-hour form.
+class MbxInfoReport24HourProgram : public MbxInfoReportProgram {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        MbxInfoReportProgram::PrepareUnit(unit);
+        unitsim::Bytes admin = unit.table(0).value_or(unitsim::Bytes());
+        ASSERT_GT(admin.size(), kClockFormatAt);
+        admin[kClockFormatAt] = 1;
+        unit.setTable(0, admin);
+    }
+    static constexpr size_t kClockFormatAt = 3324;
+};
+
+}  // namespace
+
+// A unit on the 24-hour clock: the schedules' times are in that form, as
+// the rest of the report gives its times.
+TEST_F(MbxInfoReport24HourProgram, TheSchedulesTimesFollowTheUnitsClock) {
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    reports::ReportPageWidget* page = ChooseMailboxInformation();
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> order;
+    const Shown shown = ShowReport(page, order);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string changed = std::to_string(kChanged);
+    struct Case {
+        const char* object;
+        size_t row;  // the row's place among the object's texts
+        const char* time;
+    };
+    // The device's rows follow the unscheduled first device's empty line.
+    const Case cases[] = {{"Frame1Start", 1, "08:30"}, {"Frame1End", 1, "17:15"}, {"Frame2Start", 6, "18:00"},
+                          {"Frame2End", 6, "20:30"},   {"Start", 0, "09:00"},     {"End", 0, "18:00"}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> texts = Texts(shown, changed, c.object);
+        ASSERT_GT(texts.size(), c.row) << c.object;
+        EXPECT_EQ(texts[c.row], c.time) << c.object;
+    }
+}
