@@ -247,6 +247,12 @@ std::vector<QueuedParameter> MailboxInfoTextParameters() {
         top(kDays[i],
             text::GetSectionTextCapitalized("PARAMETERS.ENUM", "IDEnumWeekDays" + std::to_string((i + 1) % 7 + 1)));
     top("StrSystem", GetSectionText("ExtensionSequence", "IDSystem"));
+    // The two schedules give their times in the unit's clock form, as the
+    // main report does.
+    for (const auto& [name, value] : ReportDateFormatValues())
+        if (name == "FullTimeBase")
+            for (const char* schedule : {"NotificationSchedule", "EmailSchedule"})
+                out.push_back({schedule, name, value});
     return out;
 }
 

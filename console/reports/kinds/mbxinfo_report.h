@@ -39,7 +39,8 @@ void RegisterMailboxInfoReport();
 // The label rows of the template, ended by an all-empty row.
 const ReportLabelEntry* MailboxInfoLabels();
 // The parameters that hold the report's words in the current language (the
-// range and date forms aside): a shown and a printed report both set them.
+// range and the main report's date forms aside) and the clock form of the
+// two schedule subreports: a shown and a printed report both set them.
 std::vector<QueuedParameter> MailboxInfoTextParameters();
 
 }  // namespace reports

@@ -441,18 +441,20 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                     return static_cast<int16_t>(s.day == 0 ? 7 : s.day);
                 case 3:
                     return static_cast<int16_t>((s.day + 6) % 7);
+                // A frame not in use holds no time of day: its start and end
+                // are left unfilled, so that nothing shows for them.
                 case 4:
                     return used(f1);
                 case 5:
-                    return TimeOfDay(entry[f1], entry[f1 + 1]);
+                    return used(f1) ? CellValue(TimeOfDay(entry[f1], entry[f1 + 1])) : none;
                 case 6:
-                    return TimeOfDay(entry[f1 + 2], entry[f1 + 3]);
+                    return used(f1) ? CellValue(TimeOfDay(entry[f1 + 2], entry[f1 + 3])) : none;
                 case 7:
                     return used(f2);
                 case 8:
-                    return TimeOfDay(entry[f2], entry[f2 + 1]);
+                    return used(f2) ? CellValue(TimeOfDay(entry[f2], entry[f2 + 1])) : none;
                 case 9:
-                    return TimeOfDay(entry[f2 + 2], entry[f2 + 3]);
+                    return used(f2) ? CellValue(TimeOfDay(entry[f2 + 2], entry[f2 + 3])) : none;
                 default:
                     return none;
             }

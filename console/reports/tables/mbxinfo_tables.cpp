@@ -85,12 +85,16 @@ void WriteNotificationTimeSchedule(CReportTableRow& settings, const CReportRowKe
         const size_t f2 = 66 + 4 * static_cast<size_t>(d);
         row.Column("Order").SetInt(d == 0 ? 7 : d);
         row.Column("DayNumber").SetInt((d + 6) % 7);
-        row.Column("Frame1Used").SetBool(entry[f1] != 255 && entry[f1] != 240);
-        row.Column("Frame1Start").SetDate(TimeOfDay(entry[f1], entry[f1 + 1]).days);
-        row.Column("Frame1End").SetDate(TimeOfDay(entry[f1 + 2], entry[f1 + 3]).days);
-        row.Column("Frame2Used").SetBool(entry[f2] != 255 && entry[f2] != 240);
-        row.Column("Frame2Start").SetDate(TimeOfDay(entry[f2], entry[f2 + 1]).days);
-        row.Column("Frame2End").SetDate(TimeOfDay(entry[f2 + 2], entry[f2 + 3]).days);
+        // A frame not in use (start hour 240 or 255) holds no time of day:
+        // its start and end stay empty.
+        for (const size_t at : {f1, f2}) {
+            const std::string frame = at == f1 ? "Frame1" : "Frame2";
+            const bool used = entry[at] != 255 && entry[at] != 240;
+            row.Column(frame + "Used").SetBool(used);
+            if (!used) continue;
+            row.Column(frame + "Start").SetDate(TimeOfDay(entry[at], entry[at + 1]).days);
+            row.Column(frame + "End").SetDate(TimeOfDay(entry[at + 2], entry[at + 3]).days);
+        }
     }
 }
 

@@ -481,6 +481,68 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
         << printed.substr(0, 4000);
 }
 
+// A notification device used on a schedule prints its days by name, Monday
+// first, each with the times of its frames; the e-mail schedule names its
+// days alike.
+TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDays) {
+    // Mailbox 101's second device: Monday 08:30-17:15 and 18:00-20:30, the
+    // other days not used; its e-mail is sent all Tuesday.
+    unitsim::Bytes mailboxes = Unit().table(1).value_or(unitsim::Bytes());
+    ASSERT_GE(mailboxes.size(), 1536u);
+    ASSERT_EQ(mailboxes[0], 0x10) << "the first record is mailbox 101";
+    uint8_t* entry = mailboxes.data() + 131 + 94;
+    entry[34] = 2;
+    for (int d = 0; d < 7; ++d) entry[38 + 4 * d] = entry[66 + 4 * d] = 255;
+    const uint8_t frame1[] = {8, 30, 17, 15}, frame2[] = {18, 0, 20, 30};
+    std::copy(std::begin(frame1), std::end(frame1), entry + 38 + 4);
+    std::copy(std::begin(frame2), std::end(frame2), entry + 66 + 4);
+    for (int d = 0; d < 7; ++d) mailboxes[785 + 4 * d] = 255;
+    mailboxes[785 + 8] = 240;
+    Unit().setTable(1, mailboxes);
+    unitsim::installMailboxInfoReportData(Unit(), unitsim::mailboxNumbers(kMailboxes));
+
+    AnswerBoxes({"IDYES"});
+    Document()->Schedules().SetReportSchedules({DueSchedule(0, "Mailboxes", "mbx_info.rpt", "mailboxes")});
+    Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return Printed("mailboxes").has_value(); }, 90000))
+        << ::testing::PrintToString(BoxTexts());
+    ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    const std::string printed = PdfText(Pdf("mailboxes"));
+    // Mailbox 101's part: up to the next mailbox's heading.
+    const QString whole = QString::fromStdString(printed);
+    const qsizetype from = whole.indexOf(QRegularExpression("Mailbox\\s+101\\b"));
+    ASSERT_GE(from, 0) << printed.substr(0, 2000);
+    const qsizetype to = whole.indexOf(QRegularExpression("Mailbox\\s+102\\b"), from);
+    const QString part = whole.mid(from, to < 0 ? -1 : to - from);
+    const auto lines = [&](const std::string& pattern) {
+        return part.count(QRegularExpression(QString::fromStdString(pattern), QRegularExpression::MultilineOption));
+    };
+    std::vector<std::string> days;
+    for (int i = 0; i < 7; ++i) days.push_back(text::GetSectionWordItem("REPORTS", "IDShortWeekDays", i));
+    EXPECT_EQ(lines("^\\s*" + days[0] + "\\s+8:30 AM\\s+5:15 PM\\s+6:00 PM\\s+8:30 PM\\s*$"), 1) << part.toStdString();
+    for (size_t d = 1; d < 7; ++d)
+        EXPECT_EQ(lines("^\\s*" + days[d] + "\\s*$"), 1) << days[d] << ": a day without frames\n" << part.toStdString();
+    // The keys in their order, [3] to [9] and [0], as the list's entries.
+    std::vector<std::string> keys;
+    for (const QString& line : part.split('\n'))
+        if (const auto m = QRegularExpression("^\\s*(\\[\\d\\])\\s").match(line); m.hasMatch())
+            keys.push_back(m.captured(1).toStdString());
+    EXPECT_EQ(keys, (std::vector<std::string>{"[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[0]"}));
+    EXPECT_LT(part.indexOf(QRegularExpression("^\\s*1\\s+Team", QRegularExpression::MultilineOption)),
+              part.indexOf(QRegularExpression(
+                  QString::fromStdString(
+                      "^\\s*2\\s+" +
+                      text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList", "IDRecNoRec", 1)),
+                  QRegularExpression::MultilineOption)))
+        << "the first list before the second";
+    // The e-mail schedule: Tuesday all day, the other days not used.
+    constexpr char kEmail[] = "REPORTS.MailboxInformationReport.EmailOption";
+    EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1)
+        << part.toStdString();
+    for (size_t d : {0, 2, 3, 4, 5, 6})
+        EXPECT_EQ(lines("^\\s*" + days[d] + "\\s+" + text::GetSectionText(kEmail, "IDNotUse") + "\\s*$"), 1) << days[d];
+}
+
 TEST_F(ReportPrintProgram, AReportTheUnitRefusesPrintsNothing) {
     m_reports->with([](unitsim::ReportsState& st) { st.refused.insert(unitsim::kPortUsageReport); });
     AnswerBoxes({"IDYES", "IDOK"});

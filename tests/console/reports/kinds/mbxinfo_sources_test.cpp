@@ -88,7 +88,9 @@ TEST_F(console_reports_MbxInfoSources, ScheduledEntriesGiveSevenDaysEach) {
     std::copy(std::begin(sunday), std::end(sunday), r.begin() + static_cast<long>(entry + 38));
     r[entry + 66] = 255;
     r[entry + 38 + 4] = 240;
-    r[entry + 38 + 4 + 2] = 24;  // an end hour of 24 stays as stored here
+    // Tuesday frame 1 20:00-24:00: an end hour of 24 stays as stored here.
+    const uint8_t tuesday[] = {20, 0, 24, 0};
+    std::copy(std::begin(tuesday), std::end(tuesday), r.begin() + static_cast<long>(entry + 38 + 8));
     Build({MbxInfoRecord(100), r});
 
     ASSERT_EQ(S(1).RowCount(), 7u);
@@ -103,7 +105,11 @@ TEST_F(console_reports_MbxInfoSources, ScheduledEntriesGiveSevenDaysEach) {
     EXPECT_EQ(std::get<bool>(Field(S(1), 1, "Frame1Used")), false);
     EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(S(1), 0, "Frame1Start")).days, (8 * 60 + 30) / 1440.0);
     EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(S(1), 0, "Frame1End")).days, (17 * 60 + 15) / 1440.0);
-    EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(S(1), 1, "Frame1End")).days, 1.0);
+    EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(S(1), 2, "Frame1End")).days, 1.0);
+    // A frame not in use shows no times.
+    for (const char* field : {"Frame1Start", "Frame1End"})
+        EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(S(1), 1, field))) << field;
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(S(1), 0, "Frame2Start")));
     // The notification rows: one per entry, numbered by row.
     EXPECT_EQ(Int(Field(S(2), 5, "IDNotifSet")), 5);
     EXPECT_EQ(Int(Field(S(2), 5, "Order")), 3);

@@ -67,6 +67,7 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     Bytes r = MbxInfoRecord(205);
     PutDigits(r, 47, 8, "4711");
     r[131 + 94 + 34] = 2;  // the second notification entry is scheduled
+    r[131 + 94 + 66] = 255;  // its Sunday's second frame is not used
     r[826] = 6;            // more lists than a mailbox has: four are written
     PutText(r, 828, 32, "Sales");
     r[828 + 32] = 2;
@@ -98,6 +99,10 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
                    "TNotificationSettings s WHERE s.\"Order\" = 2 GROUP BY s.IDNotifSet"),
               (Table{{"7", "1"}}));
     EXPECT_EQ(Rows("SELECT COUNT(DISTINCT IDNotifSet) FROM TNotificationTimeSchedule"), (Table{{"1"}}));
+    // A frame not in use holds no times; one in use does.
+    EXPECT_EQ(Rows("SELECT \"Order\", Frame1Used, Frame1Start IS NULL, Frame2Used, Frame2Start IS NULL, "
+                   "Frame2End IS NULL FROM TNotificationTimeSchedule WHERE \"Order\" IN (1, 7) ORDER BY \"Order\""),
+              (Table{{"1", "1", "0", "1", "0", "0"}, {"7", "1", "0", "0", "1", "1"}}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalDistributionList WHERE MailboxNo = 205"), (Table{{"4"}}));
     EXPECT_EQ(Rows("SELECT l.PersListName, m.MemberAddress FROM TPersonalListMembers m JOIN "
                    "TPersonalDistributionList l USING (IDPersDistrList) ORDER BY m.MemberAddress"),
