@@ -21,7 +21,7 @@ radurad::Exception ReportTimeRangeError() {
 }
 
 radurad::Exception IncorrectDialSequenceError() {
-    return radurad::Exception("Incorrect dial sequence coming from device.", radurad::Exception::kPlain);
+    return radurad::Exception("Incorrect dial sequence comming from device.", radurad::Exception::kPlain);
 }
 
 int GetMinMailboxNumber() {

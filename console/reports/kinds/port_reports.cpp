@@ -236,9 +236,14 @@ void CHddUsageReport::ReadData(std::span<const uint8_t> data) {
 void CHddUsageReport::Prepare(std::span<const uint8_t> data) {
     ReadData(data);
     RequestOpenInEngine();
-    for (const QueuedParameter& p : HddUsageTextParameters(m_criteria)) SetParameter(p.name, p.value, p.subReport);
-    SetParameter("P_SDate", StampReportDate(m_stamp, true).GetText());
-    SetParameter("P_EDate", CReportDate(LocalNow(), true).GetText());
+    // The words, then the period's dates, then the graph choice.
+    for (const QueuedParameter& p : HddUsageTextParameters(m_criteria)) {
+        if (p.name == "Graph") {
+            SetParameter("P_SDate", StampReportDate(m_stamp, true).GetText());
+            SetParameter("P_EDate", CReportDate(LocalNow(), true).GetText());
+        }
+        SetParameter(p.name, p.value, p.subReport);
+    }
 }
 
 bool CHddUsageReport::OpenInEngine(const std::string& templateFile) {

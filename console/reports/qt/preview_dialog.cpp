@@ -193,7 +193,7 @@ void CReportPreviewDlg::BuildToolBar() {
                 m_pageEdit->setObjectName("page");
                 m_pageEdit->setValidator(new QIntValidator(0, 0x7fffffff, m_pageEdit));
                 m_pageEdit->setAlignment(Qt::AlignRight);
-                m_pageEdit->setFixedWidth(60);
+                m_pageEdit->setFixedWidth(100);
                 connect(m_pageEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
                     if (!m_settingPage) m_viewer->OnPageEdited(text.toStdString());
                 });

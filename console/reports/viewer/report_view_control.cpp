@@ -1,6 +1,7 @@
 #include "console/reports/viewer/report_view_control.h"
 
 #include "outside/reportengine/report_engine.h"
+#include "platform/messages.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +16,12 @@ CReportViewControl::~CReportViewControl() {
 }
 
 void CReportViewControl::JoinWorker() {
-    if (m_worker.joinable()) m_worker.join();
+    if (!m_worker.joinable()) return;
+    // The page-making thread may be asking this thread for the unit's date
+    // format (a date field's text): while it ends, its asks are answered at
+    // once instead of waiting for this thread, which waits for it.
+    const platform::JoinScope joining(m_worker.get_id());
+    m_worker.join();
 }
 
 void CReportViewControl::SetReportSource(std::shared_ptr<reng::Report> report) {

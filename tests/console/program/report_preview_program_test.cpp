@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTabBar>
+#include <QToolBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,26 @@ TEST_F(console_reports_PreviewProgram, AReportLoadedOnAWorkerIsShownInThePreview
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
                 ADD_FAILURE() << "another box: " << box->text().toStdString();
+        // On a screen 1024 pixels wide the bar holds every control, the page
+        // edit 100 pixels wide among them: none goes to the bar's overflow.
+        QToolBar* bar = preview->ToolBar();
+        EXPECT_EQ(preview->PageEdit()->width(), 100);
+        EXPECT_LE(bar->sizeHint().width(), 1024);
+        preview->showNormal();
+        preview->resize(1024, 768);
+        QCoreApplication::processEvents();
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator()) continue;
+            QWidget* shown = bar->widgetForAction(action);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_TRUE(shown->isVisible()) << action->toolTip().toStdString();
+        }
+        for (QWidget* control : {static_cast<QWidget*>(preview->PageEdit()), bar->findChild<QWidget*>("zoom"),
+                                 bar->findChild<QWidget*>("pageCount")}) {
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->isVisible()) << control->objectName().toStdString();
+            EXPECT_LE(control->mapTo(preview, QPoint(control->width(), 0)).x(), 1024);
+        }
         Grab(preview, "report_preview");
         preview->reject();
     });

@@ -954,6 +954,138 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
     }
 }
 
+// Data the unit sends that a kind cannot read (too many records, a reply of
+// another size, more fax entries than the block holds) is refused when the
+// user shows the report: the read reached the unit, one box says why with
+// the kind's error, and no preview opens.
+TEST_F(ReportsPageKinds, DataAKindCannotReadIsRefusedWithItsErrorAndNoPreview) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    const unitsim::Stamp stamp{8, 3, 5, 7, 30};
+    auto grown = [](unitsim::Bytes b) {
+        b.push_back(0);
+        return b;
+    };
+    auto shrunk = [](unitsim::Bytes b) {
+        b.pop_back();
+        return b;
+    };
+    unitsim::Bytes tooManyFaxes = unitsim::faxCallData(stamp, unitsim::sampleFaxCalls());
+    tooManyFaxes[24] = 101;
+    struct Case {
+        const char* name;
+        std::string kind;
+        uint32_t code;
+        unitsim::Bytes data;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"1,025 subscribers", text::GetSectionText("PARAMETERS", "IDRepSubSetup1"), unitsim::kSubscriberStatusReport,
+         unitsim::subscriberStatusData(std::vector<unitsim::SubscriberStatus>(
+             1025, unitsim::sampleSubscriber(unitsim::kFirstRealisticMailbox))),
+         "IDErrorDeviceMbxNo"},
+        {"security records a byte short", text::GetSectionText("PARAMETERS", "IDRepSecInfo1"),
+         unitsim::kSecurityInfoReport,
+         shrunk(unitsim::securityInfoData({unitsim::sampleSecurity(unitsim::kFirstRealisticMailbox)})),
+         "IDErrorDeviceDatasize"},
+        {"port usage a byte long", text::GetSectionText("PARAMETERS", "IDRepPortUsage1"), unitsim::kPortUsageReport,
+         grown(unitsim::portUsageData(unitsim::samplePortUsage())), "IDErrorDevice"},
+        {"disk usage a byte short", text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"),
+         unitsim::kDiskUsageReport, shrunk(unitsim::diskUsageData(unitsim::sampleDiskUsage())), "IDErrorDevice"},
+        {"101 fax entries", text::GetSectionText("PARAMETERS", "IDRepFaxCall"), unitsim::kFaxCallReport,
+         tooManyFaxes, "IDErrorDeviceDatasize"},
+        {"call handling a byte long", text::GetSectionText("PARAMETERS", "IDRepCallHand"),
+         unitsim::kCallHandlingReport, grown(unitsim::callHandlingData(stamp, unitsim::sampleCallHandling())),
+         "IDErrorDeviceDatasize"},
+    };
+    auto reads = [&](uint32_t table) {
+        size_t n = 0;
+        for (const auto& e : Unit().transcript())
+            if (e.type == unitsim::kCommand && e.code() == unitsim::pa::Read && e.word(1) == table) ++n;
+        return n;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulated->setTable(c.code, c.data);
+        ChooseKindByKeys(page, c.kind);
+        ASSERT_FALSE(HasFatalFailure());
+        const size_t readsBefore = reads(c.code);
+        // The first of a box and a preview that comes is answered.
+        bool previewed = false;
+        std::vector<std::string> texts;
+        OnNextModalThat(
+            [](QWidget* w) { return qobject_cast<QMessageBox*>(w) || qobject_cast<reports::CReportPreviewDlg*>(w); },
+            [&](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    texts.push_back(box->text().toStdString());
+                    box->accept();
+                } else {
+                    previewed = true;
+                    qobject_cast<QDialog*>(w)->reject();
+                }
+            });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        EXPECT_TRUE(WaitFor([&] { return !texts.empty() || previewed; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_GT(reads(c.code), readsBefore) << "the read reached the unit";
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_NE(texts[0].find(text::GetSectionText("REPORTS.Errors", c.error)), std::string::npos) << texts[0];
+        EXPECT_FALSE(previewed) << "no report is shown";
+        EXPECT_TRUE(page->showButton()->isEnabled()) << "the page takes the next report";
+    }
+}
+
+// The preview closed by the user while its pages are still being made ends
+// at once, also for the kinds whose rows show dates in the unit's date
+// format (which the page-making thread reads from the unit's document).
+TEST_F(ReportsPageKinds, ThePreviewClosedWhileItsPagesAreMadeEndsAtOnce) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    std::vector<unitsim::SubscriberStatus> subscribers;
+    std::vector<unitsim::SecurityInfo> security;
+    for (uint32_t m = 1000; m < 1000 + 1024; ++m) {
+        subscribers.push_back(unitsim::sampleSubscriber(m));
+        security.push_back(unitsim::sampleSecurity(m));
+    }
+    const std::vector<unitsim::FaxCall> faxes(100, unitsim::FaxCall{{8, 3, 4, 9, 0}, 0, 1, 2});
+    struct Case {
+        const char* name;
+        std::string kind;
+        uint32_t code;
+        unitsim::Bytes data;
+    };
+    const Case cases[] = {
+        {"subscriber setup", text::GetSectionText("PARAMETERS", "IDRepSubSetup1"), unitsim::kSubscriberStatusReport,
+         unitsim::subscriberStatusData(subscribers)},
+        {"security information", text::GetSectionText("PARAMETERS", "IDRepSecInfo1"), unitsim::kSecurityInfoReport,
+         unitsim::securityInfoData(security)},
+        {"fax calls", text::GetSectionText("PARAMETERS", "IDRepFaxCall"), unitsim::kFaxCallReport,
+         unitsim::faxCallData({8, 3, 5, 7, 30}, faxes)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        simulated->setTable(c.code, c.data);
+        ChooseKindByKeys(page, c.kind);
+        ASSERT_FALSE(HasFatalFailure());
+        bool closed = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            const auto start = std::chrono::steady_clock::now();
+            QTest::keyClick(preview, Qt::Key_Escape);
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            closed = true;
+        });
+        const size_t boxes = Boxes().size();
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return closed; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Boxes().size(), boxes) << Boxes().back();
+    }
+}
+
 // The page footers of the shown reports give the print date in one form,
 // whichever kind made them: the day first where the unit's country writes
 // it so.

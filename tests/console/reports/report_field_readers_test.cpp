@@ -49,7 +49,7 @@ TEST_F(console_reports_FieldReaders, TextsAreDecodedOnceAndKept) {
 TEST_F(console_reports_FieldReaders, FieldsThatDoNotConvertThrowTheirError) {
     const Bytes badCodes = {0x01, 0x40, 0xFF};
     EXPECT_EQ(Message([&] { CReportNotificationNumberField(badCodes).Text(); }),
-              "Incorrect dial sequence coming from device.");
+              "Incorrect dial sequence comming from device.");
     EXPECT_EQ(CReportNotificationNumberField(Bytes{0x01, 0x0B, 0xFF}).Text(), "1#");
     const std::string timeError = "Out of range value resulted interpretting date/time value from device.";
     EXPECT_EQ(Message([] { CReportTimeField(Bytes{7, 2, 15, 10}); }), timeError);
