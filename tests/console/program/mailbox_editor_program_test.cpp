@@ -402,22 +402,26 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     EXPECT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount + 3);
     for (const char* n : {"300", "301", "302"}) EXPECT_GE(RowOf(n), 0) << n;
 
-    // ---- a name and an extension edited in place; a taken extension refused
+    // ---- a name and an extension edited in place; an extension in use refused:
+    // another mailbox's, and operator 1's day extension (200)
     TypeInto(RowOf("102"), 1, "Mira");
     EXPECT_EQ(Field("102", CMailboxList::kFirstName), "Mira");
     const std::string taken = Field("104", CMailboxList::kExtension);
     ASSERT_FALSE(taken.empty());
-    Answer("IDOK");
     const std::string own = Field("103", CMailboxList::kExtension);
-    TypeInto(RowOf("103"), 3, QString::fromStdString(taken));
-    ASSERT_FALSE(Boxes().empty());
-    // The cell and the mailbox that has the extension are named.
-    EXPECT_EQ(Boxes().back(),
-              text::FormatTranslatedText(
-                  "IDMsgGridCellRefused",
-                  {grid.GetColumn(3).title, "103",
-                   text::FormatTranslatedText("IDMsgExtensionOfMailbox", {"104", taken.c_str()})}));
-    EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
+    for (const std::string& inUse : {taken, std::string("200")}) {
+        SCOPED_TRACE(inUse);
+        Answer("IDOK");
+        const size_t shown = Boxes().size();
+        TypeInto(RowOf("103"), 3, QString::fromStdString(inUse));
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        // The cell is named, and the extension said to be in use.
+        EXPECT_EQ(Boxes().back(),
+                  text::FormatTranslatedText("IDMsgGridCellRefused",
+                                             {grid.GetColumn(3).title, "103",
+                                              text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")}));
+        EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
+    }
     TypeInto(RowOf("103"), 3, "4711");
     EXPECT_EQ(Field("103", CMailboxList::kExtension), "4711");
     Grab(Page(), "mailbox_editor");
