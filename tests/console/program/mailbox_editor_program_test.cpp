@@ -42,6 +42,7 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/common/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -55,6 +56,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/table_groups.h"
 #include "console/schema/system_parameters.h"
+#include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
@@ -719,6 +721,100 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), covering), 1);
     EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+}
+
+// Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
+// the default mailbox file cannot be written only the failure is said and the
+// place of the file is left as it was; when it can, the file takes the
+// sheet's values and the saving is said.
+TEST_F(console_programMailboxEditor, SaveAsDefaultSaysSavedOnlyWhenTheFileWasWritten) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_NE(mailboxes::GetMailboxHost(), nullptr);
+    const std::filesystem::path file = mailboxes::GetMailboxHost()->GetDataFilePath(mailboxes::kDefaultMailboxFile);
+    ASSERT_FALSE(file.empty());
+    auto bytes = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    const std::string saved = radurad::T("IDSave"), failed = radurad::T("IDMsgparameterspage_cpp8");
+    struct Case {
+        bool writable;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {{false, {failed}}, {true, {saved}}};
+    bool sheetSeen = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        sheetSeen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        auto type = [&](const char* path, const QString& text) {
+            const QModelIndex item = page->model()->FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            // A folded section is opened as a user does: its row clicked, then Right.
+            if (!tree.isExpanded(item.parent())) {
+                tree.scrollTo(item.parent());
+                QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.parent()).center());
+                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                QTest::keyClick(tree.viewport(), Qt::Key_Right);
+                ASSERT_TRUE(tree.isExpanded(item.parent())) << path;
+            }
+            tree.scrollTo(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+            ASSERT_NE(tree.OpenEditor(), nullptr) << path;
+            QTest::keyClick(tree.OpenEditor(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(tree.OpenEditor(), text);
+            QTest::keyClick(tree.OpenEditor(), Qt::Key_Return);
+        };
+        type("IDMailboxParam|IDMailboxLName", "Fromsheet");
+        // The simulated unit's template leaves the device timers and the
+        // forwarding delay outside their ranges (all bits set): they are given values.
+        for (const char* timer : {"IDNpDeviceStartDelayTime", "IDNpDevInervT12", "IDNpDevInervT23", "IDNpDevInervT31"})
+            type((std::string("IDNotifParams|IDDeviceNotifTimer|") + timer).c_str(), "5");
+        type("IDAutoFwd|IDAfDelayTime", "00:30");
+        auto* link = page->saveAsDefaultLink();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->IsLinkEnabled());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.writable ? "writable" : "not writable");
+            std::error_code ec;
+            if (!c.writable) {
+                // A folder where the file goes: it cannot be replaced.
+                std::filesystem::remove(file, ec);
+                ASSERT_TRUE(std::filesystem::create_directories(file));
+            } else {
+                std::filesystem::remove(file, ec);
+            }
+            const size_t shown = Boxes().size();
+            for (const std::string& text : c.said) AnswerBox(text, "IDOK");
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+            QApplication::processEvents();
+            const std::vector<std::string> boxes = Boxes();
+            EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()), c.said);
+            if (!c.writable) {
+                EXPECT_TRUE(std::filesystem::is_directory(file));
+                EXPECT_TRUE(std::filesystem::is_empty(file));
+            } else {
+                ASSERT_TRUE(std::filesystem::is_regular_file(file));
+                EXPECT_NE(bytes(), before);
+                EXPECT_NE(bytes().find("Fromsheet"), std::string::npos) << "the sheet's values were not saved";
+            }
+            DropModalHandlers();
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(Page()->AddButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(sheetSeen);
 }
 
 // The grid's keyboard: Tab goes along the row and keeps the focus in the
@@ -1701,6 +1797,8 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
         });
     };
 
+    const std::string otherExtension = Field("110", CMailboxList::kExtension);
+    ASSERT_FALSE(otherExtension.empty());
     // The sheet: OK keeps it open with the refusal.
     Click(RowOf("108"), 0);
     bool refused = false;
@@ -1708,24 +1806,30 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
         auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
-        answerOk();
-        // Operator 1's day extension (200) is refused as the extension when
-        // it is typed; the extension stays.
-        const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
-        ASSERT_TRUE(extension.isValid());
-        page->treeCtrl()->setCurrentIndex(extension);
-        page->treeCtrl()->ShowEditor(extension);
-        auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, "200");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-        ASSERT_FALSE(Boxes().empty());
-        EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")), std::string::npos)
-            << Boxes().back();
-        if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-        EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
+        // Operator 1's day extension (200) and another mailbox's extension
+        // are refused as the extension when they are typed; the extension stays.
+        const std::pair<std::string, std::string> refusals[] = {
+            {"200", text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1")},
+            {otherExtension, text::GetTranslatedText("IDSAllStrparameterspage_cpp1")}};
+        for (const auto& [typed, refusal] : refusals) {
+            SCOPED_TRACE(typed);
+            answerOk();
+            const size_t shown = Boxes().size();
+            const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+            ASSERT_TRUE(extension.isValid());
+            page->treeCtrl()->setCurrentIndex(extension);
+            page->treeCtrl()->ShowEditor(extension);
+            auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromStdString(typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_NE(Boxes().back().find(refusal), std::string::npos) << Boxes().back();
+            if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
+        }
         answerOk();
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
         refused = sheet->isVisible();
