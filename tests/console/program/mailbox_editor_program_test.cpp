@@ -43,6 +43,8 @@
 #include "console/common/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -1576,6 +1578,59 @@ TEST_F(console_programDialogSections, AddRangeWithoutOrWithPartOfItsSectionShows
 }
 
 }  // namespace
+
+// The e-mail schedule cell of a row opens the mailbox's time-frame dialog:
+// Cancel there leaves the mailbox unchanged and Apply writes nothing of it;
+// a day switched there and OK reach the unit with Apply.
+TEST_F(console_programMailboxEditor, EmailScheduleFromTheGridReachesTheUnitOnlyWhenConfirmed) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    int column = -1;
+    for (int c = 0; c < grid.GetColumnCount() && column < 0; ++c)
+        if (const auto* e = ::MailboxColumnTable().LookupColumn(c); e && e->path == "IDEmailOption|IDEmailSchedule")
+            column = c;
+    ASSERT_GE(column, 0);
+    const int row = RowOf("106");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(Page()->GridView()->MakeCellVisible(row, column));
+    const uint32_t key = unitsim::MailboxKey("106");
+    const unitsim::Bytes before = Unit().table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+    ASSERT_FALSE(before.empty());
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        bool seen = false;
+        OnModal<timeframes::TimeFrameDialog>([&](timeframes::TimeFrameDialog* dialog) {
+            seen = true;
+            struct Closer {
+                QDialog* d;
+                ~Closer() {
+                    if (d->isVisible()) d->reject();
+                }
+            } closer{dialog};
+            ASSERT_TRUE(dialog->alwaysBox()->isVisible());
+            QTest::mouseClick(dialog->alwaysBox(), Qt::LeftButton);
+            const int id = confirm ? 1 : 2;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (::text::ControlIdOf(b) == id) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    break;
+                }
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        Click(row, column);
+        QApplication::processEvents();
+        QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(seen) << "the cell opened no e-mail schedule";
+        CMailboxList& work = Page()->logic().WorkingCopy();
+        EXPECT_EQ(work.GetParamsAt(work.FindByNumber("106"))->changed != 0, confirm);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Unit().table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{}) != before, confirm)
+            << (confirm ? "the confirmed schedule did not reach the unit" : "a cancelled schedule was written");
+    }
+}
 
 TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTheUnit) {
     ASSERT_TRUE(ShowPage(0));
