@@ -725,6 +725,90 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     EXPECT_EQ(boxes.size(), 1u) << boxes.back();
 }
 
+// The grid's rules between mailboxes, entered as a user does in 103 and 104:
+// each refusal names its cell and says its rule, the cell keeps its value;
+// what was taken reaches the unit with Apply and nothing refused does.
+TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayingTheirRule) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    const std::string ext104 = Field("104", CMailboxList::kExtension);
+    ASSERT_FALSE(ext104.empty());
+    auto with = [](const char* key, const std::string& arg) { return text::FormatTranslatedText(key, {arg.c_str()}); };
+    auto plain = [](const char* key) { return text::GetTranslatedText(key); };
+    struct Step {
+        const char* number;
+        int column;
+        int field;
+        std::string entered;
+        std::string refusal;  // empty: taken
+        bool choose = false;  // picked from the cell's list
+    };
+    const Step steps[] = {
+        {"104", 39, CMailboxList::kCallerId1, "5551001", ""},
+        {"103", 39, CMailboxList::kCallerId1, "5551001", with("IDMessageTabMBoxEditorPage_53", "5551001")},
+        {"103", 40, CMailboxList::kCallerId2, "5551002", ""},
+        {"103", 39, CMailboxList::kCallerId1, "5551002", plain("IDMessageTabMBoxEditorPage_54")},
+        {"104", 40, CMailboxList::kCallerId2, "5551002", with("IDMessageTabMBoxEditorPage_56", "5551002")},
+        {"104", 40, CMailboxList::kCallerId2, "5551001", plain("IDMessageTabMBoxEditorPage_57")},
+        {"103", 39, CMailboxList::kCallerId1, "5551003", ""},
+        {"104", 40, CMailboxList::kCallerId2, "5551003", with("IDMessageTabMBoxEditorPage_58", "5551003")},
+        {"104", 41, CMailboxList::kDid, "7001", ""},
+        {"103", 41, CMailboxList::kDid, "7001", with("IDMessageTabMBoxEditorPage_59", "7001")},
+        // 103 covers with 104's extension: 104 may then not transfer all calls.
+        {"103", 5, CMailboxList::kCoveringExtension, ext104, ""},
+        {"104", 7, CMailboxList::kAllCallsTransfer, plain("IDMessageTabMBoxEditorPage_51"),
+         with("IDMessageTabMBoxEditorPage_64", "103"), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.number) + " column " + std::to_string(step.column) + ": " + step.entered);
+        const std::string before = Field(step.number, step.field);
+        if (!step.refusal.empty()) Answer("IDOK");
+        const size_t shown = Boxes().size();
+        // The cell's column group shown, as its tab would.
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf(step.number), step.column));
+        if (step.choose) {
+            // The entry picked with the list's keys: Down opens it, Home, Down to the entry, Enter.
+            auto* combo = qobject_cast<QComboBox*>(gridkeys::Open(Page()->GridView(), RowOf(step.number), step.column));
+            ASSERT_NE(combo, nullptr);
+            const int index = combo->findText(QString::fromStdString(step.entered));
+            ASSERT_GE(index, 0);
+            QTest::keyClick(combo, Qt::Key_Down);
+            ASSERT_TRUE(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Home);
+            for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            if (QWidget* open = Page()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            Page()->logic().ReleaseBound();
+        } else {
+            TypeInto(RowOf(step.number), step.column, QString::fromStdString(step.entered));
+        }
+        if (step.refusal.empty()) {
+            EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+            EXPECT_EQ(Field(step.number, step.field), step.entered);
+        } else {
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                                 {grid.GetColumn(step.column).title, step.number,
+                                                                  step.refusal}));
+            EXPECT_EQ(Field(step.number, step.field), before);
+        }
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    auto at = [&unit](const char* number, int field) { return unit.GetFieldText(unit.FindByNumber(number), field); };
+    EXPECT_EQ(at("104", CMailboxList::kCallerId1), "5551001");
+    EXPECT_EQ(at("103", CMailboxList::kCallerId1), "5551003");
+    EXPECT_EQ(at("103", CMailboxList::kCallerId2), "5551002");
+    EXPECT_EQ(at("104", CMailboxList::kCallerId2), "");
+    EXPECT_EQ(at("104", CMailboxList::kDid), "7001");
+    EXPECT_EQ(at("103", CMailboxList::kDid), "");
+    EXPECT_EQ(at("103", CMailboxList::kCoveringExtension), ext104);
+    EXPECT_NE(at("104", CMailboxList::kAllCallsTransfer), text::GetTranslatedText("IDMessageTabMBoxEditorPage_51"));
+}
+
 // Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
 // the default mailbox file cannot be written only the failure is said and the
 // place of the file is left as it was; when it can, the file takes the
