@@ -736,6 +736,9 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
     ASSERT_FALSE(ext104.empty());
     auto with = [](const char* key, const std::string& arg) { return text::FormatTranslatedText(key, {arg.c_str()}); };
     auto plain = [](const char* key) { return text::GetTranslatedText(key); };
+    const std::string ext106 = Field("106", CMailboxList::kExtension);
+    ASSERT_FALSE(ext106.empty());
+    const std::string yes = plain("IDMessageTabMBoxEditorPage_51"), no = plain("IDMessageTabMBoxEditorPage_63");
     struct Step {
         const char* number;
         int column;
@@ -755,10 +758,19 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
         {"104", 40, CMailboxList::kCallerId2, "5551003", with("IDMessageTabMBoxEditorPage_58", "5551003")},
         {"104", 41, CMailboxList::kDid, "7001", ""},
         {"103", 41, CMailboxList::kDid, "7001", with("IDMessageTabMBoxEditorPage_59", "7001")},
+        // 106 transfers all calls: its extension covers no mailbox, and it
+        // takes no extension that covers one.
+        {"106", 7, CMailboxList::kAllCallsTransfer, yes, "", true},
+        {"103", 5, CMailboxList::kCoveringExtension, ext106, with("IDMessageTabMBoxEditorPage_62", "106")},
+        {"103", 5, CMailboxList::kCoveringExtension, "4999", ""},
+        {"106", 3, CMailboxList::kExtension, "4999", with("IDMessageTabMBoxEditorPage_61", "103")},
+        {"106", 7, CMailboxList::kAllCallsTransfer, no, "", true},
         // 103 covers with 104's extension: 104 may then not transfer all calls.
         {"103", 5, CMailboxList::kCoveringExtension, ext104, ""},
-        {"104", 7, CMailboxList::kAllCallsTransfer, plain("IDMessageTabMBoxEditorPage_51"),
-         with("IDMessageTabMBoxEditorPage_64", "103"), true},
+        {"104", 7, CMailboxList::kAllCallsTransfer, yes, with("IDMessageTabMBoxEditorPage_64", "103"), true},
+        // 105's busy calls go to its covering extension: it is not emptied.
+        {"105", 5, CMailboxList::kCoveringExtension, "250", ""},
+        {"105", 5, CMailboxList::kCoveringExtension, "", plain("IDMessageTabMBoxEditorPage_65")},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(std::string(step.number) + " column " + std::to_string(step.column) + ": " + step.entered);
@@ -779,6 +791,10 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
             for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
             QTest::keyClick(combo->view(), Qt::Key_Return);
             if (QWidget* open = Page()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            Page()->logic().ReleaseBound();
+        } else if (step.entered.empty()) {
+            // The old text deleted, then Enter.
+            gridkeys::Type(Page()->GridView(), RowOf(step.number), step.column, QString());
             Page()->logic().ReleaseBound();
         } else {
             TypeInto(RowOf(step.number), step.column, QString::fromStdString(step.entered));
@@ -806,7 +822,10 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
     EXPECT_EQ(at("104", CMailboxList::kDid), "7001");
     EXPECT_EQ(at("103", CMailboxList::kDid), "");
     EXPECT_EQ(at("103", CMailboxList::kCoveringExtension), ext104);
-    EXPECT_NE(at("104", CMailboxList::kAllCallsTransfer), text::GetTranslatedText("IDMessageTabMBoxEditorPage_51"));
+    EXPECT_NE(at("104", CMailboxList::kAllCallsTransfer), yes);
+    EXPECT_EQ(at("106", CMailboxList::kAllCallsTransfer), no);
+    EXPECT_EQ(at("106", CMailboxList::kExtension), ext106);
+    EXPECT_EQ(at("105", CMailboxList::kCoveringExtension), "250");
 }
 
 // Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
