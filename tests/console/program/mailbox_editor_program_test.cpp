@@ -828,6 +828,112 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
     EXPECT_EQ(at("105", CMailboxList::kCoveringExtension), "250");
 }
 
+// The properties sheet of 103 opened from the Mailboxes page checks its
+// values against the page's other mailboxes: an interview mailbox another
+// mailbox has and a caller ID 2 equal to its own caller ID 1 are refused
+// where they are typed; a caller ID 1 that 104 has is refused by OK, which
+// keeps the sheet. Put right, OK and Apply take the values to the unit.
+TEST_F(console_programMailboxEditor, TheSheetChecksItsValuesAgainstTheOtherMailboxes) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    // 104 as the grid makes it.
+    for (const auto& [column, value] : {std::pair{6, "399"}, std::pair{39, "5551001"}}) {
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("104"), column));
+        TypeInto(RowOf("104"), column, value);
+    }
+    ASSERT_EQ(Field("104", CMailboxList::kInterviewMailbox), "399");
+    ASSERT_EQ(Field("104", CMailboxList::kCallerId1), "5551001");
+    const size_t boxesBefore = Boxes().size();
+    bool seen = false;
+    Click(RowOf("103"), 0);
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        seen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        auto value = [&](const char* path) { return mailboxes::ValueAt(*model.GetParametersTree(), path); };
+        struct Step {
+            const char* path;
+            const char* typed;
+            std::string refusal;  // empty: taken
+        };
+        const Step steps[] = {
+            // The global check of the value says it first.
+            {"IDMailboxParam|IDMbxInterviewMbx", "399",
+             text::FormatTranslatedText("IDLastErrorValidateParamsCpp35", {"399"})},
+            {"IDAutoLogin|IDAlCID1", "5552000", ""},
+            {"IDAutoLogin|IDAlCID2", "5552000", text::GetTranslatedText("IDSAllStrparameterspage_cpp4")},
+            {"IDAutoLogin|IDAlCID1", "5551001", ""},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.path) + " " + step.typed);
+            const std::string before = value(step.path);
+            const QModelIndex item = model.FindItemByPath(step.path);
+            ASSERT_TRUE(item.isValid());
+            if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            tree.scrollTo(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+            auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            if (!step.refusal.empty()) AnswerBox(step.refusal, "IDOK");
+            const size_t shown = Boxes().size();
+            QTest::keyClicks(editor, step.typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            if (step.refusal.empty()) {
+                EXPECT_EQ(Boxes().size(), shown);
+                EXPECT_EQ(value(step.path), step.typed);
+            } else {
+                ASSERT_EQ(Boxes().size(), shown + 1);
+                EXPECT_NE(Boxes().back().find(step.refusal), std::string::npos) << Boxes().back();
+                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                EXPECT_EQ(value(step.path), before);
+            }
+        }
+        // OK: 104 has that caller ID 1.
+        const std::string refusal = text::FormatTranslatedText("IDNewMessageParametersPage14", {"5551001"});
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible()) << "OK took a caller ID another mailbox has";
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back(), refusal);
+        // The refused value's editor is open: another caller ID, and OK takes the sheet.
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        const QModelIndex cid1 = model.FindItemByPath("IDAutoLogin|IDAlCID1");
+        tree.scrollTo(cid1);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(cid1.siblingAtColumn(1)).center());
+        auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "5551009");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible()) << "the mended sheet was refused";
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Boxes().size(), boxesBefore + 3);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const int at = unit.FindByNumber("103");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kCallerId1), "5551009");
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kCallerId2), "");
+    EXPECT_NE(unit.GetFieldText(at, CMailboxList::kInterviewMailbox), "399");
+}
+
 // Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
 // the default mailbox file cannot be written only the failure is said and the
 // place of the file is left as it was; when it can, the file takes the
