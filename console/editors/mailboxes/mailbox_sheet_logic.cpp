@@ -17,6 +17,11 @@ std::string SheetText(const char* key) {
     return schema::GetTranslatedText(key);
 }
 
+// The message box's text for an extension that is operator 1's day extension.
+std::string OperatorDayRefusal() {
+    return schema::GetSectionTranslatedText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1");
+}
+
 int NodeId(const CParametersNode* node) {
     return node && node->GetParameterDescriptor() ? (*node)->GetID() : 0;
 }
@@ -148,10 +153,10 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
         auto rowNumber = [&](int row) { return context.list->GetFieldText(row, CMailboxList::kNumber); };
         switch (id) {
             case node_id::kExtension: {
-                if (const int other = FindOtherRow(text, CMailboxList::kExtension); other >= 0)
-                    return schema::FormatTranslatedText("IDMsgExtensionOfMailbox", {rowNumber(other), text});
+                if (!text.empty() && FindOtherRow(text, CMailboxList::kExtension) >= 0)
+                    return SheetText("IDSAllStrparameterspage_cpp1");
                 if (!context.operatorDayExtension.empty() && text == context.operatorDayExtension)
-                    return SheetText("IDSAllStrTabMBoxEditorPage_cpp1");
+                    return OperatorDayRefusal();
                 if (allCalls && !covering.empty() && covering == text)
                     return SheetText("IDNewMessageParametersPage24") + SheetText("IDNewMessageParametersPage25");
                 if (allCalls) {
@@ -265,7 +270,7 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
     if (!extension.empty() && !context.operatorDayExtension.empty() && extension == context.operatorDayExtension &&
         number != context.messageManager) {
         at("IDMailboxParam|IDMailboxExt");
-        return SheetText("IDSAllStrTabMBoxEditorPage_cpp1");
+        return OperatorDayRefusal();
     }
     if (ValueAt(tree, "IDMailboxParam|IDAllCallsTransfer") == YesText() && context.isAlternateExtension &&
         context.isAlternateExtension(extension)) {

@@ -654,12 +654,10 @@ NotifyAnswer CTabMBoxEditorPage::Validate(CParametersCtrlNotify& n) {
     const std::string transferText = text::GetTranslatedText("IDMessageTabMBoxEditorPage_51");
 
     if (id == kIdExtension && !text.empty()) {
-        // A taken extension names the mailbox that has it.
-        if (const int other = FindRow(column, text, row); other >= 0)
-            return text::FormatTranslatedText("IDMsgExtensionOfMailbox",
-                                              {RowFieldText(other, kNumberColumn).c_str(), text.c_str()});
+        // Taken by another mailbox or the operator's day extension: one message says both.
         const std::string day = OperatorServiceDay();
-        if (!day.empty() && text == day) return text::GetTranslatedText("IDMsgExtensionIsOperatorDay");
+        if (!isUnique() || (!day.empty() && text == day))
+            return text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1");
     }
     if (id == kIdInterview && !text.empty() && !isUnique())
         return text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp2");

@@ -42,6 +42,9 @@
 #include "console/controls/models/param_tree_model.h"
 #include "console/common/registry_profile.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/hyperlink.h"
+#include "console/text/qt/qt_translate.h"
+#include "console/editors/timeframes/qt/time_frame_dialog.h"
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
@@ -55,6 +58,7 @@
 #include "console/document/admin_sets.h"
 #include "console/document/table_groups.h"
 #include "console/schema/system_parameters.h"
+#include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/shell/commands.h"
@@ -402,22 +406,26 @@ TEST_F(console_programMailboxEditor, RangeEditsPasteUndoDeleteAndApplyReachTheUn
     EXPECT_EQ(grid.GetItemCount(), unitsim::kRealisticMailboxCount + 3);
     for (const char* n : {"300", "301", "302"}) EXPECT_GE(RowOf(n), 0) << n;
 
-    // ---- a name and an extension edited in place; a taken extension refused
+    // ---- a name and an extension edited in place; an extension in use refused:
+    // another mailbox's, and operator 1's day extension (200)
     TypeInto(RowOf("102"), 1, "Mira");
     EXPECT_EQ(Field("102", CMailboxList::kFirstName), "Mira");
     const std::string taken = Field("104", CMailboxList::kExtension);
     ASSERT_FALSE(taken.empty());
-    Answer("IDOK");
     const std::string own = Field("103", CMailboxList::kExtension);
-    TypeInto(RowOf("103"), 3, QString::fromStdString(taken));
-    ASSERT_FALSE(Boxes().empty());
-    // The cell and the mailbox that has the extension are named.
-    EXPECT_EQ(Boxes().back(),
-              text::FormatTranslatedText(
-                  "IDMsgGridCellRefused",
-                  {grid.GetColumn(3).title, "103",
-                   text::FormatTranslatedText("IDMsgExtensionOfMailbox", {"104", taken.c_str()})}));
-    EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
+    for (const std::string& inUse : {taken, std::string("200")}) {
+        SCOPED_TRACE(inUse);
+        Answer("IDOK");
+        const size_t shown = Boxes().size();
+        TypeInto(RowOf("103"), 3, QString::fromStdString(inUse));
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        // The cell is named, and the extension said to be in use.
+        EXPECT_EQ(Boxes().back(),
+                  text::FormatTranslatedText("IDMsgGridCellRefused",
+                                             {grid.GetColumn(3).title, "103",
+                                              text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")}));
+        EXPECT_EQ(Field("103", CMailboxList::kExtension), own);
+    }
     TypeInto(RowOf("103"), 3, "4711");
     EXPECT_EQ(Field("103", CMailboxList::kExtension), "4711");
     Grab(Page(), "mailbox_editor");
@@ -715,6 +723,309 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     std::vector<std::string> boxes = Boxes();
     EXPECT_EQ(std::count(boxes.begin(), boxes.end(), covering), 1);
     EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+}
+
+// The grid's rules between mailboxes, entered as a user does in 103 and 104:
+// each refusal names its cell and says its rule, the cell keeps its value;
+// what was taken reaches the unit with Apply and nothing refused does.
+TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayingTheirRule) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    const std::string ext104 = Field("104", CMailboxList::kExtension);
+    ASSERT_FALSE(ext104.empty());
+    auto with = [](const char* key, const std::string& arg) { return text::FormatTranslatedText(key, {arg.c_str()}); };
+    auto plain = [](const char* key) { return text::GetTranslatedText(key); };
+    const std::string ext106 = Field("106", CMailboxList::kExtension);
+    ASSERT_FALSE(ext106.empty());
+    const std::string yes = plain("IDMessageTabMBoxEditorPage_51"), no = plain("IDMessageTabMBoxEditorPage_63");
+    struct Step {
+        const char* number;
+        int column;
+        int field;
+        std::string entered;
+        std::string refusal;  // empty: taken
+        bool choose = false;  // picked from the cell's list
+    };
+    const Step steps[] = {
+        {"104", 39, CMailboxList::kCallerId1, "5551001", ""},
+        {"103", 39, CMailboxList::kCallerId1, "5551001", with("IDMessageTabMBoxEditorPage_53", "5551001")},
+        {"103", 40, CMailboxList::kCallerId2, "5551002", ""},
+        {"103", 39, CMailboxList::kCallerId1, "5551002", plain("IDMessageTabMBoxEditorPage_54")},
+        {"104", 40, CMailboxList::kCallerId2, "5551002", with("IDMessageTabMBoxEditorPage_56", "5551002")},
+        {"104", 40, CMailboxList::kCallerId2, "5551001", plain("IDMessageTabMBoxEditorPage_57")},
+        {"103", 39, CMailboxList::kCallerId1, "5551003", ""},
+        {"104", 40, CMailboxList::kCallerId2, "5551003", with("IDMessageTabMBoxEditorPage_58", "5551003")},
+        {"104", 41, CMailboxList::kDid, "7001", ""},
+        {"103", 41, CMailboxList::kDid, "7001", with("IDMessageTabMBoxEditorPage_59", "7001")},
+        // 106 transfers all calls: its extension covers no mailbox, and it
+        // takes no extension that covers one.
+        {"106", 7, CMailboxList::kAllCallsTransfer, yes, "", true},
+        {"103", 5, CMailboxList::kCoveringExtension, ext106, with("IDMessageTabMBoxEditorPage_62", "106")},
+        {"103", 5, CMailboxList::kCoveringExtension, "4999", ""},
+        {"106", 3, CMailboxList::kExtension, "4999", with("IDMessageTabMBoxEditorPage_61", "103")},
+        {"106", 7, CMailboxList::kAllCallsTransfer, no, "", true},
+        // 103 covers with 104's extension: 104 may then not transfer all calls.
+        {"103", 5, CMailboxList::kCoveringExtension, ext104, ""},
+        {"104", 7, CMailboxList::kAllCallsTransfer, yes, with("IDMessageTabMBoxEditorPage_64", "103"), true},
+        // 105's busy calls go to its covering extension: it is not emptied.
+        {"105", 5, CMailboxList::kCoveringExtension, "250", ""},
+        {"105", 5, CMailboxList::kCoveringExtension, "", plain("IDMessageTabMBoxEditorPage_65")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.number) + " column " + std::to_string(step.column) + ": " + step.entered);
+        const std::string before = Field(step.number, step.field);
+        if (!step.refusal.empty()) Answer("IDOK");
+        const size_t shown = Boxes().size();
+        // The cell's column group shown, as its tab would.
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf(step.number), step.column));
+        if (step.choose) {
+            // The entry picked with the list's keys: Down opens it, Home, Down to the entry, Enter.
+            auto* combo = qobject_cast<QComboBox*>(gridkeys::Open(Page()->GridView(), RowOf(step.number), step.column));
+            ASSERT_NE(combo, nullptr);
+            const int index = combo->findText(QString::fromStdString(step.entered));
+            ASSERT_GE(index, 0);
+            QTest::keyClick(combo, Qt::Key_Down);
+            ASSERT_TRUE(combo->view()->isVisible());
+            QTest::keyClick(combo->view(), Qt::Key_Home);
+            for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+            QTest::keyClick(combo->view(), Qt::Key_Return);
+            if (QWidget* open = Page()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            Page()->logic().ReleaseBound();
+        } else if (step.entered.empty()) {
+            // The old text deleted, then Enter.
+            gridkeys::Type(Page()->GridView(), RowOf(step.number), step.column, QString());
+            Page()->logic().ReleaseBound();
+        } else {
+            TypeInto(RowOf(step.number), step.column, QString::fromStdString(step.entered));
+        }
+        if (step.refusal.empty()) {
+            EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+            EXPECT_EQ(Field(step.number, step.field), step.entered);
+        } else {
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                                 {grid.GetColumn(step.column).title, step.number,
+                                                                  step.refusal}));
+            EXPECT_EQ(Field(step.number, step.field), before);
+        }
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    auto at = [&unit](const char* number, int field) { return unit.GetFieldText(unit.FindByNumber(number), field); };
+    EXPECT_EQ(at("104", CMailboxList::kCallerId1), "5551001");
+    EXPECT_EQ(at("103", CMailboxList::kCallerId1), "5551003");
+    EXPECT_EQ(at("103", CMailboxList::kCallerId2), "5551002");
+    EXPECT_EQ(at("104", CMailboxList::kCallerId2), "");
+    EXPECT_EQ(at("104", CMailboxList::kDid), "7001");
+    EXPECT_EQ(at("103", CMailboxList::kDid), "");
+    EXPECT_EQ(at("103", CMailboxList::kCoveringExtension), ext104);
+    EXPECT_NE(at("104", CMailboxList::kAllCallsTransfer), yes);
+    EXPECT_EQ(at("106", CMailboxList::kAllCallsTransfer), no);
+    EXPECT_EQ(at("106", CMailboxList::kExtension), ext106);
+    EXPECT_EQ(at("105", CMailboxList::kCoveringExtension), "250");
+}
+
+// The properties sheet of 103 opened from the Mailboxes page checks its
+// values against the page's other mailboxes: an interview mailbox another
+// mailbox has and a caller ID 2 equal to its own caller ID 1 are refused
+// where they are typed; a caller ID 1 that 104 has is refused by OK, which
+// keeps the sheet. Put right, OK and Apply take the values to the unit.
+TEST_F(console_programMailboxEditor, TheSheetChecksItsValuesAgainstTheOtherMailboxes) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    // 104 as the grid makes it.
+    for (const auto& [column, value] : {std::pair{6, "399"}, std::pair{39, "5551001"}}) {
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("104"), column));
+        TypeInto(RowOf("104"), column, value);
+    }
+    ASSERT_EQ(Field("104", CMailboxList::kInterviewMailbox), "399");
+    ASSERT_EQ(Field("104", CMailboxList::kCallerId1), "5551001");
+    const size_t boxesBefore = Boxes().size();
+    bool seen = false;
+    Click(RowOf("103"), 0);
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        seen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        auto value = [&](const char* path) { return mailboxes::ValueAt(*model.GetParametersTree(), path); };
+        struct Step {
+            const char* path;
+            const char* typed;
+            std::string refusal;  // empty: taken
+        };
+        const Step steps[] = {
+            // The global check of the value says it first.
+            {"IDMailboxParam|IDMbxInterviewMbx", "399",
+             text::FormatTranslatedText("IDLastErrorValidateParamsCpp35", {"399"})},
+            {"IDAutoLogin|IDAlCID1", "5552000", ""},
+            {"IDAutoLogin|IDAlCID2", "5552000", text::GetTranslatedText("IDSAllStrparameterspage_cpp4")},
+            {"IDAutoLogin|IDAlCID1", "5551001", ""},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.path) + " " + step.typed);
+            const std::string before = value(step.path);
+            const QModelIndex item = model.FindItemByPath(step.path);
+            ASSERT_TRUE(item.isValid());
+            if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            tree.scrollTo(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+            auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            if (!step.refusal.empty()) AnswerBox(step.refusal, "IDOK");
+            const size_t shown = Boxes().size();
+            QTest::keyClicks(editor, step.typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            if (step.refusal.empty()) {
+                EXPECT_EQ(Boxes().size(), shown);
+                EXPECT_EQ(value(step.path), step.typed);
+            } else {
+                ASSERT_EQ(Boxes().size(), shown + 1);
+                EXPECT_NE(Boxes().back().find(step.refusal), std::string::npos) << Boxes().back();
+                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                EXPECT_EQ(value(step.path), before);
+            }
+        }
+        // OK: 104 has that caller ID 1.
+        const std::string refusal = text::FormatTranslatedText("IDNewMessageParametersPage14", {"5551001"});
+        AnswerBox(refusal, "IDOK");
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        ASSERT_TRUE(sheet->isVisible()) << "OK took a caller ID another mailbox has";
+        ASSERT_FALSE(Boxes().empty());
+        EXPECT_EQ(Boxes().back(), refusal);
+        // The refused value's editor is open: another caller ID, and OK takes the sheet.
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        const QModelIndex cid1 = model.FindItemByPath("IDAutoLogin|IDAlCID1");
+        tree.scrollTo(cid1);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(cid1.siblingAtColumn(1)).center());
+        auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "5551009");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible()) << "the mended sheet was refused";
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Boxes().size(), boxesBefore + 3);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const int at = unit.FindByNumber("103");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kCallerId1), "5551009");
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kCallerId2), "");
+    EXPECT_NE(unit.GetFieldText(at, CMailboxList::kInterviewMailbox), "399");
+}
+
+// Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
+// the default mailbox file cannot be written only the failure is said and the
+// place of the file is left as it was; when it can, the file takes the
+// sheet's values and the saving is said.
+TEST_F(console_programMailboxEditor, SaveAsDefaultSaysSavedOnlyWhenTheFileWasWritten) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_NE(mailboxes::GetMailboxHost(), nullptr);
+    const std::filesystem::path file = mailboxes::GetMailboxHost()->GetDataFilePath(mailboxes::kDefaultMailboxFile);
+    ASSERT_FALSE(file.empty());
+    auto bytes = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+    const std::string saved = radurad::T("IDSave"), failed = radurad::T("IDMsgparameterspage_cpp8");
+    struct Case {
+        bool writable;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {{false, {failed}}, {true, {saved}}};
+    bool sheetSeen = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        sheetSeen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        auto type = [&](const char* path, const QString& text) {
+            const QModelIndex item = page->model()->FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            // A folded section is opened as a user does: its row clicked, then Right.
+            if (!tree.isExpanded(item.parent())) {
+                tree.scrollTo(item.parent());
+                QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.parent()).center());
+                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                QTest::keyClick(tree.viewport(), Qt::Key_Right);
+                ASSERT_TRUE(tree.isExpanded(item.parent())) << path;
+            }
+            tree.scrollTo(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+            ASSERT_NE(tree.OpenEditor(), nullptr) << path;
+            QTest::keyClick(tree.OpenEditor(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(tree.OpenEditor(), text);
+            QTest::keyClick(tree.OpenEditor(), Qt::Key_Return);
+        };
+        type("IDMailboxParam|IDMailboxLName", "Fromsheet");
+        // The simulated unit's template leaves the device timers and the
+        // forwarding delay outside their ranges (all bits set): they are given values.
+        for (const char* timer : {"IDNpDeviceStartDelayTime", "IDNpDevInervT12", "IDNpDevInervT23", "IDNpDevInervT31"})
+            type((std::string("IDNotifParams|IDDeviceNotifTimer|") + timer).c_str(), "5");
+        type("IDAutoFwd|IDAfDelayTime", "00:30");
+        auto* link = page->saveAsDefaultLink();
+        ASSERT_NE(link, nullptr);
+        ASSERT_TRUE(link->IsLinkEnabled());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.writable ? "writable" : "not writable");
+            std::error_code ec;
+            if (!c.writable) {
+                // A folder where the file goes: it cannot be replaced.
+                std::filesystem::remove(file, ec);
+                ASSERT_TRUE(std::filesystem::create_directories(file));
+            } else {
+                std::filesystem::remove(file, ec);
+            }
+            const size_t shown = Boxes().size();
+            for (const std::string& text : c.said) AnswerBox(text, "IDOK");
+            QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(4, link->height() / 2));
+            QApplication::processEvents();
+            const std::vector<std::string> boxes = Boxes();
+            EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()), c.said);
+            if (!c.writable) {
+                EXPECT_TRUE(std::filesystem::is_directory(file));
+                EXPECT_TRUE(std::filesystem::is_empty(file));
+            } else {
+                ASSERT_TRUE(std::filesystem::is_regular_file(file));
+                EXPECT_NE(bytes(), before);
+                EXPECT_NE(bytes().find("Fromsheet"), std::string::npos) << "the sheet's values were not saved";
+            }
+            DropModalHandlers();
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(Page()->AddButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(sheetSeen);
 }
 
 // The grid's keyboard: Tab goes along the row and keeps the focus in the
@@ -1477,6 +1788,59 @@ TEST_F(console_programDialogSections, AddRangeWithoutOrWithPartOfItsSectionShows
 
 }  // namespace
 
+// The e-mail schedule cell of a row opens the mailbox's time-frame dialog:
+// Cancel there leaves the mailbox unchanged and Apply writes nothing of it;
+// a day switched there and OK reach the unit with Apply.
+TEST_F(console_programMailboxEditor, EmailScheduleFromTheGridReachesTheUnitOnlyWhenConfirmed) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    int column = -1;
+    for (int c = 0; c < grid.GetColumnCount() && column < 0; ++c)
+        if (const auto* e = ::MailboxColumnTable().LookupColumn(c); e && e->path == "IDEmailOption|IDEmailSchedule")
+            column = c;
+    ASSERT_GE(column, 0);
+    const int row = RowOf("106");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(Page()->GridView()->MakeCellVisible(row, column));
+    const uint32_t key = unitsim::MailboxKey("106");
+    const unitsim::Bytes before = Unit().table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{});
+    ASSERT_FALSE(before.empty());
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "OK" : "Cancel");
+        bool seen = false;
+        OnModal<timeframes::TimeFrameDialog>([&](timeframes::TimeFrameDialog* dialog) {
+            seen = true;
+            struct Closer {
+                QDialog* d;
+                ~Closer() {
+                    if (d->isVisible()) d->reject();
+                }
+            } closer{dialog};
+            ASSERT_TRUE(dialog->alwaysBox()->isVisible());
+            QTest::mouseClick(dialog->alwaysBox(), Qt::LeftButton);
+            const int id = confirm ? 1 : 2;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (::text::ControlIdOf(b) == id) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    break;
+                }
+            EXPECT_FALSE(dialog->isVisible());
+        });
+        Click(row, column);
+        QApplication::processEvents();
+        QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, column));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(seen) << "the cell opened no e-mail schedule";
+        CMailboxList& work = Page()->logic().WorkingCopy();
+        EXPECT_EQ(work.GetParamsAt(work.FindByNumber("106"))->changed != 0, confirm);
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(Unit().table(unitsim::table::kMailboxes, key).value_or(unitsim::Bytes{}) != before, confirm)
+            << (confirm ? "the confirmed schedule did not reach the unit" : "a cancelled schedule was written");
+    }
+}
+
 TEST_F(console_programMailboxEditor, PersonalCustomServiceKeysFromTheGridReachTheUnit) {
     ASSERT_TRUE(ShowPage(0));
     ASSERT_NE(Page(), nullptr);
@@ -1697,6 +2061,8 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
         });
     };
 
+    const std::string otherExtension = Field("110", CMailboxList::kExtension);
+    ASSERT_FALSE(otherExtension.empty());
     // The sheet: OK keeps it open with the refusal.
     Click(RowOf("108"), 0);
     bool refused = false;
@@ -1704,24 +2070,30 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
         auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
-        answerOk();
-        // Operator 1's day extension (200) is refused as the extension when
-        // it is typed; the extension stays.
-        const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
-        ASSERT_TRUE(extension.isValid());
-        page->treeCtrl()->setCurrentIndex(extension);
-        page->treeCtrl()->ShowEditor(extension);
-        auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, "200");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
-        ASSERT_FALSE(Boxes().empty());
-        EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")), std::string::npos)
-            << Boxes().back();
-        if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-        EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
+        // Operator 1's day extension (200) and another mailbox's extension
+        // are refused as the extension when they are typed; the extension stays.
+        const std::pair<std::string, std::string> refusals[] = {
+            {"200", text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1")},
+            {otherExtension, text::GetTranslatedText("IDSAllStrparameterspage_cpp1")}};
+        for (const auto& [typed, refusal] : refusals) {
+            SCOPED_TRACE(typed);
+            answerOk();
+            const size_t shown = Boxes().size();
+            const QModelIndex extension = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+            ASSERT_TRUE(extension.isValid());
+            page->treeCtrl()->setCurrentIndex(extension);
+            page->treeCtrl()->ShowEditor(extension);
+            auto* editor = qobject_cast<QLineEdit*>(page->treeCtrl()->OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            editor->selectAll();
+            QTest::keyClicks(editor, QString::fromStdString(typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_NE(Boxes().back().find(refusal), std::string::npos) << Boxes().back();
+            if (QWidget* open = page->treeCtrl()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            EXPECT_EQ(mailboxes::ValueAt(*page->model()->GetParametersTree(), "IDMailboxParam|IDMailboxExt"), "2001");
+        }
         answerOk();
         QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
         refused = sheet->isVisible();

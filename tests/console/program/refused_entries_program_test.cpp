@@ -257,22 +257,24 @@ TEST_F(RefusedEntries, AddRangeNamesTheLimitItPassesAndCutsNothing) {
     }
 }
 
-// Mailboxes › Add: a new mailbox's number with a digit too many, typed or
-// pasted, stays whole in its editor and is refused on Enter with the field
-// and the unit's length named; nothing is added. A number of the right length
-// is taken.
-TEST_F(RefusedEntries, NewMailboxNumberWithADigitTooManyIsRefusedNamingTheFieldAndLength) {
+// Mailboxes › Add: a new mailbox's number and its interview mailbox take no
+// more digits than the unit's mailbox numbers have (3): a fourth typed is not
+// taken, a longer number pasted leaves the editor as it was. A number of the
+// right length is taken; Cancel adds nothing.
+TEST_F(RefusedEntries, NewMailboxNumbersTakeNoMoreDigitsThanTheUnitsNumbers) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_NE(MailboxPage(), nullptr);
     ASSERT_TRUE(WaitIdle());
     const int rows = MailboxPage()->logic().Grid().GetItemCount();
     struct Case {
+        const char* path;
         QString entered;
         bool paste;
+        QString shown;
     };
-    const Case cases[] = {{"1234", false}, {"98765", true}};
-    const std::string field = ::text::FormatTranslatedText("IDNewMessageParametersPage09", {3});
-    const std::string rule = ::text::FormatTranslatedText("IDLastErrorValidateParamsCpp10", {3});
+    const Case cases[] = {{"IDMailboxParam|IDMailboxNo", "1234", false, "123"},
+                          {"IDMailboxParam|IDMailboxNo", "98765", true, ""},
+                          {"IDMailboxParam|IDMbxInterviewMbx", "5678", false, "567"}};
     bool sheetSeen = false;
     std::string taken;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
@@ -288,35 +290,35 @@ TEST_F(RefusedEntries, NewMailboxNumberWithADigitTooManyIsRefusedNamingTheFieldA
         ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
         controls::CParametersTreeModel& model = *page->model();
         controls::CParametersTreeCtrl& tree = *page->treeCtrl();
-        const QModelIndex number = model.FindItemByPath("IDMailboxParam|IDMailboxNo");
-        ASSERT_TRUE(number.isValid());
-        // The number's editor: still open after a refusal, else a click opens it.
-        auto editor = [&]() -> QLineEdit* {
-            if (auto* open = qobject_cast<QLineEdit*>(tree.OpenEditor())) return open;
-            tree.scrollTo(number);
-            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(number.siblingAtColumn(1)).center());
-            return qobject_cast<QLineEdit*>(tree.OpenEditor());
+        // A click on the row's value opens its editor, emptied.
+        auto editor = [&](const QModelIndex& row) -> QLineEdit* {
+            tree.scrollTo(row);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(row.siblingAtColumn(1)).center());
+            auto* e = qobject_cast<QLineEdit*>(tree.OpenEditor());
+            if (e) {
+                QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClick(e, Qt::Key_Delete);
+            }
+            return e;
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.entered.toStdString());
-            QLineEdit* e = editor();
+            const QModelIndex row = model.FindItemByPath(c.path);
+            ASSERT_TRUE(row.isValid());
+            QLineEdit* e = editor(row);
             ASSERT_NE(e, nullptr);
-            e->selectAll();
             if (c.paste) {
                 QApplication::clipboard()->setText(c.entered);
                 QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
             } else {
                 QTest::keyClicks(e, c.entered);
             }
-            EXPECT_EQ(e->text(), c.entered) << "digits were dropped as they were entered";
-            const std::string box = BoxOf([&] { QTest::keyClick(e, Qt::Key_Return); });
-            EXPECT_NE(box.find(field), std::string::npos) << box;
-            EXPECT_NE(box.find(rule), std::string::npos) << box;
-            EXPECT_TRUE(model.GetItemNode(number)->GetParameterDescriptor()->GetValueAsString().str().empty());
+            EXPECT_EQ(e->text(), c.shown);
+            QTest::keyClick(e, Qt::Key_Escape);
         }
-        QLineEdit* e = editor();
+        const QModelIndex number = model.FindItemByPath("IDMailboxParam|IDMailboxNo");
+        QLineEdit* e = editor(number);
         ASSERT_NE(e, nullptr);
-        e->selectAll();
         QTest::keyClicks(e, "401");
         QTest::keyClick(e, Qt::Key_Return);
         taken = model.GetItemNode(number)->GetParameterDescriptor()->GetValueAsString().str();
@@ -326,7 +328,8 @@ TEST_F(RefusedEntries, NewMailboxNumberWithADigitTooManyIsRefusedNamingTheFieldA
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(sheetSeen);
     EXPECT_EQ(taken, "401");
-    EXPECT_EQ(MailboxPage()->logic().Grid().GetItemCount(), rows) << "a refused mailbox was added";
+    EXPECT_TRUE(Boxes().empty()) << Boxes().back();
+    EXPECT_EQ(MailboxPage()->logic().Grid().GetItemCount(), rows) << "a cancelled mailbox was added";
 }
 
 // The connection wizard's address is never changed into another one: an

@@ -585,20 +585,21 @@ bool MailboxParametersPage::OnSetActive() {
     if (!m_filled) {
         m_filled = true;
         CParametersNode* top = m_working.GetRootItem();
+        // The numbers take no more digits than the unit's mailbox numbers have.
+        const ManagerNumberRecord* managers = m_doc ? m_doc->Groups().GetManagerNumbers() : nullptr;
         if (CParametersNode* number = top ? m_working.GetChildItem(top) : nullptr) {
             // Only a new mailbox (its number still open) can be saved as the default.
             if ((*number)->IsDisabled()) {
                 m_saveDefault->SetLinkEnabled(false);
-            } else {
-                // A new mailbox's number takes every digit typed or pasted:
-                // one too many is refused on its commit with the field and
-                // the unit's length named, never dropped without a word.
-                (*number)->SetMaxTextLen(0);
+            } else if (managers) {
+                (*number)->SetMaxTextLen(managers->numberLength);
             }
         }
+        if (CParameterDescriptor* interview = m_working.GetParameterDescriptorByID("IDMailboxParam|IDMbxInterviewMbx"))
+            if (managers && !interview->IsDisabled()) interview->SetMaxTextLen(managers->numberLength);
         if (m_doc) ApplyRemoteCallFwdNumberLength(m_working, m_doc->GetRemoteCallFwdNumberLength());
         // The labels of the numbers say how many digits they take.
-        if (const ManagerNumberRecord* m = m_doc ? m_doc->Groups().GetManagerNumbers() : nullptr) {
+        if (const ManagerNumberRecord* m = managers) {
             const int n = m->numberLength;
             const std::string number = schema::FormatTranslatedText("IDNewMessageParametersPage09", {n});
             const std::string interview = schema::FormatTranslatedText("IDNewMessageParametersPage10", {n});

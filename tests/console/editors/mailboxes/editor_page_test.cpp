@@ -136,9 +136,7 @@ TEST_F(EditorPage, CellEditsPassTheRulesOrShowTheirRefusal) {
     };
     const Case cases[] = {
         {"first name", 1, "Zed", ""},
-        {"extension of another mailbox", 3, extB,
-         text::FormatTranslatedText("IDMsgExtensionOfMailbox",
-                                    {work.GetFieldText(page->Grid().GetItemId(b), CMailboxList::kNumber), extB})},
+        {"extension of another mailbox", 3, extB, text::GetTranslatedText("IDSAllStrTabMBoxEditorPage_cpp1")},
         {"free extension", 3, "4711", ""},
         {"interview mailbox with a leading zero", 6, "011", text::GetTranslatedText("IDLastErrValidateParams_cpp8")},
     };
