@@ -197,6 +197,11 @@ void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetDateFormatParameters();
     SetParameter("P_SDate", m_clearDate.GetText());
+    // The report says so when the unit reports no service in use.
+    const CustomServiceEntries entries(data);
+    bool none = true;
+    for (int n = 0; n < entries.Count() && none; ++n) none = entries.Entry(n).ServiceKind() == kServiceNotUsed;
+    SetParameter("NoCustomService", none);
     for (const QueuedParameter& p : CustomServiceTextParameters()) SetParameter(p.name, p.value, p.subReport);
 }
 

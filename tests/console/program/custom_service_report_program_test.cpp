@@ -79,6 +79,17 @@ protected:
     }
     std::shared_ptr<unitsim::Reports> reportData;
     unitsim::Simulator* simulated = nullptr;
+
+    // The unit answers the custom service data with these bytes; the kind
+    // chosen by keys in the Reports tab's kind list and Show Report clicked,
+    // the preview's lines (PreviewLines). The read reached the unit.
+    void ShowReport(const Bytes& data, std::vector<std::string>& lines);
+    void TearDown() override {
+        unitsim::SetCommandLog({});
+        InProcessConsole::TearDown();
+    }
+    std::mutex logLock;
+    std::vector<std::string> log;  // the unit's command log while a report is shown
 };
 
 // The texts of the preview's pages, a line for each row of texts on a page
@@ -117,6 +128,47 @@ std::string DayMonth(int month, int day) {
 
 }  // namespace
 
+void CustomServiceReportProgram::ShowReport(const Bytes& data, std::vector<std::string>& lines) {
+    simulated->setTable(unitsim::kCustomServiceReport, data);
+    unitsim::SetCommandLog([this](const std::string& line) {
+        std::lock_guard hold(logLock);
+        log.push_back(line);
+    });
+
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    QComboBox* kinds = page->kindCombo();
+    const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepCustServ")));
+    ASSERT_GE(index, 0);
+    QTest::mouseClick(kinds, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return kinds->view()->isVisible(); }, 10000)) << "the list opens";
+    QTest::keyClick(kinds->view(), Qt::Key_Home);
+    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
+    QTest::keyClick(kinds->view(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return kinds->currentIndex() == index; }, 5000));
+
+    lines.clear();
+    bool seen = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        seen = true;
+        reports::CReportViewControl& view = preview->Viewer().View();
+        EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+        if (reng::View* made = view.PaintableView()) lines = PreviewLines(*made);
+        preview->reject();
+    });
+    const size_t boxes = Boxes().size();
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
+    ASSERT_TRUE(WaitIdle());
+    unitsim::SetCommandLog({});
+    EXPECT_EQ(Boxes().size(), boxes) << Boxes().back();
+    std::lock_guard hold(logLock);
+    EXPECT_NE(std::find(log.begin(), log.end(), "command 0x3 table 28"), log.end())
+        << "the report's data was read from the unit";
+}
+
 // Services of every kind, one whose two kind bytes disagree, and a time
 // service with a period left empty: the preview shows each defined service
 // with its counters, the branch rows of its kind in the report's order with
@@ -140,49 +192,10 @@ TEST_F(CustomServiceReportProgram, ThePreviewShowsEachServicesCountsAsTheUnitGav
     entries[11] = Entry(1, 3, "Odd", 60);
     Bytes data;
     for (const Bytes& e : entries) data.insert(data.end(), e.begin(), e.end());
-    simulated->setTable(unitsim::kCustomServiceReport, data);
-
-    std::mutex lock;
-    std::vector<std::string> log;
-    unitsim::SetCommandLog([&](const std::string& line) {
-        std::lock_guard hold(lock);
-        log.push_back(line);
-    });
-
-    ASSERT_TRUE(ShowPage(radurad::page::kReports));
-    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
-    ASSERT_NE(parent, nullptr);
-    reports::ReportPageWidget* page = parent->reportPage();
-    QComboBox* kinds = page->kindCombo();
-    const int index = kinds->findText(QString::fromStdString(text::GetSectionText("PARAMETERS", "IDRepCustServ")));
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(kinds, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return kinds->view()->isVisible(); }, 10000)) << "the list opens";
-    QTest::keyClick(kinds->view(), Qt::Key_Home);
-    for (int i = 0; i < index; ++i) QTest::keyClick(kinds->view(), Qt::Key_Down);
-    QTest::keyClick(kinds->view(), Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return kinds->currentIndex() == index; }, 5000));
 
     std::vector<std::string> lines;
-    bool seen = false;
-    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
-        seen = true;
-        reports::CReportViewControl& view = preview->Viewer().View();
-        EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
-        if (reng::View* made = view.PaintableView()) lines = PreviewLines(*made);
-        preview->reject();
-    });
-    const size_t boxes = Boxes().size();
-    QTest::mouseClick(page->showButton(), Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
-    ASSERT_TRUE(WaitIdle());
-    unitsim::SetCommandLog({});
-    EXPECT_EQ(Boxes().size(), boxes) << Boxes().back();
-    {
-        std::lock_guard hold(lock);
-        EXPECT_NE(std::find(log.begin(), log.end(), "command 0x3 table 28"), log.end())
-            << "the report's data was read from the unit";
-    }
+    ShowReport(data, lines);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(lines.empty());
     std::string all;
     for (const std::string& l : lines) all += l + "\n";
@@ -245,8 +258,23 @@ TEST_F(CustomServiceReportProgram, ThePreviewShowsEachServicesCountsAsTheUnitGav
         if (found != lines.end()) at = static_cast<size_t>(found - lines.begin()) + 1;
     }
     EXPECT_EQ(std::count(lines.begin(), lines.end(), headings), 2) << "headings over the time and date periods only";
+    EXPECT_EQ(all.find(text::GetSectionText("REPORTS", "IDNoCustServ")), std::string::npos);
     EXPECT_EQ(all.find("Odd"), std::string::npos) << "a service whose kinds disagree is not shown";
     EXPECT_EQ(all.find("2027"), std::string::npos);
     EXPECT_EQ(all.find(QDate::currentDate().toString("MM/dd/yyyy").toStdString()), std::string::npos)
         << "a period's time shows no date";
+}
+
+// No service in use (the one defined has kinds that disagree): the preview
+// says that no custom service is defined.
+TEST_F(CustomServiceReportProgram, WithNoServiceInUseThePreviewSaysSo) {
+    std::vector<Bytes> entries(100, Entry(255, 255, "", 0));
+    entries[4] = Entry(1, 3, "Odd", 60);
+    Bytes data;
+    for (const Bytes& e : entries) data.insert(data.end(), e.begin(), e.end());
+    std::vector<std::string> lines;
+    ShowReport(data, lines);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), text::GetSectionText("REPORTS", "IDNoCustServ")), lines.end());
+    for (const std::string& l : lines) EXPECT_EQ(l.find("Odd"), std::string::npos) << l;
 }
