@@ -238,6 +238,21 @@ TEST_F(console_reports_ReportTables, DisagreeingKindsEndTheRunWithTheDeviceError
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TKeypadOperation"), (Table{{"12"}}));
 }
 
+// A kind the report does not know keeps its service row, writes no branch
+// rows and counts as failed; the run goes on with the next service.
+TEST_F(console_reports_ReportTables, AnUnknownKindKeepsItsServiceRowAndCountsAsFailed) {
+    auto db = Open(CADODatabaseWrapper::kCustomServices,
+                   ServiceData({ServiceEntry(7, 7, "Odd"), ServiceEntry(0, 0, "Main", 40)}));
+    int failed = -1;
+    EXPECT_TRUE(WriteCustomServiceRecords(*db, failed));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(Rows("SELECT CstmService_ID, CstmFlag, Description FROM TCustomServiceReport WHERE CstmService_ID < 2"
+                   " ORDER BY CstmService_ID"),
+              (Table{{"0", "7", "Odd"}, {"1", "0", "Main"}}));
+    EXPECT_EQ(Rows("SELECT DISTINCT CstmService_ID FROM TKeypadOperation"), (Table{{"1"}}));
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(console_reports_ReportTables, CustomServicesNeedTheirData) {
     CADODatabaseWrapper db(&boxes);
     db.Open();
