@@ -155,7 +155,11 @@ void CustomServiceReportProgram::ShowReport(const Bytes& data, std::vector<std::
         seen = true;
         reports::CReportViewControl& view = preview->Viewer().View();
         EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
-        if (reng::View* made = view.PaintableView()) lines = PreviewLines(*made);
+        if (reng::View* made = view.PaintableView()) {
+            lines = PreviewLines(*made);
+            // The periods' headings group nothing the user navigates.
+            EXPECT_TRUE(made->GroupTree().empty());
+        }
         preview->reject();
     });
     const size_t boxes = Boxes().size();
