@@ -120,8 +120,8 @@ void BindCustomServiceSources(reng::Report& report, std::span<const uint8_t> dat
         const uint32_t count = table.RowCount();
         return std::make_shared<const CustomServiceRows>(CustomServiceRows{static_cast<uint16_t>(count), table});
     };
-    // The kind groups are lists over their rows; the services (one a
-    // service the unit reported) and the six kinds of the summary have a
+    // The kind groups are lists over their rows; the services (a row for
+    // each entry the unit sent) and the six kinds of the summary have a
     // fixed number of rows.
     auto list = [&](CustomServiceSource::Table t) -> std::shared_ptr<reng::IDataSource> {
         return std::make_shared<CReportDataSource>(rows(t), CustomServiceFieldTable(t), &CustomServiceRowValue);
@@ -161,11 +161,16 @@ const ReportLabelEntry* CustomServiceLabels() {
 
 std::vector<QueuedParameter> CustomServiceTextParameters() {
     auto t = [](const char* key) { return text::GetSectionText(kCustomReportSection, key); };
-    return {{{}, "KeyName", t("IDKeyNo")},          {{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")},
-            {{}, "StrCustom", t("IDCustomGroup1")}, {{}, "StrMenuTransf", t("IDCstmTrfMn")},
-            {{}, "StrDateCtrl", t("IDCstmDate")},   {{}, "StrTimeCtrl", t("IDCstmTime")},
-            {{}, "StrDayCtrl", t("IDCstmDay")},     {{}, "StrPassCheck", t("IDCstmPass")},
-            {{}, "StrNotUsed", t("IDCstmNone")},    {{}, "StrRec", t("IDRec")},
+    return {{{}, "KeyName", t("IDKeyNo")},
+            {{}, "StrFrom", text::GetSectionText("REPORTS", "IDFrom")},
+            {{}, "StrCustom", t("IDCustomGroup1")},
+            {{}, "StrMenuTransf", t("IDCstmTrfMn")},
+            {{}, "StrDateCtrl", t("IDCstmDate")},
+            {{}, "StrTimeCtrl", t("IDCstmTime")},
+            {{}, "StrDayCtrl", t("IDCstmDay")},
+            {{}, "StrPassCheck", t("IDCstmPass")},
+            {{}, "StrNotUsed", t("IDCstmNone")},
+            {{}, "StrRec", t("IDRec")},
             {{}, "StrNoRec", t("IDNorec")}};
 }
 
