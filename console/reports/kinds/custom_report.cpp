@@ -110,6 +110,12 @@ const ReportFieldDesc* CustomServiceFieldTable(CustomServiceSource::Table t) {
     return tables[static_cast<size_t>(t)].data();
 }
 
+bool FullTimeBase() {
+    for (const auto& [name, value] : ReportDateFormatValues())
+        if (name == "FullTimeBase") return value;
+    return false;
+}
+
 }  // namespace
 
 void BindCustomServiceSources(reng::Report& report, std::span<const uint8_t> data) {
@@ -171,7 +177,9 @@ std::vector<QueuedParameter> CustomServiceTextParameters() {
             {{}, "StrPassCheck", t("IDCstmPass")},
             {{}, "StrNotUsed", t("IDCstmNone")},
             {{}, "StrRec", t("IDRec")},
-            {{}, "StrNoRec", t("IDNorec")}};
+            {{}, "StrNoRec", t("IDNorec")},
+            // The periods' times in the unit's clock form.
+            {"TimeControl", "FullTimeBase", FullTimeBase()}};
 }
 
 CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)

@@ -25,6 +25,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,19 @@ protected:
     }
     std::mutex logLock;
     std::vector<std::string> log;  // the unit's command log while a report is shown
+};
+
+// The same unit with its clock set to the 24-hour form.
+class CustomServiceReportProgram24h : public CustomServiceReportProgram {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        CustomServiceReportProgram::PrepareUnit(unit);
+        std::optional<Bytes> admin = unit.table(0);
+        ASSERT_TRUE(admin && admin->size() > kClockFormatAt);
+        (*admin)[kClockFormatAt] = 1;
+        unit.setTable(0, std::move(*admin));
+    }
+    static constexpr size_t kClockFormatAt = 3324;  // in the administration table
 };
 
 // The texts of the preview's pages, a line for each row of texts on a page
@@ -281,4 +295,23 @@ TEST_F(CustomServiceReportProgram, WithNoServiceInUseThePreviewSaysSo) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(std::find(lines.begin(), lines.end(), text::GetSectionText("REPORTS", "IDNoCustServ")), lines.end());
     for (const std::string& l : lines) EXPECT_EQ(l.find("Odd"), std::string::npos) << l;
+}
+
+// A unit that keeps the 24-hour clock: the time periods show their times in
+// that form, as the report's other times do.
+TEST_F(CustomServiceReportProgram24h, TimePeriodsFollowTheUnitsClockForm) {
+    std::vector<Bytes> entries(100, Entry(255, 255, "", 0));
+    Bytes hours = Entry(2, 2, "Hours", 30);
+    SetPeriod(hours, 0, "Morning", {8, 30, 12, 0});
+    SetPeriod(hours, 1, "Late", {13, 0, 24, 0});
+    entries[0] = hours;
+    Bytes data;
+    for (const Bytes& e : entries) data.insert(data.end(), e.begin(), e.end());
+    std::vector<std::string> lines;
+    ShowReport(data, lines);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string period = text::GetSectionText(kSection, "IDPeriod");
+    for (const std::string& expected :
+         {"[" + period + "1]: | Morning | 08:30 | 12:00 | 30", "[" + period + "2]: | Late | 13:00 | 00:00 | 31"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
