@@ -95,6 +95,10 @@ std::string CustomPeriodDate(uint8_t month, uint8_t day, const std::string& notS
     return CReportDate(tm, false).GetDayMonthText();
 }
 
+bool CustomPeriodTimeValid(uint8_t hour, uint8_t minute) {
+    return minute < 60 && (hour < 24 || (hour == 24 && minute == 0));
+}
+
 // ---------------------------------------------------------------- entries
 
 std::string CustomServiceEntry::Name() const {
@@ -329,14 +333,18 @@ CellValue CustomServiceSource::GroupValue(uint32_t row, int32_t ordinal) const {
             }
             if (ordinal == 8) return e.Choice(s);
             if (outside) return std::monostate{};
+            // A period whose bytes form no time (an empty one) has no start
+            // or end time.
             switch (ordinal) {
                 case 4:
                     return uint16_t{period[16]};
                 case 5:
+                    if (!CustomPeriodTimeValid(period[16], period[17])) return std::monostate{};
                     return DateValue{CustomServiceToday() + TimeOfDay(period[16], period[17]).days};
                 case 6:
                     return uint16_t{period[18]};
                 case 7:
+                    if (!CustomPeriodTimeValid(period[18], period[19])) return std::monostate{};
                     return DateValue{CustomServiceToday() + TimeOfDay(period[18], period[19]).days};
                 default:
                     return std::monostate{};

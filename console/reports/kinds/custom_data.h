@@ -138,6 +138,9 @@ private:
 // The day-month text of a date period's month and day; notSet when the
 // month is 0 or 255 or the two form no date.
 std::string CustomPeriodDate(uint8_t month, uint8_t day, const std::string& notSet);
+// Whether an hour and minute of a time period form a time of day (24:00 is
+// the end of the day); a period left empty holds 0xFF in both.
+bool CustomPeriodTimeValid(uint8_t hour, uint8_t minute);
 // The local date now (days since 30 December 1899).
 double LocalDateNow();
 // "Today" of the time periods: the local date of the first call in the

@@ -1,7 +1,9 @@
 #include "console/reports/kinds/custom_report.h"
 
+#include "console/reports/data_sources.h"
 #include "console/text/text_lookup.h"
 
+#include <array>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -80,7 +82,84 @@ CReportDate CustomNow() {
     return CReportDate(local, true);
 }
 
+// The rows of one table of the report as a data source reads them: the
+// kind groups count their rows in 16 bits.
+struct CustomServiceRows {
+    uint16_t count;
+    CustomServiceSource table;
+};
+
+reng::Value CustomServiceRowValue(const CustomServiceRows& rows, int32_t row, int32_t field) {
+    if (row < 0 || field < 0) return reng::Value();
+    return ToEngineValue(rows.table.Value(static_cast<uint32_t>(row), static_cast<size_t>(field)));
+}
+
+// The field table of a table, ended by an entry without a name.
+const ReportFieldDesc* CustomServiceFieldTable(CustomServiceSource::Table t) {
+    static const auto tables = [] {
+        std::array<std::vector<ReportFieldDesc>, 7> out;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const CustomServiceSource source(static_cast<CustomServiceSource::Table>(i), {},
+                                             std::make_shared<const CustomServiceGroups>());
+            for (const SourceField& f : source.Fields())
+                out[i].push_back({f.ordinal, static_cast<uint16_t>(f.type), f.name});
+            out[i].push_back({0, 0, nullptr});
+        }
+        return out;
+    }();
+    return tables[static_cast<size_t>(t)].data();
+}
+
+bool FullTimeBase() {
+    for (const auto& [name, value] : ReportDateFormatValues())
+        if (name == "FullTimeBase") return value;
+    return false;
+}
+
 }  // namespace
+
+void BindCustomServiceSources(reng::Report& report, std::span<const uint8_t> data) {
+    const CustomServiceEntries entries(data);
+    auto groups = std::make_shared<const CustomServiceGroups>(BuildCustomServiceGroups(entries));
+    auto rows = [&](CustomServiceSource::Table t) {
+        CustomServiceSource table(t, data, groups);
+        const uint32_t count = table.RowCount();
+        return std::make_shared<const CustomServiceRows>(CustomServiceRows{static_cast<uint16_t>(count), table});
+    };
+    // The kind groups are lists over their rows; the services (a row for
+    // each entry the unit sent) and the six kinds of the summary have a
+    // fixed number of rows.
+    auto list = [&](CustomServiceSource::Table t) -> std::shared_ptr<reng::IDataSource> {
+        return std::make_shared<CReportDataSource>(rows(t), CustomServiceFieldTable(t), &CustomServiceRowValue);
+    };
+    auto fixed = [&](CustomServiceSource::Table t) -> std::shared_ptr<reng::IDataSource> {
+        auto r = rows(t);
+        const uint32_t n = r->count;
+        return std::make_shared<CFixedReportDataSource>(n, std::move(r), CustomServiceFieldTable(t),
+                                                        &CustomServiceRowValue);
+    };
+    std::shared_ptr<reng::IDataSource> menu, day, time, date, password, services, summary;
+    try {
+        menu = list(CustomServiceSource::kMenu);
+        day = list(CustomServiceSource::kDay);
+        time = list(CustomServiceSource::kTime);
+        date = list(CustomServiceSource::kDate);
+        password = list(CustomServiceSource::kPassword);
+        services = fixed(CustomServiceSource::kServices);
+        summary = fixed(CustomServiceSource::kSummary);
+    } catch (const std::bad_alloc&) {
+        throw ReportError("IDErrorNoMem");
+    }
+    BindTableSource(report, 1, services);
+    BindTableSource(report, 2, day);
+    BindTableSource(report, 3, password);
+    BindTableSource(report, 4, summary);
+    BindDatabaseSource(report, day, 1, "DayControl");
+    BindDatabaseSource(report, menu, 1, "MenuTransfControl");
+    BindDatabaseSource(report, time, 1, "TimeControl");
+    BindDatabaseSource(report, password, 1, "PasswordControl");
+    BindDatabaseSource(report, date, 1, "DateControl");
+}
 
 const ReportLabelEntry* CustomServiceLabels() {
     return kCustomLabels;
@@ -98,7 +177,9 @@ std::vector<QueuedParameter> CustomServiceTextParameters() {
             {{}, "StrPassCheck", t("IDCstmPass")},
             {{}, "StrNotUsed", t("IDCstmNone")},
             {{}, "StrRec", t("IDRec")},
-            {{}, "StrNoRec", t("IDNorec")}};
+            {{}, "StrNoRec", t("IDNorec")},
+            // The periods' times in the unit's clock form.
+            {"TimeControl", "FullTimeBase", FullTimeBase()}};
 }
 
 CCustomServiceReport::CCustomServiceReport(const CReportOutputOptions& criteria)
@@ -129,6 +210,11 @@ void CCustomServiceReport::Prepare(std::span<const uint8_t> data) {
     RequestOpenInEngine();
     SetDateFormatParameters();
     SetParameter("P_SDate", m_clearDate.GetText());
+    // The report says so when the unit reports no service in use.
+    const CustomServiceEntries entries(data);
+    bool none = true;
+    for (int n = 0; n < entries.Count() && none; ++n) none = entries.Entry(n).ServiceKind() == kServiceNotUsed;
+    SetParameter("NoCustomService", none);
     for (const QueuedParameter& p : CustomServiceTextParameters()) SetParameter(p.name, p.value, p.subReport);
 }
 

@@ -100,26 +100,4 @@ void BindMailboxInfoSources(reng::Report& report, std::span<const uint8_t> data)
     }
 }
 
-void BindCustomServiceSources(reng::Report& report, std::span<const uint8_t> data) {
-    auto groups = std::make_shared<const CustomServiceGroups>(BuildCustomServiceGroups(CustomServiceEntries(data)));
-    auto source = [&](CustomServiceSource::Table t) -> std::shared_ptr<reng::IDataSource> {
-        return std::make_shared<CellTableSource>(std::make_shared<const CustomServiceSource>(t, data, groups));
-    };
-    auto menu = source(CustomServiceSource::kMenu);
-    auto day = source(CustomServiceSource::kDay);
-    auto time = source(CustomServiceSource::kTime);
-    auto date = source(CustomServiceSource::kDate);
-    auto password = source(CustomServiceSource::kPassword);
-    reng::Database& main = report.GetDatabase();
-    main.GetTable(1).SetDataSource(source(CustomServiceSource::kServices));
-    main.GetTable(2).SetDataSource(day);
-    main.GetTable(3).SetDataSource(password);
-    main.GetTable(4).SetDataSource(source(CustomServiceSource::kSummary));
-    report.OpenSubreport("DayControl").GetDatabase().SetDataSource(day);
-    report.OpenSubreport("MenuTransfControl").GetDatabase().SetDataSource(menu);
-    report.OpenSubreport("TimeControl").GetDatabase().SetDataSource(time);
-    report.OpenSubreport("PasswordControl").GetDatabase().SetDataSource(password);
-    report.OpenSubreport("DateControl").GetDatabase().SetDataSource(date);
-}
-
 }  // namespace reports

@@ -242,7 +242,12 @@ const char* const kMessageMailboxFields[] = {"MsgMbxRecord_ID", "MailboxNo",    
 RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field) {
     if (row < 0 || static_cast<size_t>(row) >= rows.messages.size()) return {};
     const auto [entry, index] = rows.messages[static_cast<size_t>(row)];
-    const MessageStatusMessage& m = rows.data->mailboxes[entry].messages[index];
+    return MessageRowValue(*rows.data, row, entry, index, field);
+}
+
+RowValue MessageRowValue(const MessageStatusData& data, int32_t row, uint32_t entry, uint32_t index, int32_t field) {
+    if (row < 0 || entry >= data.mailboxes.size() || index >= data.mailboxes[entry].messages.size()) return {};
+    const MessageStatusMessage& m = data.mailboxes[entry].messages[index];
     const std::array<uint8_t, 5> five{m.time[0], m.time[1], m.time[2], m.time[3], m.time[4]};
     switch (field) {
         case 0:
@@ -264,7 +269,7 @@ RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_
             return int64_t{m.length};
         case 8:
             // The saved messages follow the new ones of their mailbox.
-            return int64_t{index >= rows.data->mailboxes[entry].newMessages ? 1 : 0};
+            return int64_t{index >= data.mailboxes[entry].newMessages ? 1 : 0};
         default:
             return {};
     }
@@ -322,6 +327,7 @@ void CMessageStatusReport::BuildRowSets(std::span<const uint8_t> data) {
     const auto loaded = LoadMessageStatusRows(data);
     m_messages = std::make_shared<MessageStatusRowSet>(MakeMessageRows(loaded));
     m_mailboxes = std::make_shared<MessageStatusRowSet>(MakeMessageMailboxRows(loaded));
+    m_index = std::make_shared<const MessageStatusMessageIndex>(data, loaded);
 }
 
 // ---------------------------------------------------------------- hourly statistics

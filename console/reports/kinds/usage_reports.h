@@ -5,6 +5,7 @@
 // rows to the renderer from row sets built over the data.
 #pragma once
 
+#include "console/reports/data_sources.h"
 #include "console/reports/report_kinds.h"
 #include "console/reports/tables/hourly_tables.h"
 #include "console/reports/tables/status_tables.h"
@@ -102,7 +103,24 @@ extern const char* const kMessageMailboxFields[];
 // message and 0 for a new one: both subreports get every message and keep
 // their own by it.
 RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
+// The same value of message `message` of mailbox entry `entry`, row `row`
+// of all messages.
+RowValue MessageRowValue(const MessageStatusData& data, int32_t row, uint32_t entry, uint32_t message, int32_t field);
 RowValue GetMessageMailboxRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
+
+// The index over a copy of the loaded data that the message rows' nested
+// source walks, with the decoded mailboxes its values are read from.
+class MessageStatusMessageIndex : private std::vector<uint8_t>, public CMessageStatusIndex {
+public:
+    MessageStatusMessageIndex(std::span<const uint8_t> data, std::shared_ptr<const MessageStatusData> decoded)
+        : std::vector<uint8_t>(data.begin(), data.end()),
+          CMessageStatusIndex(std::span<const uint8_t>(*static_cast<std::vector<uint8_t>*>(this)), Rows::kMessages),
+          m_decoded(std::move(decoded)) {}
+    const MessageStatusData& Decoded() const { return *m_decoded; }
+
+private:
+    std::shared_ptr<const MessageStatusData> m_decoded;
+};
 
 class CMessageStatusReport : public CMailboxRangeReport {
 public:
@@ -120,10 +138,12 @@ public:
     void BuildRowSets(std::span<const uint8_t> data);
     std::shared_ptr<const MessageStatusRowSet> MessageRows() const { return m_messages; }
     std::shared_ptr<const MessageStatusRowSet> MailboxRows() const { return m_mailboxes; }
+    std::shared_ptr<const MessageStatusMessageIndex> MessageIndex() const { return m_index; }
 
 private:
     CReportOutputOptions m_criteria;
     std::shared_ptr<const MessageStatusRowSet> m_messages;
+    std::shared_ptr<const MessageStatusMessageIndex> m_index;
     std::shared_ptr<const MessageStatusRowSet> m_mailboxes;
 };
 

@@ -21,6 +21,14 @@ ReportValue Engine(const RowSet& rows, int32_t row, int32_t field) {
     return ToEngineValue(Fn(rows, row, field));
 }
 
+// A message row's value at the nested cursor: message `subRow` of mailbox
+// entry `entry`. The message rows' index is always the kind's own.
+ReportValue GetNestedMessageValue(const CMessageStatusIndex& index, const MessageCursor& cursor, int32_t field) {
+    const auto& rows = static_cast<const MessageStatusMessageIndex&>(index);
+    if (cursor.row < 0 || static_cast<uint32_t>(cursor.row) >= index.count) return {};
+    return ToEngineValue(MessageRowValue(rows.Decoded(), cursor.row, cursor.entry, cursor.subRow, field));
+}
+
 }  // namespace
 
 ReportValue ToEngineValue(const RowValue& value) {
@@ -128,9 +136,9 @@ MailboxUsageSources MakeMailboxUsageSources(const CMailboxUsageReport& report) {
 
 MessageStatusSources MakeMessageStatusSources(const CMessageStatusReport& report) {
     MessageStatusSources out;
-    if (report.MessageRows())
-        out.messages = std::make_shared<CReportDataSource>(report.MessageRows(), kMessageRowSourceFields,
-                                                           &Engine<MessageStatusRowSet, GetMessageRowValue>);
+    if (report.MessageIndex())
+        out.messages = std::make_shared<CNestedReportDataSource>(report.MessageIndex(), kMessageRowSourceFields,
+                                                                 &GetNestedMessageValue);
     if (report.MailboxRows())
         out.mailboxes = std::make_shared<CReportDataSource>(report.MailboxRows(), kMessageMailboxSourceFields,
                                                             &Engine<MessageStatusRowSet, GetMessageMailboxRowValue>);

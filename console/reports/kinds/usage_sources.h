@@ -39,7 +39,7 @@ struct MailboxUsageSources {
 };
 MailboxUsageSources MakeMailboxUsageSources(const CMailboxUsageReport& report);
 struct MessageStatusSources {
-    std::shared_ptr<CReportDataSource> messages;
+    std::shared_ptr<CNestedReportDataSource> messages;  // the messages of all mailboxes
     std::shared_ptr<CReportDataSource> mailboxes;
 };
 MessageStatusSources MakeMessageStatusSources(const CMessageStatusReport& report);

@@ -71,9 +71,12 @@ bool WriteTimeControlRows(CADODatabaseWrapper& db, int number, const CustomServi
         }
         t.PutField("SystemDescription", "[" + period + std::to_string(i + 1) + "]:");
         t.PutField("Order", i + 1);
-        t.PutField("StartTime", DateValue{today + TimeOfDay(p[16], p[17]).days});
+        // A period whose bytes form no time (an empty one) leaves its start
+        // or end time NULL.
+        if (CustomPeriodTimeValid(p[16], p[17]))
+            t.PutField("StartTime", DateValue{today + TimeOfDay(p[16], p[17]).days});
         t.PutField("bySHh", int32_t{p[16]});
-        t.PutField("EndTime", DateValue{today + TimeOfDay(p[18], p[19]).days});
+        if (CustomPeriodTimeValid(p[18], p[19])) t.PutField("EndTime", DateValue{today + TimeOfDay(p[18], p[19]).days});
         t.PutField("byEHh", int32_t{p[18]});
         t.PutField("Count", int32_t{e.Choice(i)});
     });

@@ -131,6 +131,10 @@ TEST(console_reports_CustomData, TimePeriodsAreTimesOfTodayAndDatePeriodsDayMont
     EXPECT_DOUBLE_EQ(start, CustomServiceToday() + (8 * 60 + 30) / 1440.0);
     EXPECT_DOUBLE_EQ(std::get<DateValue>(Field(times, 0, "StartTime")).days, start) << "the same day on every call";
     EXPECT_EQ(CustomInt(Field(times, 0, "bySHh")), 8);
+    // A period left empty (0xFF bytes) has no times; its hour stays as given.
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(times, 1, "StartTime")));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(times, 1, "EndTime")));
+    EXPECT_EQ(CustomInt(Field(times, 1, "bySHh")), 255);
     EXPECT_EQ(CustomText(Field(times, 5, "Description")), "Closed");
     EXPECT_EQ(CustomText(Field(times, 5, "SystemDescription")), t.outside + " ");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(times, 5, "StartTime")));

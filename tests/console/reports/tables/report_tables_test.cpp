@@ -177,6 +177,8 @@ TEST_F(console_reports_ReportTables, ADetailRefusedWhenItsMailboxEndsIsToldByThe
 
 TEST_F(console_reports_ReportTables, EachServiceGetsTheRowsOfItsKind) {
     Bytes time = ServiceEntry(255, 2, "Hours", 20);
+    const uint8_t morning[] = {8, 30, 24, 0};  // period 1; the others left empty (0xFF)
+    std::copy(std::begin(morning), std::end(morning), time.begin() + 34 + 16);
     Bytes date = ServiceEntry(3, 3, "Dates", 30);
     const uint8_t period[] = {255, 1, 6, 30};
     std::copy(std::begin(period), std::end(period), date.begin() + 34 + 16);
@@ -219,6 +221,11 @@ TEST_F(console_reports_ReportTables, EachServiceGetsTheRowsOfItsKind) {
     const std::string period0 = text::GetSectionText("REPORTS.CustomServiceReport", "IDPeriod");
     EXPECT_EQ(Rows("SELECT SystemDescription FROM TCustom_TimeControl WHERE \"Order\" = 1"),
               (Table{{"[" + period0 + "1]:"}}));
+    // Times of today; an empty period has none, and 24:00 ends the day.
+    EXPECT_EQ(Rows("SELECT \"Order\", ROUND((StartTime - CAST(StartTime AS INTEGER)) * 1440),"
+                   " ROUND((EndTime - CAST(StartTime AS INTEGER)) * 1440), bySHh FROM TCustom_TimeControl"
+                   " WHERE \"Order\" <= 2 ORDER BY \"Order\""),
+              (Table{{"1", "510.0", "1440.0", "8"}, {"2", "NULL", "NULL", "255"}}));
     EXPECT_EQ(Rows("SELECT SystemDescription, StartDate, EndDate FROM TCustom_DateControl WHERE \"Order\" = 1"),
               (Table{{"[" + period0 + " 1]:", text::GetSectionText("REPORTS.CustomServiceReport", "IDStartTimeEndTime"),
                       CustomPeriodDate(6, 30, "")}}));
@@ -234,6 +241,21 @@ TEST_F(console_reports_ReportTables, DisagreeingKindsEndTheRunWithTheDeviceError
     EXPECT_EQ(boxes.shown, (std::vector<std::string>{text::GetSectionText("REPORTS.Errors", "IDErrorDevice")}));
     EXPECT_EQ(Rows("SELECT CstmService_ID FROM TCustomServiceReport"), (Table{{"0"}}));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM TKeypadOperation"), (Table{{"12"}}));
+}
+
+// A kind the report does not know keeps its service row, writes no branch
+// rows and counts as failed; the run goes on with the next service.
+TEST_F(console_reports_ReportTables, AnUnknownKindKeepsItsServiceRowAndCountsAsFailed) {
+    auto db = Open(CADODatabaseWrapper::kCustomServices,
+                   ServiceData({ServiceEntry(7, 7, "Odd"), ServiceEntry(0, 0, "Main", 40)}));
+    int failed = -1;
+    EXPECT_TRUE(WriteCustomServiceRecords(*db, failed));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(Rows("SELECT CstmService_ID, CstmFlag, Description FROM TCustomServiceReport WHERE CstmService_ID < 2"
+                   " ORDER BY CstmService_ID"),
+              (Table{{"0", "7", "Odd"}, {"1", "0", "Main"}}));
+    EXPECT_EQ(Rows("SELECT DISTINCT CstmService_ID FROM TKeypadOperation"), (Table{{"1"}}));
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(console_reports_ReportTables, CustomServicesNeedTheirData) {
