@@ -15,6 +15,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/check_list_ctrl.h"
+#include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -95,6 +96,24 @@ protected:
     }
 
     Bytes UnitTable(uint32_t table) { return Unit().table(table).value_or(Bytes{}); }
+
+    // The wrapping title of the page shown holds its whole text at the
+    // wizard's size: the lines the text needs in the place it is drawn fit
+    // the title's height.
+    static void ExpectTitleWhole(radurad::WizardDialog& d, int page) {
+        QApplication::processEvents();
+        int titles = 0;
+        for (auto* title : d.PageWidget(page)->findChildren<radurad::controls::CGradientStatic*>()) {
+            if (!title->isVisible() || !title->wordWrap()) continue;
+            ++titles;
+            const QRect drawn = title->TextRect();
+            const QRect needed =
+                title->fontMetrics().boundingRect(drawn, Qt::TextWordWrap | Qt::AlignLeft, title->text());
+            EXPECT_LE(needed.height(), drawn.height()) << "page " << page << ": " << title->text().toStdString();
+            EXPECT_LE(needed.width(), drawn.width()) << "page " << page << ": " << title->text().toStdString();
+        }
+        EXPECT_GT(titles, 0) << "page " << page << " shows no wrapping title";
+    }
 
     std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
         auto admi = std::make_unique<_ADMIEX>();
@@ -324,6 +343,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         // ---- page 2: the PBX environment; the automatic configuration accepted
         ASSERT_TRUE(d.PageWidget(1)->isVisible());
         Grab(&d, "2_pbx_environment");
+        ExpectTitleWhole(d, 1);
         AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
@@ -335,10 +355,12 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
                 << i;
         autoProgress = !d.PageWidget(2)->findChild<QLabel*>("progressText")->text().isEmpty();
         Grab(&d, "3_automatic_configuration");
+        ExpectTitleWhole(d, 2);
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- the extension selection, as the automatic configuration left it
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
+        ExpectTitleWhole(d, 6);
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- page 4: the console's mailbox editor in wizard mode
@@ -368,6 +390,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         ASSERT_NE(date, nullptr);
         date->setDate(QDate(2031, 7, 1));
         Grab(&d, "6_finish");
+        ExpectTitleWhole(d, 5);
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
         AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
