@@ -2359,9 +2359,9 @@ TEST_F(console_programSettingsPages, HolidayGreetingShowsAndStoresTheUnitsByte) 
     }
 }
 
-// A holiday's deletion answered No (with the button or Escape) changes
-// nothing: Disconnect asks only whether to disconnect, and nothing is
-// written to the unit.
+// A holiday's deletion answered No changes nothing, on each road a user
+// takes to it: Disconnect then asks only whether to disconnect, and nothing
+// is written to the unit.
 TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
@@ -2370,21 +2370,47 @@ TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply
     controls::CGridListCtrl* grid = page->HolidayGrid();
     ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
     treekeys::WriteLog writes;
-    for (bool escape : {false, true}) {
-        SCOPED_TRACE(escape ? "Escape" : "No");
-        // A row selected by a click, then its name's editor opened by a second one.
-        ClickGridCell(grid, 1, 0);
-        ClickGridCell(grid, 1, 0);
-        OnModal<QMessageBox>([escape](QMessageBox* box) {
+    enum class Answer { kNoButton, kEscape, kKeyN };
+    struct Road {
+        const char* name;
+        std::function<void()> select;
+        Answer answer;
+    };
+    const Road roads[] = {
+        {"a row clicked, No clicked", [&] { ClickGridCell(grid, 1, 0); }, Answer::kNoButton},
+        // The second click opens the name's editor.
+        {"a name being edited, Escape", [&] { ClickGridCell(grid, 1, 0); ClickGridCell(grid, 1, 0); },
+         Answer::kEscape},
+        {"two rows, the No button's letter",
+         [&] {
+             ClickGridCell(grid, 0, 0);
+             ClickGridCell(grid, 2, 0, Qt::ControlModifier);
+         },
+         Answer::kKeyN},
+        {"a greeting being edited, No clicked", [&] { ClickGridCell(grid, 1, 6); ClickGridCell(grid, 1, 6); },
+         Answer::kNoButton},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.select();
+        bool asked = false;
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
             EXPECT_EQ(box->text().toStdString(), radurad::T("IDMsgTabHolidaySettingsPage_cpp2"));
-            if (escape)
+            if (road.answer == Answer::kEscape)
                 QTest::keyClick(box, Qt::Key_Escape);
+            else if (road.answer == Answer::kKeyN)
+                QTest::keyClick(box, Qt::Key_N);  // the No button's letter
             else
                 AnswerBox(box, QMessageBox::NoRole);
         });
         QTest::mouseClick(page->HolidayButton(1), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(asked);
+        DropModalHandlers();
         EXPECT_EQ(grid->Grid()->GetItemCount(), 3);
+        if (QWidget* open = QApplication::focusWidget(); open && grid->isAncestorOf(open) && open != grid->viewport())
+            QTest::keyClick(open, Qt::Key_Escape);
     }
     const size_t before = Boxes().size();
     programtest::InProcessConsole::AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDNO");
