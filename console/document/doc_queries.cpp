@@ -49,8 +49,10 @@ bool CRaduradDoc::GetMailboxField(const std::string& number, int32_t& classOfSer
 }
 
 std::string CRaduradDoc::GetOperatorServiceDay() {
+    // The service settings as read, or, until they are, as the administration
+    // table holds them: the answer does not depend on a page opened before.
     CSTR::CString day;
-    if (!Groups().ServiceSettings().GetTree().GetValueAsStringByID(
+    if (!Groups().ServiceSettingsForChecks().GetValueAsStringByID(
             "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt", day))
         return {};
     return day.c_str();

@@ -604,8 +604,6 @@ namespace {
 
 constexpr size_t kManagerRecord = mailboxes::kManagerRecordOffset;
 constexpr const char* kMaxExtensionLengthPath = "IDPBXParams|IDPBXEnv|IDPbxMaxExtNoLen";
-constexpr const char* kOperatorDayPath =
-    "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
 
 std::string ManagerNumberAt(const CRaduradDoc& doc, size_t offset) {
     char text[16] = {};
@@ -743,14 +741,7 @@ ExtensionDirectory GatherExtensionDirectory(CRaduradDoc& doc) {
         dir.mailboxes.push_back(std::move(m));
     }
     dir.numberLength = DocumentMailboxNumberLength(doc);
-    // Until the service settings are read, the administration table holds them.
-    CServiceSettings decoded;
-    CServiceSettings* settings = &groups.ServiceSettings();
-    if (!doc.GroupRead(group::kServiceSettings))
-        settings = decoded.DecodeTree(&groups.Codec(), groups.RefreshAdmin()) == 1 ? &decoded : nullptr;
-    if (settings)
-        if (CParameterDescriptor* d = settings->GetTree().GetParameterDescriptorByID(kOperatorDayPath))
-            dir.operatorDay = d->GetValueAsString().c_str();
+    dir.operatorDay = doc.GetOperatorServiceDay();
     if (doc.Sets().Decoded()) {
         CSystemParameters* system = doc.Sets().System();
         dir.inExtensionGroup = [system](const std::string& e) { return system->FindInExtensionGroups(e) >= 0; };

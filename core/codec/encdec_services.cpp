@@ -391,7 +391,8 @@ int CEncoderDecoder::DecodeServiceSettingsParametersTree(_ADMIEX* admi, CParamet
 // ---- Holidays ----
 
 namespace {
-constexpr unsigned char kHolidayGreetingSystem = 254, kHolidayGreetingNone = 255;
+// The greeting byte: 0 to 31 a greeting number, and the two choices.
+constexpr unsigned char kHolidayGreetingNone = 254, kHolidayGreetingSystem = 255;
 }  // namespace
 
 int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday) {
@@ -400,7 +401,7 @@ int CEncoderDecoder::EncodeDefaultHolidayService(THolidaySet holiday) {
     const int bcdWidth = holiday.Is20() ? 4 : 3;
     std::memset(r, 0xFF, 40);
     r[40] = 0;
-    r[41] = kHolidayGreetingSystem;
+    r[41] = kHolidayGreetingNone;
     r[42] = 1;
     std::memset(r + 43, 0xFF, static_cast<std::size_t>(bcdWidth));
     PutLE32(r + 48, GetLE32(r + 48) | 0x00FFFFFFu);

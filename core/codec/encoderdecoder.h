@@ -73,8 +73,8 @@ inline constexpr int32_t kPortsNone = 101;        // IDHolPortAffected_Enum1
 inline constexpr int32_t kTrunksNone = 102;       // IDHolTrunkAffected_Enum1
 inline constexpr int32_t kLanguageNone = 149;     // IDEnumTransferTo10
 inline constexpr int32_t kBusyReorderNone = 159;  // IDPortBusyReorderThresholdTime_Enum1
-inline constexpr int32_t kGreetingNone = 191;
-inline constexpr int32_t kGreetingSystem = 192;
+inline constexpr int32_t kGreetingSystem = 191;  // IDCompanuGreetingNo_Enum1
+inline constexpr int32_t kGreetingNone = 192;    // IDCompanuGreetingNo_Enum2
 }  // namespace CodecEnum
 
 class CEncoderDecoder : public COstrellModule {

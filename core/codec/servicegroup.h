@@ -31,10 +31,10 @@ constexpr int kTrunks = 64;
 constexpr unsigned char kNone = 255;
 constexpr unsigned char kGroupLimit = 48;       // layout 2.0 assignments: 0-47
 constexpr unsigned char kGroupLimitV1 = 8;      // older layouts: 0-7
-constexpr unsigned char kGreetingNone = 255;    // text of enumeration id 191
-constexpr unsigned char kGreetingSystem = 254;  // text of enumeration id 192
-constexpr int32_t kGreetingNoneEnum = 191;
-constexpr int32_t kGreetingSystemEnum = 192;
+constexpr unsigned char kGreetingSystem = 255;  // text of enumeration id 191
+constexpr unsigned char kGreetingNone = 254;    // text of enumeration id 192
+constexpr int32_t kGreetingSystemEnum = 191;
+constexpr int32_t kGreetingNoneEnum = 192;
 }  // namespace srvgrp
 
 // Byte offsets of one layout.

@@ -19,6 +19,28 @@ void CGradientStatic::SetCaption(const QString& text) {
     update();
 }
 
+void CGradientStatic::SetWordWrap(bool wrap) {
+    m_wordWrap = wrap;
+    setWordWrap(wrap);
+    UpdateMargins();
+}
+
+void CGradientStatic::SetTextAlignment(int alignment) {
+    m_alignment = alignment;
+    UpdateMargins();
+}
+
+// A wrapping label measures its height for a width in its contents
+// rectangle: with the text's margin there, the lines it makes room for are
+// the lines drawn, and a text that needs two lines gets them.
+void CGradientStatic::UpdateMargins() {
+    const int left = m_wordWrap && m_alignment == kLeft ? m_margin : 0;
+    const int right = m_wordWrap && m_alignment != kLeft && m_alignment != kCentre ? m_margin : 0;
+    setContentsMargins(left, 0, right, 0);
+    updateGeometry();
+    update();
+}
+
 void CGradientStatic::ReverseGradient() {
     std::swap(m_start, m_end);
 }
@@ -31,6 +53,7 @@ void CGradientStatic::SetColours(const QColor& start, const QColor& end, const Q
 }
 
 QRect CGradientStatic::TextRect() const {
+    if (m_wordWrap) return contentsRect();
     QRect r = rect();
     if (m_alignment == kLeft)
         r.setLeft(r.left() + m_margin);

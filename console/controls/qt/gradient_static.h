@@ -17,25 +17,24 @@ public:
     void SetCaption(const QString& text);
     // The text wraps over several lines (the label's height follows) instead
     // of one line ending in an ellipsis.
-    void SetWordWrap(bool wrap) {
-        m_wordWrap = wrap;
-        setWordWrap(wrap);
-    }
+    void SetWordWrap(bool wrap);
     void ReverseGradient();
     // 0 left, 1 centred, any other value right.
-    void SetTextAlignment(int alignment) { m_alignment = alignment; }
+    void SetTextAlignment(int alignment);
     void SetColours(const QColor& start, const QColor& end, const QColor& text);
     QColor StartColour() const { return m_start; }
     QColor EndColour() const { return m_end; }
     // The text as it is drawn in the present width (ends with an ellipsis
     // when a single line does not hold it).
     QString ShownText() const;
+    // Where the text is drawn: the strip less the margin on its aligned side.
+    QRect TextRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect TextRect() const;
+    void UpdateMargins();
     bool m_wordWrap = false;
     int m_margin = 10;
     int m_alignment = kLeft;

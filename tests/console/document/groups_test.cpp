@@ -19,6 +19,7 @@
 #include "console/tables/default_mailbox.h"
 #include "console/tables/mailbox_list.h"
 #include "core/codec/mailbox.h"
+#include "core/codec/admin.h"
 #include "core/foundation/bcd.h"
 #include "core/engines/utility.h"
 #include "core/transport/transportengine.h"
@@ -418,6 +419,27 @@ TEST_F(console_document_Groups, AppliedMailboxEditsChangeOnlyTheirFieldOnTheUnit
     }
 }
 
+
+// The first day operator's extension is the unit's before the service
+// settings are read (as the administration table holds it), the same once
+// they are, and then follows an edit of the settings read.
+TEST_F(console_document_Groups, TheOperatorQueryDoesNotDependOnTheServiceSettingsBeingRead) {
+    constexpr const char* kDayOperator =
+        "IDAutAttendant|IDOperatorService|IDOperatorServDay|IDOperatorServNo1|IDOperatorNo1DayServiceExt";
+    unitsim::Bytes admin = sim.table(0).value_or(unitsim::Bytes{});
+    // The day block of the operator service: its switch, then operator 1's extension (4 BCD bytes).
+    const size_t at = vpcodec::AdmiLayoutFor(10).automatedAttendant + 4 + 1;
+    ASSERT_GT(admin.size(), at + 4);
+    StringToBCD(admin.data() + at, "4711", 4);
+    sim.setTable(0, admin);
+    auto doc = Connected();
+    ASSERT_FALSE(doc->GroupRead(group::kServiceSettings));
+    EXPECT_EQ(doc->GetOperatorServiceDay(), "4711");
+    ASSERT_TRUE(doc->EnsureGroupRead(group::kServiceSettings));
+    EXPECT_EQ(doc->GetOperatorServiceDay(), "4711");
+    ASSERT_TRUE(doc->Groups().ServiceSettings().GetTree().GetParameterDescriptorByID(kDayOperator)->SetValue("4712"));
+    EXPECT_EQ(doc->GetOperatorServiceDay(), "4712");
+}
 
 // The mailbox queries look a mailbox up by its number as text; the operator
 // query reads the service settings' tree.

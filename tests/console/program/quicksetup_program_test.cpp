@@ -15,6 +15,7 @@
 
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/check_list_ctrl.h"
+#include "console/controls/qt/gradient_static.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
 #include "console/controls/qt/param_tree_view.h"
@@ -42,7 +43,9 @@
 #include "console/shell/quick_setup.h"
 #include "console/shell/quick_setup_wizard.h"
 #include "console/common/shell_text.h"
+#include "core/codec/admin.h"
 #include "core/codec/encoderdecoder.h"
+#include "core/foundation/bcd.h"
 #include "core/codec/orvtables.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -95,6 +98,24 @@ protected:
     }
 
     Bytes UnitTable(uint32_t table) { return Unit().table(table).value_or(Bytes{}); }
+
+    // The wrapping title of the page shown holds its whole text at the
+    // wizard's size: the lines the text needs in the place it is drawn fit
+    // the title's height.
+    static void ExpectTitleWhole(radurad::WizardDialog& d, int page) {
+        QApplication::processEvents();
+        int titles = 0;
+        for (auto* title : d.PageWidget(page)->findChildren<radurad::controls::CGradientStatic*>()) {
+            if (!title->isVisible() || !title->wordWrap()) continue;
+            ++titles;
+            const QRect drawn = title->TextRect();
+            const QRect needed =
+                title->fontMetrics().boundingRect(drawn, Qt::TextWordWrap | Qt::AlignLeft, title->text());
+            EXPECT_LE(needed.height(), drawn.height()) << "page " << page << ": " << title->text().toStdString();
+            EXPECT_LE(needed.width(), drawn.width()) << "page " << page << ": " << title->text().toStdString();
+        }
+        EXPECT_GT(titles, 0) << "page " << page << " shows no wrapping title";
+    }
 
     std::unique_ptr<_ADMIEX> AdmiOf(const Bytes& table) {
         auto admi = std::make_unique<_ADMIEX>();
@@ -324,6 +345,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         // ---- page 2: the PBX environment; the automatic configuration accepted
         ASSERT_TRUE(d.PageWidget(1)->isVisible());
         Grab(&d, "2_pbx_environment");
+        ExpectTitleWhole(d, 1);
         AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
@@ -335,10 +357,12 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
                 << i;
         autoProgress = !d.PageWidget(2)->findChild<QLabel*>("progressText")->text().isEmpty();
         Grab(&d, "3_automatic_configuration");
+        ExpectTitleWhole(d, 2);
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- the extension selection, as the automatic configuration left it
         ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
+        ExpectTitleWhole(d, 6);
         QTest::mouseClick(d.NextButton(), Qt::LeftButton);
 
         // ---- page 4: the console's mailbox editor in wizard mode
@@ -368,6 +392,7 @@ TEST_F(console_programQuickSetup, EveryPageReachesTheUnitAndReadsBackExactly) {
         ASSERT_NE(date, nullptr);
         date->setDate(QDate(2031, 7, 1));
         Grab(&d, "6_finish");
+        ExpectTitleWhole(d, 5);
         AnswerBox(radurad::T("IDMsgWizFinishPage_cpp1"), "IDYES");
         AnswerBox(radurad::TS("INCODE.OR.CONSOLE", "IDNewMessageRaduradView04"), "IDOK");
         QTest::mouseClick(d.FinishButton(), Qt::LeftButton);
@@ -524,6 +549,66 @@ TEST_F(console_programQuickSetup, ThePortPagesLinksGoToTheWizardsOwnSteps) {
     EXPECT_EQ(flow.FindNode(edited)->m_name, "Wizard");
     ASSERT_NE(before.FindNode(edited), nullptr);
     EXPECT_NE(before.FindNode(edited)->m_name, "Wizard");
+}
+
+// A unit whose first operator by day is at extension 201, one of the PBX's.
+class console_programQuickSetupOperator : public console_programQuickSetup {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programQuickSetup::PrepareUnit(unit);
+        Bytes admin = UnitTableOf(unit);
+        // The day block of the operator service: its switch, then operator 1's extension (4 BCD bytes).
+        const size_t at = vpcodec::AdmiLayoutFor(10).automatedAttendant + 4 + 1;
+        ASSERT_GT(admin.size(), at + 4);
+        StringToBCD(admin.data() + at, "201", 4);
+        unit.setTable(unitsim::table::kAdmin, admin);
+    }
+    static Bytes UnitTableOf(unitsim::Simulator& unit) { return unit.table(unitsim::table::kAdmin).value_or(Bytes{}); }
+};
+
+// The extension selection gives the system manager's row the unit's first
+// day operator extension, and the PBX's extension 201 no mailbox of its
+// own, whether or not the service settings were read before (their page
+// opened and closed first).
+TEST_F(console_programQuickSetupOperator, TheSystemManagerRowHasTheUnitsDayOperatorWhicheverPageCameFirst) {
+    for (bool servicesFirst : {false, true}) {
+        SCOPED_TRACE(servicesFirst ? "the service settings opened first" : "no page opened first");
+        if (servicesFirst) {
+            RestartConsole();
+            ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+            ASSERT_TRUE(WaitIdle());
+            ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+            ASSERT_TRUE(WaitIdle());
+        }
+        ASSERT_EQ(Document()->GroupRead(radurad::group::kServiceSettings), servicesFirst);
+        // Extension, mailbox number and first name of each row.
+        std::vector<std::vector<std::string>> rows;
+        RunQuickSetup([&](radurad::WizardDialog& d) {
+            QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+            AnswerBox(radurad::T("IDMsgWizPBXEnvironement_cpp1"), "IDOK");
+            QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return d.PageWidget(2)->isVisible() && d.NextButton()->isEnabled(); }, 30000));
+            QTest::mouseClick(d.NextButton(), Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return d.PageWidget(6)->isVisible(); }, 10000));
+            auto* list = d.PageWidget(6)->findChild<::controls::CCheckListCtrl*>("extensionList");
+            ASSERT_NE(list, nullptr);
+            for (int r = 0; r < list->RowCount(); ++r) {
+                std::vector<std::string> row;
+                for (int c = 1; c <= 3; ++c) row.push_back(list->model()->index(r, c).data().toString().toStdString());
+                rows.push_back(row);
+            }
+            QTest::mouseClick(d.CancelButton(), Qt::LeftButton);
+        });
+        ASSERT_TRUE(WaitIdle(60000));
+        const std::string systemManager = radurad::T("IDMessagemailboxparametersCpp01");
+        std::vector<std::string> managerExtensions, numbersOf201;
+        for (const auto& row : rows) {
+            if (row[2] == systemManager) managerExtensions.push_back(row[0]);
+            if (row[0] == "201" && row[2] != systemManager) numbersOf201.push_back(row[1]);
+        }
+        EXPECT_EQ(managerExtensions, std::vector<std::string>{"201"});
+        EXPECT_EQ(numbersOf201, std::vector<std::string>{""}) << "the PBX's 201 belongs to the system manager";
+    }
 }
 
 TEST_F(console_programQuickSetup, CancellingMidwayWritesNothing) {

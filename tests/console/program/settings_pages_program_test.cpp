@@ -2320,4 +2320,127 @@ TEST_F(console_programSettingsPages, DeletingSelectedRowsOfASortedRoutingGridRem
     EXPECT_EQ(descriptions[static_cast<size_t>(at - all.begin())], "Kept");
 }
 
+// The company greeting of a holiday as the unit holds it: 0xFE is "None",
+// 0xFF "System", any other byte b the greeting b + 1. The list shows the
+// unit's holidays so, and a choice picked in a holiday's window reaches the
+// unit as the byte that shows it again.
+TEST_F(console_programSettingsPages, HolidayGreetingShowsAndStoresTheUnitsByte) {
+    constexpr size_t kGreetingByte = holidays::kRecordsOffset1x + 41;
+    constexpr int kGreetingRow = 6;  // the greeting's row in the holiday's tree and its column in the list
+    auto unitGreeting = [this](int slot) -> int {
+        const std::optional<unitsim::Bytes> admin = Unit().table(radurad::unit_table::kAdministration);
+        const size_t at = kGreetingByte + holidays::kRecordSize * static_cast<size_t>(slot);
+        return admin && admin->size() > at ? (*admin)[at] : -1;
+    };
+    // The simulated unit: New Year (record 0) 0xFE, Inventory (record 5) 0xFF.
+    ASSERT_EQ(unitGreeting(0), 0xFE);
+    ASSERT_EQ(unitGreeting(5), 0xFF);
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    const std::string none = radurad::T("IDCompanuGreetingNo_Enum2"), system = radurad::T("IDCompanuGreetingNo_Enum1");
+    EXPECT_EQ(GridText(grid, GridRow(grid, 0, "New Year"), kGreetingRow), none);
+    EXPECT_EQ(GridText(grid, GridRow(grid, 0, "Inventory"), kGreetingRow), system);
+
+    struct Case {
+        const char* choice;
+        bool typed;  // typed into the row, else picked from its list
+        int byte;
+    };
+    const Case cases[] = {{"System", false, 0xFF}, {"None", false, 0xFE}, {"5", true, 4}, {"System", false, 0xFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choice);
+        const int row = GridRow(grid, 0, "Leap day");  // record 2
+        ASSERT_GE(row, 0);
+        ClickGridCell(grid, row, 0);
+        bool opened = false;
+        OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* dialog) {
+            opened = true;
+            controls::CParametersTreeCtrl* tree = dialog->TreeControl();
+            controls::CParametersTreeModel* model = tree->TreeModel();
+            const QModelIndex greeting = model->index(kGreetingRow, 0, model->index(0, 0));
+            if (c.typed)
+                treekeys::Type(tree, greeting, c.choice);
+            else
+                treekeys::Pick(tree, greeting, c.choice);
+            EXPECT_EQ(greeting.siblingAtColumn(1).data().toString().toStdString(), c.choice);
+            PressOk(dialog);
+        });
+        QTest::mouseClick(page->HolidayButton(2), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return opened && !QApplication::activeModalWidget(); }, 10000));
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(unitGreeting(2), c.byte);
+        EXPECT_EQ(GridText(grid, GridRow(grid, 0, "Leap day"), kGreetingRow), c.choice);
+        // The others keep theirs.
+        EXPECT_EQ(unitGreeting(0), 0xFE);
+        EXPECT_EQ(unitGreeting(5), 0xFF);
+    }
+}
+
+// A holiday's deletion answered No changes nothing, on each road a user
+// takes to it: Disconnect then asks only whether to disconnect, and nothing
+// is written to the unit.
+TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
+    treekeys::WriteLog writes;
+    enum class Answer { kNoButton, kEscape, kKeyN };
+    struct Road {
+        const char* name;
+        std::function<void()> select;
+        Answer answer;
+    };
+    const Road roads[] = {
+        {"a row clicked, No clicked", [&] { ClickGridCell(grid, 1, 0); }, Answer::kNoButton},
+        // The second click opens the name's editor.
+        {"a name being edited, Escape", [&] { ClickGridCell(grid, 1, 0); ClickGridCell(grid, 1, 0); },
+         Answer::kEscape},
+        {"two rows, the No button's letter",
+         [&] {
+             ClickGridCell(grid, 0, 0);
+             ClickGridCell(grid, 2, 0, Qt::ControlModifier);
+         },
+         Answer::kKeyN},
+        {"a greeting being edited, No clicked", [&] { ClickGridCell(grid, 1, 6); ClickGridCell(grid, 1, 6); },
+         Answer::kNoButton},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        road.select();
+        bool asked = false;
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            EXPECT_EQ(box->text().toStdString(), radurad::T("IDMsgTabHolidaySettingsPage_cpp2"));
+            if (road.answer == Answer::kEscape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else if (road.answer == Answer::kKeyN)
+                QTest::keyClick(box, Qt::Key_N);  // the No button's letter
+            else
+                AnswerBox(box, QMessageBox::NoRole);
+        });
+        QTest::mouseClick(page->HolidayButton(1), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(asked);
+        DropModalHandlers();
+        EXPECT_EQ(grid->Grid()->GetItemCount(), 3);
+        if (QWidget* open = QApplication::focusWidget(); open && grid->isAncestorOf(open) && open != grid->viewport())
+            QTest::keyClick(open, Qt::Key_Escape);
+    }
+    const size_t before = Boxes().size();
+    programtest::InProcessConsole::AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDNO");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Boxes().size(), before + 1);
+    EXPECT_EQ(Boxes().back(), radurad::T("IDMsgRaduradView_cpp14"));
+    EXPECT_EQ(Window().frame().GetConnectionState(), 0);
+    EXPECT_TRUE(writes.Take().empty());
+}
+
 }  // namespace

@@ -250,7 +250,7 @@ void WriteServiceRecords(_ADMIEX& admi, int layout) {
     toll[1] = 24;
 }
 
-// One service group as a new unit holds it: the system greeting, the
+// One service group as a new unit holds it: no company greeting, the
 // automated attendant by day and voice mail in the other time modes, the
 // first prompt mode, the default weekly time frame, no caller-ID/DID routing.
 void WriteServiceGroup(unsigned char* r, int layout) {
@@ -260,7 +260,7 @@ void WriteServiceGroup(unsigned char* r, int layout) {
     std::memset(r, 0xFF, size);
     r[at.mode] = 0;
     for (int t = 0; t < vpcodec::srvgrp::kTimeModes; ++t) {
-        r[at.greeting + t] = vpcodec::srvgrp::kGreetingSystem;
+        r[at.greeting + t] = vpcodec::srvgrp::kGreetingNone;
         r[at.option + t] = t == 0 ? 1 : 0;  // automated attendant by day, voice mail otherwise
         r[at.prompt + t] = 254;
         r[at.rotary + t] = 254;
