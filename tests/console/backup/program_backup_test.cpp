@@ -1923,10 +1923,10 @@ TEST_F(console_backupWizardProgram, TheUserWalksThePagesAndEditsTheSchedules) {
               (std::vector<std::string>{"Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook daily at " + t,
                                         "Quenbrook yearly on " + today.toString("dd/MM").toStdString() + ", at " + t}));
     // Modify fills the list again: the yearly row names its year.
-    EXPECT_EQ(shownAfterModify,
-              (std::vector<std::string>{
-                  "Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook daily at " + t,
-                  "Quenbrook yearly on " + today.toString("dd,MM,yyyy").toStdString() + ", at " + t}));
+    EXPECT_EQ(
+        shownAfterModify,
+        (std::vector<std::string>{"Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook daily at " + t,
+                                  "Quenbrook yearly on " + today.toString("dd,MM,yyyy").toStdString() + ", at " + t}));
 
     // What the document holds now, and its schedules file.
     const std::vector<radurad::CBackupScheduleEntry> made = Document()->Schedules().CopyBackupSchedules();
