@@ -262,8 +262,11 @@ std::string WizardLookup(const TextLookup& lookup, const std::string& key) {
     return lookup ? lookup(key) : text::GetTranslatedText(key);
 }
 
-std::string WeekdayName(const TextLookup& lookup, int weekday) {  // 1 Sunday to 7 Saturday
-    return WizardLookup(lookup, "IDS_BkWizDay" + std::to_string(std::clamp(weekday, 1, 7)));
+// The weekday as a row names it (1 Sunday to 7 Saturday): every name but
+// Monday's ends in a blank, so a row reads "Sunday  at" and "Monday at".
+std::string WeekdayName(const TextLookup& lookup, int weekday) {
+    const int day = std::clamp(weekday, 1, 7);
+    return WizardLookup(lookup, "IDS_BkWizDay" + std::to_string(day)) + (day == 2 ? "" : " ");
 }
 
 ScheduleTime TimeOnZeroDate(const DateParts& t) {
@@ -416,8 +419,10 @@ BackupSchedulePageLogic::Result BackupSchedulePageLogic::Modify(size_t row, cons
     CBackupScheduleEntry e = BuildEntry(form);
     for (size_t i = 0; i < m_working.size(); ++i)
         if (i != row && SameBackupSchedule(m_working[i], e)) return Result::kDuplicate;
-    // A changed schedule is a new one to the runner: no serial number, no
-    // mark of a minute it ran in.
+    // A changed schedule is a new one to the runner (no serial number), but
+    // it keeps the mark of the stretch in which the schedule it replaces was
+    // due and posted: it is not posted again in that stretch.
+    e.replaces = m_working[row].serial != 0 ? m_working[row].serial : m_working[row].replaces;
     m_working[row] = std::move(e);
     FillRows();
     return Result::kDone;

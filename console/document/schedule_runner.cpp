@@ -144,6 +144,11 @@ bool ScheduleLists::ReplaceBackupSchedulesWhenIdle(const std::vector<CBackupSche
             next.push_back(*kept);
             continue;
         }
+        const uint64_t replaced = list[i].replaces;
+        auto old = std::find_if(m_backups.begin(), m_backups.end(), [replaced](const CBackupScheduleEntry& e) {
+            return replaced != 0 && e.serial == replaced;
+        });
+        if (old != m_backups.end()) loaded[i].fired = old->fired;
         loaded[i].serial = m_nextSerial++;
         next.push_back(std::move(loaded[i]));
     }

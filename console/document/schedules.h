@@ -184,6 +184,9 @@ public:
     // The number that names the entry to the backup run the runner starts
     // (never stored; given when the entry joins the document's list).
     uint64_t serial = 0;
+    // The serial number of the entry this one was edited from (never stored):
+    // the runner's mark of a due stretch carries over to the edited entry.
+    uint64_t replaces = 0;
 
 private:
     std::string m_description;

@@ -31,6 +31,9 @@ std::optional<bool> Connected(const CommandContext& c) {
 std::optional<bool> NotTrace(const CommandContext& c) {
     return !c.traceWindowOpen;
 }
+std::optional<bool> Never(const CommandContext&) {
+    return false;
+}
 std::optional<bool> CanGoBack(const CommandContext& c) {
     return c.canGoBack;
 }
@@ -220,7 +223,9 @@ void SetPromptCustomizationRunner(CommandHandler runner) {
     SetAreaCommandRunner(cmd::kPromptCustomization, std::move(runner));
 }
 
-// The backup schedule wizard (ID_SYSTEMBACKUP_SCHEDULE); its runner is the backup area's.
+// The backup schedule wizard (ID_SYSTEMBACKUP_SCHEDULE); its runner is the
+// backup area's. No menu, tool bar or key carries it and its state is always
+// disabled: only a sent command opens the wizard.
 constexpr uint32_t kBackupScheduleCommand = 32916;
 
 CommandTable MakeFrameCommandTable() {
@@ -242,7 +247,7 @@ CommandTable MakeFrameCommandTable() {
     t.Add(cmd::kMakeBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kRestoreBackup, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kBackupHistory, S::View, rule::Always, OnAreaCommand);
-    t.Add(kBackupScheduleCommand, S::View, rule::NotTrace, OnAreaCommand);
+    t.Add(kBackupScheduleCommand, S::View, rule::Never, OnAreaCommand);
     t.Add(cmd::kPromptCustomization, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kLineStatus, S::View, rule::UnitCommand, OnAreaCommand);
     t.Add(cmd::kSystemTrace, S::View, rule::Connected);

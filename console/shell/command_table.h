@@ -93,6 +93,8 @@ std::optional<bool> NotOnLine(const CommandContext&);
 std::optional<bool> UnitCommand(const CommandContext&);
 std::optional<bool> Connected(const CommandContext&);
 std::optional<bool> NotTrace(const CommandContext&);
+// Always disabled (the handler still runs when the command is sent).
+std::optional<bool> Never(const CommandContext&);
 std::optional<bool> CanGoBack(const CommandContext&);
 std::optional<bool> CanGoForward(const CommandContext&);
 // The file commands (New, Open, Save, Save As, recent files): not while the

@@ -150,9 +150,8 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
     list->setObjectName(pageIndex == BackupScheduleWizard::kPromptsPage ? "PromptMailboxList" : "MessageMailboxList");
     list->setRootIsDecorated(false);
     list->setColumnCount(4);
-    list->setHeaderLabels({WizardText("IDS_SelectMailboxes_cpp_Col_Mbx"), WizardText("IDS_SelectMailboxes_cpp_Col_FN"),
-                           WizardText("IDS_SelectMailboxes_cpp_Col_LN"),
-                           WizardText("IDS_SelectMailboxes_cpp_Col_Ext")});
+    list->setHeaderLabels({WizardText("IDS_BkWizColNumber"), WizardText("IDS_BkWizColFirstName"),
+                           WizardText("IDS_BkWizColLastName"), WizardText("IDS_BkWizColExtension")});
     const int widths[] = {110, 150, 100, 90};
     for (int c = 0; c < 4; ++c) list->setColumnWidth(c, widths[c]);
     // A click on a heading orders the rows by that column, a second click the

@@ -15,6 +15,7 @@
 #include "console/schema/schema_text.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/document/imagefile.h"
+#include "console/text/text_format.h"
 #include "console/document/validation_host.h"
 #include "console/tables/mailbox_list.h"
 
@@ -431,6 +432,18 @@ std::string CTabSystemParameterPage::ApplyPbxDefaults(CParametersTree& shown) {
     for (radurad::pbx::DefaultRowsRecord& row : rows) {
         if (row.unitModel != systemType || row.pbxType != pbxId || row.integrationMode != modeId || !row.tree) continue;
         row.tree->TranslateTree();
+        // The unit model's own default data must be there and readable before
+        // anything of the document changes; without it nothing is applied.
+        {
+            const std::string countryFile = radurad::CRaduradDoc::GetDefaultParametersFileName(systemType);
+            std::vector<uint8_t> table(radurad::CRaduradDoc::kAdminSize);
+            radurad::CSystemDataFile file;
+            const bool read = file.Open(countryFile) && file.ReadAdministrationTable(table.data());
+            file.Close();
+            if (!read)
+                return text::FormatText("IDExceptTabParametersPageCountryData",
+                                        GetTranslatedText("IDExceptTabParametersPageCountryData"), {countryFile});
+        }
         radurad::CTableGroups& groups = m_doc->Groups();
         _ADMIEX* admi = groups.RefreshAdmin();
         if (groups.Codec().EncodeDefaultParameters(admi, row.tree.get()) != 1)

@@ -1697,3 +1697,258 @@ TEST_F(console_backupWizardProgram, WizardScheduleRunsByItselfAndIsListed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets a time field as a user does with the keyboard: a click on it, Home
+// to its hours, the arrow keys to the value, Tab to the next section.
+void TypeTime(QTimeEdit* edit, const QTime& t) {
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_Home);
+    for (int section = 0; section < 3; ++section) {
+        if (section > 0) QTest::keyClick(edit, Qt::Key_Tab);
+        const QTime shown = edit->time();
+        const int have = section == 0 ? shown.hour() : section == 1 ? shown.minute() : shown.second();
+        const int want = section == 0 ? t.hour() : section == 1 ? t.minute() : t.second();
+        for (int i = have; i < want; ++i) QTest::keyClick(edit, Qt::Key_Up);
+        for (int i = have; i > want; --i) QTest::keyClick(edit, Qt::Key_Down);
+    }
+}
+
+// A click on a check box or radio button's indicator, at its left.
+void ClickIndicator(QAbstractButton* b) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->height() / 2, b->height() / 2));
+}
+
+// A click on an item of a tree or list in the given column, with modifiers.
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column, Qt::KeyboardModifiers mods = {}) {
+    tree->scrollToItem(item);
+    const QRect r = tree->visualItemRect(item);
+    const int x = tree->header()->sectionViewportPosition(column) + tree->header()->sectionSize(column) / 2;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, mods, QPoint(x, r.center().y()));
+}
+void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualItemRect(list->item(row)).center());
+}
+
+// The wizard by the user's clicks and keys: a folder of blanks from the last
+// run is refused, the folder chooser gives one; both mailbox items sent to
+// their pages run the pages 0, 1, 2, 3 and back; the all-mailboxes box and
+// the rows' ticks agree; on the schedule page the buttons follow the rows
+// selected, Add shows its own row texts until a Modify fills the list again,
+// a second Add of the same settings is refused, and a Delete of rows 1 and 3
+// of five leaves the others in order, the last of them still the one that
+// Modify changes. Finish hands the schedules to the document.
+TEST_F(console_backupWizardProgram, TheUserWalksThePagesAndEditsTheSchedules) {
+    namespace item = radurad::backup_item;
+    using W = radurad::BackupScheduleWizard;
+    auto T = [](const char* key) { return ::text::GetTranslatedText(key); };
+    radurad::SetLastBackupFolder(" \t ");
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    // Every time typed lies hours away from now: nothing comes due while the case runs.
+    const QTime now = QTime::currentTime();
+    const QTime weekly(10, 30, 0), away = now.addSecs(3 * 3600);
+    const QDate today = QDate::currentDate();
+    std::vector<std::string> shownAfterDelete, shownAfterModify;
+    std::set<uint32_t> promptRows;
+    bool finished = false;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); };
+        // The remembered folder holds blanks and a tab only.
+        EXPECT_EQ(wiz->Folder()->text(), " \t ");
+        OnNextModal(Accept);
+        click(wiz->NextButton());
+        EXPECT_EQ(wiz->CurrentPage(), W::kDataPage);
+        EXPECT_EQ(Boxes().back(), T("IDMsgWizBackupSelectDataPage_cpp1"));
+
+        // The folder chooser: the folder's path typed, then its accepting button.
+        QPushButton* browse = nullptr;
+        for (QPushButton* b : wiz->findChildren<QPushButton*>())
+            if (b->text() == "...") browse = b;
+        ASSERT_NE(browse, nullptr);
+        OnNextModalThat([](QWidget* d) { return qobject_cast<QFileDialog*>(d) != nullptr; },
+                        [&](QWidget* d) {
+                            auto* dialog = qobject_cast<QFileDialog*>(d);
+                            EXPECT_EQ(dialog->labelText(QFileDialog::LookIn).toStdString(), T("IDS_BkWizBrowseTitle"));
+                            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                            ASSERT_NE(name, nullptr);
+                            name->selectAll();
+                            QTest::keyClicks(name, QString::fromStdString(dir.string()));
+                            QTest::keyClick(name, Qt::Key_Return);
+                        });
+        click(browse);
+        ASSERT_EQ(wiz->Folder()->text().toStdString(), dir.string());
+
+        // System Prompts unticked with the space bar; both mailbox items get
+        // the chosen mailboxes by a click on their value.
+        radurad::BackupItemTreeWidget* tree = wiz->DataTree();
+        ClickItem(tree, tree->Item(item::kSystemPrompts), 0);
+        QTest::keyClick(tree, Qt::Key_Space);
+        EXPECT_EQ(tree->Item(item::kSystemPrompts)->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(tree->Item(item::kInstalledPrompt)->flags() & Qt::ItemIsEnabled);
+        for (int node : {item::kMailboxPrompts, item::kMailboxMessages}) {
+            ClickItem(tree, tree->Item(node), 1);
+            EXPECT_EQ(tree->Item(node)->text(1).toStdString(), T("IDMbxPrompts_Enum1"));
+        }
+
+        click(wiz->NextButton());
+        ASSERT_EQ(wiz->CurrentPage(), W::kPromptsPage);
+        EXPECT_EQ(wiz->MailboxHint(W::kPromptsPage)->text().toStdString(),
+                  "Click Next to select mailboxes for Mailbox Messages");
+        QTreeWidget* prompts = wiz->MailboxList(W::kPromptsPage);
+        ASSERT_GE(prompts->topLevelItemCount(), 3);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(prompts->headerItem()->text(c).toStdString(),
+                      (std::vector<std::string>{"Mailbox Number", "First Name", "Last Name", "Extension"})[c]);
+        // The box ticks every row; a row unticked by the space bar clears it.
+        ClickIndicator(wiz->AllMailboxes(W::kPromptsPage));
+        for (int i = 0; i < prompts->topLevelItemCount(); ++i)
+            EXPECT_EQ(prompts->topLevelItem(i)->checkState(0), Qt::Checked) << i;
+        ClickItem(prompts, prompts->topLevelItem(0), 0);
+        QTest::keyClick(prompts, Qt::Key_Space);
+        EXPECT_EQ(prompts->topLevelItem(0)->checkState(0), Qt::Unchecked);
+        EXPECT_FALSE(wiz->AllMailboxes(W::kPromptsPage)->isChecked());
+        for (int i = 1; i < prompts->topLevelItemCount(); ++i)
+            promptRows.insert(static_cast<uint32_t>(prompts->topLevelItem(i)->text(0).toUInt()));
+
+        click(wiz->NextButton());
+        ASSERT_EQ(wiz->CurrentPage(), W::kMessagesPage);
+        EXPECT_EQ(wiz->MailboxHint(W::kMessagesPage)->text().toStdString(),
+                  "Click Next to set the others parameters for tressavel");
+        QTreeWidget* messages = wiz->MailboxList(W::kMessagesPage);
+        QTreeWidgetItem* box102 = nullptr;
+        for (int i = 0; i < messages->topLevelItemCount(); ++i)
+            if (messages->topLevelItem(i)->text(0) == "102") box102 = messages->topLevelItem(i);
+        ASSERT_NE(box102, nullptr);
+        ClickItem(messages, box102, 0);
+        QTest::keyClick(messages, Qt::Key_Space);
+        ASSERT_EQ(box102->checkState(0), Qt::Checked);
+
+        // Back and Next run the pages both ways; the rows keep their ticks.
+        for (int expected : {W::kPromptsPage, W::kDataPage}) {
+            click(wiz->BackButton());
+            EXPECT_EQ(wiz->CurrentPage(), expected);
+        }
+        EXPECT_EQ(wiz->Folder()->text().toStdString(), dir.string());
+        for (int expected : {W::kPromptsPage, W::kMessagesPage, W::kSchedulePage}) {
+            click(wiz->NextButton());
+            EXPECT_EQ(wiz->CurrentPage(), expected);
+        }
+        EXPECT_EQ(box102->checkState(0), Qt::Checked);
+        click(wiz->BackButton());
+        EXPECT_EQ(wiz->CurrentPage(), W::kMessagesPage);
+        click(wiz->NextButton());
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+
+        // Five schedules, each by its description, kind and time.
+        QListWidget* list = wiz->ScheduleList();
+        EXPECT_EQ(list->count(), 0);
+        EXPECT_TRUE(wiz->AddButton()->isEnabled());
+        EXPECT_FALSE(wiz->DeleteButton()->isEnabled());
+        EXPECT_FALSE(wiz->ModifyButton()->isEnabled());
+        auto describe = [&](const char* text) {
+            QTest::mouseClick(wiz->Description(), Qt::LeftButton);
+            wiz->Description()->selectAll();
+            QTest::keyClicks(wiz->Description(), text);
+        };
+        // The weekly one on Sunday (the weekday list's first item).
+        describe("Weekly");
+        ClickIndicator(wiz->KindButton(1));
+        TypeTime(wiz->Time(1), weekly);
+        ASSERT_EQ(wiz->Time(1)->time().toString("HH:mm:ss"), "10:30:00");
+        click(wiz->AddButton());
+        OnNextModal(Accept);
+        click(wiz->AddButton());
+        EXPECT_EQ(Boxes().back(), "This backup is already scheduled.");
+        // Once, on today's date.
+        describe("Once");
+        ClickIndicator(wiz->KindButton(4));
+        TypeTime(wiz->Time(4), away);
+        click(wiz->AddButton());
+        describe("Daily");
+        ClickIndicator(wiz->KindButton(0));
+        TypeTime(wiz->Time(0), away);
+        click(wiz->AddButton());
+        // Monthly on the last day: End in the day list.
+        describe("Monthly");
+        ClickIndicator(wiz->KindButton(2));
+        wiz->DayOfMonth()->setFocus();
+        QTest::keyClick(wiz->DayOfMonth(), Qt::Key_End);
+        ASSERT_EQ(wiz->DayOfMonth()->currentText(), "31");
+        TypeTime(wiz->Time(2), away);
+        click(wiz->AddButton());
+        describe("Yearly");
+        ClickIndicator(wiz->KindButton(3));
+        TypeTime(wiz->Time(3), away);
+        click(wiz->AddButton());
+        ASSERT_EQ(list->count(), 5);
+        const std::string t = away.toString("HH:mm:ss").toStdString();
+        const std::vector<std::string> added = {
+            "Quenbrook weekly, Sunday  at 10:30:00",
+            "Quenbrook on " + today.toString("dd/MM/yyyy").toStdString() + ", at " + t,
+            "Quenbrook daily at " + t,
+            "Quenbrook monthly, on 31 day, at " + t,
+            "Quenbrook yearly on " + today.toString("dd/MM").toStdString() + ", at " + t,
+        };
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(list->item(i)->text().toStdString(), added[static_cast<size_t>(i)]);
+        EXPECT_TRUE(list->item(4)->isSelected()) << "the row added is selected";
+        EXPECT_TRUE(wiz->ModifyButton()->isEnabled());
+
+        // Rows 1 and 3: Delete, not Modify.
+        ClickRow(list, 1);
+        ClickRow(list, 3, Qt::ControlModifier);
+        EXPECT_EQ(list->selectedItems().size(), 2);
+        EXPECT_TRUE(wiz->DeleteButton()->isEnabled());
+        EXPECT_FALSE(wiz->ModifyButton()->isEnabled());
+        AnswerBox("Delete selected schedules?", "IDYES");
+        click(wiz->DeleteButton());
+        for (int i = 0; i < list->count(); ++i) shownAfterDelete.push_back(list->item(i)->text().toStdString());
+        // The last row is the yearly schedule: Modify changes it.
+        ClickRow(list, 2);
+        EXPECT_TRUE(wiz->ModifyButton()->isEnabled());
+        describe("Yearly, renamed");
+        click(wiz->ModifyButton());
+        for (int i = 0; i < list->count(); ++i) shownAfterModify.push_back(list->item(i)->text().toStdString());
+        Grab(wiz, "schedule_wizard_by_keys");
+        click(wiz->FinishButton());
+        finished = true;
+    });
+    Command(radurad::kBackupScheduleCommand);
+    ASSERT_TRUE(finished);
+    const std::string t = away.toString("HH:mm:ss").toStdString();
+    EXPECT_EQ(shownAfterDelete,
+              (std::vector<std::string>{"Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook daily at " + t,
+                                        "Quenbrook yearly on " + today.toString("dd/MM").toStdString() + ", at " + t}));
+    // Modify fills the list again: the yearly row names its year.
+    EXPECT_EQ(
+        shownAfterModify,
+        (std::vector<std::string>{"Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook daily at " + t,
+                                  "Quenbrook yearly on " + today.toString("dd,MM,yyyy").toStdString() + ", at " + t}));
+
+    // What the document holds now, and its schedules file.
+    const std::vector<radurad::CBackupScheduleEntry> made = Document()->Schedules().CopyBackupSchedules();
+    ASSERT_EQ(made.size(), 3u);
+    std::vector<std::string> descriptions;
+    for (const auto& e : made) descriptions.push_back(e.Description());
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"Weekly", "Daily", "Yearly, renamed"}));
+    EXPECT_EQ(made[0].Schedule().kind, radurad::BackupSchedule::kWeekly);
+    EXPECT_EQ(made[0].Schedule().value, 1u) << "Sunday";
+    EXPECT_EQ(made[2].Schedule().kind, radurad::BackupSchedule::kYearly);
+    for (const auto& e : made) {
+        const radurad::CBackupSelection& s = e.Selection();
+        EXPECT_EQ(s.folder, dir.string());
+        EXPECT_EQ(s.flags[15], 0) << "under the unticked System Prompts";
+        EXPECT_EQ(s.flags[2], 1);
+        EXPECT_EQ(std::set<uint32_t>(s.mailboxes1.begin(), s.mailboxes1.end()), promptRows);
+        EXPECT_EQ(s.mailboxes2, std::vector<uint32_t>{102});
+        EXPECT_EQ(e.ResultCode(), 3u);
+    }
+    EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath()));
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
+}
+
+}  // namespace

@@ -256,7 +256,8 @@ TEST_F(SchedulePage, RowTextsOfTheKinds) {
     };
     const Case cases[] = {
         {0, 0, 0, "Quenbrook daily at 10:30:00", "Quenbrook daily at 10:30:00"},
-        {1, 0, 0, "Quenbrook weekly, Sunday at 10:30:00", "Quenbrook weekly, Sunday at 10:30:00"},
+        {1, 0, 0, "Quenbrook weekly, Sunday  at 10:30:00", "Quenbrook weekly, Sunday  at 10:30:00"},
+        {1, 6, 0, "Quenbrook weekly, Saturday  at 10:30:00", "Quenbrook weekly, Saturday  at 10:30:00"},
         {1, 1, 0, "Quenbrook weekly, Monday at 10:30:00", "Quenbrook weekly, Monday at 10:30:00"},
         {2, 0, 30, "Quenbrook monthly, on 31 day, at 10:30:00", "Quenbrook monthly, on 31 day, at 10:30:00"},
         {3, 0, 0, "Quenbrook yearly on 25/12, at 10:30:00", "Quenbrook yearly on 25,12,2007, at 10:30:00"},
@@ -369,6 +370,41 @@ TEST_F(SchedulePage, FinishKeepsTheRunnersKnowledgeOfUnchangedEntries) {
     started.clear();
     ASSERT_TRUE(lists.CheckBackups(later, radurad::IsBackupEntryDue, started, empty, 1000));
     EXPECT_EQ(started, std::vector<uint64_t>{now[2].serial}) << "only the added entry runs in this minute";
+}
+
+// An entry the runner posted in this minute and the user then changed (its
+// description only) is not posted again while it stays due; once the stretch
+// has passed it runs as scheduled.
+TEST_F(SchedulePage, AChangedEntryIsNotPostedTwiceInTheStretchItRanIn) {
+    using R = BackupSchedulePageLogic::Result;
+    ScheduleForm atNine = Form("Ran", 0);
+    atNine.daily.hour = 9;
+    atNine.daily.minute = 0;
+    const uint64_t ran = lists.AddBackupSchedule(page.BuildEntry(atNine));
+    ASSERT_TRUE(page.Load());
+    std::vector<uint64_t> started;
+    bool empty = false;
+    ASSERT_TRUE(lists.CheckBackups(radurad::MakeScheduleTime(2007, 3, 3, 9, 0), radurad::IsBackupEntryDue, started,
+                                   empty, 1000));
+    ASSERT_EQ(started, std::vector<uint64_t>{ran});
+    lists.EndScheduledBackup(ran);
+
+    ScheduleForm renamed = atNine;
+    renamed.description = "Ran, renamed";
+    ASSERT_EQ(page.Modify(0, renamed), R::kDone);
+    ASSERT_EQ(page.Finish(), R::kDone);
+    started.clear();
+    ASSERT_TRUE(lists.CheckBackups(radurad::MakeScheduleTime(2007, 3, 3, 9, 0, 40), radurad::IsBackupEntryDue, started,
+                                   empty, 1000));
+    EXPECT_TRUE(started.empty()) << "posted twice in the minute it ran in";
+    ASSERT_TRUE(lists.CheckBackups(radurad::MakeScheduleTime(2007, 3, 3, 9, 1), radurad::IsBackupEntryDue, started,
+                                   empty, 1000));
+    ASSERT_TRUE(lists.CheckBackups(radurad::MakeScheduleTime(2007, 3, 4, 9, 0), radurad::IsBackupEntryDue, started,
+                                   empty, 1000));
+    const std::vector<radurad::CBackupScheduleEntry> now = lists.CopyBackupSchedules();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0].Description(), "Ran, renamed");
+    EXPECT_EQ(started, std::vector<uint64_t>{now[0].serial}) << "the next day's run";
 }
 
 // Finish's check and replacement are one step under the list's lock: a

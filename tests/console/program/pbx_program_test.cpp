@@ -2,12 +2,16 @@
 // menu's command opens the dialog, another PBX is chosen and OK writes that
 // PBX's defaults, as the default rows file holds them, into the default
 // administration file that new documents and the unit's default settings
-// come from.
+// come from. A PBX chosen on the PBX parameters page while the unit model's
+// own default data cannot be read says so and applies nothing.
 #include "tests/console/program/remote_client.h"
 #include "tests/support/read_file.h"
 #include "console/editors/pbx/pbx_defaults.h"
 #include "console/document/imagefile.h"
+#include "console/document/raduraddoc.h"
 #include "tools/seedconn/console_launch.h"
+#include "tools/unitsim/data/realistic_unit.h"
+#include "tools/unitsim/simulator.h"
 
 #include "core/codec/orvtables.h"
 
@@ -19,7 +23,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -126,6 +133,138 @@ TEST(console_pbxProgram, PbxSelectionAppliesAnotherPbxsDefaults) {
     const std::optional<int> exit = console.stop(SIGTERM, kPbxStopTimeoutMs);
     ASSERT_TRUE(exit) << "the console did not end";
     EXPECT_EQ(*exit, 0);
+}
+
+// The program in a folder of its own, on line with the simulated unit: while
+// the unit model's default data file is missing, or cut short, choosing
+// another PBX type on the PBX parameters page says that its defaults were not
+// applied; with the file back, the same choice applies them without a word.
+TEST(console_pbxProgram, APbxChoiceWithoutTheModelsDefaultDataSaysSo) {
+    const std::string root = std::string(CONSOLE_RUN_OUTPUT_DIR) + "/PbxChoiceWithoutModelData";
+    fs::remove_all(root);
+    cl::PrivateHome home(root + "/home");
+    cl::Env env = home.env();
+    env["LSAN_OPTIONS"] = std::string("suppressions=") + CONSOLE_RUN_LSAN_SUPPRESSIONS;
+    env["QT_QPA_PLATFORM"] = "offscreen";
+    env["VP_LANG_DIR"] = CONSOLE_RUN_LANG_DIR;
+    const std::string bin = root + "/program/bin";
+    fs::create_directories(bin);
+    for (const char* folder : {"PBXDefaults", "AdmiDB200"})
+        fs::copy(kPbxBinDir + "/" + folder, bin + "/" + folder, fs::copy_options::recursive);
+    const std::string program = bin + "/radurad";
+    std::error_code ec;
+    fs::create_hard_link(kPbxBinDir + "/radurad", program, ec);
+    if (ec) fs::copy_file(kPbxBinDir + "/radurad", program, ec);
+    ASSERT_FALSE(ec) << ec.message();
+
+    unitsim::Config config;
+    config.layout = 10;
+    config.maxTableSize = radurad::imagefile::kFileSize;
+    unitsim::Simulator unit(config);
+    ASSERT_TRUE(unitsim::LoadRealisticUnit(unit, 10));
+    const std::optional<unitsim::Bytes> admin = unit.table(unitsim::table::kAdmin, unitsim::kNoKey);
+    ASSERT_TRUE(admin);
+    const int model = radurad::CRaduradDoc::GetSystemTypeFromAdmin(admin->data());
+    const std::string modelFile = radurad::CRaduradDoc::GetDefaultParametersFileName(model);
+    const std::string dataFile = bin + "/AdmiDB200/" + fs::path(modelFile).filename().string();
+    ASSERT_TRUE(fs::exists(dataFile)) << dataFile;
+    const Bytes shipped = readPbxFile(dataFile);
+    ASSERT_TRUE(unit.start());
+    ASSERT_TRUE(cl::SeedConnection(kPbxBinDir, env, unit.port()));
+
+    cl::Process console;
+    Control control;
+    const int fd = control.open();
+    ASSERT_GE(fd, 0);
+    env["RADURAD_CONTROL_FD"] = std::to_string(fd);
+    ASSERT_TRUE(console.start(program, {"/CONNECT"}, env, false, fd));
+    control.handedOver();
+    ASSERT_TRUE(control.waitForState("state", "0")) << "not on line";
+    ASSERT_TRUE(control.waitFor([&] { return control.state()["modal"] == "-"; })) << control.ask("box");
+
+    // The system parameter page, on the sub-tab that shows the PBX type.
+    const std::string pbxPath = "IDPBXParams|IDPBXEnv|IDPBXType";
+    ASSERT_EQ(control.ask("page 4"), "ok");
+    ASSERT_TRUE(control.waitFor([&] { return control.ask("page") == "4" && control.state()["modal"] == "-"; }))
+        << control.ask("box");
+    bool shown = control.ask("param " + pbxPath).rfind("error", 0) != 0;
+    std::istringstream strips(control.ask("tabs"));
+    std::string strip;
+    for (int bar = 0; !shown && std::getline(strips, strip, '|'); ++bar) {
+        std::istringstream fields(strip);
+        std::string name;
+        int count = 0;
+        fields >> name >> count;
+        for (int tab = 0; !shown && tab < count; ++tab)
+            if (control.ask("tab " + std::to_string(bar) + " " + std::to_string(tab)) == "ok")
+                shown = control.waitFor([&] { return control.ask("param " + pbxPath).rfind("error", 0) != 0; }, 1000);
+    }
+    ASSERT_TRUE(shown) << control.ask("tabs");
+
+    // The PBX types of this unit model that the default rows hold.
+    std::vector<radurad::pbx::DefaultRowsRecord> rows;
+    std::string key;
+    ASSERT_TRUE(radurad::pbx::ReadDefaultRows(bin + "/PBXDefaults/DefaultsParameters200.ini", rows, key)) << key;
+    std::vector<std::string> names;
+    for (const auto& r : rows)
+        if (r.unitModel == model && r.integrationMode == 0) {
+            const std::string name = GetPbxName(static_cast<PBX_TYPE>(r.pbxType));
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    // Chooses a PBX type other than the one shown; the message box it
+    // brings, "-" for none.
+    auto choose = [&](std::string& chosen) {
+        const std::string current = control.ask("param " + pbxPath);
+        for (const std::string& name : names) {
+            if (name == current || control.ask("param " + pbxPath + " " + name) != "ok") continue;
+            chosen = name;
+            std::string box = "-";
+            control.waitFor([&] { return (box = control.ask("box")) != "-"; }, 5000);
+            return box;
+        }
+        chosen.clear();
+        return std::string("-");
+    };
+
+    const std::string expected = "The default data of this unit model cannot be read";
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(dataFile); }},
+        {"cut short", [&] { fs::resize_file(dataFile, radurad::imagefile::kHeaderSize); }},
+    };
+    for (const Case& c : cases) {
+        // The console copied what it needs at its start: the file is spoiled
+        // under it, in its own program folder.
+        {
+            std::ofstream(dataFile, std::ios::binary)
+                .write(reinterpret_cast<const char*>(shipped.data()), static_cast<std::streamsize>(shipped.size()));
+        }
+        c.spoil();
+        std::string chosen;
+        const std::string box = choose(chosen);
+        ASSERT_FALSE(chosen.empty()) << c.what << ": no other PBX type to choose";
+        EXPECT_NE(box.find(expected), std::string::npos) << c.what << ": " << box;
+        EXPECT_NE(box.find(fs::path(dataFile).filename().string()), std::string::npos) << c.what << ": " << box;
+        if (box != "-") ASSERT_EQ(control.ask("press ok"), "ok");
+        ASSERT_TRUE(control.waitFor([&] { return control.state()["modal"] == "-"; })) << control.ask("box");
+    }
+
+    // The file back: the defaults of a new choice go in without a message.
+    {
+        std::ofstream(dataFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(shipped.data()), static_cast<std::streamsize>(shipped.size()));
+    }
+    std::string chosen;
+    EXPECT_EQ(choose(chosen), "-");
+    EXPECT_FALSE(chosen.empty());
+
+    const std::optional<int> exit = console.stop(SIGTERM, kPbxStopTimeoutMs);
+    ASSERT_TRUE(exit) << "the console did not end";
+    EXPECT_EQ(*exit, 0);
+    unit.stop();
 }
 
 }  // namespace

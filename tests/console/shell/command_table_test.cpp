@@ -92,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         TableCase{cmd::kBackupHistory, kOn, kOn, kOn, kOn, kOff},
         TableCase{cmd::kProgrammerCode, kOn, kOn, kOff, kOn, kOff},
         TableCase{cmd::kPbxSelect, kOn, kOn, kOff, kOn, kOff},
+        // The backup schedule wizard: only a sent command opens it.
+        TableCase{32916, kOff, kOff, kOff, kOff, kOff},
         // Tab menu.
         TableCase{cmd::kTabClose, kOn, kOn, kOn, kOn, kOff}, TableCase{cmd::kTabApply, kOn, kOn, kOn, kOn, kOff},
         // Go-to commands stay enabled without a view.
