@@ -20,7 +20,8 @@ CSelectionBar::CSelectionBar(QWidget* parent) : QDockWidget(parent) {
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     m_bar = new CGfxOutBarCtrl(this);
     m_bar->setObjectName("NavigationBar");
-    const QColor shadow = palette().color(QPalette::Mid);
+    // The desktop's shadow colour behind the bar and its header line.
+    const QColor shadow = palette().color(QPalette::Dark);
     m_bar->background = shadow;
     m_bar->headerLine = shadow;
     m_bar->Model().headerHeight = 20;
@@ -91,10 +92,6 @@ intptr_t CSelectionBar::OnNavigationNotify(int code, intptr_t param) {
         default:
             return 0;
     }
-}
-
-void CSelectionBar::resizeEvent(QResizeEvent* e) {
-    QDockWidget::resizeEvent(e);
 }
 
 bool CSelectionBar::eventFilter(QObject* watched, QEvent* e) {

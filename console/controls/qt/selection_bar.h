@@ -39,12 +39,11 @@ public:
     intptr_t OnNavigationNotify(int code, intptr_t param);
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    // Large icons while all eight items fit the bar's height; small ones
-    // (the icon beside its text) on a shorter bar, so that none falls off.
+    // Gives the bar's model its new client rectangle: the large icons stay,
+    // and the arrows scroll them where the eight do not fit.
     void FitItemView();
 
     CGfxOutBarCtrl* m_bar;

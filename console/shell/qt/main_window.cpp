@@ -1326,7 +1326,11 @@ void MainWindow::NavigateToPage(int32_t id) {
         }
         m_nav->SetSelectedItem(id);
     }
+    const QPointer<ViewWidget> view = v;
     v->logic().ShowTabPageSafe(id);
+    // A page that refused to be left stays: the bar shows the page shown
+    // again (its keys select the item before the page is asked).
+    if (view && view == ActiveViewWidget()) m_nav->SetSelectedItem(view->logic().GetCurrentPageId());
 }
 
 CommandContext MainWindow::CurrentCommandContext() {

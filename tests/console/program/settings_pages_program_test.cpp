@@ -2,6 +2,7 @@
 // the real console against the simulated unit: edits made with the pages'
 // controls, applied, and read back from the unit's tables.
 
+#include "console/controls/qt/out_bar_ctrl.h"
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "tests/console/program/inprocess_console.h"
 #include "tests/support/qt_menus.h"
@@ -1676,6 +1677,24 @@ TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne
     EXPECT_EQ(tabs->currentIndex(), cosTab) << "the tab bar shows the page that is shown";
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
     EXPECT_EQ(CurrentPageWidget(), page);
+
+    // The selection bar's keys are refused alike, and the bar goes back to
+    // the page shown: its header clicked, Down picks the next item.
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    ASSERT_EQ(bar->GetSelectedItem(), radurad::page::kClassesOfService);
+    // Keys go to the active window, made so as the user's click on it does.
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->Model().FolderRect(0).center());
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(QApplication::focusWidget(), bar) << "the click gives the bar the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
+    EXPECT_EQ(bar->GetSelectedItem(), radurad::page::kClassesOfService) << "the bar shows another page than the one shown";
 
     // Another class: no second window.
     InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
