@@ -144,33 +144,48 @@ _MailboxParams* LoadDefaultMailbox(bool lock) {
 }
 
 bool SaveDefaultMailbox(const _MailboxParams* source) {
-    if (!g_defaultMailbox) {
-        std::unique_ptr<_MailboxParams> box(new (std::nothrow) _MailboxParams);
-        if (!box) return false;
-        ResetMailbox(*box);
-        g_defaultMailbox = std::move(box);
+    // The values go to the file from a staged copy; the default held in
+    // memory takes them only once the file holds them, so a failed save
+    // leaves the default that new mailboxes get as it was.
+    _MailboxParams* held = g_defaultMailbox.get();
+    std::unique_ptr<_MailboxParams> staged;
+    _MailboxParams* box = held;
+    if (!held || (source && source != held)) {
+        staged.reset(new (std::nothrow) _MailboxParams);
+        if (!staged) return false;
+        ResetMailbox(*staged);
+        if (held && !CopyMailboxParams(staged.get(), held)) return false;
+        if (source) {
+            for (int t : {0, 2, 1}) staged->tree[t] = source->tree[t];
+            std::memcpy(staged->emailValues, source->emailValues, sizeof staged->emailValues);
+        }
+        box = staged.get();
     }
-    _MailboxParams& d = *g_defaultMailbox;
-    if (source && source != &d) {
-        for (int t : {0, 2, 1}) d.tree[t] = source->tree[t];
-        std::memcpy(d.emailValues, source->emailValues, sizeof d.emailValues);
-    }
-    d.isNew = 0;
-    d.changed = 0;
     CMemoryStream s(true, 0);
-    if (s.IsNull()) return true;
+    if (s.IsNull()) return false;
     try {
         s.WriteInt(kDefaultMailboxFileVersion);
         for (int t : {0, 2, 1})
-            if (!d.tree[t].Save(s.GetStream())) return false;
-        if (s.Write(d.emailValues, sizeof d.emailValues) != sizeof d.emailValues) return false;
+            if (!box->tree[t].Save(s.GetStream())) return false;
+        if (s.Write(box->emailValues, sizeof box->emailValues) != sizeof box->emailValues) return false;
     } catch (int) {
         return false;
     }
     const std::string path = DefaultMailboxPath();
     if (path.empty()) return false;
     const std::vector<uint8_t> bytes = s.GetContent();
-    return platform::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0600);
+    if (!platform::writeFileAtomic(path, std::span<const uint8_t>(bytes), 0600)) return false;
+    if (!held) {
+        g_defaultMailbox = std::move(staged);
+        held = g_defaultMailbox.get();
+    } else if (box != held) {
+        // Pointers to the held default stay valid: it takes the values.
+        for (int t : {0, 2, 1}) held->tree[t] = box->tree[t];
+        std::memcpy(held->emailValues, box->emailValues, sizeof held->emailValues);
+    }
+    held->isNew = 0;
+    held->changed = 0;
+    return true;
 }
 
 bool RetranslateMailboxTemplate(int which) {

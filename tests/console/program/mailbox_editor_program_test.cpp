@@ -143,6 +143,36 @@ protected:
         TypeIntoGrid(Page()->GridView(), row, column, text);
         Page()->logic().ReleaseBound();
     }
+    // Types a value into an item of a mailbox sheet's parameter tree as a
+    // user does: a folded section opened (its row clicked, then Right), the
+    // value cell clicked, the text typed over the old one, Enter.
+    static void TypeSheetValue(mailboxes::MailboxParametersPage* page, const char* path, const QString& text) {
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        const QModelIndex item = page->model()->FindItemByPath(path);
+        ASSERT_TRUE(item.isValid()) << path;
+        if (!tree.isExpanded(item.parent())) {
+            tree.scrollTo(item.parent());
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.parent()).center());
+            if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            QTest::keyClick(tree.viewport(), Qt::Key_Right);
+            ASSERT_TRUE(tree.isExpanded(item.parent())) << path;
+        }
+        tree.scrollTo(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+        ASSERT_NE(tree.OpenEditor(), nullptr) << path;
+        QTest::keyClick(tree.OpenEditor(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(tree.OpenEditor(), text);
+        QTest::keyClick(tree.OpenEditor(), Qt::Key_Return);
+    }
+    // A last name on a mailbox sheet, with the values the simulated unit's
+    // template leaves outside their ranges (the device timers and the
+    // forwarding delay, all bits set) given, so that the sheet takes them.
+    static void TypeSheetLastName(mailboxes::MailboxParametersPage* page, const QString& name) {
+        TypeSheetValue(page, "IDMailboxParam|IDMailboxLName", name);
+        for (const char* timer : {"IDNpDeviceStartDelayTime", "IDNpDevInervT12", "IDNpDevInervT23", "IDNpDevInervT31"})
+            TypeSheetValue(page, (std::string("IDNotifParams|IDDeviceNotifTimer|") + timer).c_str(), "5");
+        TypeSheetValue(page, "IDAutoFwd|IDAfDelayTime", "00:30");
+    }
     // Answers the next message box with its button of that text key
     // ("IDYES", "IDNO", "IDOK" of "DIALOGS.MessageBox").
     void Answer(const char* key) {
@@ -967,31 +997,7 @@ TEST_F(console_programMailboxEditor, SaveAsDefaultSaysSavedOnlyWhenTheFileWasWri
         auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
-        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
-        auto type = [&](const char* path, const QString& text) {
-            const QModelIndex item = page->model()->FindItemByPath(path);
-            ASSERT_TRUE(item.isValid()) << path;
-            // A folded section is opened as a user does: its row clicked, then Right.
-            if (!tree.isExpanded(item.parent())) {
-                tree.scrollTo(item.parent());
-                QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.parent()).center());
-                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
-                QTest::keyClick(tree.viewport(), Qt::Key_Right);
-                ASSERT_TRUE(tree.isExpanded(item.parent())) << path;
-            }
-            tree.scrollTo(item);
-            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
-            ASSERT_NE(tree.OpenEditor(), nullptr) << path;
-            QTest::keyClick(tree.OpenEditor(), Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(tree.OpenEditor(), text);
-            QTest::keyClick(tree.OpenEditor(), Qt::Key_Return);
-        };
-        type("IDMailboxParam|IDMailboxLName", "Fromsheet");
-        // The simulated unit's template leaves the device timers and the
-        // forwarding delay outside their ranges (all bits set): they are given values.
-        for (const char* timer : {"IDNpDeviceStartDelayTime", "IDNpDevInervT12", "IDNpDevInervT23", "IDNpDevInervT31"})
-            type((std::string("IDNotifParams|IDDeviceNotifTimer|") + timer).c_str(), "5");
-        type("IDAutoFwd|IDAfDelayTime", "00:30");
+        ASSERT_NO_FATAL_FAILURE(TypeSheetLastName(page, "Fromsheet"));
         auto* link = page->saveAsDefaultLink();
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->IsLinkEnabled());
@@ -1026,6 +1032,117 @@ TEST_F(console_programMailboxEditor, SaveAsDefaultSaysSavedOnlyWhenTheFileWasWri
     QTest::mouseClick(Page()->AddButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(sheetSeen);
+}
+
+// A default mailbox save that cannot be written changes nothing: the
+// mailboxes Add range makes next carry the values they had before, on both
+// roads to the save (the mailbox sheet's link, and OK on Add range's own
+// default mailbox sheet); once the file is written they carry the saved
+// ones. Judged by the unit's table after Apply.
+TEST_F(console_programMailboxEditor, AFailedDefaultSaveLeavesWhatNewMailboxesGet) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_NE(mailboxes::GetMailboxHost(), nullptr);
+    const std::filesystem::path file = mailboxes::GetMailboxHost()->GetDataFilePath(mailboxes::kDefaultMailboxFile);
+    ASSERT_FALSE(file.empty());
+    // Add range of one mailbox; `before` drives the dialog first. Then Apply.
+    auto addRange = [&](const char* number, const std::function<void(QDialog*)>& before) {
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<QDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            if (before) before(dialog);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("FirstNumber"), number);
+            QTest::keyClicks(dialog->findChild<QLineEdit*>("Count"), "1");
+            ASSERT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
+        });
+        QTest::mouseClick(Page()->AddRangeButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_GE(RowOf(number), 0) << number;
+        ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+        ASSERT_TRUE(WaitIdle());
+    };
+    auto unitLastName = [&](const char* number) {
+        const auto unit = UnitMailboxNames();
+        const auto it = unit.find(number);
+        return it == unit.end() ? std::string("(missing)") : it->second.at(CMailboxList::kLastName);
+    };
+    ASSERT_NO_FATAL_FAILURE(addRange("121", {}));
+    const std::string old = unitLastName("121");
+    ASSERT_NE(old, "(missing)");
+
+    const std::string failedOnSheet = radurad::T("IDMsgparameterspage_cpp8");
+    const std::string failedOnRange = radurad::T("IDMessageAddMailboxRangeDlgCpp08");
+    // The mailbox sheet of Add: the name typed, the link clicked, Cancel.
+    auto saveFromMailboxSheet = [&](const QString& name, const std::string& said) {
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            ASSERT_NO_FATAL_FAILURE(TypeSheetLastName(page, name));
+            AnswerBox(said, "IDOK");
+            QTest::mouseClick(page->saveAsDefaultLink(), Qt::LeftButton, {},
+                              QPoint(4, page->saveAsDefaultLink()->height() / 2));
+            QApplication::processEvents();
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        });
+        QTest::mouseClick(Page()->AddButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+    };
+    // Add range's default mailbox button: the name typed, OK.
+    auto saveFromRangeSheet = [&](const QString& name, const std::string& said) {
+        return [&, name, said](QDialog* dialog) {
+            OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+                auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+                ASSERT_NE(page, nullptr);
+                ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+                ASSERT_NO_FATAL_FAILURE(TypeSheetLastName(page, name));
+                AnswerBox(said, "IDOK");
+                QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+                QApplication::processEvents();
+                if (sheet->isVisible()) {
+                    ADD_FAILURE() << "the default mailbox sheet stayed open";
+                    sheet->reject();
+                }
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>("EditDefaultMailbox"), Qt::LeftButton);
+        };
+    };
+    struct Road {
+        const char* name;
+        bool writable;
+        const char* number;  // the mailbox Add range makes after the save
+        std::function<void()> save;
+        std::function<void(QDialog*)> inRange;
+        std::string said;
+        std::string expected;
+    };
+    const Road roads[] = {
+        {"the sheet's link, the file not writable", false, "122",
+         [&] { saveFromMailboxSheet("Fromsheet", failedOnSheet); }, {}, failedOnSheet, old},
+        {"Add range's default sheet, the file not writable", false, "123", {},
+         saveFromRangeSheet("Fromrange", failedOnRange), failedOnRange, old},
+        {"the sheet's link, the file writable", true, "124",
+         [&] { saveFromMailboxSheet("Fromsheet", radurad::T("IDSave")); }, {}, radurad::T("IDSave"), "Fromsheet"},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        // A folder where the file goes: it cannot be replaced.
+        if (!road.writable) ASSERT_TRUE(std::filesystem::create_directories(file));
+        const size_t shown = Boxes().size();
+        if (road.save) ASSERT_NO_FATAL_FAILURE(road.save());
+        ASSERT_NO_FATAL_FAILURE(addRange(road.number, road.inRange));
+        DropModalHandlers();
+        const std::vector<std::string> boxes = Boxes();
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + static_cast<long>(shown), boxes.end()),
+                  std::vector<std::string>{road.said});
+        EXPECT_EQ(unitLastName(road.number), road.expected);
+        if (!road.writable) {
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+            std::filesystem::remove(file, ec);
+        }
+    }
 }
 
 // The grid's keyboard: Tab goes along the row and keeps the focus in the

@@ -2180,6 +2180,76 @@ TEST_F(console_programSettingsPages, HolidayMovedByItsNewDateKeepsItsSelection) 
     EXPECT_EQ(unit, (std::map<std::string, std::string>{{"Leap day", unitBefore.at("Leap day")}}));
 }
 
+// Delete on the holiday list takes the rows shown selected and nothing
+// else: with only a cell made current (clicked, or reached with the arrow
+// keys, off the name column) no row is selected, Delete is off and a click
+// on it asks nothing and deletes nothing; a click on the name selects the
+// row and Delete removes it. The unit's table read back after Apply holds
+// exactly the holidays the user did not delete.
+TEST_F(console_programSettingsPages, HolidayDeleteIsOffUntilARowIsSelected) {
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(1);
+    controls::CGridListCtrl* grid = page->HolidayGrid();
+    ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
+    QPushButton* deleteButton = page->HolidayButton(1);
+    constexpr int kNameColumn = 0, kRetainColumn = 5;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool deletes;
+        const char* holiday;  // the holiday whose row the act makes current
+    };
+    const Case cases[] = {
+        {"a Retain cell clicked", [&] { ClickGridCell(grid, GridRow(grid, 0, "Leap day"), kRetainColumn); }, false,
+         "Leap day"},
+        {"a Retain cell clicked, then Up",
+         [&] {
+             ClickGridCell(grid, GridRow(grid, 0, "Inventory"), kRetainColumn);
+             QTest::keyClick(page->window()->focusWidget(), Qt::Key_Up);
+         },
+         false, "Leap day"},
+        {"a name clicked", [&] { ClickGridCell(grid, GridRow(grid, 0, "Leap day"), kNameColumn); }, true,
+         "Leap day"},
+    };
+    std::set<std::string> left = {"New Year", "Leap day", "Inventory"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        // The keys go to the grid: the window's focus stays there.
+        ASSERT_EQ(page->window()->focusWidget(), grid);
+        int row = -1;
+        grid->Grid()->GetCurrentCell(&row, nullptr);
+        ASSERT_EQ(GridText(grid, row, kNameColumn), c.holiday);
+        EXPECT_EQ(deleteButton->isEnabled(), c.deletes);
+        bool asked = false;
+        OnModal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            EXPECT_EQ(box->text().toStdString(), radurad::T("IDMsgTabHolidaySettingsPage_cpp2"));
+            AnswerBox(box, QMessageBox::YesRole);
+        });
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
+        EXPECT_EQ(asked, c.deletes);
+        DropModalHandlers();
+        if (c.deletes) left.erase(c.holiday);
+        std::set<std::string> shown;
+        for (int r = 0; r < grid->Grid()->GetItemCount(); ++r) shown.insert(GridText(grid, r, kNameColumn));
+        EXPECT_EQ(shown, left);
+    }
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CServiceSettings after;
+    ASSERT_TRUE(UnitServices(after));
+    std::set<std::string> unit;
+    for (int i = 0; i < after.GetHolidays().GetCount(); ++i) {
+        CParametersTree& tree = after.GetHolidays().GetEntry(i)->tree;
+        if (CParametersNode* name = tree.GetChild(tree.GetRootItem(), 0))
+            unit.insert((*name)->GetValueAsString().str());
+    }
+    EXPECT_EQ(unit, left);
+}
+
 TEST_F(console_programSettingsPages, RoutingDescriptionsCopyWithoutTheirNumbers) {
     ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
     auto* page = dynamic_cast<ServiceSettingsPageWidget*>(CurrentPageWidget());

@@ -950,11 +950,15 @@ bool RunDefaultMailboxSheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbox
     sheet.resize(560, 520);
     if (sheet.exec() != QDialog::Accepted) return false;
     page->GetTree(copy->tree[0]);
-    if (!CopyMailboxParams(&defaults, copy.get()) || !SaveDefaultMailbox(&defaults)) {
+    // The default takes the sheet's values only once its file holds them: a
+    // failed save leaves it as it was.
+    if (!SaveDefaultMailbox(copy.get()) || !CopyMailboxParams(&defaults, copy.get())) {
         if (radurad::MessageBoxService* boxes = MailboxSheetMessageBoxes())
             boxes->Show(radurad::T("IDMessageAddMailboxRangeDlgCpp08"), radurad::mb::kOk);
         return false;
     }
+    defaults.isNew = 0;
+    defaults.changed = 0;
     return true;
 }
 

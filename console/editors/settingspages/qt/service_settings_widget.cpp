@@ -448,11 +448,11 @@ int ServiceSettingsPageWidget::HolidayOfRow(int row) {
     return HolidayEntryOfRow(row) ? HolidayModel().GetItemId(row) : -1;
 }
 
-std::vector<int> ServiceSettingsPageWidget::SelectedRows(const controls::CGridModel& grid) {
+std::vector<int> ServiceSettingsPageWidget::SelectedRows(const controls::CGridModel& grid, bool orCurrentRow) {
     std::vector<int> rows;
     for (int r = grid.GetNextSelectedRow(-1, 2); r >= 0; r = grid.GetNextSelectedRow(r, 2)) rows.push_back(r);
     // No row selected: the row with the keyboard focus.
-    if (rows.empty()) {
+    if (rows.empty() && orCurrentRow) {
         int row = -1;
         grid.GetCurrentCell(&row, nullptr);
         if (row >= 0) rows.push_back(row);
@@ -559,15 +559,17 @@ controls::NotifyAnswer ServiceSettingsPageWidget::OnHolidayNotify(controls::CPar
 // ---- commands
 
 void ServiceSettingsPageWidget::UpdateButtons() {
-    auto update = [](QPushButton*(&buttons)[3], const controls::CGridModel& grid) {
+    // Edit takes the current cell's row; Delete takes the rows Delete acts on
+    // (a holiday is deleted only when its row is shown selected).
+    auto update = [](QPushButton*(&buttons)[3], const controls::CGridModel& grid, bool deleteTakesCurrentRow) {
         int row = -1;
         grid.GetCurrentCell(&row, nullptr);
         buttons[0]->setEnabled(true);
-        buttons[1]->setEnabled(grid.GetNextSelectedRow(-1, 2) >= 0 || row >= 0);
+        buttons[1]->setEnabled(!SelectedRows(grid, deleteTakesCurrentRow).empty());
         buttons[2]->setEnabled(row >= 0);
     };
-    update(m_routeButtons, RouteModel(logic().Routing().Mode()));
-    update(m_holidayButtons, HolidayModel());
+    update(m_routeButtons, RouteModel(logic().Routing().Mode()), true);
+    update(m_holidayButtons, HolidayModel(), false);
 }
 
 namespace {
@@ -694,12 +696,12 @@ void ServiceSettingsPageWidget::DeleteRoutes() {
     const int mode = tab.Mode();
     controls::CGridListCtrl* view = m_routeGrids[mode];
     controls::CGridModel& grid = *view->Grid();
-    if (SelectedRows(grid).empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
+    if (SelectedRows(grid, true).empty() || !Ask("IDMsgTabCallerIDDIDPINRoutingPage_cpp1")) return;
     view->EndEdit(false);
     // The rows left are bound again below: their edited values go into the
     // entries first.
     grid.CommitAll();
-    const std::vector<int> rows = SelectedRows(grid);
+    const std::vector<int> rows = SelectedRows(grid, true);
     tab.SelectMode(mode);
     // From the last row up: each row's id is its entry's place, and both
     // shift together below the deleted one.
@@ -754,10 +756,12 @@ void ServiceSettingsPageWidget::EditHoliday() {
 
 void ServiceSettingsPageWidget::DeleteHolidays() {
     controls::CGridModel& grid = HolidayModel();
-    if (SelectedRows(grid).empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
+    // The selected rows only: the current cell alone names no holiday to
+    // delete (the button is off then).
+    if (SelectedRows(grid, false).empty() || !Ask("IDMsgTabHolidaySettingsPage_cpp2")) return;
     m_holidayGrid->EndEdit(false);
     grid.CommitAll();
-    const std::vector<int> rows = SelectedRows(grid);
+    const std::vector<int> rows = SelectedRows(grid, false);
     m_holidayGrid->setUpdatesEnabled(false);
     for (auto r = rows.rbegin(); r != rows.rend(); ++r) {
         const int id = grid.GetItemId(*r);

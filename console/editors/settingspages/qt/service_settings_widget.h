@@ -108,8 +108,9 @@ private:
     // the entry moves the entries after it.
     CCallRouteEntry* RouteOfRow(int mode, int row);
     CHolidayEntry* HolidayEntryOfRow(int row);
-    // The rows whose row header is selected.
-    static std::vector<int> SelectedRows(const controls::CGridModel& grid);
+    // The rows whose row header is selected; with none selected and
+    // `orCurrentRow`, the row of the current cell.
+    static std::vector<int> SelectedRows(const controls::CGridModel& grid, bool orCurrentRow);
     controls::NotifyAnswer OnRouteNotify(int mode, controls::CParametersCtrlNotify& n);
     controls::NotifyAnswer OnHolidayNotify(controls::CParametersCtrlNotify& n);
     // Edited cells of every grid go into the working copy.
