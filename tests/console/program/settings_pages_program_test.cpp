@@ -2480,7 +2480,7 @@ TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply
     controls::CGridListCtrl* grid = page->HolidayGrid();
     ASSERT_EQ(grid->Grid()->GetItemCount(), 3);
     treekeys::WriteLog writes;
-    enum class Answer { kNoButton, kEscape, kKeyN };
+    enum class Answer { kNoButton, kEscape, kKeyN, kNotAsked };
     struct Road {
         const char* name;
         std::function<void()> select;
@@ -2497,8 +2497,9 @@ TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply
              ClickGridCell(grid, 2, 0, Qt::ControlModifier);
          },
          Answer::kKeyN},
-        {"a greeting being edited, No clicked", [&] { ClickGridCell(grid, 1, 6); ClickGridCell(grid, 1, 6); },
-         Answer::kNoButton},
+        // A cell of its own names no holiday: Delete is off and asks nothing.
+        {"a greeting being edited, Delete off", [&] { ClickGridCell(grid, 1, 6); ClickGridCell(grid, 1, 6); },
+         Answer::kNotAsked},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
@@ -2514,9 +2515,10 @@ TEST_F(console_programSettingsPages, ACancelledHolidayDeleteLeavesNothingToApply
             else
                 AnswerBox(box, QMessageBox::NoRole);
         });
+        if (road.answer == Answer::kNotAsked) EXPECT_FALSE(page->HolidayButton(1)->isEnabled());
         QTest::mouseClick(page->HolidayButton(1), Qt::LeftButton);
         ASSERT_TRUE(WaitIdle());
-        EXPECT_TRUE(asked);
+        EXPECT_EQ(asked, road.answer != Answer::kNotAsked);
         DropModalHandlers();
         EXPECT_EQ(grid->Grid()->GetItemCount(), 3);
         if (QWidget* open = QApplication::focusWidget(); open && grid->isAncestorOf(open) && open != grid->viewport())
