@@ -148,8 +148,6 @@ bool CEditorWnd::DecodeCustomServices(std::span<unsigned char> table, std::span<
     }
     RouteAllLinks();
     RedrawCanvas(2);
-    // The view opens on the flow just read, not on an empty part of the canvas.
-    if (m_clientWidth > 0 && m_clientHeight > 0) ViewNodes();
     Invalidate();
     return ok;
 }
@@ -299,38 +297,28 @@ void CEditorWnd::RouteAllLinks() {
 // ---- view and scrolling
 
 void CEditorWnd::Resize(int clientWidth, int clientHeight) {
-    const bool first = m_clientWidth <= 0 || m_clientHeight <= 0;
     m_clientWidth = clientWidth;
     m_clientHeight = clientHeight;
-    // The first size shows the nodes; a later one keeps the part the user
-    // looks at, so a resize never scrolls the flow out of sight.
-    if (first)
-        ViewNodes();
-    else
-        ClampView();
+    // Every size puts the view at the centre of the canvas, whatever was
+    // scrolled before; the service list and the quick search scroll to a
+    // service's node.
+    m_hPos = kWidth / 2 - clientWidth / 2;
+    m_vPos = kHeight / 2 - clientHeight / 2;
+    ClampView();
     Invalidate();
 }
 
-void CEditorWnd::ViewNodes() {
-    Rect nodes;
-    if (GetNodesBoundingRect(nodes)) {
-        // The nodes' top-left corner a little inside the view's, or the
-        // whole flow centred when it is smaller than the view.
-        constexpr int kMargin = 10;
-        m_hPos = nodes.Width() + 2 * kMargin < m_clientWidth ? nodes.left - (m_clientWidth - nodes.Width()) / 2
-                                                             : nodes.left - kMargin;
-        m_vPos = nodes.Height() + 2 * kMargin < m_clientHeight ? nodes.top - (m_clientHeight - nodes.Height()) / 2
-                                                               : nodes.top - kMargin;
-    } else {
-        m_hPos = kWidth / 2 - m_clientWidth / 2;
-        m_vPos = kHeight / 2 - m_clientHeight / 2;
-    }
-    ClampView();
+int CEditorWnd::HorizontalMaximum() const {
+    return std::max(1, kWidth - m_clientWidth + 1);
+}
+
+int CEditorWnd::VerticalMaximum() const {
+    return std::max(1, kHeight - m_clientHeight + 1);
 }
 
 void CEditorWnd::ClampView() {
-    m_hPos = std::clamp(m_hPos, 1, std::max(1, kWidth - m_clientWidth + 1));
-    m_vPos = std::clamp(m_vPos, 1, std::max(1, kHeight - m_clientHeight + 1));
+    m_hPos = std::clamp(m_hPos, 1, HorizontalMaximum());
+    m_vPos = std::clamp(m_vPos, 1, VerticalMaximum());
 }
 
 bool CEditorWnd::IsNodeInView(int number) const {
@@ -368,12 +356,12 @@ int ScrollTo(int pos, int page, CEditorWnd::Scroll code, int thumb, int maximum)
 }  // namespace
 
 void CEditorWnd::VScroll(Scroll code, int thumb) {
-    m_vPos = ScrollTo(m_vPos, VerticalPage(), code, thumb, kHeight);
+    m_vPos = ScrollTo(m_vPos, VerticalPage(), code, thumb, VerticalMaximum());
     Invalidate();
 }
 
 void CEditorWnd::HScroll(Scroll code, int thumb) {
-    m_hPos = ScrollTo(m_hPos, HorizontalPage(), code, thumb, kWidth);
+    m_hPos = ScrollTo(m_hPos, HorizontalPage(), code, thumb, HorizontalMaximum());
     Invalidate();
 }
 
@@ -397,6 +385,7 @@ bool CEditorWnd::ScrollToNode(int number) {
     if (!node) return false;
     m_vPos = std::max(1, node->m_box.top - (m_clientHeight - node->m_box.Height()) / 2);
     m_hPos = std::max(1, node->m_box.left - (m_clientWidth - node->m_box.Width()) / 2);
+    ClampView();
     Invalidate();
     return true;
 }

@@ -115,6 +115,10 @@ public:
     int VerticalPos() const { return m_vPos; }
     int HorizontalPage() const { return m_clientWidth - 1; }
     int VerticalPage() const { return m_clientHeight - 1; }
+    // The last scroll positions: the view's far edge on the canvas's last
+    // column or row, never past it.
+    int HorizontalMaximum() const;
+    int VerticalMaximum() const;
     enum class Scroll { LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbPosition, Top, Bottom, EndScroll };
     void VScroll(Scroll code, int thumb = 0);
     void HScroll(Scroll code, int thumb = 0);
@@ -123,9 +127,6 @@ public:
     Point ToCanvas(Point client) const { return {client.x + m_hPos - 1, client.y + m_vPos - 1}; }
     Point ToClient(Point canvas) const { return {canvas.x - m_hPos + 1, canvas.y - m_vPos + 1}; }
     bool ScrollToNode(int number);
-    // Scrolls so that the nodes show: their top-left corner near the view's,
-    // or all of them centred when they fit; the canvas centre without nodes.
-    void ViewNodes();
     // True when the whole node lies in the client area.
     bool IsNodeInView(int number) const;
     // The nodes whose rectangles meet the client area, with their client rectangles.

@@ -27,10 +27,13 @@
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
+#include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -84,8 +87,12 @@ constexpr uint32_t kGoneNumber = 115;
 // The service group whose night mode interviews the mailbox.
 constexpr int kInterviewGroup = 2;
 
+struct CallFlowView;
+
 class console_programPagesAgree : public programtest::InProcessConsole {
 protected:
+    // Opens the service settings' custom-service tab and waits for its flow.
+    CallFlowView ShowCallFlow();
     void PrepareUnit(unitsim::Simulator& unit) override {
         // The lines go off line for a mailbox write.
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
@@ -552,42 +559,141 @@ TEST_F(console_programPagesAgree, ACallFlowKeyClearedByADeletionShowsWhatTheUnit
     agree("after the flow's Apply");
 }
 
-// The call flow keeps the part of the canvas the user scrolled to when the
-// console's window is resized: the flow does not jump back to the canvas's
-// middle, where nothing is drawn.
-TEST_F(console_programPagesAgree, TheCallFlowKeepsTheUsersPlaceWhenTheWindowIsResized) {
-    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+// The custom-service tab's canvas, shown, with its two scroll bars.
+struct CallFlowView {
+    QWidget* canvas = nullptr;
+    customservice::CEditorWnd* editor = nullptr;
+    QScrollBar* vertical = nullptr;
+    QScrollBar* horizontal = nullptr;
+    // The canvas's client area: the widget less the bars.
+    int ClientWidth() const { return canvas->width() - vertical->width(); }
+    int ClientHeight() const { return canvas->height() - horizontal->height(); }
+};
+
+CallFlowView console_programPagesAgree::ShowCallFlow() {
+    CallFlowView view;
+    EXPECT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
     auto* servicePage = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
-    ASSERT_NE(servicePage, nullptr);
+    EXPECT_NE(servicePage, nullptr);
+    if (!servicePage) return view;
     servicePage->SubTabs()->ActivateTab(3);
     auto* flows = servicePage->findChild<services::CTabCustomServicePage*>();
-    ASSERT_NE(flows, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return flows->Loaded() && flows->isVisible(); }));
-    QWidget* canvas = flows->canvas();
-    customservice::CEditorWnd& editor = flows->canvas()->Canvas();
-    ASSERT_FALSE(editor.Nodes().empty());
-    // The flow opens on its nodes.
-    const customservice::CFunction* first = editor.Nodes().front().get();
-    const customservice::Point at = editor.ToClient({first->m_box.left, first->m_box.top});
-    EXPECT_TRUE(at.x >= 0 && at.y >= 0 && at.x < canvas->width() && at.y < canvas->height()) << at.x << "," << at.y;
-    // Two notches of the wheel down over the canvas.
+    EXPECT_NE(flows, nullptr);
+    if (!flows) return view;
+    EXPECT_TRUE(WaitFor([&] { return flows->Loaded() && flows->isVisible(); }));
+    view.canvas = flows->canvas();
+    view.editor = &flows->canvas()->Canvas();
+    EXPECT_FALSE(view.editor->Nodes().empty());
+    for (QScrollBar* bar : view.canvas->findChildren<QScrollBar*>())
+        (bar->orientation() == Qt::Vertical ? view.vertical : view.horizontal) = bar;
+    EXPECT_TRUE(view.vertical && view.horizontal);
+    return view;
+}
+
+// Whatever the user scrolled to, a resize of the window puts the view back at
+// the centre of the 3000 x 3000 canvas; the bars follow.
+TEST_F(console_programPagesAgree, EveryResizeOfTheCallFlowPutsTheViewAtTheCanvasCentre) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.vertical && view.horizontal);
+    QWidget* canvas = view.canvas;
+    customservice::CEditorWnd& editor = *view.editor;
+    auto expectCentred = [&](const char* when) {
+        const int cx = view.ClientWidth(), cy = view.ClientHeight();
+        EXPECT_EQ(editor.HorizontalPos(), 1500 - cx / 2) << when;
+        EXPECT_EQ(editor.VerticalPos(), 1500 - cy / 2) << when;
+        EXPECT_EQ(view.horizontal->value(), editor.HorizontalPos()) << when;
+        EXPECT_EQ(view.vertical->value(), editor.VerticalPos()) << when;
+        EXPECT_EQ(view.horizontal->pageStep(), cx - 1) << when;
+        EXPECT_EQ(view.vertical->pageStep(), cy - 1) << when;
+        EXPECT_EQ(view.vertical->minimum(), 1) << when;
+        // The canvas point in the middle of the client area is its centre.
+        const customservice::Point middle = editor.ToCanvas({cx / 2, cy / 2});
+        EXPECT_NEAR(middle.x, 1500, 1) << when;
+        EXPECT_NEAR(middle.y, 1500, 1) << when;
+    };
+    expectCentred("opened");
+    // Two notches of the wheel down and a click on the horizontal bar's
+    // trough right of its thumb.
     const QPointF middle(canvas->width() / 2.0, canvas->height() / 2.0);
     for (int notch = 0; notch < 2; ++notch) {
         QWheelEvent wheel(middle, canvas->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(canvas, &wheel);
     }
-    const int h = editor.HorizontalPos(), v = editor.VerticalPos();
-    ASSERT_GT(v, 1) << "the wheel scrolled";
-    // The window made larger, then smaller.
+    QTest::mouseClick(view.horizontal, Qt::LeftButton, {},
+                      QPoint(view.horizontal->width() - view.horizontal->height() - 4, view.horizontal->height() / 2));
+    ASSERT_GT(editor.VerticalPos(), 1500 - view.ClientHeight() / 2) << "the wheel scrolled";
+    ASSERT_GT(editor.HorizontalPos(), 1500 - view.ClientWidth() / 2) << "the bar scrolled";
+    // The window made larger, then back to its size.
     QWidget* window = canvas->window();
     const QSize size = window->size();
     for (const QSize& to : {size + QSize(200, 150), size}) {
         window->resize(to);
         ASSERT_TRUE(WaitFor([&] { return window->size() == to; }, 3000));
         QApplication::processEvents();
-        EXPECT_EQ(editor.HorizontalPos(), h);
-        EXPECT_EQ(editor.VerticalPos(), v);
+        expectCentred(to == size ? "back to its size" : "larger");
+    }
+}
+
+// Scrolled to its end, by clicks on a bar's trough or by the wheel, the view
+// shows the canvas's last column and row, never blank past them; a right
+// click on a bar opens no menu at all.
+TEST_F(console_programPagesAgree, TheCallFlowScrollsToTheCanvasEndAndItsBarsHaveNoMenu) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.vertical && view.horizontal);
+    customservice::CEditorWnd& editor = *view.editor;
+    struct Road {
+        const char* name;
+        std::function<void()> step;
+        std::function<int()> position;
+        std::function<int()> client;
+        QScrollBar* bar;
+    };
+    const QPointF middle(view.canvas->width() / 2.0, view.canvas->height() / 2.0);
+    const std::vector<Road> roads = {
+        {"vertical trough",
+         [&] {
+             QTest::mouseClick(view.vertical, Qt::LeftButton, {},
+                               QPoint(view.vertical->width() / 2, view.vertical->height() - view.vertical->width() - 4));
+         },
+         [&] { return editor.VerticalPos(); }, [&] { return view.ClientHeight(); }, view.vertical},
+        {"horizontal trough",
+         [&] {
+             QTest::mouseClick(view.horizontal, Qt::LeftButton, {},
+                               QPoint(view.horizontal->width() - view.horizontal->height() - 4,
+                                      view.horizontal->height() / 2));
+         },
+         [&] { return editor.HorizontalPos(); }, [&] { return view.ClientWidth(); }, view.horizontal},
+        {"wheel down",
+         [&] {
+             QWheelEvent wheel(middle, view.canvas->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                               Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(view.canvas, &wheel);
+         },
+         [&] { return editor.VerticalPos(); }, [&] { return view.ClientHeight(); }, view.vertical},
+    };
+    for (const Road& road : roads) {
+        // Far more steps than the canvas needs to reach its end.
+        for (int step = 0; step < 200; ++step) road.step();
+        QApplication::processEvents();
+        const int last = road.position() - 1 + road.client() - 1;  // canvas index of the last shown pixel
+        EXPECT_EQ(last, customservice::CEditorWnd::kWidth - 1) << road.name;
+        EXPECT_EQ(road.bar->value(), road.position()) << road.name;
+        EXPECT_EQ(road.bar->maximum(), road.position()) << road.name;
+    }
+    // A right click on either bar: no pop-up opens (a menu that did would be closed again).
+    for (QScrollBar* bar : {view.vertical, view.horizontal}) {
+        QWidget* opened = nullptr;
+        QTimer::singleShot(300, [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened) opened->close();
+        });
+        // Through the window, as the window system delivers a click.
+        QTest::mouseClick(bar->window()->windowHandle(), Qt::RightButton, {},
+                          bar->mapTo(bar->window(), QPoint(bar->width() / 2, bar->height() / 2)));
+        QTest::qWait(500);
+        EXPECT_EQ(opened, nullptr) << (bar == view.vertical ? "vertical" : "horizontal");
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     }
 }
 

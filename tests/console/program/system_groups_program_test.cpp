@@ -234,9 +234,12 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
 }
 
 // The extension member dialog's reserved list: 40 and at least 90 pixels
-// (the last column fills the list) with the console's header marking column 0
-// descending, or a saved layout's widths and sort column; the rows come in
-// the order the arrow shows, and follow it when a title is clicked.
+// (the last column fills the list), or a saved layout's widths. Its rows come
+// in the order they were found (mailboxes' extensions, the operator's, then
+// the groups' numbers and members) under no arrow; a click on a title sorts
+// them and the arrow shows: the remembered column (0 descending, or the saved
+// one) turns its direction, another column sorts ascending. The quick search
+// takes the first row from the top in the order shown.
 TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
     // No layout saved yet (an empty value is none).
     radurad::CRegistryProfile(controls::kLayoutKeyPath)
@@ -321,9 +324,36 @@ TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
                 return std::pair{column, ascending};
             };
             const bool ascending = c.order == Qt::AscendingOrder;
-            EXPECT_EQ(arrow(), (std::pair{c.sortColumn, ascending}));
-            EXPECT_EQ(shownRows(), arrowOrder(c.sortColumn, ascending));
-            EXPECT_NE(shownRows(), arrowOrder(c.sortColumn, !ascending));
+            std::vector<std::pair<std::string, std::string>> found;
+            for (const auto& r : rows) found.emplace_back(r.extension, r.reason);
+            EXPECT_EQ(arrow().first, -1) << "an arrow over rows in the order they were found";
+            // The list's heading in bold beside the information icon's explanation.
+            auto* heading = dialog->findChild<QLabel*>("ReservedHeading");
+            ASSERT_NE(heading, nullptr);
+            EXPECT_TRUE(heading->font().bold());
+            EXPECT_FALSE(heading->text().isEmpty());
+            auto* icon = dialog->findChild<QLabel*>("InformationIcon");
+            ASSERT_NE(icon, nullptr);
+            EXPECT_FALSE(icon->pixmap().isNull());
+            EXPECT_TRUE(icon->isVisible());
+            EXPECT_EQ(shownRows(), found);
+            ASSERT_NE(found, arrowOrder(0, true)) << "the fixture's rows come unsorted";
+            // The first row from the top that begins with the typed digits.
+            auto searched = [&](const std::string& typed) {
+                dialog->QuickSearchEdit()->setFocus();
+                dialog->QuickSearchEdit()->selectAll();
+                QTest::keyClick(dialog->QuickSearchEdit(), Qt::Key_Delete);
+                QTest::keyClicks(dialog->QuickSearchEdit(), QString::fromStdString(typed));
+                const QModelIndexList chosen = list->selectionModel()->selectedRows();
+                return chosen.size() == 1 ? chosen[0].row() : -1;
+            };
+            auto firstFrom = [](const std::vector<std::pair<std::string, std::string>>& v, const std::string& typed) {
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (v[i].first.rfind(typed, 0) == 0) return static_cast<int>(i);
+                return -1;
+            };
+            const std::string prefix = found.back().first.substr(0, 1);
+            EXPECT_EQ(searched(prefix), firstFrom(found, prefix));
             // A click on the extension's title: ascending when another column
             // sorted, else the other way; the rows follow.
             auto clickTitle = [&](int column) {
@@ -336,6 +366,7 @@ TEST_F(console_programSystemGroups, TheReservedExtensionsListTakesItsLayout) {
                 clickTitle(0);
                 EXPECT_EQ(arrow(), (std::pair{0, expectAscending}));
                 EXPECT_EQ(shownRows(), arrowOrder(0, expectAscending));
+                EXPECT_EQ(searched(prefix), firstFrom(arrowOrder(0, expectAscending), prefix));
                 expectAscending = !expectAscending;
             }
             if (!c.saved) Grab(dialog, "reserved_extensions_sorted");

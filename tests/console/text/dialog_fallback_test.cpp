@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console/document/raduraddoc.h"
+#include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/schema/system_trees.h"
@@ -253,6 +254,33 @@ const Row kRows[] = {
      [] {
          radurad::CRaduradDoc doc{radurad::DocumentServices{}};
          radurad::trace::CommandDialog dialog(doc, nullptr);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"group_pages",
+     {"DIALOGS.IDD_TAB_MAILBOXGROUP", "DIALOGS.IDD_TAB_EXTN_GROUP", "DIALOGS.IDD_TAB_SCNA_GROUP"},
+     [] {
+         radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+         CSystemParameters working;
+         QWidget parent;
+         const groups::GroupTabs tabs = groups::MakeGroupTabs(&parent, doc, working, nullptr);
+         Texts texts;
+         Collect(tabs.mailboxGroups, texts);
+         Collect(tabs.extensionGroups, texts);
+         Collect(tabs.callerNames, texts);
+         return texts;
+     }},
+    {"extension_group_member",
+     {"DIALOGS.IDD_EXTENSION_GROUP_MEMBERS"},
+     [] {
+         radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+         CSystemParameters working;
+         QWidget parent;
+         const groups::GroupTabs tabs = groups::MakeGroupTabs(&parent, doc, working, nullptr);
+         auto& logic = dynamic_cast<const groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic());
+         // Without a group name the dialog shows its own caption.
+         groups::ExtensionMemberDialog dialog(logic, "", nullptr);
          Texts texts;
          Collect(&dialog, texts);
          return texts;

@@ -6,7 +6,10 @@
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/groups/system_group_dialogs.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QStyle>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "console/common/qt/dialog_helpers.h"
 #include "console/controls/models/column_settings.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/document/admin_sets.h"
@@ -33,6 +37,7 @@
 #include "console/editors/prompts/qt/play_dialog.h"
 #include "console/schema/schema_text.h"
 #include "console/shell/help_topics.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 
@@ -227,8 +232,9 @@ private:
 // The Play button at the end of a tab's button row: plays the selected
 // entry's recorded label over an extension. Off until an entry on the unit
 // is selected.
-QPushButton* AddPlayButton(QWidget* row) {
-    auto* play = new QPushButton(Tr("IDPageButtons_Play"), row);
+QPushButton* AddPlayButton(QWidget* row, int controlId) {
+    auto* play = new QPushButton(QStringLiteral("Play..."), row);
+    text::SetControlId(play, controlId);
     play->setObjectName("PlayLabel");
     play->setEnabled(false);
     auto* layout = static_cast<QHBoxLayout*>(row->layout());
@@ -236,12 +242,20 @@ QPushButton* AddPlayButton(QWidget* row) {
     return play;
 }
 
-QWidget* ButtonRow(QWidget* parent, QPushButton** buttons, const std::vector<const char*>& keys) {
+// A page's buttons, each with its English text and its control id (the
+// page's section translates them).
+struct PageButton {
+    const char* english;
+    int controlId;
+};
+
+QWidget* ButtonRow(QWidget* parent, QPushButton** buttons, const std::vector<PageButton>& kinds) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        buttons[i] = new QPushButton(Tr(keys[i]), row);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        buttons[i] = new QPushButton(QString::fromUtf8(kinds[i].english), row);
+        text::SetControlId(buttons[i], kinds[i].controlId);
         layout->addWidget(buttons[i]);
     }
     layout->addStretch(1);
@@ -279,18 +293,46 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
       m_search(new QLineEdit(this)),
       m_reserved(MakeList(this, {"IDMessageExtensionGroupMemberDlgCpp02", "IDMessageExtensionGroupMemberDlgCpp03"})) {
     setObjectName("ExtensionMemberDialog");
-    if (!groupName.empty())
-        setWindowTitle(
-            QString::fromStdString(schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {groupName})));
+    setWindowTitle(QStringLiteral("Add Extension Group Member"));
     auto* layout = new QVBoxLayout(this);
+    auto label = [this](const char* english, int controlId) {
+        auto* l = new QLabel(QString::fromUtf8(english), this);
+        text::SetControlId(l, controlId);
+        return l;
+    };
     auto* form = new QFormLayout;
-    form->addRow(Tr("IDMEssageTabExtnGroupPage_03"), m_extension);
+    form->addRow(label("Extension:", 1032), m_extension);
     layout->addLayout(form);
-    auto* hint = new QLabel(Tr("IDPageButtons_ReservedHint"), this);
+    // The list's heading, in bold, with a line to its right.
+    auto* headingRow = new QHBoxLayout;
+    QLabel* heading = label("Reserved extensions", 1029);
+    heading->setObjectName("ReservedHeading");
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    radurad::SetBoldStatics(this, {1029});
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    headingRow->addWidget(heading);
+    headingRow->addWidget(line, 1);
+    layout->addLayout(headingRow);
+    // The information icon beside the explanation of the list.
+    auto* hintRow = new QHBoxLayout;
+    auto* icon = new QLabel(this);
+    icon->setObjectName("InformationIcon");
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, this).pixmap(iconSize, iconSize));
+    icon->setAlignment(Qt::AlignTop);
+    QLabel* hint = label("The list shows the extensions that cannot be set. An extension typed into the quick search "
+                         "that is not marked in the list is valid.",
+                         5084);
     hint->setWordWrap(true);
-    layout->addWidget(hint);
+    hintRow->addWidget(icon);
+    hintRow->addWidget(hint, 1);
+    layout->addLayout(hintRow);
     auto* search = new QFormLayout;
-    search->addRow(Tr("IDPageButtons_QuickSearch"), m_search);
+    search->addRow(label("Quick search:", 1031), m_search);
     layout->addLayout(search);
     layout->addWidget(m_reserved);
     auto* buttons =
@@ -298,28 +340,46 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &ExtensionMemberDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ExtensionMemberDialog::reject);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     // Help and F1 open the dialog's topic (the dialog runs modal, so F1 is
     // its alone).
     setProperty("raduradHelpId", kExtensionMemberHelpId);
     QPushButton* help = buttons->button(QDialogButtonBox::Help);
-    help->setText(Tr("IDPageButtons_Help"));
+    help->setText(QStringLiteral("Help"));
+    text::SetControlId(help, 57670);
     help->setObjectName("Help");
     const auto showHelp = [] { radurad::ShowContextHelp(kExtensionMemberHelpId, false); };
     connect(buttons, &QDialogButtonBox::helpRequested, this, showHelp);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, showHelp);
-    // The reserved list's columns: their saved widths, or 40 and 90 pixels;
-    // column 0 descending, or the saved sort. The rows come in the order the
-    // arrow shows: extensions by number, reasons by text; a click on a title
-    // sorts by it (again: the other way).
+    // A text the dialog's section lacks stays the control's own; the caption
+    // names the group.
+    text::TranslateDialogResource(this, "IDD_EXTENSION_GROUP_MEMBERS");
+    if (!groupName.empty())
+        setWindowTitle(
+            QString::fromStdString(schema::FormatTranslatedText("IDMessageExtensionGroupMemberDlgCpp01", {groupName})));
+    // The reserved list's columns: their saved widths, or 40 and 90 pixels.
+    // Its rows come in the order they were found, under no arrow; the column
+    // and direction of a saved layout (or column 0 descending) are only
+    // remembered, for the first click on a title: the remembered column turns
+    // its direction, another sorts ascending, and the arrow then shows.
     static const std::vector<const char*> reservedTitles = {"IDMessageExtensionGroupMemberDlgCpp02",
                                                             "IDMessageExtensionGroupMemberDlgCpp03"};
     RestoreLayout(m_reserved, kReservedLayout, reservedTitles, {40, 90});
     HeaderOf(m_reserved)->SetNoSort(false);
     RestoreSort(m_reserved, kReservedLayout, reservedTitles, 0, false);
+    m_rememberedColumn = HeaderOf(m_reserved)->GetSortColumn(&m_rememberedAscending);
+    HeaderOf(m_reserved)->SetSortColumn(-1, true);
     ShowReserved();
     connect(m_reserved->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         bool ascending = true;
-        const int was = HeaderOf(m_reserved)->GetSortColumn(&ascending);
+        int was = HeaderOf(m_reserved)->GetSortColumn(&ascending);
+        if (was < 0) {
+            was = m_rememberedColumn;
+            ascending = m_rememberedAscending;
+        }
         HeaderOf(m_reserved)->SetSortColumn(column, was == column ? !ascending : true);
         ShowReserved();
     });
@@ -336,13 +396,14 @@ ExtensionMemberDialog::ExtensionMemberDialog(const ExtensionGroupsLogic& logic, 
 void ExtensionMemberDialog::ShowReserved() {
     bool ascending = true;
     const int column = HeaderOf(m_reserved)->GetSortColumn(&ascending);
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [column, ascending](const ExtensionGroupsLogic::Reserved& a,
-                                         const ExtensionGroupsLogic::Reserved& b) {
-                         const auto& [x, y] = ascending ? std::tie(a, b) : std::tie(b, a);
-                         if (column == 1) return x.reason < y.reason;
-                         return LeadingNumber(x.extension) < LeadingNumber(y.extension);
-                     });
+    if (column >= 0)
+        std::stable_sort(m_rows.begin(), m_rows.end(),
+                         [column, ascending](const ExtensionGroupsLogic::Reserved& a,
+                                             const ExtensionGroupsLogic::Reserved& b) {
+                             const auto& [x, y] = ascending ? std::tie(a, b) : std::tie(b, a);
+                             if (column == 1) return x.reason < y.reason;
+                             return LeadingNumber(x.extension) < LeadingNumber(y.extension);
+                         });
     m_reserved->clearSelection();
     m_reserved->setRowCount(static_cast<int>(m_rows.size()));
     for (int r = 0; r < static_cast<int>(m_rows.size()); ++r)
@@ -369,9 +430,12 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     setObjectName(ext ? "ExtensionGroupsTab" : "MailboxGroupsTab");
     auto* layout = new QVBoxLayout(this);
     QWidget* buttonRow = ButtonRow(this, m_buttons,
-                                   {"IDPageButtons_Add", "IDPageButtons_DeleteGroup", "IDPageButtons_Edit",
-                                    "IDPageButtons_Members", "IDPageButtons_DeleteMembers"});
-    m_play = AddPlayButton(buttonRow);
+                                   {{"A&dd", 1100},
+                                    {"Delete Grou&p", 1101},
+                                    {"Ed&it", 1102},
+                                    {"&Members", 1104},
+                                    {"&Remove Members", 1105}});
+    m_play = AddPlayButton(buttonRow, 1110);
     layout->addWidget(buttonRow);
     auto* lists = new QHBoxLayout;
     m_groupTitles = {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
@@ -444,6 +508,8 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     // The buttons follow the selections at once.
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_members, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
+    // A text the page's section lacks stays the button's own.
+    text::TranslateDialogResource(this, ext ? "IDD_TAB_EXTN_GROUP" : "IDD_TAB_MAILBOXGROUP");
     m_logic->Fill();
     Refill();
     // The page opens on its first group, whose members show.
@@ -747,8 +813,8 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     : QWidget(parent), m_logic(std::move(logic)), m_messages(messages) {
     setObjectName("CallerNamesTab");
     auto* layout = new QVBoxLayout(this);
-    QWidget* buttonRow = ButtonRow(this, m_buttons, {"IDPageButtons_Add", "IDPageButtons_Delete", "IDPageButtons_Edit"});
-    m_play = AddPlayButton(buttonRow);
+    QWidget* buttonRow = ButtonRow(this, m_buttons, {{"A&dd", 1104}, {"Dele&te", 1105}, {"Ed&it", 1106}});
+    m_play = AddPlayButton(buttonRow, 1112);
     layout->addWidget(buttonRow);
     m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -778,6 +844,7 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
         UpdateButtons();
     });
+    text::TranslateDialogResource(this, "IDD_TAB_SCNA_GROUP");
     m_logic->Fill();
     Refill();
     // The page opens on its first entry.

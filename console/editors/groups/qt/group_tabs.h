@@ -66,7 +66,8 @@ public:
     void accept() override;
 
 private:
-    // Fills the list in the order its header's arrow shows.
+    // Fills the list: in the order the items were found until a title is
+    // clicked, then in the order the header's arrow shows.
     void ShowReserved();
     const ExtensionGroupsLogic& m_logic;
     radurad::MessageBoxService* m_messages;
@@ -74,6 +75,9 @@ private:
     QLineEdit* m_extension;
     QLineEdit* m_search;
     QTableWidget* m_reserved;
+    // The sort a first click on a title starts from (no arrow shows until then).
+    int m_rememberedColumn = 0;
+    bool m_rememberedAscending = false;
     std::string m_accepted;
 };
 

@@ -112,6 +112,8 @@ CallFlowCanvasWidget::CallFlowCanvasWidget(QWidget* parent, radurad::MessageBoxS
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     for (QScrollBar* bar : {m_vbar, m_hbar}) {
         bar->setRange(1, CEditorWnd::kWidth);
+        // A right click on a bar opens no menu (neither the bar's own nor the canvas's).
+        bar->setContextMenuPolicy(Qt::PreventContextMenu);
         connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
             if (m_syncing) return;
             if (bar == m_vbar)
@@ -137,6 +139,9 @@ int CallFlowCanvasWidget::ClientHeight() const {
 
 void CallFlowCanvasWidget::SyncScrollBars() {
     m_syncing = true;
+    // A bar ends where the view's far edge meets the canvas's.
+    m_vbar->setMaximum(m_canvas->VerticalMaximum());
+    m_hbar->setMaximum(m_canvas->HorizontalMaximum());
     m_vbar->setPageStep(m_canvas->VerticalPage());
     m_hbar->setPageStep(m_canvas->HorizontalPage());
     m_vbar->setValue(m_canvas->VerticalPos());

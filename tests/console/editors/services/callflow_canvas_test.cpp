@@ -397,40 +397,47 @@ TEST_F(CallFlowCanvas, ScrollingAndResizing) {
     EXPECT_EQ(canvas.VerticalPos(), 1);
     canvas.HScroll(CEditorWnd::Scroll::LineDown);
     EXPECT_EQ(canvas.HorizontalPos(), 1100 + 79);
-    // A later resize keeps the part the user scrolled to.
+    // Paging on and on stops where the view's last row is the canvas's last.
+    for (int i = 0; i < 10; ++i) canvas.VScroll(CEditorWnd::Scroll::PageDown);
+    EXPECT_EQ(canvas.VerticalPos(), CEditorWnd::kHeight - 600 + 1);
+    canvas.HScroll(CEditorWnd::Scroll::ThumbTrack, CEditorWnd::kWidth);
+    EXPECT_EQ(canvas.HorizontalPos(), CEditorWnd::kWidth - 800 + 1);
+    // A later resize puts the view back at the centre of the canvas.
     canvas.Resize(400, 300);
-    EXPECT_EQ(canvas.HorizontalPos(), 1179);
-    EXPECT_EQ(canvas.VerticalPos(), 1);
+    EXPECT_EQ(canvas.HorizontalPos(), 1300);
+    EXPECT_EQ(canvas.VerticalPos(), 1350);
 }
 
-// The first size of the view shows the flow, wherever its nodes lie: a flow
-// that fits is all in view, a larger one from its top-left node.
-TEST_F(CallFlowCanvas, TheViewOpensOnTheNodes) {
+// The view shows the centre of the canvas at every size, wherever the nodes
+// lie and wherever it was scrolled; centring on a node brings it into view,
+// the view kept inside the canvas.
+TEST_F(CallFlowCanvas, EveryResizeCentresTheViewWhereverTheNodesLie) {
     struct Case {
         const char* name;
-        std::vector<Rect> boxes;
-        std::vector<bool> inView;
+        Rect box;
+        bool inViewAtCentre;
     };
     const std::vector<Case> cases = {
-        {"near the origin", {{20, 20, 150, 90}, {300, 200, 420, 260}}, {true, true}},
-        {"far corner", {{2700, 2800, 2850, 2900}}, {true}},
-        {"wider than the view", {{40, 400, 160, 460}, {2000, 420, 2100, 480}}, {true, false}},
+        {"near the origin", {20, 20, 150, 90}, false},
+        {"far corner", {2700, 2800, 2850, 2900}, false},
+        {"at the centre", {1450, 1480, 1550, 1520}, true},
     };
     for (const Case& c : cases) {
         CEditorWnd view(metrics);
-        for (std::size_t i = 0; i < c.boxes.size(); ++i) {
-            auto node = MakeFunctionForRecordKind(kRecordDay, static_cast<int>(i) + 1);
-            node->m_box = c.boxes[i];
-            view.Model().Nodes().push_back(std::move(node));
-        }
+        auto node = MakeFunctionForRecordKind(kRecordDay, 1);
+        node->m_box = c.box;
+        view.Model().Nodes().push_back(std::move(node));
         view.Resize(800, 600);
-        for (std::size_t i = 0; i < c.boxes.size(); ++i)
-            EXPECT_EQ(view.IsNodeInView(static_cast<int>(i) + 1), c.inView[i]) << c.name << " node " << i + 1;
-        // Resizing afterwards keeps them where they are.
-        const int h = view.HorizontalPos(), v = view.VerticalPos();
+        EXPECT_EQ(view.HorizontalPos(), 1100) << c.name;
+        EXPECT_EQ(view.VerticalPos(), 1200) << c.name;
+        EXPECT_EQ(view.IsNodeInView(1), c.inViewAtCentre) << c.name;
+        ASSERT_TRUE(view.ScrollToNode(1)) << c.name;
+        EXPECT_TRUE(view.IsNodeInView(1)) << c.name;
+        EXPECT_LE(view.VerticalPos(), view.VerticalMaximum()) << c.name;
+        EXPECT_LE(view.HorizontalPos(), view.HorizontalMaximum()) << c.name;
         view.Resize(700, 500);
-        EXPECT_EQ(view.HorizontalPos(), h) << c.name;
-        EXPECT_EQ(view.VerticalPos(), v) << c.name;
+        EXPECT_EQ(view.HorizontalPos(), 1150) << c.name;
+        EXPECT_EQ(view.VerticalPos(), 1250) << c.name;
     }
 }
 

@@ -252,14 +252,15 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 
 // With the service developers' switch on in the profile, Apply shows how
 // many outside-number entries the encoded flow uses; without it, no box.
-// The canvas opens on the flow; one click on a service in the list brings
+// The canvas opens on its centre; one click on a service in the list brings
 // it into view. A node of every kind placed with a click on the canvas shows
 // the entries its kind starts with; read back from the unit's tables after
 // Apply, it keeps those that hold an operation, with the same labels.
 TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithAnOperation) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     ASSERT_FALSE(Canvas().Nodes().empty());
-    EXPECT_FALSE(Canvas().VisibleTools().empty()) << "the canvas opens away from every node";
+    EXPECT_EQ(Canvas().HorizontalPos(), CEditorWnd::kWidth / 2 - Canvas().ClientWidth() / 2);
+    EXPECT_EQ(Canvas().VerticalPos(), CEditorWnd::kHeight / 2 - Canvas().ClientHeight() / 2);
     const int far = Canvas().Nodes().back()->m_number;
 
     // Scrolled away, one click on a row brings its service back into view.
