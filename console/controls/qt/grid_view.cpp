@@ -27,21 +27,25 @@ namespace {
 // each text laid out once and kept: a page shows hundreds of cells whose
 // texts repeat from page to page, and laying every one out again on each
 // paint made scrolling slow. A cell with more to show (an icon, a check box,
-// the view's own selection or focus, an open editor) is left to the style.
+// the view's own selection, an open editor) is left to the style.
 class CGridCellDelegate : public CValueEditorDelegate {
 public:
     using CValueEditorDelegate::CValueEditorDelegate;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
+        // The grid frames its own current cell: the view's current index
+        // (the first cell once the grid took the focus) gets no focus box.
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyleOptionViewItem opt = plain;
         initStyleOption(&opt, index);
         constexpr QStyleOptionViewItem::ViewItemFeatures kOther =
             QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
             QStyleOptionViewItem::WrapText;
-        constexpr QStyle::State kStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        constexpr QStyle::State kStates = QStyle::State_Selected | QStyle::State_Editing;
         if ((opt.features & kOther) || (opt.state & kStates) || opt.textElideMode != Qt::ElideRight ||
             opt.direction != Qt::LeftToRight) {
-            CValueEditorDelegate::paint(p, option, index);
+            CValueEditorDelegate::paint(p, plain, index);
             return;
         }
         if (opt.backgroundBrush.style() != Qt::NoBrush) {
