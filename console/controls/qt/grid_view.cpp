@@ -11,6 +11,8 @@
 #include <QStaticText>
 #include <QTimer>
 
+#include <utility>
+
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/flat_header.h"
@@ -138,6 +140,10 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
         setFocus();
         if (m_grid && m_grid->SetCurrentCell(i.row() + 1, i.column(), false)) BeginEdit(i.row() + 1, i.column());
     });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        m_rightPressFromEditor = now == this && old && isAncestorOf(old) &&
+                                 (QGuiApplication::mouseButtons() & Qt::RightButton);
+    });
     // The user's scroll bar and a new size abandon the open editor, as the
     // wheel does: the value typed so far is not taken.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
@@ -154,11 +160,21 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
     });
 }
 
+CGridListCtrl::~CGridListCtrl() {
+    // The focus moves on while the widget goes: no longer watched from here.
+    disconnect(m_focusWatch);
+}
+
 void CGridListCtrl::setModel(QAbstractItemModel* model) {
+    if (m_grid) {
+        m_grid->SetPendingEditCommitter({});
+        m_grid->SetEditorOpenQuery({});
+    }
     CAltExtListCtrl::setModel(model);
     m_grid = qobject_cast<CGridModel*>(model);
     if (!m_grid) return;
     m_grid->SetPendingEditCommitter([this] { return CommitEditor(); });
+    m_grid->SetEditorOpenQuery([this] { return OpenEditor() != nullptr; });
     connect(m_grid, &CGridModel::currentCellChanged, this, [this](int row, int display) {
         // Not yet shown, the view has no width of its own: scrolled now, it
         // would open with its first columns out of sight. It scrolls once shown.
@@ -542,7 +558,11 @@ void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const QModelIndex hit = indexAt(e->position().toPoint());
     if (e->button() == Qt::RightButton) {
-        if (!hit.isValid() || m_grid->GetSelectedRowCount() > 1) return;
+        // The press took the focus from an open editor (which took its value
+        // and closed) before it reached here: the current cell stays the
+        // editor's, and so does the row the menu acts on.
+        const bool fromEditor = std::exchange(m_rightPressFromEditor, false);
+        if (!hit.isValid() || m_grid->GetSelectedRowCount() > 1 || fromEditor || OpenEditor()) return;
         m_grid->ClearSelection();
         m_grid->SetCurrentCell(hit.row(), hit.column(), false);
         return;

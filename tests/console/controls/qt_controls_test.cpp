@@ -531,6 +531,44 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     EXPECT_EQ(row, 5);  // stops at the last row
 }
 
+// A right click makes the clicked cell current, except while an editor is
+// open: the editor takes its value and closes, and the current cell (what
+// the page's menu acts on) stays with the editor's row.
+TEST_F(controlsQtGrid, ARightClickLeavesTheCurrentCellWithAnOpenEditor) {
+    struct Case {
+        const char* what;
+        bool editing;
+        const char* typed;  // into the editor on 1,1; null: nothing
+        int row, display;   // the current cell after the right click on 3,2
+    };
+    const Case cases[] = {{"no editor", false, nullptr, 3, 2},
+                          {"an editor open", true, nullptr, 1, 1},
+                          {"a value typed", true, "-5", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(5, 2);
+        Click(1, 1);
+        const std::string before = model.GetCellText(1, 1);
+        if (c.editing) {
+            QTest::keyClick(&view, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            if (c.typed) {
+                editor->selectAll();
+                QTest::keyClicks(editor, c.typed);
+            }
+        }
+        QTest::mouseClick(view.viewport(), Qt::RightButton, {}, CellCentre(3, 2));
+        QApplication::processEvents();
+        int row = -1, display = -1;
+        model.GetCurrentCell(&row, &display);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(display, c.display);
+        EXPECT_EQ(model.GetCellText(1, 1), c.typed ? std::string(c.typed) : before);
+        EXPECT_EQ(view.OpenEditor(), nullptr);
+    }
+}
+
 // In a dialog, Escape on the grid clears the copied cells and cancels the
 // dialog as from any other control; with an editor open it only drops the
 // editor's text.

@@ -132,12 +132,12 @@ void CMailboxEditorPageWidget::ShowLogicState() {
 }
 
 bool CMailboxEditorPageWidget::SavePageData() {
-    if (!m_gridView->CommitEditor()) return false;
+    if (!m_gridView->EndEdit(true)) return false;
     return TabPageOf::SavePageData();
 }
 
 bool CMailboxEditorPageWidget::ApplyPageData() {
-    if (!m_gridView->CommitEditor()) return false;
+    if (!m_gridView->EndEdit(true)) return false;
     return TabPageOf::ApplyPageData();
 }
 
