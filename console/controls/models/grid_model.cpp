@@ -347,7 +347,7 @@ void CGridModel::ApplyNodeAttributes(CGridCell& cell, CParametersNode* node) {
     if (!node || (d && (d->IsDisabled() || (d->GetGenericAttributes() & Attr::kGridReadOnly))))
         cell.flags |= GCF_READONLY;
     const int kind = d ? EditorKindOf(d->GetGenericAttributes() & 0xFFFF) : kEditorNone;
-    if (kind == kEditorNone || kind == kEditorPath || kind == kEditorCheck) cell.flags |= GCF_NOVALUE;
+    if (kind == kEditorNone || kind == kEditorPath) cell.flags |= GCF_NOVALUE;
     if (kind == kEditorPath && (d->GetGenericAttributes() & Attr::kPathShortened))
         cell.state |= CGridCell::kShortPath;
     else

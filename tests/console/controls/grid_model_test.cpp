@@ -419,6 +419,43 @@ TEST(controlsGridModel, ARowInsertedAtAPlaceMovesTheRowsBelow) {
     EXPECT_EQ(m.GetCellText(3, 1), "-3") << "the undo step lost its row";
 }
 
+// Which cells hold a value to copy and paste, by their node's editor kind: a
+// cell with no editor kind or a path holds none; a check cell's value goes
+// like any other.
+TEST(controlsGridModel, CellsWithoutAValueAreNeitherCopiedNorPasted) {
+    struct Case {
+        const char* what;
+        uint32_t attributes;
+        bool copied;
+    };
+    const Case cases[] = {{"text", 0x1, true}, {"check", 0x2, true}, {"path", 0x100, false}, {"none", 0x0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParametersNode nodes[2];
+        for (int i = 0; i < 2; ++i) {
+            auto* d = new CParameterDescriptor();
+            d->SetGenericAttributes(c.attributes);
+            d->SetValue(CVariant(std::string(i == 0 ? "7" : "3")));
+            nodes[i].SetParameterDescriptor(d);
+        }
+        CGridModel m;
+        m.AddColumn("Row", 60);
+        m.AddColumn("Value", 80);
+        m.ApplyColumnSettings();
+        m.SetNodeResolver([&](int id, const std::string&) -> CParametersNode* { return &nodes[id]; });
+        for (int i = 0; i < 2; ++i) {
+            m.InsertRow(std::to_string(i + 1));
+            m.SetCellNode(i, 1, {i, "value"});
+        }
+        EXPECT_EQ((m.GetCellFlags(0, 1) & GCF_NOVALUE) == 0, c.copied);
+        m.SetCurrentCell(0, 1, true);
+        EXPECT_EQ(m.Copy(), c.copied);
+        m.SetCurrentCell(1, 1, true);
+        m.Paste();
+        EXPECT_EQ(m.GetCellText(1, 1), c.copied ? "7" : "3");
+    }
+}
+
 // Selecting every row, committing every row and the own-texts sort's passes
 // run under the wait cursor, and leave the cursor as it was.
 TEST(controlsGridModel, LongPassesShowTheWaitCursor) {
