@@ -143,6 +143,9 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
     m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         m_rightPressFromEditor = now == this && old && isAncestorOf(old) &&
                                  (QGuiApplication::mouseButtons() & Qt::RightButton);
+        // The press comes right after the focus; one that went elsewhere (the
+        // header) leaves nothing for a later press.
+        if (m_rightPressFromEditor) QTimer::singleShot(0, this, [this] { m_rightPressFromEditor = false; });
     });
     // The user's scroll bar and a new size abandon the open editor, as the
     // wheel does: the value typed so far is not taken.
@@ -656,8 +659,9 @@ void CGridListCtrl::focusInEvent(QFocusEvent* e) {
     WatchCtrlTab();
     if (!m_grid) return;
     m_grid->SetFocused(true);
-    // Reached from the keyboard: the row with the focus mark is the grid's
-    // current row, so the commands on the current row apply to it.
+    // Reached from the keyboard without a current cell: the view's current
+    // index (the first cell) becomes the grid's current cell, framed, so the
+    // commands on the current row apply to it.
     int row = -1;
     m_grid->GetCurrentCell(&row, nullptr);
     const QModelIndex focused = currentIndex();
