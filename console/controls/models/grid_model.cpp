@@ -1,6 +1,7 @@
 #include "console/controls/models/grid_model.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QIODevice>
@@ -35,6 +36,23 @@ namespace {
 struct GridRowExtra : CAltExtListModel::RowExtraBase {
     std::vector<CGridCell> cells;
     bool checked = false;  // the row's check box
+};
+
+// The wait cursor over the application while a long pass over the rows runs
+// (none without a GUI application).
+class WaitCursor {
+public:
+    WaitCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (m_on) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (m_on) QGuiApplication::restoreOverrideCursor();
+    }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+
+private:
+    bool m_on;
 };
 
 QColor FromColorRef(uint32_t c) {
@@ -256,22 +274,29 @@ int CGridModel::EditorKindAt(int row, int m) {
     return kind == kEditorCheck ? kEditorNone : kind;
 }
 
-int CGridModel::InsertRow(const std::string& text, int image) {
-    const int row = InsertItemWithImage(text, image, false);
+int CGridModel::InsertRowWithCells(int at, const std::string& text, int image, bool callbackText) {
+    const int before = GetItemCount();
+    const int row = InsertItemAt(at, text, image, callbackText);
     if (row < 0) return -1;
     auto extra = std::make_unique<GridRowExtra>();
     extra->cells.resize(static_cast<size_t>(GetColumnCount()));
     RowAt(row)->extra = std::move(extra);
+    if (row < before) {
+        // The rows below moved down one: their marks and the current and
+        // extension cells follow them.
+        std::vector<int> newRowOf(static_cast<size_t>(before));
+        for (int r = 0; r < before; ++r) newRowOf[static_cast<size_t>(r)] = r < row ? r : r + 1;
+        OnRowsReordered(newRowOf);
+    }
     return row;
 }
 
-int CGridModel::InsertCallbackRow(int image) {
-    const int row = InsertItemWithImage({}, image, true);
-    if (row < 0) return -1;
-    auto extra = std::make_unique<GridRowExtra>();
-    extra->cells.resize(static_cast<size_t>(GetColumnCount()));
-    RowAt(row)->extra = std::move(extra);
-    return row;
+int CGridModel::InsertRow(int row, const std::string& text, int image) {
+    return InsertRowWithCells(row, text, image, false);
+}
+
+int CGridModel::InsertCallbackRow(int row, int image) {
+    return InsertRowWithCells(row, {}, image, true);
 }
 
 void CGridModel::OnRowDeleting(int /*row*/) {}
@@ -322,7 +347,7 @@ void CGridModel::ApplyNodeAttributes(CGridCell& cell, CParametersNode* node) {
     if (!node || (d && (d->IsDisabled() || (d->GetGenericAttributes() & Attr::kGridReadOnly))))
         cell.flags |= GCF_READONLY;
     const int kind = d ? EditorKindOf(d->GetGenericAttributes() & 0xFFFF) : kEditorNone;
-    if (kind == kEditorNone || kind == kEditorPath || kind == kEditorCheck) cell.flags |= GCF_NOVALUE;
+    if (kind == kEditorNone || kind == kEditorPath) cell.flags |= GCF_NOVALUE;
     if (kind == kEditorPath && (d->GetGenericAttributes() & Attr::kPathShortened))
         cell.state |= CGridCell::kShortPath;
     else
@@ -521,7 +546,9 @@ void CGridModel::CommitRow(int row) {
 }
 
 void CGridModel::CommitAll() {
+    // An open editor's value first: a refusal is said under the usual cursor.
     if (m_commitPending) m_commitPending();
+    const WaitCursor wait;
     for (int r = 0; r < GetItemCount(); ++r) CommitRow(r);
 }
 
@@ -533,6 +560,7 @@ bool CGridModel::IsValidCell(int row, int display) const {
 
 bool CGridModel::SetCurrentCell(int row, int display, bool clearSelection) {
     if (!IsValidCell(row, display)) return false;
+    if (m_editorOpen && m_editorOpen()) return false;
     if (row == m_curRow && display == m_curCol) return false;
     const int oldRow = m_curRow, oldCol = m_curCol;
     m_curRow = row;
@@ -636,6 +664,7 @@ void CGridModel::ToggleRow(int row) {
 }
 
 void CGridModel::SelectAllRows() {
+    const WaitCursor wait;
     if (GetItemCount() > 0) SelectRows(0, GetItemCount() - 1, true);
 }
 
@@ -1126,6 +1155,7 @@ void CGridModel::OnColumnsApplied() {}
 
 bool CGridModel::BeforeSort(int m) {
     if (!(m_style & GLS_OWNTEXTS)) return true;
+    const WaitCursor wait;
     for (int r = 0; r < GetItemCount(); ++r) {
         CGridCell* cell = GetCell(r, m);
         if (cell && !(cell->state & CGridCell::kOwnText)) RequestCellData(r, m);
@@ -1135,6 +1165,7 @@ bool CGridModel::BeforeSort(int m) {
 
 bool CGridModel::UseDefaultSort(int m, bool ascending) {
     if (!(m_style & GLS_OWNTEXTS)) return true;
+    const WaitCursor wait;
     const int kind = GetColumn(m).sortKind;
     ReorderRows([&](const Row& a, const Row& b) {
         const auto& ca = static_cast<const GridRowExtra*>(a.extra.get())->cells;

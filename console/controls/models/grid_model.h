@@ -114,6 +114,9 @@ public:
     void SetNotifyHandler(NotifyHandler handler) { m_notify = std::move(handler); }
     // Run before the grid hands out values: the view commits an open editor there.
     void SetPendingEditCommitter(std::function<bool()> commit) { m_commitPending = std::move(commit); }
+    // Answers whether an in-place editor is open: the current cell stays
+    // where the editor is while it is.
+    void SetEditorOpenQuery(std::function<bool()> open) { m_editorOpen = std::move(open); }
 
     // A layout just loaded from the settings keeps its order, widths and sort;
     // its columns from `first` on take title(m) in the current language and
@@ -122,9 +125,14 @@ public:
     void RetitleStoredColumns(int first, const std::function<std::string(int m)>& title, int defaultSort);
 
     // Rows.
-    // A row with its cell array; `image`: the row's image (-1 none).
-    int InsertRow(const std::string& text, int image = -1);
-    int InsertCallbackRow(int image = -1);
+    // A row with its cell array; `image`: the row's image (-1 none). Without
+    // a row (or with -1, or one past the last) the row is appended; else the
+    // rows from `row` on move down one, their marks and the current cell with
+    // them.
+    int InsertRow(const std::string& text, int image = -1) { return InsertRow(-1, text, image); }
+    int InsertRow(int row, const std::string& text, int image = -1);
+    int InsertCallbackRow(int image = -1) { return InsertCallbackRow(-1, image); }
+    int InsertCallbackRow(int row, int image);
     bool DeleteRow(int row);
     bool DeleteAllRows();
 
@@ -229,6 +237,7 @@ private:
         uint16_t flags;
     };
 
+    int InsertRowWithCells(int row, const std::string& text, int image, bool callbackText);
     std::vector<CGridCell>* CellsOf(int row);
     CParametersNode* Resolve(const CellRef& ref) const;
     CParametersNode* ValueNode(CGridCell& cell) const;
@@ -277,6 +286,7 @@ private:
     NodeResolver m_resolver;
     NotifyHandler m_notify;
     std::function<bool()> m_commitPending;
+    std::function<bool()> m_editorOpen;
     uint32_t m_style = kDefaultGridStyle;
     int m_shaded = 2;
     bool m_rowChecks = false;

@@ -379,15 +379,19 @@ void CAltExtListModel::SetImageList(std::vector<QIcon> images) {
 }
 
 int CAltExtListModel::InsertItemWithImage(const std::string& text, int image, bool callbackText) {
-    const int row = GetItemCount();
+    return InsertItemAt(-1, text, image, callbackText);
+}
+
+int CAltExtListModel::InsertItemAt(int at, const std::string& text, int image, bool callbackText) {
+    const int row = at < 0 || at > GetItemCount() ? GetItemCount() : at;
     beginInsertRows({}, row, row);
     Row r;
-    r.id = row;
+    r.id = GetItemCount();
     r.image = image;
     r.cells.resize(std::max<size_t>(1, m_settings.m_columns.size()));
     for (Cell& c : r.cells) c.given = !callbackText;
     if (!callbackText) r.cells[0].text = text;
-    m_rows.push_back(std::move(r));
+    m_rows.insert(m_rows.begin() + row, std::move(r));
     endInsertRows();
     return row;
 }

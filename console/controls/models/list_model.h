@@ -108,6 +108,10 @@ public:
     // The same, the row showing image `image` of the list's images in front of
     // its first column (none for -1 or an image the list does not hold).
     int InsertItemWithImage(const std::string& text, int image, bool callbackText = false);
+    // The same at row `row` (the rows from there move down one); a row of
+    // -1 or past the end appends. The new row's id is the row count before
+    // it, so ids stay the rows' insertion order.
+    int InsertItemAt(int row, const std::string& text, int image, bool callbackText = false);
     int GetItemImage(int row) const;
     bool SetItemImage(int row, int image);
     // The small images the rows show by index (the list's small image list).

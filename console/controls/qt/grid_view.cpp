@@ -11,6 +11,8 @@
 #include <QStaticText>
 #include <QTimer>
 
+#include <utility>
+
 #include "console/controls/models/editor_kind.h"
 #include "console/controls/models/grid_model.h"
 #include "console/controls/qt/flat_header.h"
@@ -27,21 +29,25 @@ namespace {
 // each text laid out once and kept: a page shows hundreds of cells whose
 // texts repeat from page to page, and laying every one out again on each
 // paint made scrolling slow. A cell with more to show (an icon, a check box,
-// the view's own selection or focus, an open editor) is left to the style.
+// the view's own selection, an open editor) is left to the style.
 class CGridCellDelegate : public CValueEditorDelegate {
 public:
     using CValueEditorDelegate::CValueEditorDelegate;
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt = option;
+        // The grid frames its own current cell: the view's current index
+        // (the first cell once the grid took the focus) gets no focus box.
+        QStyleOptionViewItem plain = option;
+        plain.state &= ~QStyle::State_HasFocus;
+        QStyleOptionViewItem opt = plain;
         initStyleOption(&opt, index);
         constexpr QStyleOptionViewItem::ViewItemFeatures kOther =
             QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
             QStyleOptionViewItem::WrapText;
-        constexpr QStyle::State kStates = QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_Editing;
+        constexpr QStyle::State kStates = QStyle::State_Selected | QStyle::State_Editing;
         if ((opt.features & kOther) || (opt.state & kStates) || opt.textElideMode != Qt::ElideRight ||
             opt.direction != Qt::LeftToRight) {
-            CValueEditorDelegate::paint(p, option, index);
+            CValueEditorDelegate::paint(p, plain, index);
             return;
         }
         if (opt.backgroundBrush.style() != Qt::NoBrush) {
@@ -134,6 +140,13 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
         setFocus();
         if (m_grid && m_grid->SetCurrentCell(i.row() + 1, i.column(), false)) BeginEdit(i.row() + 1, i.column());
     });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        m_rightPressFromEditor = now == this && old && isAncestorOf(old) &&
+                                 (QGuiApplication::mouseButtons() & Qt::RightButton);
+        // The press comes right after the focus; one that went elsewhere (the
+        // header) leaves nothing for a later press.
+        if (m_rightPressFromEditor) QTimer::singleShot(0, this, [this] { m_rightPressFromEditor = false; });
+    });
     // The user's scroll bar and a new size abandon the open editor, as the
     // wheel does: the value typed so far is not taken.
     for (QScrollBar* bar : {horizontalScrollBar(), verticalScrollBar()})
@@ -150,11 +163,21 @@ CGridListCtrl::CGridListCtrl(QWidget* parent) : CAltExtListCtrl(parent) {
     });
 }
 
+CGridListCtrl::~CGridListCtrl() {
+    // The focus moves on while the widget goes: no longer watched from here.
+    disconnect(m_focusWatch);
+}
+
 void CGridListCtrl::setModel(QAbstractItemModel* model) {
+    if (m_grid) {
+        m_grid->SetPendingEditCommitter({});
+        m_grid->SetEditorOpenQuery({});
+    }
     CAltExtListCtrl::setModel(model);
     m_grid = qobject_cast<CGridModel*>(model);
     if (!m_grid) return;
     m_grid->SetPendingEditCommitter([this] { return CommitEditor(); });
+    m_grid->SetEditorOpenQuery([this] { return OpenEditor() != nullptr; });
     connect(m_grid, &CGridModel::currentCellChanged, this, [this](int row, int display) {
         // Not yet shown, the view has no width of its own: scrolled now, it
         // would open with its first columns out of sight. It scrolls once shown.
@@ -538,7 +561,11 @@ void CGridListCtrl::mousePressEvent(QMouseEvent* e) {
     setFocus();
     const QModelIndex hit = indexAt(e->position().toPoint());
     if (e->button() == Qt::RightButton) {
-        if (!hit.isValid() || m_grid->GetSelectedRowCount() > 1) return;
+        // The press took the focus from an open editor (which took its value
+        // and closed) before it reached here: the current cell stays the
+        // editor's, and so does the row the menu acts on.
+        const bool fromEditor = std::exchange(m_rightPressFromEditor, false);
+        if (!hit.isValid() || m_grid->GetSelectedRowCount() > 1 || fromEditor || OpenEditor()) return;
         m_grid->ClearSelection();
         m_grid->SetCurrentCell(hit.row(), hit.column(), false);
         return;
@@ -632,8 +659,9 @@ void CGridListCtrl::focusInEvent(QFocusEvent* e) {
     WatchCtrlTab();
     if (!m_grid) return;
     m_grid->SetFocused(true);
-    // Reached from the keyboard: the row with the focus mark is the grid's
-    // current row, so the commands on the current row apply to it.
+    // Reached from the keyboard without a current cell: the view's current
+    // index (the first cell) becomes the grid's current cell, framed, so the
+    // commands on the current row apply to it.
     int row = -1;
     m_grid->GetCurrentCell(&row, nullptr);
     const QModelIndex focused = currentIndex();

@@ -22,6 +22,7 @@ class CGridListCtrl : public CAltExtListCtrl {
     Q_OBJECT
 public:
     explicit CGridListCtrl(QWidget* parent = nullptr);
+    ~CGridListCtrl() override;
     void setModel(QAbstractItemModel* model) override;
     CGridModel* Grid() const { return m_grid; }
     CValueEditorDelegate* Delegate() const { return m_delegate; }
@@ -74,6 +75,8 @@ private:
     CGridModel* m_grid = nullptr;
     CValueEditorDelegate* m_delegate = nullptr;
     bool m_capturing = false;
+    bool m_rightPressFromEditor = false;  // a right press is taking the focus from an editor
+    QMetaObject::Connection m_focusWatch;
     bool m_scrollWhenShown = false;  // the current cell changed while hidden
     bool m_selectAll = true;
     QSize m_sizeSeen;  // the grid's own size at its last resize

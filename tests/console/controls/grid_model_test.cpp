@@ -8,7 +8,10 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 
+#include <QCursor>
+
 #include <map>
+#include <set>
 #include <memory>
 
 #include "console/controls/models/editor_kind.h"
@@ -374,6 +377,132 @@ TEST(controlsGridModel, RetitledStoredColumnsKeepTheirSort) {
 }  // namespace
 
 namespace {
+
+// A row inserted at a place: the rows from there move down with their
+// values, marks, current cell and undo steps; the new row has empty cells
+// and sorts as the last inserted. Past the end or -1 appends.
+TEST(controlsGridModel, ARowInsertedAtAPlaceMovesTheRowsBelow) {
+    GridPage page(3);
+    CGridModel& m = page.model;
+    m.SetCellValueText(1, 1, "-6");
+    m.SetCurrentCell(2, 2, true);
+    m.SetExtensionCell(2, 2);
+    m.SelectRows(1, 1, true);
+    const int ids[] = {m.GetItemId(0), m.GetItemId(1), m.GetItemId(2)};
+    struct Case {
+        int at;
+        const char* text;
+        int row;  // where it lands
+    };
+    const Case cases[] = {{1, "new", 1}, {-1, "last", 4}, {99, "after", 5}};
+    for (const Case& c : cases) EXPECT_EQ(m.InsertRow(c.at, c.text), c.row) << c.text;
+    EXPECT_EQ(m.InsertCallbackRow(0, -1), 0);
+    // Rows: callback, 1, new, 2, 3, last, after.
+    ASSERT_EQ(m.GetItemCount(), 7);
+    EXPECT_EQ(m.GetItemId(1), ids[0]);
+    EXPECT_EQ(m.GetItemId(3), ids[1]);
+    EXPECT_EQ(m.GetItemId(4), ids[2]);
+    EXPECT_EQ(m.GetCellText(2, 0), "new");
+    EXPECT_EQ(m.GetCellText(3, 1), "-6");
+    EXPECT_EQ(m.GetCellNode(2, 1), nullptr);
+    EXPECT_TRUE(m.IsSelected(3, 1));
+    EXPECT_FALSE(m.IsSelected(2, 1));
+    int row = -1, display = -1;
+    m.GetCurrentCell(&row, &display);
+    EXPECT_EQ(row, 4);
+    m.GetExtensionCell(&row, &display);
+    EXPECT_EQ(row, 4);
+    std::set<int> distinct;
+    for (int r = 0; r < m.GetItemCount(); ++r) distinct.insert(m.GetItemId(r));
+    EXPECT_EQ(distinct.size(), 7u) << "two rows share an id";
+    m.Undo();
+    EXPECT_EQ(m.GetCellText(3, 1), "-3") << "the undo step lost its row";
+}
+
+// Which cells hold a value to copy and paste, by their node's editor kind: a
+// cell with no editor kind or a path holds none; a check cell's value goes
+// like any other.
+TEST(controlsGridModel, CellsWithoutAValueAreNeitherCopiedNorPasted) {
+    struct Case {
+        const char* what;
+        uint32_t attributes;
+        bool copied;
+    };
+    const Case cases[] = {{"text", 0x1, true}, {"check", 0x2, true}, {"path", 0x100, false}, {"none", 0x0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CParametersNode nodes[2];
+        for (int i = 0; i < 2; ++i) {
+            auto* d = new CParameterDescriptor();
+            d->SetGenericAttributes(c.attributes);
+            d->SetValue(CVariant(std::string(i == 0 ? "7" : "3")));
+            nodes[i].SetParameterDescriptor(d);
+        }
+        CGridModel m;
+        m.AddColumn("Row", 60);
+        m.AddColumn("Value", 80);
+        m.ApplyColumnSettings();
+        m.SetNodeResolver([&](int id, const std::string&) -> CParametersNode* { return &nodes[id]; });
+        for (int i = 0; i < 2; ++i) {
+            m.InsertRow(std::to_string(i + 1));
+            m.SetCellNode(i, 1, {i, "value"});
+        }
+        EXPECT_EQ((m.GetCellFlags(0, 1) & GCF_NOVALUE) == 0, c.copied);
+        m.SetCurrentCell(0, 1, true);
+        EXPECT_EQ(m.Copy(), c.copied);
+        m.SetCurrentCell(1, 1, true);
+        m.Paste();
+        EXPECT_EQ(m.GetCellText(1, 1), c.copied ? "7" : "3");
+    }
+}
+
+// Selecting every row, committing every row and the own-texts sort's passes
+// run under the wait cursor, and leave the cursor as it was.
+TEST(controlsGridModel, LongPassesShowTheWaitCursor) {
+    GridPage page(3);
+    CGridModel& m = page.model;
+    const auto shape = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::ArrowCursor;
+    };
+    std::vector<Qt::CursorShape> seen;
+    QObject::connect(&m, &QAbstractItemModel::dataChanged, [&] { seen.push_back(shape()); });
+    m.SelectAllRows();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), Qt::WaitCursor) << "select all";
+    seen.clear();
+    m.SetCellValueText(0, 1, "-4");
+    m.SetNodeResolver([&](int id, const std::string& path) -> CParametersNode* {
+        seen.push_back(shape());
+        return page.records[id]->GetParameterNodeByID(("IDPortParams_1|" + path).c_str());
+    });
+    seen.clear();
+    m.CommitAll();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), Qt::WaitCursor) << "commit all";
+    EXPECT_EQ(page.PageValue(0, kInputGain), "-4");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    CGridModel own;
+    own.ModifyGridStyle(0, GLS_OWNTEXTS);
+    own.AddColumn("Name", 80, 0, true, kSortText);
+    own.ApplyColumnSettings();
+    std::vector<Qt::CursorShape> asked;
+    own.SetNotifyHandler([&](CParametersCtrlNotify& n) -> NotifyAnswer {
+        if (n.kind != kNotifyGetCellData) return std::nullopt;
+        asked.push_back(shape());
+        static_cast<CGridCell*>(n.cell)->SetText(n.row == 0 ? "b" : "a");
+        return std::nullopt;
+    });
+    own.InsertCallbackRow();
+    own.InsertCallbackRow();
+    const std::string title = "Name";
+    own.SortByColumn(&title);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked, (std::vector<Qt::CursorShape>{Qt::WaitCursor, Qt::WaitCursor})) << "own texts asked for the sort";
+    EXPECT_EQ(own.GetItemId(0), 1) << "not sorted";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
 
 TEST(controlsGridOwnTexts, CellsAreAskedUntilTheOwnerAnswers) {
     CHardwarePortTree record(1);

@@ -531,6 +531,44 @@ TEST_F(controlsQtGrid, KeyboardMovesTheCurrentCell) {
     EXPECT_EQ(row, 5);  // stops at the last row
 }
 
+// A right click makes the clicked cell current, except while an editor is
+// open: the editor takes its value and closes, and the current cell (what
+// the page's menu acts on) stays with the editor's row.
+TEST_F(controlsQtGrid, ARightClickLeavesTheCurrentCellWithAnOpenEditor) {
+    struct Case {
+        const char* what;
+        bool editing;
+        const char* typed;  // into the editor on 1,1; null: nothing
+        int row, display;   // the current cell after the right click on 3,2
+    };
+    const Case cases[] = {{"no editor", false, nullptr, 3, 2},
+                          {"an editor open", true, nullptr, 1, 1},
+                          {"a value typed", true, "-5", 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(5, 2);
+        Click(1, 1);
+        const std::string before = model.GetCellText(1, 1);
+        if (c.editing) {
+            QTest::keyClick(&view, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(view.OpenEditor());
+            ASSERT_NE(editor, nullptr);
+            if (c.typed) {
+                editor->selectAll();
+                QTest::keyClicks(editor, c.typed);
+            }
+        }
+        QTest::mouseClick(view.viewport(), Qt::RightButton, {}, CellCentre(3, 2));
+        QApplication::processEvents();
+        int row = -1, display = -1;
+        model.GetCurrentCell(&row, &display);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(display, c.display);
+        EXPECT_EQ(model.GetCellText(1, 1), c.typed ? std::string(c.typed) : before);
+        EXPECT_EQ(view.OpenEditor(), nullptr);
+    }
+}
+
 // In a dialog, Escape on the grid clears the copied cells and cancels the
 // dialog as from any other control; with an editor open it only drops the
 // editor's text.
@@ -674,6 +712,59 @@ TEST_F(controlsQtGrid, SelectedRowIsPaintedInTheHighlightColourAsOtherViews) {
     EXPECT_TRUE(RowHasColour(image, cell, highlight));
     const QColor text = model.index(2, 1).data(Qt::ForegroundRole).value<QColor>();
     EXPECT_EQ(text, view.palette().color(QPalette::Active, QPalette::HighlightedText));
+}
+
+// The grid's frame on its current cell is the only mark: the view's own
+// focus box, which the view puts on the first cell when Tab brings the focus
+// to the grid, is not painted. The first row's cells are drawn as the third
+// row's (the same background) at their edges, where a focus box would lie.
+TEST_F(controlsQtGrid, OnlyTheCurrentCellIsFramed) {
+    view.hide();
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* grid = new CGridListCtrl(&window);
+    grid->setModel(&model);
+    before->setGeometry(0, 0, 400, 24);
+    grid->setGeometry(0, 30, 400, 300);
+    window.resize(400, 340);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(grid->hasFocus());
+    const auto edgeOf = [&](const QImage& image, int row, int display) {
+        const QRect r = grid->visualRect(model.index(row, display));
+        std::vector<QRgb> ring;
+        for (int x = r.left(); x <= r.right(); ++x)
+            for (int y : {r.top(), r.top() + 1, r.bottom() - 1, r.bottom()}) ring.push_back(image.pixel(x, y));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x : {r.left(), r.left() + 1, r.right() - 1, r.right()}) ring.push_back(image.pixel(x, y));
+        return ring;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int row, display;  // the current cell after it
+    };
+    const Step steps[] = {
+        {"Tab into the grid", [] {}, 0, 0},
+        {"a click on a cell", [&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                                                      grid->visualRect(model.index(4, 2)).center()); }, 4, 2},
+        {"Up from there", [&] { QTest::keyClick(grid, Qt::Key_Up); }, 3, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        QApplication::processEvents();
+        int row = -1, display = -1;
+        model.GetCurrentCell(&row, &display);
+        EXPECT_EQ(row, s.row);
+        EXPECT_EQ(display, s.display);
+        if (row == 0) continue;  // the first row itself is current and selected
+        const QImage image = grid->viewport()->grab().toImage();
+        for (int d = 0; d < 3; ++d) EXPECT_EQ(edgeOf(image, 0, d), edgeOf(image, 2, d)) << "a frame on cell 0," << d;
+    }
 }
 
 // Counts the paint events of the widget it watches.

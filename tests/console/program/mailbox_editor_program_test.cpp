@@ -2146,6 +2146,51 @@ TEST_F(console_programMailboxEditor, ABarClickRefusedByTheOpenCellLeavesNothingP
     EXPECT_EQ(m.HotItem(), 6) << "the refused press still holds the bar";
 }
 
+// The same refusal reached from the keyboard, in a window that is not the
+// active one (the editor keeps its value when the bar's header is clicked):
+// the header clicked, then Down asks for the next page. The refused value
+// keeps the mailbox page and its editor.
+TEST_F(console_programMailboxEditor, ADownKeyOnTheBarRefusedByTheOpenCellKeepsThePage) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const int row = RowOf("101");
+    ASSERT_GE(row, 0);
+    const std::string own = Field("101", CMailboxList::kExtension);
+    Click(row, 3);
+    QApplication::processEvents();
+    QTest::mouseDClick(Page()->GridView()->viewport(), Qt::LeftButton, {}, CellCenter(row, 3));
+    QApplication::processEvents();
+    QWidget* editor = Page()->GridView()->OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor->focusWidget() ? editor->focusWidget() : editor, "9x");
+
+    controls::CGfxOutBarCtrl* bar = Window().navigationBar();
+    ASSERT_NE(bar, nullptr);
+    controls::COutBarModel& m = bar->Model();
+    m.SetClientRect(bar->rect());
+    std::vector<std::string> said;
+    const auto answerOk = [&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        said.push_back(box->text().toStdString());
+        ASSERT_FALSE(box->buttons().empty());
+        QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
+    };
+    OnNextModal(answerOk);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, m.FolderRect(0).center());
+    ASSERT_TRUE(WaitIdle());
+    if (said.empty()) {
+        OnNextModal(answerOk);
+        QTest::keyClick(bar, Qt::Key_Down);
+        ASSERT_TRUE(WaitIdle());
+    }
+    ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+    EXPECT_NE(said.front().find("101"), std::string::npos) << said.front();
+    ASSERT_NE(Page(), nullptr) << "the mailbox page was left";
+    EXPECT_EQ(Field("101", CMailboxList::kExtension), own);
+    EXPECT_NE(Page()->GridView()->OpenEditor(), nullptr) << "the refused cell's editor closed";
+}
+
 // Mailbox 108 transfers all calls and has the extension 2001, one of the
 // automated attendant's alternate extensions (2001 and 2002).
 class console_programMailboxEditorAlternates : public console_programMailboxEditor {

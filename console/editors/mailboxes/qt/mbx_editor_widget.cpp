@@ -131,8 +131,14 @@ void CMailboxEditorPageWidget::ShowLogicState() {
     UpdateCommands();
 }
 
-void CMailboxEditorPageWidget::TakeControlState() {
-    m_gridView->CommitEditor();
+bool CMailboxEditorPageWidget::SavePageData() {
+    if (!m_gridView->EndEdit(true)) return false;
+    return TabPageOf::SavePageData();
+}
+
+bool CMailboxEditorPageWidget::ApplyPageData() {
+    if (!m_gridView->EndEdit(true)) return false;
+    return TabPageOf::ApplyPageData();
 }
 
 void CMailboxEditorPageWidget::OnGroupTab(int index) {

@@ -65,11 +65,15 @@ public:
     // select all and delete act on the grid; cut never.
     std::optional<bool> PageCommandState(uint32_t id) override;
     bool OnPageCommand(uint32_t id) override;
+    // The open cell's value is taken and its editor closed first: a value it
+    // refuses (the message said) keeps the page, so neither leaving it nor
+    // Apply goes on.
+    bool SavePageData() override;
+    bool ApplyPageData() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ShowLogicState() override;
-    void TakeControlState() override;
 
 private:
     void OnGroupTab(int index);
