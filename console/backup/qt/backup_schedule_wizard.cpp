@@ -412,8 +412,11 @@ void BackupScheduleWizardDialog::DeleteSchedules() {
 void BackupScheduleWizardDialog::Finish() {
     const BackupSchedulePageLogic::Result r = m_schedules.Finish();
     if (r != BackupSchedulePageLogic::Result::kDone) {
-        // The wizard stays open with the user's schedules.
+        // The document's list stays as it was and the wizard ends: a posted
+        // run starts only once no modal window is open, so while the wizard
+        // stays open a second Finish could never be taken.
         ShowResult(r);
+        reject();
         return;
     }
     accept();

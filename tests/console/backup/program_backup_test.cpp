@@ -1947,6 +1947,40 @@ TEST_F(console_backupWizardProgram, TheUserWalksThePagesAndEditsTheSchedules) {
         EXPECT_EQ(e.ResultCode(), 3u);
     }
     EXPECT_TRUE(platform::fileExists(radurad::CRaduradDoc::BackupSchedulesPath()));
+
+    // Finish while a scheduled backup is posted: its message, the document's
+    // list stays as it was, and the wizard ends (a posted run starts only once
+    // no modal window is open, so a second Finish could never be taken).
+    std::vector<uint64_t> posted;
+    bool wizardLeftOpen = true;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        for (int i = 0; i < 4 && wiz->CurrentPage() != W::kSchedulePage; ++i)
+            QTest::mouseClick(wiz->NextButton(), Qt::LeftButton);
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+        ASSERT_EQ(wiz->ScheduleList()->count(), 3);
+        ClickRow(wiz->ScheduleList(), 0);
+        AnswerBox("Delete selected schedules?", "IDYES");
+        QTest::mouseClick(wiz->DeleteButton(), Qt::LeftButton);
+        ASSERT_EQ(wiz->ScheduleList()->count(), 2);
+        bool empty = false;
+        ASSERT_TRUE(Document()->Schedules().CheckBackups(
+            radurad::MakeScheduleTime(2007, 3, 3, 9, 0),
+            [](const radurad::CBackupScheduleEntry&, const radurad::ScheduleTime&) { return true; }, posted, empty,
+            1000));
+        ASSERT_GT(Document()->Schedules().BackupsInProgress(), 0);
+        AnswerBox(T("IDMsgWizBackupSchedulePage_cpp1"), "IDOK");
+        QPointer<QWidget> open = wiz;
+        QTest::mouseClick(wiz->FinishButton(), Qt::LeftButton);
+        wizardLeftOpen = open && open->isVisible();
+    });
+    Command(radurad::kBackupScheduleCommand);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(wizardLeftOpen) << "a refused Finish ends the wizard";
+    EXPECT_EQ(Boxes().back(), T("IDMsgWizBackupSchedulePage_cpp1"));
+    EXPECT_EQ(Document()->Schedules().CopyBackupSchedules().size(), 3u) << "the document's list stays as it was";
+    for (uint64_t serial : posted) Document()->Schedules().EndScheduledBackup(serial);
     Document()->Schedules().ClearBackupSchedules();
     Document()->SaveBackupSchedules();
 }
