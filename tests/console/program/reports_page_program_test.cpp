@@ -825,6 +825,11 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         std::vector<std::string> last;
         for (uint32_t m : mailboxes) last.push_back(unitsim::sampleStatus(m).lastName);
         EXPECT_EQ(ShownColumn(r, "LastName"), last);
+        // All mailboxes chosen: the heading names them and shows no range.
+        const std::vector<std::string> heading{text::GetSectionText("REPORTS.CallAccountReport", "IDRangeAll")};
+        EXPECT_EQ(texts["MbxRange"], heading);
+        for (const char* part : {"First", "To", "Last"})
+            for (const std::string& t : texts[part]) EXPECT_EQ(t.find_first_not_of(' '), std::string::npos) << part;
     }
     {
         SCOPED_TRACE("subscriber setup");
