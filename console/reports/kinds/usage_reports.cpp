@@ -316,14 +316,7 @@ void CMessageStatusReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : MessageStatusTextParameters()) SetParameter(p.name, p.value, p.subReport);
-    // All mailboxes have no range to show: the heading names them instead
-    // (the template hides the range's numbers when they are 0).
-    if (AllMailboxes()) {
-        SetParameter("StrMbxRange", text::GetSectionText("REPORTS.CallAccountReport", "IDRangeAll"));
-        SetParameter("P_SMailbox", int32_t{0});
-        SetParameter("P_EMailbox", int32_t{0});
-        SetParameter(param::kToParticle, std::string());
-    }
+    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> MessageStatusTextParameters() {
