@@ -156,8 +156,8 @@ TEST(console_reports_CustomData, APeriodDateIsADayOfItsMonthOrNotSet) {
         uint8_t month, day;
         bool date;
     };
-    const Case cases[] = {{4, 31, false}, {4, 30, true},  {2, 29, true},   {2, 30, false}, {6, 31, false},
-                          {12, 31, true}, {1, 1, true},   {13, 1, false},  {0, 5, false},  {255, 1, false},
+    const Case cases[] = {{4, 31, false}, {4, 30, true},   {2, 29, true},  {2, 30, false}, {6, 31, false},
+                          {12, 31, true}, {1, 1, true},    {13, 1, false}, {0, 5, false},  {255, 1, false},
                           {5, 0, false},  {11, 31, false}, {7, 32, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.day));

@@ -269,13 +269,15 @@ TEST_F(console_reports_ReportTables, AColumnATableLacksFailsItsServiceOnce) {
         const char* rowsOfFailed;
     };
     const Case cases[] = {
-        {"a branch table", "DROP TABLE TCustom_DayControl; CREATE TABLE TCustom_DayControl (CstmService_ID INTEGER,"
-                           " \"Order\" INTEGER, DayName TEXT)",
+        {"a branch table",
+         "DROP TABLE TCustom_DayControl; CREATE TABLE TCustom_DayControl (CstmService_ID INTEGER,"
+         " \"Order\" INTEGER, DayName TEXT)",
          false, "SELECT COUNT(*) FROM TCustom_DayControl"},
-        {"the service table", "DROP TABLE TCustomServiceReport; CREATE TABLE TCustomServiceReport (CstmService_ID"
-                              " INTEGER, PromptMode INTEGER, AbandonCounter INTEGER, AccessCounter INTEGER,"
-                              " TotalAccessCounter INTEGER, Description TEXT, NoDtmfInputCounter INTEGER,"
-                              " CstmFlag INTEGER)",  // no PromptMd, which only a menu sets
+        {"the service table",
+         "DROP TABLE TCustomServiceReport; CREATE TABLE TCustomServiceReport (CstmService_ID"
+         " INTEGER, PromptMode INTEGER, AbandonCounter INTEGER, AccessCounter INTEGER,"
+         " TotalAccessCounter INTEGER, Description TEXT, NoDtmfInputCounter INTEGER,"
+         " CstmFlag INTEGER)",  // no PromptMd, which only a menu sets
          true, "SELECT COUNT(*) FROM TKeypadOperation WHERE CstmService_ID = 0"},
     };
     for (const Case& c : cases) {
@@ -296,7 +298,8 @@ TEST_F(console_reports_ReportTables, AColumnATableLacksFailsItsServiceOnce) {
         int failed = -1;
         EXPECT_TRUE(WriteCustomServiceRecords(*db, failed));
         EXPECT_EQ(failed, 1);
-        EXPECT_EQ(boxes.shown.size(), 1u) << "one error for the service, not one a row: " << (boxes.shown.empty() ? "" : boxes.shown[0]);
+        EXPECT_EQ(boxes.shown.size(), 1u)
+            << "one error for the service, not one a row: " << (boxes.shown.empty() ? "" : boxes.shown[0]);
         EXPECT_EQ(Rows(c.rowsOfFailed), (Table{{"0"}}));
         EXPECT_EQ(Rows("SELECT COUNT(*) FROM TCustom_PasswordControl WHERE CstmService_ID = 1"), (Table{{"8"}}));
     }
