@@ -24,7 +24,8 @@ std::string BcdDigitText(Field field);
 // The decimal value of the leading digits of the digit text; 0 when there
 // are none. Digits beyond the range of 32 bits give 0xFFFFFFFF.
 uint32_t BcdNumber(Field field);
-// The bytes up to the first 0xFF (the whole field when there is none).
+// The bytes up to the first 0xFF (the whole field when there is none), a
+// text in the unit's code page (Windows-1252), as UTF-8.
 std::string NameText(Field field);
 // Packed dial codes two a byte (high nibble first, nibble 0xF ends) turned
 // into dial characters; empty when a code has no dial character.

@@ -213,6 +213,14 @@ void CMailboxRangeReport::SetRangeParameters() {
         if (name != m_firstName && name != m_lastName) SetParameter(name, value);
 }
 
+void CMailboxRangeReport::SetAllMailboxesHeading(const std::string& headingParameter) {
+    if (!m_all) return;
+    SetParameter(headingParameter, text::GetSectionText("REPORTS.CallAccountReport", "IDRangeAll"));
+    SetParameter(m_firstName, int32_t{0});
+    SetParameter(m_lastName, int32_t{0});
+    SetParameter(param::kToParticle, std::string());
+}
+
 std::string MakeRangeFormat(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {

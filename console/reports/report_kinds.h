@@ -198,6 +198,10 @@ public:
     void GetRequest(CReportRequest& request) override;
     // Opens the template and queues the range parameters.
     void SetRangeParameters();
+    // With all mailboxes chosen there is no range to show: the range
+    // heading's parameter names them instead and the range's numbers are 0
+    // (which the templates hide). Queued after the kind's own texts.
+    void SetAllMailboxesHeading(const std::string& headingParameter);
 
     int32_t FirstMailbox() const { return m_first; }
     int32_t LastMailbox() const { return m_last; }

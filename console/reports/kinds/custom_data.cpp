@@ -85,7 +85,10 @@ int64_t DaysOf(int year, int month, int day) {
 }  // namespace
 
 std::string CustomPeriodDate(uint8_t month, uint8_t day, const std::string& notSet) {
-    if (month == 0 || month == 255 || month > 12 || day == 0 || day > 31) return notSet;
+    // The day must be one of the month's; 29 February stands (the dates
+    // repeat every year, leap years among them).
+    static const uint8_t kMonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month == 0 || month > 12 || day == 0 || day > kMonthDays[month - 1]) return notSet;
     std::tm tm{};
     tm.tm_year = 100;
     tm.tm_mon = month - 1;
@@ -326,7 +329,7 @@ CellValue CustomServiceSource::GroupValue(uint32_t row, int32_t ordinal) const {
                     case 5:
                         return outside ? CellValue() : CellValue(CustomPeriodDate(period[18], period[19], t.notSet));
                     case 6:
-                        return static_cast<int16_t>(e.Choice(s));
+                        return e.Choice(s);
                     default:
                         return std::monostate{};
                 }

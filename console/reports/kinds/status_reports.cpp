@@ -73,6 +73,7 @@ void CSubscriberSetupReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : SubscriberSetupTextParameters()) SetParameter(p.name, p.value, p.subReport);
+    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> SubscriberSetupTextParameters() {
@@ -112,6 +113,7 @@ void CSecurityInfoReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : SecurityInfoTextParameters()) SetParameter(p.name, p.value, p.subReport);
+    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> SecurityInfoTextParameters() {

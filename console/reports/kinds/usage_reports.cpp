@@ -316,6 +316,7 @@ void CMessageStatusReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : MessageStatusTextParameters()) SetParameter(p.name, p.value, p.subReport);
+    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> MessageStatusTextParameters() {

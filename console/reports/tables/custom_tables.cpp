@@ -22,21 +22,41 @@ int32_t Int32Of(uint32_t v) {
     return static_cast<int32_t>(v);
 }
 
-// Adds the rows one after another: `fill` sets the columns of row i.
+// The columns of a pending row. The first column the table refuses (its
+// error is shown by the database) ends the row: the later ones are not
+// tried, and the writer gives false.
+class Columns {
+public:
+    explicit Columns(CADODatabaseWrapper::Recordset& rows) : m_rows(rows) {}
+    void PutField(const std::string& column, const ColumnValue& value) {
+        if (m_ok) m_ok = m_rows.PutField(column, value);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    CADODatabaseWrapper::Recordset& m_rows;
+    bool m_ok = true;
+};
+
+// Adds the rows one after another: `fill` sets the columns of row i. A row
+// whose columns are refused is not stored and ends the writer with false;
+// the rows stored before it stay.
 template <class Fill>
 bool WriteRows(CADODatabaseWrapper& db, const char* table, int rows, Fill fill) {
     Rows t = db.OpenTable(table);
     if (!t) return false;
     for (int i = 0; i < rows; ++i) {
         if (!t->AddNew()) return false;
-        fill(*t, i);
+        Columns columns(*t);
+        fill(columns, i);
+        if (!columns.Ok()) return false;
     }
     return t->Update();
 }
 
 bool WriteKeypadOperationRows(CADODatabaseWrapper& db, int number, const CustomServiceEntry& e) {
     static const char* const kKeys[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "#"};
-    return WriteRows(db, "TKeypadOperation", 12, [&](CADODatabaseWrapper::Recordset& t, int k) {
+    return WriteRows(db, "TKeypadOperation", 12, [&](Columns& t, int k) {
         t.PutField("CstmService_ID", number);
         t.PutField("Order", k == 0 ? 11 : k == 11 ? 12 : k);
         t.PutField("KeyAssignment", std::string(kKeys[k]));
@@ -45,7 +65,7 @@ bool WriteKeypadOperationRows(CADODatabaseWrapper& db, int number, const CustomS
 }
 
 bool WriteDayControlRows(CADODatabaseWrapper& db, int number, const CustomServiceEntry& e) {
-    return WriteRows(db, "TCustom_DayControl", 8, [&](CADODatabaseWrapper::Recordset& t, int i) {
+    return WriteRows(db, "TCustom_DayControl", 8, [&](Columns& t, int i) {
         t.PutField("CstmService_ID", number);
         t.PutField("Order", i < 7 ? (i + 6) % 7 + 1 : 8);
         const std::string name =
@@ -59,7 +79,7 @@ bool WriteDayControlRows(CADODatabaseWrapper& db, int number, const CustomServic
 bool WriteTimeControlRows(CADODatabaseWrapper& db, int number, const CustomServiceEntry& e) {
     const std::string period = T("IDPeriod");
     const double today = LocalDateNow();
-    return WriteRows(db, "TCustom_TimeControl", 6, [&](CADODatabaseWrapper::Recordset& t, int i) {
+    return WriteRows(db, "TCustom_TimeControl", 6, [&](Columns& t, int i) {
         const auto p = e.Period(i);
         t.PutField("CstmService_ID", number);
         t.PutField("Description", e.PeriodName(i));
@@ -85,7 +105,7 @@ bool WriteTimeControlRows(CADODatabaseWrapper& db, int number, const CustomServi
 bool WriteDateControlRows(CADODatabaseWrapper& db, int number, const CustomServiceEntry& e) {
     const std::string period = T("IDPeriod");
     const std::string notSet = T("IDStartTimeEndTime");
-    return WriteRows(db, "TCustom_DateControl", 6, [&](CADODatabaseWrapper::Recordset& t, int i) {
+    return WriteRows(db, "TCustom_DateControl", 6, [&](Columns& t, int i) {
         const auto p = e.Period(i);
         t.PutField("CstmService_ID", number);
         t.PutField("Description", e.PeriodName(i));
@@ -107,7 +127,7 @@ bool WriteDateControlRows(CADODatabaseWrapper& db, int number, const CustomServi
 
 bool WritePasswordControlRows(CADODatabaseWrapper& db, int number, const CustomServiceEntry& e) {
     const std::string password = text::GetSectionTextWithoutLastWord(kSection, "IDPasswd");
-    return WriteRows(db, "TCustom_PasswordControl", 8, [&](CADODatabaseWrapper::Recordset& t, int i) {
+    return WriteRows(db, "TCustom_PasswordControl", 8, [&](Columns& t, int i) {
         t.PutField("CstmService_ID", number);
         std::string description;
         int counter = i;
@@ -146,8 +166,10 @@ bool WriteCustomServiceRecord(CADODatabaseWrapper& db, int number, const CustomS
         throw CGenericException{text, true};
     }
     {
-        Rows t = db.OpenTable("TCustomServiceReport");
-        if (!t || !t->AddNew()) return false;
+        Rows rows = db.OpenTable("TCustomServiceReport");
+        if (!rows || !rows->AddNew()) return false;
+        Columns columns(*rows);
+        Columns* t = &columns;
         t->PutField("CstmService_ID", number);
         t->PutField("PromptMode", int32_t{e.PromptMode()});
         t->PutField("AbandonCounter", int32_t{e.Abandon()});
@@ -158,7 +180,7 @@ bool WriteCustomServiceRecord(CADODatabaseWrapper& db, int number, const CustomS
         if (kind == kServicePassword) t->PutField("NoDtmfInputCounter", int32_t{e.Choice(6)});
         if (kind == kServiceMenu) t->PutField("PromptMd", GetPromptLanguageText(e.PromptLanguage()));
         t->PutField("CstmFlag", int32_t{kind});
-        if (!t->Update()) return false;
+        if (!columns.Ok() || !rows->Update()) return false;
     }
     switch (kind) {
         case kServiceNotUsed:

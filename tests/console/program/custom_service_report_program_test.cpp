@@ -315,3 +315,49 @@ TEST_F(CustomServiceReportProgram24h, TimePeriodsFollowTheUnitsClockForm) {
          {"[" + period + "1]: | Morning | 08:30 | 12:00 | 30", "[" + period + "2]: | Late | 13:00 | 00:00 | 31"})
         EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
 }
+
+// Names as the unit keeps them (bytes of its code page), a date period's
+// count beyond 32,767, dates no calendar has and the access-count heading:
+// the preview shows the names' letters, the count as the unit gave it,
+// "Not Set" for a day the month lacks, and the heading once for each
+// service whose branch rows carry no headings of their own.
+TEST_F(CustomServiceReportProgram, NamesCountsAndDatesShowAsTheUnitMeantThem) {
+    std::vector<Bytes> entries(100, Entry(255, 255, "", 0));
+    entries[0] = Entry(0, 0, "Caf\xE9 M\xFCller", 10);
+    entries[1] = Entry(1, 1, "Week", 20);
+    Bytes dates = Entry(3, 3, "Dates", 40000);
+    SetPeriod(dates, 0, "\xC9t\xE9", {4, 31, 5, 1});
+    SetPeriod(dates, 1, "Leap", {2, 29, 2, 30});
+    SetPeriod(dates, 2, "Autumn", {9, 30, 10, 31});
+    entries[2] = dates;
+    entries[3] = Entry(4, 4, "Pin", 50);
+    Bytes data;
+    for (const Bytes& e : entries) data.insert(data.end(), e.begin(), e.end());
+
+    std::vector<std::string> lines;
+    ShowReport(data, lines);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    SCOPED_TRACE(all);
+
+    auto t = [](const char* key) { return text::GetSectionText(kSection, key); };
+    std::string description = t("IDDesc");
+    description.erase(description.find_last_not_of(' ') + 1);
+    const std::string period = "[" + t("IDPeriod") + " ";
+    const std::string notSet = t("IDStartTimeEndTime");
+    for (const std::string& expected : {
+             description + " | Caf\u00e9 M\u00fcller",
+             period + "1]: | \u00c9t\u00e9 | " + notSet + " | " + DayMonth(5, 1) + " | 40000",
+             period + "2]: | Leap | " + DayMonth(2, 29) + " | " + notSet + " | 40001",
+             period + "3]: | Autumn | " + DayMonth(9, 30) + " | " + DayMonth(10, 31) + " | 40002",
+         })
+        EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+    EXPECT_EQ(all.find("-25536"), std::string::npos);
+    // The menu, the day and the password service: one heading each.
+    const std::string heading = t("IDAccessCounts");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), heading), 3);
+    size_t headings = 0;
+    for (size_t at = all.find(heading); at != std::string::npos; at = all.find(heading, at + 1)) ++headings;
+    EXPECT_EQ(headings, 3u);
+}

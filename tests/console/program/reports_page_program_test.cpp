@@ -818,6 +818,20 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         return records;
     };
 
+    // All mailboxes chosen: the heading names them and shows no range.
+    auto expectNoRange = [&] {
+        const std::vector<std::string> heading{text::GetSectionText("REPORTS.CallAccountReport", "IDRangeAll")};
+        EXPECT_EQ(texts["MbxRange"], heading);
+        // (Other objects of some templates share the names of the range's
+        // parts: the range shows neither the numbers 0 nor the particle.)
+        std::string to = text::GetSectionText("REPORTS", "IDTo4");
+        for (const char* part : {"First", "To", "Last"})
+            for (std::string t : texts[part]) {
+                t.erase(0, t.find_first_not_of(' '));
+                t.erase(t.find_last_not_of(' ') + 1);
+                EXPECT_TRUE(t != "0" && t != to) << part << ": " << t;
+            }
+    };
     {
         SCOPED_TRACE("message status");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepMsgStat"));
@@ -825,6 +839,7 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         std::vector<std::string> last;
         for (uint32_t m : mailboxes) last.push_back(unitsim::sampleStatus(m).lastName);
         EXPECT_EQ(ShownColumn(r, "LastName"), last);
+        expectNoRange();
     }
     {
         SCOPED_TRACE("subscriber setup");
@@ -842,6 +857,7 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         std::vector<std::string> shownAccess = ShownColumn(r, "LastAccess");
         for (std::string& t : shownAccess) t = t.empty() ? "" : "accessed";
         EXPECT_EQ(shownAccess, accessed) << "a mailbox never accessed shows no date";
+        expectNoRange();
     }
     {
         SCOPED_TRACE("security information");
@@ -857,6 +873,7 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_EQ(ShownColumn(r, "Total"), total);
         EXPECT_EQ(ShownColumn(r, "Login"), login);
         EXPECT_EQ(ShownColumn(r, "Fail"), fail);
+        expectNoRange();
     }
     {
         SCOPED_TRACE("call account by mailbox");

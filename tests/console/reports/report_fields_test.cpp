@@ -59,6 +59,12 @@ TEST(console_reports_Fields, NamesEndAtTheFirstPadByte) {
         {Text("Alice"), "Alice"},  // no pad byte: the whole field
         {B({0xFF, 'x', 'y'}), ""},
         {B({}), ""},
+        // The unit's code page (Windows-1252) read as UTF-8, as the report
+        // engine reads its texts.
+        {B({'C', 'a', 'f', 0xE9, ' ', 'M', 0xFC, 'l', 'l', 'e', 'r', 0xFF}), "Caf\u00e9 M\u00fcller"},
+        {B({0x80, '5', 0x96, 0x9F}), "\u20ac5\u2013\u0178"},
+        {B({0xC3}), "\u00c3"},               // a lone lead byte is a letter of the code page
+        {Text("D\u00fcrer"), "D\u00fcrer"},  // a name stored as UTF-8 stays as it is
     };
     for (const Case& c : cases) EXPECT_EQ(NameText(c.field), c.text);
 }

@@ -3,6 +3,7 @@
 // week days, periods, passwords), the service rows and the kind summary.
 #include "tests/console/reports/kinds/report_data_fixture.h"
 
+#include "console/reports/report_kinds.h"
 #include "console/text/text_lookup.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,33 @@ TEST(console_reports_CustomData, TimePeriodsAreTimesOfTodayAndDatePeriodsDayMont
     EXPECT_NE(CustomPeriodDate(12, 24, t.notSet), t.notSet);
     EXPECT_EQ(CustomText(Field(dates, 1, "StartDate")), t.notSet) << "start month 255";
     EXPECT_EQ(CustomText(Field(dates, 1, "SystemDescription")), t.datePeriodLabels[1]);
+}
+
+// A date period's month and day: a day the month lacks is no date and
+// shows as not set (29 February is a day of the leap years).
+TEST(console_reports_CustomData, APeriodDateIsADayOfItsMonthOrNotSet) {
+    struct Case {
+        uint8_t month, day;
+        bool date;
+    };
+    const Case cases[] = {{4, 31, false}, {4, 30, true},   {2, 29, true},  {2, 30, false}, {6, 31, false},
+                          {12, 31, true}, {1, 1, true},    {13, 1, false}, {0, 5, false},  {255, 1, false},
+                          {5, 0, false},  {11, 31, false}, {7, 32, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.day));
+        const std::string shown = CustomPeriodDate(c.month, c.day, "not set");
+        if (c.date) {
+            std::tm tm{};
+            tm.tm_year = 100;
+            tm.tm_mon = c.month - 1;
+            tm.tm_mday = c.day;
+            tm.tm_hour = 12;
+            tm.tm_isdst = -1;
+            EXPECT_EQ(shown, CReportDate(tm, false).GetDayMonthText());
+        } else {
+            EXPECT_EQ(shown, "not set");
+        }
+    }
 }
 
 TEST(console_reports_CustomData, PasswordRowsAndServiceRowsTakeTheirCounters) {

@@ -298,6 +298,53 @@ TEST_F(console_reports_ReportTables, AnUnknownKindKeepsItsServiceRowAndCountsAsF
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A table that lacks a column the writer sets refuses that service alone:
+// its error is shown once, the service counts as failed, none of its rows
+// of that table is stored, and the services after it are written.
+TEST_F(console_reports_ReportTables, AColumnATableLacksFailsItsServiceOnce) {
+    struct Case {
+        const char* what;
+        const char* recreate;  // the table made again without one column
+        bool menuFails;        // the failing service is a menu (else a day service)
+        const char* rowsOfFailed;
+    };
+    const Case cases[] = {
+        {"a branch table",
+         "DROP TABLE TCustom_DayControl; CREATE TABLE TCustom_DayControl (CstmService_ID INTEGER,"
+         " \"Order\" INTEGER, DayName TEXT)",
+         false, "SELECT COUNT(*) FROM TCustom_DayControl"},
+        {"the service table",
+         "DROP TABLE TCustomServiceReport; CREATE TABLE TCustomServiceReport (CstmService_ID"
+         " INTEGER, PromptMode INTEGER, AbandonCounter INTEGER, AccessCounter INTEGER,"
+         " TotalAccessCounter INTEGER, Description TEXT, NoDtmfInputCounter INTEGER,"
+         " CstmFlag INTEGER)",  // no PromptMd, which only a menu sets
+         true, "SELECT COUNT(*) FROM TKeypadOperation WHERE CstmService_ID = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        {
+            sqlite3* raw = nullptr;
+            sqlite3_open(path.c_str(), &raw);
+            ASSERT_EQ(sqlite3_exec(raw, c.recreate, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+        }
+        boxes.shown.clear();
+        // The failing service first, then one of another kind.
+        auto db = Open(CADODatabaseWrapper::kCustomServices,
+                       ServiceData({c.menuFails ? ServiceEntry(0, 0, "Main") : ServiceEntry(1, 1, "Week"),
+                                    ServiceEntry(4, 4, "Secret", 60)}));
+        int failed = -1;
+        EXPECT_TRUE(WriteCustomServiceRecords(*db, failed));
+        EXPECT_EQ(failed, 1);
+        EXPECT_EQ(boxes.shown.size(), 1u)
+            << "one error for the service, not one a row: " << (boxes.shown.empty() ? "" : boxes.shown[0]);
+        EXPECT_EQ(Rows(c.rowsOfFailed), (Table{{"0"}}));
+        EXPECT_EQ(Rows("SELECT COUNT(*) FROM TCustom_PasswordControl WHERE CstmService_ID = 1"), (Table{{"8"}}));
+    }
+}
+
 TEST_F(console_reports_ReportTables, CustomServicesNeedTheirData) {
     CADODatabaseWrapper db(&boxes);
     db.Open();
