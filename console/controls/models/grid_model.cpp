@@ -203,13 +203,14 @@ QVariant CGridModel::data(const QModelIndex& idx, int role) const {
             // A read-only cell's text is grey in every state, selected or
             // copied too: the sign of the cells that take no edit or paste.
             if (cell->flags & GCF_READONLY) return FromColorRef(kGreyText);
-            if (cell->mark & CGridCell::kSelected) return QGuiApplication::palette().color(QPalette::HighlightedText);
+            if (cell->mark & CGridCell::kSelected) return QColor(Qt::white);
             if (cell->mark & CGridCell::kCopied) return QColor(Qt::black);
             return FromColorRef(cell->color);
         }
         case Qt::BackgroundRole: {
-            // Selected cells take the palette's highlight, as every other view's selection.
-            if (cell && (cell->mark & CGridCell::kSelected)) return QGuiApplication::palette().color(QPalette::Highlight);
+            // The grid's colour pairs are its own, whatever the desktop's
+            // palette: selected cells white on black, focused or not.
+            if (cell && (cell->mark & CGridCell::kSelected)) return QColor(Qt::black);
             if (cell && (cell->mark & CGridCell::kCopied)) return FromColorRef(kCopiedBackRef);
             QColor back = QColor::fromRgb(row % 2 ? kAltRowRgb : kEvenRowRgb);
             if (idx.column() < m_shaded) back = QColor(back.red() - 10, back.green() - 10, back.blue() - 10);

@@ -18,6 +18,9 @@ CSelectionBar::CSelectionBar(QWidget* parent) : QDockWidget(parent) {
     setObjectName("SelectionBar");
     setAllowedAreas(Qt::LeftDockWidgetArea);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    // No gripper: docked, the bar shows no title strip of its own (View ›
+    // Selection Bar shows and hides it).
+    setTitleBarWidget(new QWidget(this));
     m_bar = new CGfxOutBarCtrl(this);
     m_bar->setObjectName("NavigationBar");
     // The desktop's shadow colour behind the bar and its header line.

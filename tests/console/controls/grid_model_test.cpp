@@ -337,8 +337,7 @@ TEST(controlsGridModel, ChoiceCellsAndReadOnlyCells) {
     // Grey in every state: selected (on the highlight) as well.
     m.SelectRows(0, 0, true);
     EXPECT_EQ(Cell(m, 0, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0x80, 0x80));
-    EXPECT_EQ(Cell(m, 0, 3).data(Qt::ForegroundRole).value<QColor>(),
-              QGuiApplication::palette().color(QPalette::HighlightedText));
+    EXPECT_EQ(Cell(m, 0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
 }
 
 // A stored layout in a new language: the sort stays on the column it named,

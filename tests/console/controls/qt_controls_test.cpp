@@ -702,16 +702,21 @@ TEST_F(controlsQtGrid, LooksLikeTheConsolesGrid) {
     EXPECT_FALSE(RowHasColour(image, row2, kAltRowRgb));
 }
 
-TEST_F(controlsQtGrid, SelectedRowIsPaintedInTheHighlightColourAsOtherViews) {
+// The grid's selection colours are its own, whatever the desktop's palette:
+// white text on black, with the focus in the grid and without it.
+TEST_F(controlsQtGrid, SelectedRowIsPaintedWhiteOnBlackFocusedOrNot) {
     view.setFocus();
     Click(2, 0);  // the row header selects the whole row
     ASSERT_TRUE(model.IsSelected(2, 1));
-    const QImage image = view.viewport()->grab().toImage();
-    const QRect cell = view.visualRect(model.index(2, 1)).adjusted(3, 3, -3, -3);
-    const unsigned highlight = view.palette().color(QPalette::Active, QPalette::Highlight).rgb() & 0xFFFFFF;
-    EXPECT_TRUE(RowHasColour(image, cell, highlight));
-    const QColor text = model.index(2, 1).data(Qt::ForegroundRole).value<QColor>();
-    EXPECT_EQ(text, view.palette().color(QPalette::Active, QPalette::HighlightedText));
+    for (const bool focused : {true, false}) {
+        SCOPED_TRACE(focused ? "focused" : "not focused");
+        if (!focused) view.clearFocus();
+        QCoreApplication::processEvents();
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect cell = view.visualRect(model.index(2, 1)).adjusted(3, 3, -3, -3);
+        EXPECT_TRUE(RowHasColour(image, cell, 0x000000));
+        EXPECT_EQ(model.index(2, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+    }
 }
 
 // The grid's frame on its current cell is the only mark: the view's own
