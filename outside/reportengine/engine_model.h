@@ -57,8 +57,10 @@ struct DisplayFormat {
     std::string fullTimeParameter;  // boolean parameter: true = 24-hour clock
     bool hideZero = false;          // numbers: 0 shows as empty
     // Whole numbers shown as the text of a parameter, by value ("0" ->
-    // "StrLocal"); a value not listed shows empty. Empty: no mapping.
+    // "StrLocal"); a value not listed shows empty, or as itself with
+    // showUnlisted. Empty: no mapping.
     std::map<long long, std::string> valueTexts;
+    bool showUnlisted = false;
 };
 
 struct ChartDef {

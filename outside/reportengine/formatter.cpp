@@ -164,12 +164,22 @@ std::string FormatDate(ReportState& st, const QDateTime& value, const DisplayFor
     return (date + QLatin1Char(' ') + time).toStdString();
 }
 
+// Whether the value shows as the text of a parameter or as empty, rather than
+// as itself.
+bool ShownAsValueText(const Value& value, const DisplayFormat& format) {
+    if (format.valueTexts.empty()) return false;
+    if (!format.showUnlisted) return true;
+    const auto number = value.ToInteger();
+    return number && format.valueTexts.count(*number) != 0;
+}
+
 std::string FormatValue(ReportState& st, const Value& value, const DisplayFormat& format) {
     if (value.IsEmpty()) return {};
     if (!format.valueTexts.empty()) {
         const auto number = value.ToInteger();
         const auto it = number ? format.valueTexts.find(*number) : format.valueTexts.end();
-        return it == format.valueTexts.end() ? std::string() : ParameterValue(st, it->second).ToText();
+        if (it != format.valueTexts.end()) return ParameterValue(st, it->second).ToText();
+        if (!format.showUnlisted) return std::string();
     }
     if (value.IsBool()) return value.ToText();
     if (value.IsNumber()) return FormatNumber(*value.ToNumber(), format);
@@ -1342,7 +1352,7 @@ private:
                 Value v = composer.Evaluate(c.od->ref, static_cast<long>(r));
                 texts.push_back(FormatValue(m_st, v, c.od->format));
                 // A value shown as a word is that word to the exporters too.
-                if (!c.od->format.valueTexts.empty()) v = Value(texts.back());
+                if (ShownAsValueText(v, c.od->format)) v = Value(texts.back());
                 values.push_back(std::move(v));
             }
             m_records.values.push_back(std::move(values));

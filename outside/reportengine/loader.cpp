@@ -542,12 +542,13 @@ private:
         const QJsonObject f = m_r.Object(v, w);
         m_r.CheckKeys(f, w,
                       {"decimals", "thousands", "prefix", "suffix", "date", "time", "dayMonthParameter",
-                       "fullTimeParameter", "hideZero", "valueTexts"});
+                       "fullTimeParameter", "hideZero", "valueTexts", "showUnlisted"});
         format.decimals = m_r.Integer(f, "decimals", w, -1, -1, 15);
         format.thousands = m_r.Bool(f, "thousands", w, false);
         format.prefix = m_r.Text(f, "prefix", w);
         format.suffix = m_r.Text(f, "suffix", w);
         format.hideZero = m_r.Bool(f, "hideZero", w, false);
+        format.showUnlisted = m_r.Bool(f, "showUnlisted", w, false);
         format.date = Lower(m_r.Text(f, "date", w, false, "short"));
         if (format.date != "short" && format.date != "long" && format.date != "none")
             m_r.Fail(w, "'date' must be short, long or none");

@@ -234,6 +234,12 @@ std::vector<QueuedParameter> MailboxInfoTextParameters() {
     sub("NotificationSchedule", "Scheduled", GetSectionText(kNotif, "IDSched"));
     sub("NotificationSchedule", "Telephone", GetSectionText(kNotif, "IDTel"));
     sub("NotificationSchedule", "Beeper", GetSectionText(kNotif, "IDBeeper"));
+    // The words the mailbox page shows for the notification type and the
+    // device type, which the schedule shows for their codes.
+    sub("NotificationSchedule", "NotifEveryMessage", GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum1"));
+    sub("NotificationSchedule", "NotifUrgentOnly", GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum2"));
+    sub("NotificationSchedule", "DeviceTelephone", GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum1"));
+    sub("NotificationSchedule", "DeviceBeeper", GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum2"));
     constexpr char kForwarding[] = "REPORTS.MailboxInformationReport.AutoForwarding";
     top("StrCopy", GetSectionText(kForwarding, "IDCopy"));
     top("StrMove", GetSectionText(kForwarding, "IDMove"));
@@ -247,6 +253,9 @@ std::vector<QueuedParameter> MailboxInfoTextParameters() {
         top(kDays[i],
             text::GetSectionTextCapitalized("PARAMETERS.ENUM", "IDEnumWeekDays" + std::to_string((i + 1) % 7 + 1)));
     top("StrSystem", GetSectionText("ExtensionSequence", "IDSystem"));
+    // A no answer time of 0: the unit's own time, named as the mailbox page
+    // names it.
+    top("SystemDefault", GetSectionText("PARAMETERS.ENUM", "IDMbxNoAnswerTime_Enum1"));
     // The two schedules give their times in the unit's clock form, as the
     // main report does.
     for (const auto& [name, value] : ReportDateFormatValues())

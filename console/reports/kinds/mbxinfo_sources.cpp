@@ -62,10 +62,10 @@ constexpr SourceField kScheduleFields[] = {
     {8, DT, "Frame2Start"},         {9, DT, "Frame2End"}};
 constexpr SourceField kNotificationFields[] = {
     {0, I4, "IDMsgWaiting"}, {1, I4, "IDNotifSet"},    {2, I4, "MailboxNo"},       {3, I4, "Order"},
-    {4, TX, "NotifType"},    {5, TX, "PhoneNo"},       {6, TX, "PhoneMode"},       {7, TX, "UseDevMode"},
+    {4, I4, "NotifType"},    {5, TX, "PhoneNo"},       {6, I4, "PhoneMode"},       {7, I4, "UseDevMode"},
     {8, I4, "NoRetries"},    {9, I4, "BusyDelayTime"}, {10, I4, "NoAnswDelayTime"}};
 constexpr SourceField kMessageWaitingFields[] = {
-    {0, I4, "MailboxNo"},         {1, I4, "IDMsgWaiting"},   {2, TX, "MsgWaitLamp"},       {3, I4, "CallerSelEnbl"},
+    {0, I4, "MailboxNo"},         {1, I4, "IDMsgWaiting"},   {2, I4, "MsgWaitLamp"},       {3, I4, "CallerSelEnbl"},
     {4, I4, "DevNotifUnrecvMeg"}, {5, I4, "PagerCallNo"},    {6, I4, "DevNotifTimer1"},    {7, I4, "DevNotifTimer2"},
     {8, I4, "DevNotifTimer3"},    {9, I4, "DevNotifTimer4"}, {10, I4, "MWLNotifUnrecvMsg"}};
 constexpr SourceField kEmailFields[] = {{0, I4, "IDTFrame"},  {1, I4, "DayIndex"},        {2, I4, "DayOfWeek"},
@@ -112,7 +112,7 @@ constexpr SourceField kMailboxFields[] = {{0, I4, "MailboxNo"},
                                           {10, I4, "SubsTutorialCompl"},
                                           {11, TX, "AllCallsToMbx"},
                                           {12, TX, "ExtTransfSeq"},
-                                          {13, TX, "CallTransfNoAnswTime"},
+                                          {13, I4, "CallTransfNoAnswTime"},
                                           {14, I4, "UseExtMsgDelivery"},
                                           {15, TX, "ExtMsgDeliveryPrompt"},
                                           {16, I4, "ActiveForwardFlag"},
@@ -264,38 +264,7 @@ MbxInfoTexts MbxInfoTexts::Load() {
     t.deleteAfter = text::GetSectionText(kEmailOption, "IDDelAfter");
     t.recorded = text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList", "IDRecNoRec", 0);
     t.notRecorded = text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList", "IDRecNoRec", 1);
-    t.systemDefault = text::GetSectionText("PARAMETERS.ENUM", "IDMbxNoAnswerTime_Enum1");
-    t.notificationTypes = {text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum1"),
-                           text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum2")};
-    t.deviceTypes = {text::GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum1"),
-                     text::GetSectionText("PARAMETERS.ENUM", "IDDeviceType_Enum2")};
-    constexpr char kNotification[] = "REPORTS.MailboxInformationReport.NotificationParameters";
-    t.deviceUses = {text::GetSectionText(kNotification, "IDNotUse"), text::GetSectionText(kNotification, "IDCont"),
-                    text::GetSectionText(kNotification, "IDSched")};
     return t;
-}
-
-namespace {
-template <size_t N>
-std::string Word(const std::array<std::string, N>& words, uint8_t code) {
-    return code < N ? words[code] : std::to_string(code);
-}
-}  // namespace
-
-std::string MbxInfoTexts::NoAnswerTime(uint8_t seconds) const {
-    return seconds == 0 ? systemDefault : std::to_string(seconds);
-}
-
-std::string MbxInfoTexts::NotificationType(uint8_t code) const {
-    return Word(notificationTypes, code);
-}
-
-std::string MbxInfoTexts::DeviceType(uint8_t code) const {
-    return Word(deviceTypes, code);
-}
-
-std::string MbxInfoTexts::DeviceUse(uint8_t code) const {
-    return Word(deviceUses, code);
 }
 
 void SetMailboxNameLookup(MailboxNameLookup lookup) {
@@ -470,14 +439,16 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                     return mbxinfo::MailboxNumber(r);
                 case 3:
                     return static_cast<uint16_t>(e + 1);
+                // The coded values are given as codes: the template shows
+                // their words.
                 case 4:
-                    return t.NotificationType(entry[0]);
+                    return uint16_t{entry[0]};
                 case 5:
                     return CReportNotificationNumberField(entry.subspan(1, 32)).Text();
                 case 6:
-                    return t.DeviceType(entry[33]);
+                    return uint16_t{entry[33]};
                 case 7:
-                    return t.DeviceUse(entry[34]);
+                    return uint16_t{entry[34]};
                 case 8:
                     return uint16_t{entry[35]};
                 case 9:
@@ -610,7 +581,7 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
         case 3:
             switch (ordinal) {
                 case 2:
-                    return t.OnOff(Bit(r[129], 0));
+                    return Bit(r[129], 0);
                 case 4:
                     return Bit(r[129], 2);
                 case 5:
@@ -696,7 +667,7 @@ CellValue MbxInfoSource::MailboxValue(mbxinfo::Record r, int32_t ordinal) const 
         case 12:
             return CReportTransferSequenceField(At(r, 74, 16)).Text();
         case 13:
-            return t.NoAnswerTime(r[90]);
+            return uint16_t{r[90]};
         case 14:
             return uint16_t{r[417]};
         case 15:

@@ -112,22 +112,9 @@ struct MbxInfoTexts {
     std::string enable, disable;
     std::string allDay, notUsed, deleteAfter;
     std::string recorded, notRecorded;
-    std::string systemDefault;                    // the unit's own no answer time
-    std::array<std::string, 2> notificationTypes;  // every message, urgent messages only
-    std::array<std::string, 2> deviceTypes;        // telephone, beeper
-    std::array<std::string, 3> deviceUses;         // not used, continuously, scheduled
 
     // The texts of the current language.
     static MbxInfoTexts Load();
-
-    // The words the mailbox page shows for the record's coded values, which
-    // the shown and the printed report both give; a code without a word
-    // shows as its number.
-    const std::string& OnOff(bool on) const { return on ? enable : disable; }
-    std::string NoAnswerTime(uint8_t seconds) const;
-    std::string NotificationType(uint8_t code) const;
-    std::string DeviceType(uint8_t code) const;
-    std::string DeviceUse(uint8_t code) const;
 };
 
 // The weekday names (Monday first) and key operation names kept from

@@ -100,16 +100,15 @@ void WriteNotificationTimeSchedule(CReportTableRow& settings, const CReportRowKe
 
 void WriteMessageWaitingNotification(CReportTableRow& master, Record r) {
     CReportTableRow row(&master, "TMessageWaitingNotification", "MailboxNo", "MailboxNo");
-    // The words of the coded values, as the shown report has them.
-    const MbxInfoTexts texts = MbxInfoTexts::Load();
-    row.Column("MsgWaitLamp").SetText(texts.OnOff(TableBit(r[129], 0)));
+    // The coded values are stored as codes: the template shows their words.
+    row.Column("MsgWaitLamp").SetInt(TableBit(r[129], 0));
     row.Column("PagerCallNo").SetInt(r[130]);
     row.Column("DevNotifUnrecvMeg").SetInt(TableBit(r[129], 2));
     for (int e = 0; e < 3; ++e) {
         const auto entry = mbxinfo::NotificationEntry(r, e);
         CReportTableRow settings(&row, "TNotificationSettings", "IDNotifSet", "MailboxNo");
         settings.Column("Order").SetInt(e + 1);
-        settings.Column("NotifType").SetText(texts.NotificationType(entry[0]));
+        settings.Column("NotifType").SetInt(entry[0]);
         std::string number;
         try {
             number = CReportNotificationNumberField(entry.subspan(1, 32)).Text();
@@ -117,11 +116,11 @@ void WriteMessageWaitingNotification(CReportTableRow& master, Record r) {
             number.clear();
         }
         settings.Column("PhoneNo").SetText(number);
-        settings.Column("PhoneMode").SetText(texts.DeviceType(entry[33]));
+        settings.Column("PhoneMode").SetInt(entry[33]);
         settings.Column("NoRetries").SetInt(entry[35]);
         settings.Column("BusyDelayTime").SetInt(entry[36]);
         settings.Column("NoAnswDelayTime").SetInt(entry[37]);
-        settings.Column("UseDevMode").SetText(texts.DeviceUse(entry[34]));
+        settings.Column("UseDevMode").SetInt(entry[34]);
         if (entry[34] == 2) WriteNotificationTimeSchedule(settings, settings.Flush(), entry);
     }
     for (int i = 0; i < 4; ++i)
@@ -248,7 +247,7 @@ bool WriteMaster(CReportTableRow& master, Record r) {
     master.Column("AllCallsToMbx")
         .SetText(text::GetSectionText("PARAMETERS.ENUM", TableBit(r[73], 7) ? "IDEnumYesNo1" : "IDEnumYesNo2"));
     master.Column("ExtTransfSeq").SetText(CReportTransferSequenceField(TableAt(r, 74, 16)).Text());
-    master.Column("CallTransfNoAnswTime").SetText(MbxInfoTexts::Load().NoAnswerTime(r[90]));
+    master.Column("CallTransfNoAnswTime").SetInt(r[90]);
     WriteCallTransferStatus(master, r);
     WriteIncompleteHandling(master, r);
     WriteMessageWaitingNotification(master, r);
@@ -329,7 +328,7 @@ int WriteMailboxInfoRecords(CADODatabaseWrapper& db, int& failures) {
 const char kMailboxInfoTablesSql[] =
     "CREATE TABLE IF NOT EXISTS TMbxInfoReport (MailboxNo INTEGER, ExtensionNo INTEGER,"
     " OwnFirstname TEXT, OwnLastName TEXT, Password TEXT, COSNo INTEGER, COVNo INTEGER, ITWMbxNo INTEGER,"
-    " AllCallsToMbx TEXT, ExtTransfSeq TEXT, CallTransfNoAnswTime TEXT, UseExtMsgDelivery INTEGER,"
+    " AllCallsToMbx TEXT, ExtTransfSeq TEXT, CallTransfNoAnswTime INTEGER, UseExtMsgDelivery INTEGER,"
     " ExtMsgDeliveryPrompt TEXT, ActiveForwardFlag INTEGER, AFrwdMbxAdrs INTEGER, AFrwdDelayTime INTEGER,"
     " AFrwdModeFlag INTEGER, OutsideNo1 TEXT, OutsideNo2 TEXT, OutsideNo3 TEXT, OutsideNo4 TEXT, NoDTMFInput TEXT,"
     " RemoteCallFwdCO1 TEXT, RemoteCallFwdCO2 TEXT, AutoLoginEnbl INTEGER, CallerID1 TEXT, CallerID2 TEXT,"
@@ -348,12 +347,12 @@ const char kMailboxInfoTablesSql[] =
     "CREATE TABLE IF NOT EXISTS TIncompleteCallHandlingBusy (MailboxNo INTEGER, LeaveMsgEnbl TEXT,"
     " AltExtTransEnbl TEXT, IntercomPageEnbl TEXT, BeepAccessEnbl TEXT, TransfOpEnbl TEXT, RetTopMenuEnbl TEXT,"
     " TransfSpecNoEnbl INTEGER, CallTrsfTelNo TEXT, TransfSpecCsEnbl INTEGER, CstmServNo INTEGER);"
-    "CREATE TABLE IF NOT EXISTS TMessageWaitingNotification (MailboxNo INTEGER, MsgWaitLamp TEXT,"
+    "CREATE TABLE IF NOT EXISTS TMessageWaitingNotification (MailboxNo INTEGER, MsgWaitLamp INTEGER,"
     " PagerCallNo INTEGER, DevNotifUnrecvMeg INTEGER, DevNotifTimer1 INTEGER, DevNotifTimer2 INTEGER,"
     " DevNotifTimer3 INTEGER, DevNotifTimer4 INTEGER);"
     "CREATE TABLE IF NOT EXISTS TNotificationSettings (IDNotifSet INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " MailboxNo INTEGER, \"Order\" INTEGER, NotifType TEXT, PhoneNo TEXT, PhoneMode TEXT, NoRetries INTEGER,"
-    " BusyDelayTime INTEGER, NoAnswDelayTime INTEGER, UseDevMode TEXT);"
+    " MailboxNo INTEGER, \"Order\" INTEGER, NotifType INTEGER, PhoneNo TEXT, PhoneMode INTEGER, NoRetries INTEGER,"
+    " BusyDelayTime INTEGER, NoAnswDelayTime INTEGER, UseDevMode INTEGER);"
     "CREATE TABLE IF NOT EXISTS TNotificationTimeSchedule (IDNotifTimeSchedule INTEGER PRIMARY KEY AUTOINCREMENT,"
     " IDNotifSet INTEGER, \"Order\" INTEGER, DayNumber INTEGER, Frame1Used INTEGER, Frame1Start REAL,"
     " Frame1End REAL, Frame2Used INTEGER, Frame2Start REAL, Frame2End REAL);"

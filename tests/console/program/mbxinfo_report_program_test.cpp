@@ -64,9 +64,21 @@ protected:
         // 09:00-18:00 (the message deleted after sending) and all Tuesday.
         unitsim::Bytes table = unit.table(1).value_or(unitsim::Bytes());
         for (size_t at = 0; at + kRecordSize <= table.size(); at += kRecordSize) {
+            // Mailbox 102 waits 25 seconds for an answer, its lamp off.
+            if (RecordNumber(table, at) == kChanged + 1) {
+                table[at + 90] = 25;
+                table[at + 129] &= 0xFE;
+            }
             if (RecordNumber(table, at) != kChanged) continue;
             uint8_t* r = table.data() + at;
             r[55] = 4;
+            // The unit's own no answer time, the lamp on; the first device
+            // a beeper, told of urgent messages only, all the time.
+            r[90] = 0;
+            r[129] |= 0x01;
+            r[131] = 1;
+            r[131 + 33] = 1;
+            r[131 + 34] = 1;
             uint8_t* entry = r + 131 + 94;
             entry[34] = 2;
             for (int d = 0; d < 7; ++d) entry[38 + 4 * d] = entry[66 + 4 * d] = 255;
@@ -235,6 +247,30 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
         EXPECT_EQ(heading->rect.top(), firstHeading->rect.top());
     }
 
+    // The record's codes shown as the words the mailbox page uses.
+    constexpr char kEnum[] = "PARAMETERS.ENUM";
+    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    struct Coded {
+        std::string mailbox;
+        const char* object;
+        std::string shown;
+    };
+    const Coded coded[] = {
+        {changed, "V_a_9", text::GetSectionText(kEnum, "IDMbxNoAnswerTime_Enum1")},
+        {"102", "V_a_9", "25"},
+        {changed, "V_c_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 0)},
+        {"102", "V_c_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 1)},
+        {changed, "Type", text::GetSectionText(kEnum, "IDNotifType_Enum2")},
+        {changed, "Device", text::GetSectionText(kEnum, "IDDeviceType_Enum2")},
+        {changed, "Mode", text::GetSectionText("REPORTS.MailboxInformationReport.NotificationParameters", "IDCont")},
+    };
+    for (const Coded& c : coded) {
+        SCOPED_TRACE(c.mailbox + " " + c.object);
+        const std::vector<std::string> texts = Texts(shown, c.mailbox, c.object);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], c.shown);
+    }
+
     // Keys 3 and 4 transfer to the mailbox before and the extension after.
     constexpr char kKeys[] = "REPORTS.MailboxInformationReport.PersonalCustomService";
     const std::vector<std::string> operations = Texts(shown, changed, "Operation");
@@ -379,6 +415,17 @@ TEST_F(MbxInfoReportProgram, TheReportExportedAsTextHoldsTheNamedDays) {
         lines("^\\s*" + days[0] + "\\s+9:00 AM\\s+6:00 PM\\s+" + text::GetSectionText(kEmail, "IDDelAfter") + "\\s*$"),
         1);
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1);
+    // The codes of the record as the words the preview shows.
+    constexpr char kEnum[] = "PARAMETERS.ENUM";
+    EXPECT_EQ(lines(text::GetSectionText("REPORTS", "IDNoAnsTime") + "\\s+" +
+                    text::GetSectionText(kEnum, "IDMbxNoAnswerTime_Enum1") + "\\s*$"),
+              1);
+    // (A row: blanks before its order, which begins no other match.)
+    EXPECT_EQ(
+        lines("^ *1 +" + text::GetSectionText(kEnum, "IDNotifType_Enum2") + "\\s+.*" +
+              text::GetSectionText(kEnum, "IDDeviceType_Enum2") + "\\s+.*" +
+              text::GetSectionText("REPORTS.MailboxInformationReport.NotificationParameters", "IDCont") + "\\s*$"),
+        1);
 }
 
 namespace {

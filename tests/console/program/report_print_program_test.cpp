@@ -434,6 +434,12 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
     ASSERT_TRUE(WaitFor([&] { return Printed("mailboxes").has_value(); }, 90000))
         << ::testing::PrintToString(BoxTexts());
     ASSERT_TRUE(WaitFor([] { return !radurad::SharedWorkRunning(); }, 10000));
+    // The refilled database holds the record's codes; the template names them.
+    EXPECT_EQ(QueryReportDatabase("SELECT DISTINCT typeof(n.NotifType), typeof(n.PhoneMode), typeof(n.UseDevMode),"
+                                  " typeof(w.MsgWaitLamp), typeof(m.CallTransfNoAnswTime) FROM TNotificationSettings n"
+                                  " JOIN TMessageWaitingNotification w USING (MailboxNo) JOIN TMbxInfoReport m"
+                                  " USING (MailboxNo)"),
+              (DbRows{{"integer", "integer", "integer", "integer", "integer"}}));
     KeepFirstPage("mbx_info3.rpt", "TMbxInfoReport");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Print the scheduled report Mailboxes ?"});
     // One record a mailbox the unit reported, the listed ones among them.

@@ -506,7 +506,9 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
          "group": 1, "percent": true}]}]},
       {"kind": "details", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Kind", "rect": [0, 0, 100, 14], "value": "{T.Id}",
-         "format": {"valueTexts": {"1": "One", "-1": "Minus"}}}]}]},
+         "format": {"valueTexts": {"1": "One", "-1": "Minus"}}},
+        {"type": "field", "name": "KindOrId", "rect": [100, 0, 100, 14], "value": "{T.Id}",
+         "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
         {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"}]}]},
@@ -523,6 +525,8 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
     reng::View& view = report->MainView();
     // Unlisted values (2) show empty.
     EXPECT_EQ(ObjectTexts(view, 1, "Kind"), (std::vector<std::string>{"one", "", "one", "minus", "one"}));
+    // Unless the others show as themselves.
+    EXPECT_EQ(ObjectTexts(view, 1, "KindOrId"), (std::vector<std::string>{"one", "2", "one", "-1", "one"}));
     // Empty names are not counted, their amounts are summed.
     EXPECT_EQ(ObjectTexts(view, 1, "Ones"), (std::vector<std::string>{"2", "0"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OnesSum"), (std::vector<std::string>{"40", "100"}));

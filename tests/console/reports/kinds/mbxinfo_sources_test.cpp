@@ -113,8 +113,7 @@ TEST_F(console_reports_MbxInfoSources, ScheduledEntriesGiveSevenDaysEach) {
     // The notification rows: one per entry, numbered by row.
     EXPECT_EQ(Int(Field(S(2), 5, "IDNotifSet")), 5);
     EXPECT_EQ(Int(Field(S(2), 5, "Order")), 3);
-    EXPECT_EQ(Text(Field(S(2), 5, "UseDevMode")),
-              text::GetSectionText("REPORTS.MailboxInformationReport.NotificationParameters", "IDSched"));
+    EXPECT_EQ(Int(Field(S(2), 5, "UseDevMode")), 2);
     EXPECT_EQ(Int(Field(S(2), 5, "MailboxNo")), 101);
     EXPECT_TRUE(std::holds_alternative<std::monostate>(Field(S(2), 0, "IDMsgWaiting")));
 }
@@ -263,8 +262,61 @@ TEST_F(console_reports_MbxInfoSources, ANotificationNumberThatDoesNotConvertFail
     r[131 + 94 + 1] = 0xEE;  // entry 1: a dial code without a character
     Build({r});
     EXPECT_ANY_THROW(Field(S(2), 1, "PhoneNo"));
-    EXPECT_EQ(Text(Field(S(2), 1, "NotifType")), text::GetSectionText("PARAMETERS.ENUM", "IDNotifType_Enum1"));
+    EXPECT_EQ(Int(Field(S(2), 1, "NotifType")), 0);
     EXPECT_EQ(Text(Field(S(2), 0, "PhoneNo")), "");
+}
+
+// The notification settings, the lamp and the no answer time are given as
+// the record's codes, declared as whole numbers: the template names them.
+TEST_F(console_reports_MbxInfoSources, CodedFieldsGiveTheRecordsCodes) {
+    Bytes first = MbxInfoRecord(101);
+    Bytes second = MbxInfoRecord(102);
+    first[90] = 0;  // the unit's own no answer time
+    second[90] = 25;
+    first[129] = 0x05;  // lamp and device notification
+    second[129] = 0x04;
+    // Entry 1 of the first mailbox: urgent only, beeper, continuously;
+    // entry 2: codes the mailbox page has no word for.
+    const uint8_t entry1[] = {1, 1, 1};
+    const uint8_t entry2[] = {7, 9, 11};
+    for (int i = 0; i < 3; ++i) {
+        first[131 + 94 + (i == 0 ? 0 : 32 + i)] = entry1[i];
+        first[131 + 2 * 94 + (i == 0 ? 0 : 32 + i)] = entry2[i];
+    }
+    Build({first, second});
+
+    struct Case {
+        int source;
+        uint32_t row;
+        const char* field;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {2, 0, "NotifType", 0},
+        {2, 0, "PhoneMode", 0},
+        {2, 0, "UseDevMode", 0},
+        {2, 1, "NotifType", 1},
+        {2, 1, "PhoneMode", 1},
+        {2, 1, "UseDevMode", 1},
+        {2, 2, "NotifType", 7},
+        {2, 2, "PhoneMode", 9},
+        {2, 2, "UseDevMode", 11},
+        {3, 0, "MsgWaitLamp", 1},
+        {3, 1, "MsgWaitLamp", 0},
+        {12, 0, "CallTransfNoAnswTime", 0},
+        {12, 1, "CallTransfNoAnswTime", 25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source) + " " + c.field + " row " + std::to_string(c.row));
+        const CellValue v = Field(S(c.source), c.row, c.field);
+        EXPECT_EQ(Int(v), c.code);
+        for (const SourceField& f : S(c.source).Fields())
+            if (std::string(f.name) == c.field) EXPECT_EQ(f.type, SourceFieldType::kInt);
+    }
+    // The lamp is a truth value, the others plain numbers.
+    EXPECT_TRUE(std::holds_alternative<bool>(Field(S(3), 0, "MsgWaitLamp")));
+    EXPECT_TRUE(std::holds_alternative<uint16_t>(Field(S(12), 1, "CallTransfNoAnswTime")));
+    EXPECT_TRUE(std::holds_alternative<uint16_t>(Field(S(2), 2, "UseDevMode")));
 }
 
 TEST_F(console_reports_MbxInfoSources, IncompleteHandlingSetsReadTheirOwnBytes) {

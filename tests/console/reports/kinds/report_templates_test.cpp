@@ -6,6 +6,7 @@
 
 #include "console/reports/kinds/custom_report.h"
 #include "console/reports/kinds/mbxinfo_report.h"
+#include "console/text/text_lookup.h"
 #include "outside/reportengine/report_engine.h"
 #include "tools/unitsim/handlers_reports_mbxinfo.h"
 
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 
 using namespace reports;
@@ -110,6 +112,60 @@ TEST(console_reports_Templates, TheMailboxInformationTemplateTakesEveryQueuedPar
     EXPECT_TRUE(missing.empty()) << *missing.begin();
     // Every section the label table marks exists.
     EXPECT_GT(kind.Parameters().size(), 40u);
+}
+
+// The record's codes show as the words the mailbox page uses, from the
+// texts the kind passes: a no answer time of 0 is the unit's own, another
+// its seconds; a code the page has no word for shows as its number.
+TEST(console_reports_Templates, TheMailboxInformationTemplateNamesTheRecordsCodes) {
+    NeedGuiApplication();
+    Bytes first = MbxInfoRecord(101);
+    Bytes second = MbxInfoRecord(102);
+    first[90] = 0;
+    second[90] = 25;
+    first[129] = 0x01;
+    second[129] = 0x04;
+    // Notification entries (type, device, use) of the first mailbox.
+    const uint8_t entries[3][3] = {{0, 0, 0}, {1, 1, 1}, {7, 9, 2}};
+    for (size_t e = 0; e < 3; ++e) {
+        first[131 + 94 * e] = entries[e][0];
+        first[131 + 94 * e + 33] = entries[e][1];
+        first[131 + 94 * e + 34] = entries[e][2];
+    }
+    const Bytes data = MbxInfoData({first, second});
+    reng::Application app;
+    std::shared_ptr<reng::Report> report = app.OpenReport(TemplatePath(kMbxInfoTemplate));
+    for (const QueuedParameter& p : MailboxInfoTextParameters()) {
+        reng::Report& owner = p.subReport.empty() ? *report : report->OpenSubreport(p.subReport);
+        owner.GetParameterFields().Find(p.name)->SetCurrentValue(
+            std::visit([](const auto& v) { return reng::Value(v); }, p.value));
+    }
+    BindMailboxInfoSources(*report, data);
+    ASSERT_GE(report->FormatPages(), 1);
+    std::map<std::string, std::vector<std::string>> shown;
+    for (int page = 1; page <= report->PageCount(); ++page)
+        for (const reng::RenderedItem& item : report->MainView().Page(page).items)
+            if (item.kind == reng::ItemKind::Text) shown[item.objectName].push_back(item.text);
+
+    const auto word = [](const char* section, const char* key) { return text::GetSectionText(section, key); };
+    constexpr char kEnum[] = "PARAMETERS.ENUM";
+    constexpr char kNotif[] = "REPORTS.MailboxInformationReport.NotificationParameters";
+    constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    EXPECT_EQ(shown["V_a_9"], (std::vector<std::string>{word(kEnum, "IDMbxNoAnswerTime_Enum1"), "25"}));
+    EXPECT_EQ(shown["V_c_1"], (std::vector<std::string>{text::GetSectionListItem(kLogin, "IDEnableDisable", 0),
+                                                        text::GetSectionListItem(kLogin, "IDEnableDisable", 1)}));
+    // The second mailbox's entries are all zero: the first words again.
+    const std::vector<std::string> types = {word(kEnum, "IDNotifType_Enum1"), word(kEnum, "IDNotifType_Enum2"), "7"};
+    const std::vector<std::string> devices = {word(kEnum, "IDDeviceType_Enum1"), word(kEnum, "IDDeviceType_Enum2"),
+                                              "9"};
+    const std::vector<std::string> uses = {word(kNotif, "IDNotUse"), word(kNotif, "IDCont"), word(kNotif, "IDSched")};
+    const auto both = [](std::vector<std::string> v) {
+        for (int i = 0; i < 3; ++i) v.push_back(v[0]);
+        return v;
+    };
+    EXPECT_EQ(shown["Type"], both(types));
+    EXPECT_EQ(shown["Device"], both(devices));
+    EXPECT_EQ(shown["Mode"], both(uses));
 }
 
 TEST(console_reports_Templates, TheCustomServiceTemplateShowsTheDefinedServices) {

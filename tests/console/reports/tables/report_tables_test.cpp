@@ -124,6 +124,46 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     EXPECT_EQ(Rows("SELECT CstmServNo FROM TIncompleteCallHandlingBusy"), (Table{{"NULL"}}));
 }
 
+// The notification settings, the lamp and the no answer time are stored as
+// the record's codes, in whole-number columns.
+TEST_F(console_reports_ReportTables, CodedColumnsHoldTheRecordsCodes) {
+    Bytes first = MbxInfoRecord(101);
+    Bytes second = MbxInfoRecord(102);
+    first[90] = 0;
+    second[90] = 25;
+    first[129] = 0x01;
+    second[129] = 0x04;  // device notification only: the lamp is off
+    const size_t entry1 = 131 + 94;
+    first[entry1] = 1;       // urgent only
+    first[entry1 + 33] = 1;  // beeper
+    first[entry1 + 34] = 1;  // continuously
+    const size_t entry2 = 131 + 2 * 94;
+    first[entry2] = 7;  // codes without a word on the mailbox page
+    first[entry2 + 33] = 9;
+    first[entry2 + 34] = 2;  // scheduled
+    auto db = Open(CADODatabaseWrapper::kMailboxInformation, MbxInfoData({first, second}));
+    int failures = -1;
+    ASSERT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
+    EXPECT_EQ(failures, 0);
+    EXPECT_TRUE(boxes.shown.empty());
+
+    EXPECT_EQ(Rows("SELECT MailboxNo, CallTransfNoAnswTime, typeof(CallTransfNoAnswTime) FROM TMbxInfoReport "
+                   "ORDER BY MailboxNo"),
+              (Table{{"101", "0", "integer"}, {"102", "25", "integer"}}));
+    EXPECT_EQ(Rows("SELECT MailboxNo, MsgWaitLamp, typeof(MsgWaitLamp) FROM TMessageWaitingNotification "
+                   "ORDER BY MailboxNo"),
+              (Table{{"101", "1", "integer"}, {"102", "0", "integer"}}));
+    EXPECT_EQ(Rows("SELECT \"Order\", NotifType, PhoneMode, UseDevMode, typeof(NotifType) || typeof(PhoneMode) || "
+                   "typeof(UseDevMode) FROM TNotificationSettings WHERE MailboxNo = 101 ORDER BY \"Order\""),
+              (Table{{"1", "0", "0", "0", "integerintegerinteger"},
+                     {"2", "1", "1", "1", "integerintegerinteger"},
+                     {"3", "7", "9", "2", "integerintegerinteger"}}));
+    // The scheduled entry still has its days.
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TNotificationTimeSchedule t JOIN TNotificationSettings s USING (IDNotifSet) "
+                   "WHERE s.MailboxNo = 101 AND s.\"Order\" = 3"),
+              (Table{{"7"}}));
+}
+
 TEST_F(console_reports_ReportTables, AMailboxOutsideTheNumberingEndsTheRunAfterTheEarlierOnes) {
     auto db = Open(CADODatabaseWrapper::kMailboxInformation,
                    MbxInfoData({MbxInfoRecord(101), MbxInfoRecord(1234), MbxInfoRecord(103)}));
