@@ -85,6 +85,7 @@ struct ObjectDef {
     Alignment alignment = Alignment::Left;
     double sizeFactor = 1;
     FieldRef ref;
+    FieldRef percentOf;  // Field: shown as its share of this value, in percent
     DisplayFormat format;
     std::uint32_t color = 0xFF000000;
     std::uint32_t fill = 0;

@@ -334,6 +334,18 @@ public:
 
     Value Evaluate(const FieldRef& ref, long record) { return Eval(ref, record); }
 
+    // A field object's value: its own, or with "percentOf" its share of
+    // that value in percent (empty when either is not a number or the
+    // whole is 0).
+    Value ObjectValue(const ObjectDef& od, long record) {
+        Value v = Eval(od.ref, record);
+        if (od.percentOf.kind == RefKind::None) return v;
+        const auto part = v.ToNumber();
+        const auto whole = Eval(od.percentOf, record).ToNumber();
+        if (!part || !whole || *whole == 0) return {};
+        return Value(100.0 * *part / *whole);
+    }
+
 private:
     Area* FindArea(AreaKind kind, int level) {
         for (auto& a : m_st.areas) {
@@ -504,7 +516,7 @@ private:
                     break;
             }
         }
-        return FormatValue(m_st, Eval(ref, record), od.format);
+        return FormatValue(m_st, ObjectValue(od, record), od.format);
     }
 
     Value Eval(const FieldRef& ref, long record) {
@@ -1349,7 +1361,7 @@ private:
             std::vector<Value> values;
             std::vector<std::string> texts;
             for (const Column& c : columns) {
-                Value v = composer.Evaluate(c.od->ref, static_cast<long>(r));
+                Value v = composer.ObjectValue(*c.od, static_cast<long>(r));
                 texts.push_back(FormatValue(m_st, v, c.od->format));
                 // A value shown as a word is that word to the exporters too.
                 if (ShownAsValueText(v, c.od->format)) v = Value(texts.back());

@@ -609,10 +609,15 @@ private:
             def->rect = m_r.Rect(o, where);
         } else if (type == "field") {
             m_r.CheckKeys(o, where,
-                          {"type", "name", "rect", "suppress", "value", "format", "font", "align", "color", "drill"});
+                          {"type", "name", "rect", "suppress", "value", "percentOf", "format", "font", "align", "color",
+                           "drill"});
             def->kind = ObjectKind::Field;
             def->name = name("Field");
             def->ref = ParseRef(m_r.Text(o, "value", where, true), where);
+            if (const std::string whole = m_r.Text(o, "percentOf", where); !whole.empty()) {
+                def->percentOf = ParseRef(whole, where);
+                ResolveLevel(def->percentOf, area, groupLevel);
+            }
             ReadFormat(o, def->format, where);
             def->font = m_r.ReadFont(o, where);
             def->color = m_r.Color(o, "color", where, def->color);

@@ -1,6 +1,7 @@
 // Formatting reports into pages: pagination, display formats, suppressed
 // sections, subreports, the event sink, progress, search, drill-down, the
 // detail records for exporters, painting and printing.
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -498,8 +499,8 @@ TEST(DrillDown, GroupsChartBarsAndRecordsOpenViewsOfTheirOwn) {
 }
 
 // Values shown as a parameter's text, summaries over the records of one
-// value, and a chart of each group's share in percent.
-TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
+// value, and shares in percent: fields and a chart of each group's share.
+TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     auto report = Open(Template(R"J([
       {"kind": "reportHeader", "sections": [{"height": 100, "objects": [
         {"type": "chart", "name": "Chart", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
@@ -508,10 +509,16 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
         {"type": "field", "name": "Kind", "rect": [0, 0, 100, 14], "value": "{T.Id}",
          "format": {"valueTexts": {"1": "One", "-1": "Minus"}}},
         {"type": "field", "name": "KindOrId", "rect": [100, 0, 100, 14], "value": "{T.Id}",
-         "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}}]}]},
+         "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}},
+        {"type": "field", "name": "Share", "rect": [200, 0, 100, 14], "value": "{T.Amount}",
+         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
-        {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"}]}]},
+        {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"},
+        {"type": "field", "name": "GroupShare", "rect": [200, 0, 50, 14], "value": "Sum({T.Amount})",
+         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 0}},
+        {"type": "field", "name": "OfTwos", "rect": [250, 0, 50, 14], "value": "Sum({T.Amount})",
+         "percentOf": "Sum({T.Amount}, 1, {T.Id} = 2)", "format": {"decimals": 0}}]}]},
       {"kind": "reportFooter", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "AllOnes", "rect": [0, 0, 100, 14], "value": "Sum({T.Amount}, 0, {T.Id} = 1)"},
         {"type": "field", "name": "AllOthers", "rect": [100, 0, 100, 14], "value": "Count({T.Name}, 0, {T.Id} = 2)"}]}]}])J",
@@ -533,6 +540,16 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
     EXPECT_EQ(ObjectTexts(view, 1, "AllOnes"), std::vector<std::string>{"140"});
     EXPECT_EQ(ObjectTexts(view, 1, "AllOthers"), std::vector<std::string>{"1"});
     EXPECT_EQ(ObjectTexts(view, 1, "Chart"), (std::vector<std::string>{"A", "30.0%", "B", "70.0%"}));
+    // Shares in percent of the report's and of a filtered sum; a share of
+    // nothing (group B has no record of kind 2) is empty, not a division by 0.
+    EXPECT_EQ(ObjectTexts(view, 1, "Share"), (std::vector<std::string>{"5.0", "10.0", "15.0", "20.0", "50.0"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "GroupShare"), (std::vector<std::string>{"30", "70"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "OfTwos"), (std::vector<std::string>{"300", ""}));
+    const reng::DetailRecords& records = view.Records();
+    const auto share = std::find(records.columns.begin(), records.columns.end(), "Share");
+    ASSERT_NE(share, records.columns.end());
+    EXPECT_EQ(records.texts.at(3).at(static_cast<size_t>(share - records.columns.begin())), "20.0")
+        << "the exported records hold the share too";
 }
 
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
