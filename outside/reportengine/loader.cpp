@@ -571,6 +571,18 @@ private:
         }
     }
 
+    // A parameter that switches a section: a boolean, or a whole number that
+    // counts as true while it is not 0.
+    std::string SwitchParameter(const QJsonObject& o, const char* key, const std::string& where) {
+        const std::string name = m_r.Text(o, key, where);
+        if (name.empty()) return name;
+        ParameterField* p = St().parameters.Find(name);
+        if (!p) m_r.Fail(where, "no parameter named '" + name + "'");
+        if (p->Type() != FieldType::Boolean && p->Type() != FieldType::Integer)
+            m_r.Fail(where, "parameter '" + name + "' is neither boolean nor integer");
+        return p->Name();
+    }
+
     std::string BoolParameter(const QJsonObject& o, const char* key, const std::string& where) {
         const std::string name = m_r.Text(o, key, where);
         if (name.empty()) return name;
@@ -747,9 +759,9 @@ private:
                 sd->suppressed = m_r.Bool(s, "suppress", sw, false);
                 if (s.contains(QLatin1String("suppressIf")) && s.contains(QLatin1String("suppressIfNot")))
                     m_r.Fail(sw, "'suppressIf' and 'suppressIfNot' exclude each other");
-                sd->suppressIfParameter = BoolParameter(s, "suppressIf", sw);
+                sd->suppressIfParameter = SwitchParameter(s, "suppressIf", sw);
                 if (sd->suppressIfParameter.empty()) {
-                    sd->suppressIfParameter = BoolParameter(s, "suppressIfNot", sw);
+                    sd->suppressIfParameter = SwitchParameter(s, "suppressIfNot", sw);
                     sd->suppressIfNot = !sd->suppressIfParameter.empty();
                 }
                 if (s.contains(QLatin1String("suppressIfBlank"))) {

@@ -218,30 +218,39 @@ TEST(DisplayFormats, NumbersTakeDecimalsGroupingAndAffixes) {
     }
 }
 
-TEST(Sections, SuppressedByFlagOrBooleanParameter) {
+// A number switches a section as a boolean does: true while it is not 0
+// (a mailbox range that starts at 0 stands for all mailboxes).
+TEST(Sections, SuppressedByFlagOrBooleanOrNumberParameter) {
     struct Case {
         bool hide;
         bool show;
+        int first;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {false, false, {"Always", "WhenNotHidden"}},
-        {true, false, {"Always"}},
-        {false, true, {"Always", "WhenNotHidden", "WhenShown"}},
-        {true, true, {"Always", "WhenShown"}},
+        {false, false, 0, {"Always", "WhenNotHidden", "WhenAll"}},
+        {true, false, 0, {"Always", "WhenAll"}},
+        {false, true, 0, {"Always", "WhenNotHidden", "WhenShown", "WhenAll"}},
+        {true, true, 0, {"Always", "WhenShown", "WhenAll"}},
+        {false, false, 101, {"Always", "WhenNotHidden", "WhenRange"}},
+        {false, false, -1, {"Always", "WhenNotHidden", "WhenRange"}},
     };
     for (const Case& c : cases) {
         auto report = Open(Template(R"J([{"kind": "reportHeader", "sections": [
             {"height": 10, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Always"}]},
             {"height": 10, "suppressIf": "Hide", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenNotHidden"}]},
             {"height": 10, "suppressIfNot": "Show", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenShown"}]},
+            {"height": 10, "suppressIfNot": "First", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenRange"}]},
+            {"height": 10, "suppressIf": "First", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenAll"}]},
             {"height": 10, "suppress": true, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Never"}]}]}])J",
                                     R"J("parameters": [{"name": "Hide", "type": "boolean", "default": false},
-                                                       {"name": "Show", "type": "boolean", "default": false}])J"));
+                                                       {"name": "Show", "type": "boolean", "default": false},
+                                                       {"name": "First", "type": "integer", "default": 0}])J"));
         report->GetDatabase().GetTable(1).SetDataSource(Rows({}));
         report->GetParameterFields().Find("Hide")->SetCurrentValue(c.hide);
         report->GetParameterFields().Find("Show")->SetCurrentValue(c.show);
-        EXPECT_EQ(Texts(report->MainView(), 1), c.expected) << c.hide << c.show;
+        report->GetParameterFields().Find("First")->SetCurrentValue(static_cast<long long>(c.first));
+        EXPECT_EQ(Texts(report->MainView(), 1), c.expected) << c.hide << c.show << c.first;
     }
 }
 
