@@ -1331,11 +1331,14 @@ private:
             }
         }
         std::stable_sort(detailFields.begin(), detailFields.end(), byPosition);
-        // A value a group header shows is not repeated by the details.
+        // A value a group header shows is not repeated by the details (a
+        // share in percent of a field is a value of its own).
+        auto plainField = [](const ObjectDef& od) {
+            return od.ref.kind == RefKind::Field && od.percentOf.kind == RefKind::None;
+        };
         for (const Column& c : detailFields) {
             const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& g) {
-                return g.od->ref.kind == RefKind::Field && c.od->ref.kind == RefKind::Field &&
-                       g.od->ref.column == c.od->ref.column;
+                return plainField(*g.od) && plainField(*c.od) && g.od->ref.column == c.od->ref.column;
             });
             if (!shown) columns.push_back(c);
         }

@@ -519,7 +519,8 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
          "format": {"valueTexts": {"1": "One", "-1": "Minus"}}},
         {"type": "field", "name": "KindOrId", "rect": [100, 0, 100, 14], "value": "{T.Id}",
          "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}},
-        {"type": "field", "name": "Share", "rect": [200, 0, 100, 14], "value": "{T.Amount}",
+        {"type": "field", "name": "Amount", "rect": [200, 0, 50, 14], "value": "{T.Amount}"},
+        {"type": "field", "name": "Share", "rect": [250, 0, 50, 14], "value": "{T.Amount}",
          "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
@@ -558,7 +559,7 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     const auto share = std::find(records.columns.begin(), records.columns.end(), "Share");
     ASSERT_NE(share, records.columns.end());
     EXPECT_EQ(records.texts.at(3).at(static_cast<size_t>(share - records.columns.begin())), "20.0")
-        << "the exported records hold the share too";
+        << "the exported records hold the share too, beside the amount it is the share of";
 }
 
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
