@@ -808,6 +808,10 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
                         if (item.kind == reng::ItemKind::Text && !item.objectName.empty())
                             texts[item.objectName].push_back(item.text);
             }
+            std::string shot = name;
+            for (char& c : shot)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            Grab(preview, shot);
             preview->reject();
         });
         const size_t boxes = Boxes().size();
@@ -830,15 +834,30 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         SCOPED_TRACE("subscriber setup");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSubSetup1"));
         EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
-        std::vector<std::string> last, password, accessed;
+        // The password, the owner's name and each greeting in words: a
+        // recorded one says so, one not recorded shows nothing.
+        constexpr char kSetup[] = "REPORTS.SubscriberSetupReport";
+        const std::string recorded = text::GetSectionText("REPORTS.CustomServiceReport", "IDRec");
+        std::vector<std::string> last, password, ownName, accessed;
+        std::vector<std::vector<std::string>> greetings(8);
         for (uint32_t m : mailboxes) {
             const unitsim::SubscriberStatus s = unitsim::sampleSubscriber(m);
             last.push_back(s.lastName);
-            password.push_back(std::to_string(s.passwordChanged));
+            password.push_back(text::GetSectionText(kSetup, s.passwordChanged ? "IDChanged" : "IDDefault"));
+            ownName.push_back(s.ownName ? recorded : "");
+            for (size_t g = 0; g < 8; ++g) greetings[g].push_back(s.greetings[g] ? recorded : "");
             accessed.push_back(s.lastAccess[1] ? "accessed" : "");
         }
         EXPECT_EQ(ShownColumn(r, "Last"), last);
         EXPECT_EQ(ShownColumn(r, "Password"), password);
+        EXPECT_EQ(ShownColumn(r, "OwnName"), ownName);
+        for (size_t g = 0; g < 8; ++g) EXPECT_EQ(ShownColumn(r, "G" + std::to_string(g)), greetings[g]) << g;
+        // All mailboxes asked for: the header says so instead of a range
+        // of 0 to 0.
+        const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
+        ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
+        EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
         std::vector<std::string> shownAccess = ShownColumn(r, "LastAccess");
         for (std::string& t : shownAccess) t = t.empty() ? "" : "accessed";
         EXPECT_EQ(shownAccess, accessed) << "a mailbox never accessed shows no date";
@@ -847,16 +866,26 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         SCOPED_TRACE("security information");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSecInfo1"));
         EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
-        std::vector<std::string> total, login, fail;
+        // The failures' share of the accesses, in percent with a decimal;
+        // none for a mailbox never accessed.
+        std::vector<std::string> total, login, fail, percent;
         for (uint32_t m : mailboxes) {
             const unitsim::SecurityInfo s = unitsim::sampleSecurity(m);
             total.push_back(std::to_string(s.accessTotal));
             login.push_back(std::to_string(s.noLogin));
             fail.push_back(std::to_string(s.passwordFailures));
+            char share[32] = "";
+            if (s.accessTotal) std::snprintf(share, sizeof share, "%.1f", 100.0 * s.passwordFailures / s.accessTotal);
+            percent.push_back(share);
         }
         EXPECT_EQ(ShownColumn(r, "Total"), total);
         EXPECT_EQ(ShownColumn(r, "Login"), login);
         EXPECT_EQ(ShownColumn(r, "Fail"), fail);
+        EXPECT_EQ(ShownColumn(r, "FailPercent"), percent);
+        const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
+        ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
+        EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
     }
     {
         SCOPED_TRACE("call account by mailbox");
