@@ -525,6 +525,7 @@ private:
                 return {};
             case RefKind::Field:
                 if (record < 0 || static_cast<size_t>(record) >= m_data.rows.size()) return {};
+                if (!ref.addedColumns.empty()) return AddedFields(ref, m_data.rows[static_cast<size_t>(record)]);
                 return m_data.rows[static_cast<size_t>(record)][static_cast<size_t>(ref.column)];
             case RefKind::Parameter:
                 return ParameterValue(m_st, ref.field);
@@ -547,6 +548,28 @@ private:
                 }
         }
         return {};
+    }
+
+    // The sum of a record's fields: empty ones add nothing, and the sum is
+    // empty when all are; a field that is not a number makes it empty.
+    static Value AddedFields(const FieldRef& ref, const std::vector<Value>& row) {
+        long long intSum = 0;
+        double sum = 0;
+        bool any = false, allIntegers = true;
+        std::vector<int> columns{ref.column};
+        columns.insert(columns.end(), ref.addedColumns.begin(), ref.addedColumns.end());
+        for (int c : columns) {
+            const Value& v = row[static_cast<size_t>(c)];
+            if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) continue;
+            const auto n = v.ToNumber();
+            if (!n) return {};
+            any = true;
+            sum += *n;
+            if (!v.IsInteger() || !allIntegers || __builtin_add_overflow(intSum, *v.ToInteger(), &intSum))
+                allIntegers = false;
+        }
+        if (!any) return {};
+        return allIntegers ? Value(intSum) : Value(sum);
     }
 
     Value Summary(const FieldRef& ref, long record) {
@@ -1334,7 +1357,7 @@ private:
         // A value a group header shows is not repeated by the details (a
         // share in percent of a field is a value of its own).
         auto plainField = [](const ObjectDef& od) {
-            return od.ref.kind == RefKind::Field && od.percentOf.kind == RefKind::None;
+            return od.ref.kind == RefKind::Field && od.ref.addedColumns.empty() && od.percentOf.kind == RefKind::None;
         };
         for (const Column& c : detailFields) {
             const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& g) {

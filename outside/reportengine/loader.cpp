@@ -379,6 +379,21 @@ private:
             if (!St().parameters.Find(ref.field)) m_r.Fail(where, "no parameter named '" + ref.field + "'");
             return ref;
         }
+        if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1Char('+'))) {
+            // A sum of the record's fields.
+            static const QRegularExpression field(QStringLiteral("^\\{[^{}?][^{}]*\\}$"));
+            ref.kind = RefKind::Field;
+            for (const QString& part : text.split(QLatin1Char('+'))) {
+                const QString term = part.trimmed();
+                if (!field.match(term).hasMatch()) m_r.Fail(where, "'" + source + "' adds something that is not a field");
+                const int column = ColumnOf(Str(term), where);
+                if (ref.column < 0)
+                    ref.column = column;
+                else
+                    ref.addedColumns.push_back(column);
+            }
+            return ref;
+        }
         if (text.startsWith(QLatin1Char('{'))) {
             ref.kind = RefKind::Field;
             ref.column = ColumnOf(source, where);

@@ -521,7 +521,11 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
          "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}},
         {"type": "field", "name": "Amount", "rect": [200, 0, 50, 14], "value": "{T.Amount}"},
         {"type": "field", "name": "Share", "rect": [250, 0, 50, 14], "value": "{T.Amount}",
-         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}}]}]},
+         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}},
+        {"type": "field", "name": "IdPlusAmount", "rect": [300, 0, 40, 14], "value": "{T.Id} + {T.Amount}"},
+        {"type": "field", "name": "IdPlusName", "rect": [340, 0, 20, 14], "value": "{T.Id}+{T.Name}"},
+        {"type": "field", "name": "OfIdPlusAmount", "rect": [360, 0, 20, 14], "value": "{T.Id}",
+         "percentOf": "{T.Id} + {T.Amount}", "format": {"decimals": 0}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
         {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"},
@@ -554,6 +558,10 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     // nothing (group B has no record of kind 2) is empty, not a division by 0.
     EXPECT_EQ(ObjectTexts(view, 1, "Share"), (std::vector<std::string>{"5.0", "10.0", "15.0", "20.0", "50.0"}));
     EXPECT_EQ(ObjectTexts(view, 1, "GroupShare"), (std::vector<std::string>{"30", "70"}));
+    // A record's fields added up; a text that is no number spoils the sum.
+    EXPECT_EQ(ObjectTexts(view, 1, "IdPlusAmount"), (std::vector<std::string>{"11", "22", "31", "39", "101"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "IdPlusName"), (std::vector<std::string>{"", "", "", "", "1"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "OfIdPlusAmount"), (std::vector<std::string>{"9", "9", "3", "-3", "1"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OfTwos"), (std::vector<std::string>{"300", ""}));
     const reng::DetailRecords& records = view.Records();
     const auto share = std::find(records.columns.begin(), records.columns.end(), "Share");
