@@ -970,6 +970,44 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_NEAR(percent, 100.0, 0.05 * 24);
     }
     {
+        // The receive and notification statuses of each fax in words.
+        SCOPED_TRACE("fax calls");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepFaxCall"));
+        constexpr char kFax[] = "REPORTS.FaxCallReport";
+        const std::string words[] = {text::GetSectionText(kFax, "IDConn"), text::GetSectionText(kFax, "IDBusy"),
+                                     text::GetSectionText(kFax, "IDNoAns")};
+        std::vector<std::string> received, notified;
+        for (const unitsim::FaxCall& f : unitsim::sampleFaxCalls()) {
+            received.push_back(words[f.receiveStatus]);
+            notified.push_back(words[f.notificationStatus]);
+        }
+        EXPECT_EQ(ShownColumn(r, "Recv"), received);
+        EXPECT_EQ(ShownColumn(r, "Notif"), notified);
+    }
+    {
+        // The totals of the counters they add up, and every counter's share
+        // of the calls answered in percent.
+        SCOPED_TRACE("call handling");
+        shown(text::GetSectionText("PARAMETERS", "IDRepCallHand"));
+        const std::array<uint32_t, 25> c = unitsim::sampleCallHandling();
+        const uint32_t answered = c[0] + c[1] + c[2];
+        const auto percent = [&](uint32_t n) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f", 100.0 * n / answered);
+            return std::vector<std::string>{share};
+        };
+        EXPECT_EQ(texts["TotalCallsValue1"], std::vector<std::string>{std::to_string(answered)});
+        EXPECT_EQ(texts["TotalTransfValue5"], std::vector<std::string>{std::to_string(c[3] + c[4] + c[5] + c[6])});
+        EXPECT_EQ(texts["TotMsgTakenValue31"], std::vector<std::string>{std::to_string(c[7] + c[19])})
+            << "left for a subscriber and taken on diversion; none taken on hold";
+        EXPECT_EQ(texts["TotalCallsPercent1"], std::vector<std::string>{"100.0"});
+        EXPECT_EQ(texts["CallerDialedGreetPercent2"], percent(c[0]));
+        EXPECT_EQ(texts["LineBusyPercent14"], percent(c[10]));
+        EXPECT_EQ(texts["DiscnPercent30"], percent(c[24]));
+        EXPECT_EQ(texts["MsgTakenHoldPercent23"], std::vector<std::string>{"0.0"});
+        EXPECT_TRUE(texts["UseTimePercent32"].empty()) << "minutes are no share of calls";
+    }
+    {
         SCOPED_TRACE("custom service");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepCustServ"));
         // One record a service the unit defines, under its name.
