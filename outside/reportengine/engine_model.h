@@ -70,6 +70,7 @@ struct ChartDef {
     int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
     std::uint32_t barColor = 0xFF4060A0;
     bool percent = false;  // each bar shows its share of all bars, in percent
+    std::string labelPrefix;  // text parameter shown before each bar's label ("Drive" 1)
 };
 
 struct SubreportLink {

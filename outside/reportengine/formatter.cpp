@@ -656,6 +656,10 @@ private:
             bar.value = v.ToNumber().value_or(0);
             bar.valueText = FormatValue(m_st, v, DisplayFormat{});
             bar.label = FormatValue(m_st, Eval(chart.label, r), DisplayFormat{});
+            if (!chart.labelPrefix.empty()) {
+                const std::string prefix = ParameterValue(m_st, chart.labelPrefix).ToText();
+                if (!prefix.empty()) bar.label = bar.label.empty() ? prefix : prefix + " " + bar.label;
+            }
             bar.drill = std::move(drill);
             bars.push_back(std::move(bar));
         };

@@ -668,8 +668,8 @@ private:
             def->color = m_r.Color(o, "color", where, def->color);
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
-            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "group", "color", "font",
-                                        "percent"});
+            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "labelPrefix", "group",
+                                        "color", "font", "percent"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
@@ -678,6 +678,11 @@ private:
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
             def->chart.barColor = m_r.Color(o, "color", where, def->chart.barColor);
             def->chart.percent = m_r.Bool(o, "percent", where, false);
+            if (const std::string prefix = m_r.Text(o, "labelPrefix", where); !prefix.empty()) {
+                ParameterField* p = St().parameters.Find(prefix);
+                if (!p) m_r.Fail(where, "no parameter named '" + prefix + "'");
+                def->chart.labelPrefix = p->Name();
+            }
             def->font = m_r.ReadFont(o, where);
             if (def->chart.groupLevel > 0) {
                 if (def->chart.value.kind == RefKind::Field) {

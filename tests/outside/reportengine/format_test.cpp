@@ -513,7 +513,9 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     auto report = Open(Template(R"J([
       {"kind": "reportHeader", "sections": [{"height": 100, "objects": [
         {"type": "chart", "name": "Chart", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
-         "group": 1, "percent": true}]}]},
+         "group": 1, "percent": true},
+        {"type": "chart", "name": "Named", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
+         "group": 1, "labelPrefix": "Minus"}]}]},
       {"kind": "details", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Kind", "rect": [0, 0, 100, 14], "value": "{T.Id}",
          "format": {"valueTexts": {"1": "One", "-1": "Minus"}}},
@@ -554,6 +556,7 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     EXPECT_EQ(ObjectTexts(view, 1, "AllOnes"), std::vector<std::string>{"140"});
     EXPECT_EQ(ObjectTexts(view, 1, "AllOthers"), std::vector<std::string>{"1"});
     EXPECT_EQ(ObjectTexts(view, 1, "Chart"), (std::vector<std::string>{"A", "30.0%", "B", "70.0%"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "Named"), (std::vector<std::string>{"minus A", "60", "minus B", "140"}));
     // Shares in percent of the report's and of a filtered sum; a share of
     // nothing (group B has no record of kind 2) is empty, not a division by 0.
     EXPECT_EQ(ObjectTexts(view, 1, "Share"), (std::vector<std::string>{"5.0", "10.0", "15.0", "20.0", "50.0"}));
