@@ -970,6 +970,33 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_NEAR(percent, 100.0, 0.05 * 24);
     }
     {
+        // Each port's share of the whole connect time, in percent.
+        SCOPED_TRACE("port usage");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepPortUsage1"));
+        const unitsim::PortUsage usage = unitsim::samplePortUsage();
+        double whole = 0;
+        for (const unitsim::PortCounters& p : usage.ports) whole += p.connectTime;
+        std::vector<std::string> shares;
+        for (const unitsim::PortCounters& p : usage.ports) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f", 100.0 * p.connectTime / whole);
+            shares.push_back(share);
+        }
+        EXPECT_EQ(ShownColumn(r, "ConnectPercent"), shares);
+        EXPECT_EQ(texts["HeadPercent"].size(), 1u) << "the column has its heading";
+    }
+    {
+        // Shown as a graph: the bars name their drive.
+        SCOPED_TRACE("disk usage");
+        shown(text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"), 1);
+        const std::string drive = text::GetSectionText("REPORTS.HddUsageReport", "IDDriveNo1");
+        const unitsim::DiskUsage disk = unitsim::sampleDiskUsage();
+        EXPECT_EQ(texts["UsedChart"], (std::vector<std::string>{drive + " 1", std::to_string(disk.used[0]), drive + " 2",
+                                                               "0"}));
+        ASSERT_FALSE(texts["AvailableChart"].empty());
+        EXPECT_EQ(texts["AvailableChart"][0], drive + " 1");
+    }
+    {
         // The receive and notification statuses of each fax in words.
         SCOPED_TRACE("fax calls");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepFaxCall"));
