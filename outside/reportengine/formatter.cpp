@@ -335,15 +335,21 @@ public:
     Value Evaluate(const FieldRef& ref, long record) { return Eval(ref, record); }
 
     // A field object's value: its own, or with "percentOf" its share of
-    // that value in percent (empty when either is not a number or the
-    // whole is 0).
+    // that value in percent, to the decimals it is shown with (empty when
+    // either is not a number or the whole is 0).
     Value ObjectValue(const ObjectDef& od, long record) {
         Value v = Eval(od.ref, record);
         if (od.percentOf.kind == RefKind::None) return v;
         const auto part = v.ToNumber();
         const auto whole = Eval(od.percentOf, record).ToNumber();
         if (!part || !whole || *whole == 0) return {};
-        return Value(100.0 * *part / *whole);
+        double share = 100.0 * *part / *whole;
+        // Kept as shown, so that the exported records hold the page's figure.
+        if (od.format.decimals >= 0) {
+            const double scale = std::pow(10.0, od.format.decimals);
+            share = std::round(share * scale) / scale;
+        }
+        return Value(share);
     }
 
 private:
@@ -1245,7 +1251,11 @@ private:
                 return clean(composer.Evaluate(od.ref, -1).ToText());
             return std::nullopt;
         };
+        // A share in percent beside the figure it is the share of takes that
+        // figure's label, marked as a percentage.
+        const bool share = field.percentOf.kind != RefKind::None;
         const ObjectDef* best = nullptr;
+        bool pastField = false;
         for (auto& object : ReportState::Objects(own)) {
             const ObjectDef& od = ReportState::Def(*object);
             if (&od == &field || od.rect.right() > field.rect.left() + 0.5) continue;
@@ -1260,10 +1270,13 @@ private:
                            o.rect.left() >= od.rect.right() - 0.5 && o.rect.right() <= field.rect.left() + 0.5 &&
                            o.rect.bottom() > field.rect.top() && o.rect.top() < field.rect.bottom();
                 });
-            if (between) continue;
-            if (!best || od.rect.right() > best->rect.right()) best = &od;
+            if (between && !share) continue;
+            if (!best || od.rect.right() > best->rect.right()) {
+                best = &od;
+                pastField = between;
+            }
         }
-        if (best) return *labelText(*best);
+        if (best) return *labelText(*best) + (pastField ? " (%)" : "");
         // A column title stands over this column alone (a title over the
         // whole page is none); the narrowest one is taken.
         const double middle = field.rect.center().x();

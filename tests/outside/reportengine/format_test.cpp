@@ -571,6 +571,10 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     ASSERT_NE(share, records.columns.end());
     EXPECT_EQ(records.texts.at(3).at(static_cast<size_t>(share - records.columns.begin())), "20.0")
         << "the exported records hold the share too, beside the amount it is the share of";
+    // The exported share is the figure shown: 1 of 11 is 9 %, not 9.0909...
+    const auto ofSum = std::find(records.columns.begin(), records.columns.end(), "OfIdPlusAmount");
+    ASSERT_NE(ofSum, records.columns.end());
+    EXPECT_EQ(records.values.at(0).at(static_cast<size_t>(ofSum - records.columns.begin())), Value(9.0));
 }
 
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
