@@ -1048,6 +1048,46 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
     }
 }
 
+// A range typed into the subscriber setup and security criteria is named in
+// the report's header (the all-mailboxes wording is for all mailboxes only).
+TEST_F(ReportsPageKinds, ARangeTypedIntoTheCriteriaIsNamedInTheHeader) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    for (const char* key : {"IDRepSubSetup1", "IDRepSecInfo1"}) {
+        SCOPED_TRACE(key);
+        ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", key));
+        ASSERT_FALSE(HasFatalFailure());
+        reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
+        ASSERT_TRUE(criteria->range()->isChecked());
+        criteria->firstMailbox()->selectAll();
+        QTest::keyClicks(criteria->firstMailbox(), "103");
+        criteria->lastMailbox()->selectAll();
+        QTest::keyClicks(criteria->lastMailbox(), "105");
+        std::map<std::string, std::vector<std::string>> header;  // the report header's texts by object
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            if (reng::View* made = view.PaintableView())
+                for (const reng::RenderedItem& item : made->Page(1).items)
+                    if (item.kind == reng::ItemKind::Text && item.rect.top() < made->Page(1).items.front().rect.top() + 60)
+                        header[item.objectName].push_back(item.text);
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(header["MbxRange"], std::vector<std::string>{text::GetSectionText("REPORTS", "IDForMbxRange")});
+        EXPECT_EQ(header["First"], std::vector<std::string>{"103"});
+        EXPECT_EQ(header["Last"], std::vector<std::string>{"105"});
+        EXPECT_TRUE(header["AllMailboxes"].empty());
+    }
+}
+
 // Data the unit sends that a kind cannot read (too many records, a reply of
 // another size, more fax entries than the block holds) is refused when the
 // user shows the report: the read reached the unit, one box says why with
