@@ -41,6 +41,7 @@ struct FieldRef {
     SpecialField special = SpecialField::PageNumber;
     std::string source;  // as written in the template
     int column = -1;     // Field, Summary: the column in the report's records
+    std::vector<int> addedColumns;  // Field: the record's further fields added to it ("{T.A} + {T.B}")
     int filterColumn = -1;       // Summary: only records whose field in this column ...
     long long filterValue = 0;   // ... equals this number take part
 };
@@ -69,6 +70,7 @@ struct ChartDef {
     int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
     std::uint32_t barColor = 0xFF4060A0;
     bool percent = false;  // each bar shows its share of all bars, in percent
+    std::string labelPrefix;  // text parameter shown before each bar's label ("Drive" 1)
 };
 
 struct SubreportLink {
@@ -85,6 +87,7 @@ struct ObjectDef {
     Alignment alignment = Alignment::Left;
     double sizeFactor = 1;
     FieldRef ref;
+    FieldRef percentOf;  // Field: shown as its share of this value, in percent
     DisplayFormat format;
     std::uint32_t color = 0xFF000000;
     std::uint32_t fill = 0;

@@ -334,6 +334,24 @@ public:
 
     Value Evaluate(const FieldRef& ref, long record) { return Eval(ref, record); }
 
+    // A field object's value: its own, or with "percentOf" its share of
+    // that value in percent, to the decimals it is shown with (empty when
+    // either is not a number or the whole is 0).
+    Value ObjectValue(const ObjectDef& od, long record) {
+        Value v = Eval(od.ref, record);
+        if (od.percentOf.kind == RefKind::None) return v;
+        const auto part = v.ToNumber();
+        const auto whole = Eval(od.percentOf, record).ToNumber();
+        if (!part || !whole || *whole == 0) return {};
+        double share = 100.0 * *part / *whole;
+        // Kept as shown, so that the exported records hold the page's figure.
+        if (od.format.decimals >= 0) {
+            const double scale = std::pow(10.0, od.format.decimals);
+            share = std::round(share * scale) / scale;
+        }
+        return Value(share);
+    }
+
 private:
     Area* FindArea(AreaKind kind, int level) {
         for (auto& a : m_st.areas) {
@@ -504,7 +522,7 @@ private:
                     break;
             }
         }
-        return FormatValue(m_st, Eval(ref, record), od.format);
+        return FormatValue(m_st, ObjectValue(od, record), od.format);
     }
 
     Value Eval(const FieldRef& ref, long record) {
@@ -513,6 +531,7 @@ private:
                 return {};
             case RefKind::Field:
                 if (record < 0 || static_cast<size_t>(record) >= m_data.rows.size()) return {};
+                if (!ref.addedColumns.empty()) return AddedFields(ref, m_data.rows[static_cast<size_t>(record)]);
                 return m_data.rows[static_cast<size_t>(record)][static_cast<size_t>(ref.column)];
             case RefKind::Parameter:
                 return ParameterValue(m_st, ref.field);
@@ -535,6 +554,28 @@ private:
                 }
         }
         return {};
+    }
+
+    // The sum of a record's fields: empty ones add nothing, and the sum is
+    // empty when all are; a field that is not a number makes it empty.
+    static Value AddedFields(const FieldRef& ref, const std::vector<Value>& row) {
+        long long intSum = 0;
+        double sum = 0;
+        bool any = false, allIntegers = true;
+        std::vector<int> columns{ref.column};
+        columns.insert(columns.end(), ref.addedColumns.begin(), ref.addedColumns.end());
+        for (int c : columns) {
+            const Value& v = row[static_cast<size_t>(c)];
+            if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) continue;
+            const auto n = v.ToNumber();
+            if (!n) return {};
+            any = true;
+            sum += *n;
+            if (!v.IsInteger() || !allIntegers || __builtin_add_overflow(intSum, *v.ToInteger(), &intSum))
+                allIntegers = false;
+        }
+        if (!any) return {};
+        return allIntegers ? Value(intSum) : Value(sum);
     }
 
     Value Summary(const FieldRef& ref, long record) {
@@ -621,6 +662,10 @@ private:
             bar.value = v.ToNumber().value_or(0);
             bar.valueText = FormatValue(m_st, v, DisplayFormat{});
             bar.label = FormatValue(m_st, Eval(chart.label, r), DisplayFormat{});
+            if (!chart.labelPrefix.empty()) {
+                const std::string prefix = ParameterValue(m_st, chart.labelPrefix).ToText();
+                if (!prefix.empty()) bar.label = bar.label.empty() ? prefix : prefix + " " + bar.label;
+            }
             bar.drill = std::move(drill);
             bars.push_back(std::move(bar));
         };
@@ -1206,7 +1251,11 @@ private:
                 return clean(composer.Evaluate(od.ref, -1).ToText());
             return std::nullopt;
         };
+        // A share in percent beside the figure it is the share of takes that
+        // figure's label, marked as a percentage.
+        const bool share = field.percentOf.kind != RefKind::None;
         const ObjectDef* best = nullptr;
+        bool pastField = false;
         for (auto& object : ReportState::Objects(own)) {
             const ObjectDef& od = ReportState::Def(*object);
             if (&od == &field || od.rect.right() > field.rect.left() + 0.5) continue;
@@ -1221,10 +1270,13 @@ private:
                            o.rect.left() >= od.rect.right() - 0.5 && o.rect.right() <= field.rect.left() + 0.5 &&
                            o.rect.bottom() > field.rect.top() && o.rect.top() < field.rect.bottom();
                 });
-            if (between) continue;
-            if (!best || od.rect.right() > best->rect.right()) best = &od;
+            if (between && !share) continue;
+            if (!best || od.rect.right() > best->rect.right()) {
+                best = &od;
+                pastField = between;
+            }
         }
-        if (best) return *labelText(*best);
+        if (best) return *labelText(*best) + (pastField ? " (%)" : "");
         // A column title stands over this column alone (a title over the
         // whole page is none); the narrowest one is taken.
         const double middle = field.rect.center().x();
@@ -1319,11 +1371,14 @@ private:
             }
         }
         std::stable_sort(detailFields.begin(), detailFields.end(), byPosition);
-        // A value a group header shows is not repeated by the details.
+        // A value a group header shows is not repeated by the details (a
+        // share in percent of a field is a value of its own).
+        auto plainField = [](const ObjectDef& od) {
+            return od.ref.kind == RefKind::Field && od.ref.addedColumns.empty() && od.percentOf.kind == RefKind::None;
+        };
         for (const Column& c : detailFields) {
             const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& g) {
-                return g.od->ref.kind == RefKind::Field && c.od->ref.kind == RefKind::Field &&
-                       g.od->ref.column == c.od->ref.column;
+                return plainField(*g.od) && plainField(*c.od) && g.od->ref.column == c.od->ref.column;
             });
             if (!shown) columns.push_back(c);
         }
@@ -1349,7 +1404,7 @@ private:
             std::vector<Value> values;
             std::vector<std::string> texts;
             for (const Column& c : columns) {
-                Value v = composer.Evaluate(c.od->ref, static_cast<long>(r));
+                Value v = composer.ObjectValue(*c.od, static_cast<long>(r));
                 texts.push_back(FormatValue(m_st, v, c.od->format));
                 // A value shown as a word is that word to the exporters too.
                 if (ShownAsValueText(v, c.od->format)) v = Value(texts.back());

@@ -379,6 +379,21 @@ private:
             if (!St().parameters.Find(ref.field)) m_r.Fail(where, "no parameter named '" + ref.field + "'");
             return ref;
         }
+        if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1Char('+'))) {
+            // A sum of the record's fields.
+            static const QRegularExpression field(QStringLiteral("^\\{[^{}?][^{}]*\\}$"));
+            ref.kind = RefKind::Field;
+            for (const QString& part : text.split(QLatin1Char('+'))) {
+                const QString term = part.trimmed();
+                if (!field.match(term).hasMatch()) m_r.Fail(where, "'" + source + "' adds something that is not a field");
+                const int column = ColumnOf(Str(term), where);
+                if (ref.column < 0)
+                    ref.column = column;
+                else
+                    ref.addedColumns.push_back(column);
+            }
+            return ref;
+        }
         if (text.startsWith(QLatin1Char('{'))) {
             ref.kind = RefKind::Field;
             ref.column = ColumnOf(source, where);
@@ -571,6 +586,18 @@ private:
         }
     }
 
+    // A parameter that switches a section: a boolean, or a whole number that
+    // counts as true while it is not 0.
+    std::string SwitchParameter(const QJsonObject& o, const char* key, const std::string& where) {
+        const std::string name = m_r.Text(o, key, where);
+        if (name.empty()) return name;
+        ParameterField* p = St().parameters.Find(name);
+        if (!p) m_r.Fail(where, "no parameter named '" + name + "'");
+        if (p->Type() != FieldType::Boolean && p->Type() != FieldType::Integer)
+            m_r.Fail(where, "parameter '" + name + "' is neither boolean nor integer");
+        return p->Name();
+    }
+
     std::string BoolParameter(const QJsonObject& o, const char* key, const std::string& where) {
         const std::string name = m_r.Text(o, key, where);
         if (name.empty()) return name;
@@ -609,10 +636,15 @@ private:
             def->rect = m_r.Rect(o, where);
         } else if (type == "field") {
             m_r.CheckKeys(o, where,
-                          {"type", "name", "rect", "suppress", "value", "format", "font", "align", "color", "drill"});
+                          {"type", "name", "rect", "suppress", "value", "percentOf", "format", "font", "align", "color",
+                           "drill"});
             def->kind = ObjectKind::Field;
             def->name = name("Field");
             def->ref = ParseRef(m_r.Text(o, "value", where, true), where);
+            if (const std::string whole = m_r.Text(o, "percentOf", where); !whole.empty()) {
+                def->percentOf = ParseRef(whole, where);
+                ResolveLevel(def->percentOf, area, groupLevel);
+            }
             ReadFormat(o, def->format, where);
             def->font = m_r.ReadFont(o, where);
             def->color = m_r.Color(o, "color", where, def->color);
@@ -636,8 +668,8 @@ private:
             def->color = m_r.Color(o, "color", where, def->color);
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
-            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "group", "color", "font",
-                                        "percent"});
+            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "labelPrefix", "group",
+                                        "color", "font", "percent"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
@@ -646,6 +678,11 @@ private:
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
             def->chart.barColor = m_r.Color(o, "color", where, def->chart.barColor);
             def->chart.percent = m_r.Bool(o, "percent", where, false);
+            if (const std::string prefix = m_r.Text(o, "labelPrefix", where); !prefix.empty()) {
+                ParameterField* p = St().parameters.Find(prefix);
+                if (!p) m_r.Fail(where, "no parameter named '" + prefix + "'");
+                def->chart.labelPrefix = p->Name();
+            }
             def->font = m_r.ReadFont(o, where);
             if (def->chart.groupLevel > 0) {
                 if (def->chart.value.kind == RefKind::Field) {
@@ -742,9 +779,9 @@ private:
                 sd->suppressed = m_r.Bool(s, "suppress", sw, false);
                 if (s.contains(QLatin1String("suppressIf")) && s.contains(QLatin1String("suppressIfNot")))
                     m_r.Fail(sw, "'suppressIf' and 'suppressIfNot' exclude each other");
-                sd->suppressIfParameter = BoolParameter(s, "suppressIf", sw);
+                sd->suppressIfParameter = SwitchParameter(s, "suppressIf", sw);
                 if (sd->suppressIfParameter.empty()) {
-                    sd->suppressIfParameter = BoolParameter(s, "suppressIfNot", sw);
+                    sd->suppressIfParameter = SwitchParameter(s, "suppressIfNot", sw);
                     sd->suppressIfNot = !sd->suppressIfParameter.empty();
                 }
                 if (s.contains(QLatin1String("suppressIfBlank"))) {

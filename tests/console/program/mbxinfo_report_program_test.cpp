@@ -64,10 +64,24 @@ protected:
         // 09:00-18:00 (the message deleted after sending) and all Tuesday.
         unitsim::Bytes table = unit.table(1).value_or(unitsim::Bytes());
         for (size_t at = 0; at + kRecordSize <= table.size(); at += kRecordSize) {
-            // Mailbox 102 waits 25 seconds for an answer, its lamp off.
+            // Mailbox 102 waits 25 seconds for an answer, its lamp off; it
+            // screens its calls (the custom service number stays unused);
+            // no device notification, no callback number entry, no external
+            // delivery, no auto forward (copying), no automatic login; its
+            // e-mails carry the voice file but are not sent.
             if (RecordNumber(table, at) == kChanged + 1) {
-                table[at + 90] = 25;
-                table[at + 129] &= 0xFE;
+                uint8_t* r = table.data() + at;
+                r[90] = 25;
+                r[129] &= 0xFA;
+                r[91] = 0x02;
+                r[92] = 9;
+                r[93] &= 0xBF;
+                r[130] = 0;
+                r[417] = 0;
+                r[420] = 0;
+                r[426] = 0;
+                r[558] = 0;
+                r[784] = 0x02;
             }
             if (RecordNumber(table, at) != kChanged) continue;
             uint8_t* r = table.data() + at;
@@ -76,6 +90,21 @@ protected:
             // a beeper, told of urgent messages only, all the time.
             r[90] = 0;
             r[129] |= 0x01;
+            // Calls blocked, transferred to custom service 7 and, when
+            // unanswered, to a specified number; device notification of
+            // unreceived messages; the callback number entered before the
+            // message is recorded; external delivery and auto forward
+            // (moving) active; automatic login; e-mail sent, no voice file.
+            r[91] = 0x41;
+            r[92] = 6;  // numbered from 0 in the record
+            r[93] |= 0x40;
+            r[129] |= 0x04;
+            r[130] = 3;
+            r[417] = 1;
+            r[420] = 1;
+            r[426] = 1;
+            r[558] = 1;
+            r[784] = 0x01;
             r[131] = 1;
             r[131 + 33] = 1;
             r[131 + 34] = 1;
@@ -250,6 +279,11 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
     // The record's codes shown as the words the mailbox page uses.
     constexpr char kEnum[] = "PARAMETERS.ENUM";
     constexpr char kLogin[] = "REPORTS.MailboxInformationReport.AutomaticLogin";
+    constexpr char kInfo[] = "REPORTS.MailboxInformationReport";
+    constexpr char kNotif[] = "REPORTS.MailboxInformationReport.NotificationParameters";
+    constexpr char kForward[] = "REPORTS.MailboxInformationReport.AutoForwarding";
+    constexpr char kRecordings[] = "REPORTS.CustomServiceReport";
+    constexpr char kLists[] = "REPORTS.MailboxInformationReport.DistributionList";
     struct Coded {
         std::string mailbox;
         const char* object;
@@ -262,7 +296,45 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
         {"102", "V_c_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 1)},
         {changed, "Type", text::GetSectionText(kEnum, "IDNotifType_Enum2")},
         {changed, "Device", text::GetSectionText(kEnum, "IDDeviceType_Enum2")},
-        {changed, "Mode", text::GetSectionText("REPORTS.MailboxInformationReport.NotificationParameters", "IDCont")},
+        {changed, "Mode", text::GetSectionText(kNotif, "IDCont")},
+        // The call transfer status: a line for each service the mailbox
+        // has, the custom service with its number.
+        {changed, "V_a_10_0", text::GetSectionText(kInfo, "IDCallBlocking")},
+        {changed, "V_a_10_1", ""},
+        {"102", "V_a_10_0", ""},
+        {"102", "V_a_10_1", text::GetSectionText(kInfo, "IDCallScreening")},
+        {changed, "V_a_10_6", text::GetSectionTextWithoutLastWord(kInfo, "IDTransfCS")},
+        {changed, "V_a_10_6n", "7"},
+        {"102", "V_a_10_6", ""},
+        {"102", "V_a_10_6n", ""},
+        {changed, "V_a_10_7", text::GetSectionTextWithoutLastWord(kInfo, "IDTransfNo")},
+        {"102", "V_a_10_7", ""},
+        {changed, "V_c_2", text::GetSectionText(kNotif, "IDBefore")},
+        {"102", "V_c_2", text::GetSectionText(kNotif, "IDDisable")},
+        {changed, "V_c_3", text::GetSectionWordItem(kNotif, "IDYesNo", 0)},
+        {"102", "V_c_3", text::GetSectionWordItem(kNotif, "IDYesNo", 1)},
+        {changed, "V_f_1", text::GetSectionWordItem(kNotif, "IDYesNo", 0)},
+        {"102", "V_f_1", text::GetSectionWordItem(kNotif, "IDYesNo", 1)},
+        {changed, "V_g_1", text::GetSectionWordItem(kNotif, "IDYesNo", 0)},
+        {"102", "V_g_1", text::GetSectionWordItem(kNotif, "IDYesNo", 1)},
+        {changed, "V_g_4", text::GetSectionText(kForward, "IDMove")},
+        {"102", "V_g_4", text::GetSectionText(kForward, "IDCopy")},
+        {changed, "V_l_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 0)},
+        {"102", "V_l_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 1)},
+        {changed, "V_o_0", text::GetSectionListItem(kLogin, "IDEnableDisable", 0)},
+        {"102", "V_o_0", text::GetSectionListItem(kLogin, "IDEnableDisable", 1)},
+        {changed, "V_o_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 1)},
+        {"102", "V_o_1", text::GetSectionListItem(kLogin, "IDEnableDisable", 0)},
+        // The recordings the unit reports: mailbox 101 has its name, its
+        // second interview question and its busy greeting recorded.
+        {changed, "V_p_1", text::GetSectionText(kRecordings, "IDRec")},
+        {"102", "V_p_1", text::GetSectionText(kRecordings, "IDNorec")},
+        {changed, "V_q_1", text::GetSectionText(kRecordings, "IDNorec")},
+        {changed, "V_q_2", text::GetSectionText(kRecordings, "IDRec")},
+        {changed, "V_r_1", text::GetSectionText(kRecordings, "IDNorec")},
+        {changed, "V_r_2", text::GetSectionText(kRecordings, "IDRec")},
+        // Each list is named with its number.
+        {changed, "ListWord", text::GetSectionTextWithoutLastWord(kLists, "IDListNo")},
     };
     for (const Coded& c : coded) {
         SCOPED_TRACE(c.mailbox + " " + c.object);

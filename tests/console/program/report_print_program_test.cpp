@@ -534,13 +534,17 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDay
         if (const auto m = QRegularExpression("^\\s*(\\[\\d\\])\\s").match(line); m.hasMatch())
             keys.push_back(m.captured(1).toStdString());
     EXPECT_EQ(keys, (std::vector<std::string>{"[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[0]"}));
-    EXPECT_LT(part.indexOf(QRegularExpression("^\\s*1\\s+Team", QRegularExpression::MultilineOption)),
+    // Each list named with its number.
+    constexpr char kLists[] = "REPORTS.MailboxInformationReport.DistributionList";
+    const std::string list = text::GetSectionTextWithoutLastWord(kLists, "IDListNo");
+    EXPECT_LT(part.indexOf(QRegularExpression(QString::fromStdString("^\\s*" + list + "\\s*1\\s+Team"),
+                                              QRegularExpression::MultilineOption)),
               part.indexOf(QRegularExpression(
-                  QString::fromStdString(
-                      "^\\s*2\\s+" +
-                      text::GetSectionListItem("REPORTS.MailboxInformationReport.DistributionList", "IDRecNoRec", 1)),
+                  QString::fromStdString("^\\s*" + list + "\\s*2\\s+" +
+                                         text::GetSectionListItem(kLists, "IDRecNoRec", 1)),
                   QRegularExpression::MultilineOption)))
-        << "the first list before the second";
+        << "the first list before the second\n"
+        << part.toStdString();
     // The e-mail schedule: Tuesday all day, the other days not used.
     constexpr char kEmail[] = "REPORTS.MailboxInformationReport.EmailOption";
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1)

@@ -808,6 +808,10 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
                         if (item.kind == reng::ItemKind::Text && !item.objectName.empty())
                             texts[item.objectName].push_back(item.text);
             }
+            std::string shot = name;
+            for (char& c : shot)
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            Grab(preview, shot);
             preview->reject();
         });
         const size_t boxes = Boxes().size();
@@ -845,35 +849,58 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         SCOPED_TRACE("subscriber setup");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSubSetup1"));
         EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
-        std::vector<std::string> last, password, accessed;
+        // The password, the owner's name and each greeting in words: a
+        // recorded one says so, one not recorded shows nothing.
+        constexpr char kSetup[] = "REPORTS.SubscriberSetupReport";
+        const std::string recorded = text::GetSectionText("REPORTS.CustomServiceReport", "IDRec");
+        std::vector<std::string> last, password, ownName, accessed;
+        std::vector<std::vector<std::string>> greetings(8);
         for (uint32_t m : mailboxes) {
             const unitsim::SubscriberStatus s = unitsim::sampleSubscriber(m);
             last.push_back(s.lastName);
-            password.push_back(std::to_string(s.passwordChanged));
+            password.push_back(text::GetSectionText(kSetup, s.passwordChanged ? "IDChanged" : "IDDefault"));
+            ownName.push_back(s.ownName ? recorded : "");
+            for (size_t g = 0; g < 8; ++g) greetings[g].push_back(s.greetings[g] ? recorded : "");
             accessed.push_back(s.lastAccess[1] ? "accessed" : "");
         }
         EXPECT_EQ(ShownColumn(r, "Last"), last);
         EXPECT_EQ(ShownColumn(r, "Password"), password);
+        EXPECT_EQ(ShownColumn(r, "OwnName"), ownName);
+        for (size_t g = 0; g < 8; ++g) EXPECT_EQ(ShownColumn(r, "G" + std::to_string(g)), greetings[g]) << g;
+        // All mailboxes asked for: the header says so instead of a range
+        // of 0 to 0.
+        const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
+        ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
+        EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
         std::vector<std::string> shownAccess = ShownColumn(r, "LastAccess");
         for (std::string& t : shownAccess) t = t.empty() ? "" : "accessed";
         EXPECT_EQ(shownAccess, accessed) << "a mailbox never accessed shows no date";
-        expectNoRange();
     }
     {
         SCOPED_TRACE("security information");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepSecInfo1"));
         EXPECT_EQ(ShownColumn(r, "Mailbox"), numbers);
-        std::vector<std::string> total, login, fail;
+        // The failures' share of the accesses, in percent with a decimal;
+        // none for a mailbox never accessed.
+        std::vector<std::string> total, login, fail, percent;
         for (uint32_t m : mailboxes) {
             const unitsim::SecurityInfo s = unitsim::sampleSecurity(m);
             total.push_back(std::to_string(s.accessTotal));
             login.push_back(std::to_string(s.noLogin));
             fail.push_back(std::to_string(s.passwordFailures));
+            char share[32] = "";
+            if (s.accessTotal) std::snprintf(share, sizeof share, "%.1f", 100.0 * s.passwordFailures / s.accessTotal);
+            percent.push_back(share);
         }
         EXPECT_EQ(ShownColumn(r, "Total"), total);
         EXPECT_EQ(ShownColumn(r, "Login"), login);
         EXPECT_EQ(ShownColumn(r, "Fail"), fail);
-        expectNoRange();
+        EXPECT_EQ(ShownColumn(r, "FailPercent"), percent);
+        const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
+        ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
+        EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
     }
     {
         SCOPED_TRACE("call account by mailbox");
@@ -958,6 +985,71 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_NEAR(percent, 100.0, 0.05 * 24);
     }
     {
+        // Each port's share of the whole connect time, in percent.
+        SCOPED_TRACE("port usage");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepPortUsage1"));
+        const unitsim::PortUsage usage = unitsim::samplePortUsage();
+        double whole = 0;
+        for (const unitsim::PortCounters& p : usage.ports) whole += p.connectTime;
+        std::vector<std::string> shares;
+        for (const unitsim::PortCounters& p : usage.ports) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f", 100.0 * p.connectTime / whole);
+            shares.push_back(share);
+        }
+        EXPECT_EQ(ShownColumn(r, "ConnectPercent"), shares);
+        EXPECT_EQ(texts["HeadPercent"].size(), 1u) << "the column has its heading";
+    }
+    {
+        // Shown as a graph: the bars name their drive.
+        SCOPED_TRACE("disk usage");
+        shown(text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"), 1);
+        const std::string drive = text::GetSectionText("REPORTS.HddUsageReport", "IDDriveNo1");
+        const unitsim::DiskUsage disk = unitsim::sampleDiskUsage();
+        EXPECT_EQ(texts["UsedChart"], (std::vector<std::string>{drive + " 1", std::to_string(disk.used[0]), drive + " 2",
+                                                               "0"}));
+        ASSERT_FALSE(texts["AvailableChart"].empty());
+        EXPECT_EQ(texts["AvailableChart"][0], drive + " 1");
+    }
+    {
+        // The receive and notification statuses of each fax in words.
+        SCOPED_TRACE("fax calls");
+        const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepFaxCall"));
+        constexpr char kFax[] = "REPORTS.FaxCallReport";
+        const std::string words[] = {text::GetSectionText(kFax, "IDConn"), text::GetSectionText(kFax, "IDBusy"),
+                                     text::GetSectionText(kFax, "IDNoAns")};
+        std::vector<std::string> received, notified;
+        for (const unitsim::FaxCall& f : unitsim::sampleFaxCalls()) {
+            received.push_back(words[f.receiveStatus]);
+            notified.push_back(words[f.notificationStatus]);
+        }
+        EXPECT_EQ(ShownColumn(r, "Recv"), received);
+        EXPECT_EQ(ShownColumn(r, "Notif"), notified);
+    }
+    {
+        // The totals of the counters they add up, and every counter's share
+        // of the calls answered in percent.
+        SCOPED_TRACE("call handling");
+        shown(text::GetSectionText("PARAMETERS", "IDRepCallHand"));
+        const std::array<uint32_t, 25> c = unitsim::sampleCallHandling();
+        const uint32_t answered = c[0] + c[1] + c[2];
+        const auto percent = [&](uint32_t n) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.1f", 100.0 * n / answered);
+            return std::vector<std::string>{share};
+        };
+        EXPECT_EQ(texts["TotalCallsValue1"], std::vector<std::string>{std::to_string(answered)});
+        EXPECT_EQ(texts["TotalTransfValue5"], std::vector<std::string>{std::to_string(c[3] + c[4] + c[5] + c[6])});
+        EXPECT_EQ(texts["TotMsgTakenValue31"], std::vector<std::string>{std::to_string(c[7] + c[19])})
+            << "left for a subscriber and taken on diversion; none taken on hold";
+        EXPECT_EQ(texts["TotalCallsPercent1"], std::vector<std::string>{"100.0"});
+        EXPECT_EQ(texts["CallerDialedGreetPercent2"], percent(c[0]));
+        EXPECT_EQ(texts["LineBusyPercent14"], percent(c[10]));
+        EXPECT_EQ(texts["DiscnPercent30"], percent(c[24]));
+        EXPECT_EQ(texts["MsgTakenHoldPercent23"], std::vector<std::string>{"0.0"});
+        EXPECT_TRUE(texts["UseTimePercent32"].empty()) << "minutes are no share of calls";
+    }
+    {
         SCOPED_TRACE("custom service");
         const reng::DetailRecords r = shown(text::GetSectionText("PARAMETERS", "IDRepCustServ"));
         // One record a service the unit defines, under its name.
@@ -968,6 +1060,46 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
                 names.push_back(reports::NameText(reports::Field(services.data() + n * 188 + 2, 32)));
         EXPECT_FALSE(names.empty());
         EXPECT_EQ(ShownColumn(r, "V_1_0"), names);
+    }
+}
+
+// A range typed into the subscriber setup and security criteria is named in
+// the report's header (the all-mailboxes wording is for all mailboxes only).
+TEST_F(ReportsPageKinds, ARangeTypedIntoTheCriteriaIsNamedInTheHeader) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    for (const char* key : {"IDRepSubSetup1", "IDRepSecInfo1"}) {
+        SCOPED_TRACE(key);
+        ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", key));
+        ASSERT_FALSE(HasFatalFailure());
+        reports::CriteriaDialogWidget* criteria = page->shownCriteria();
+        QTest::mouseClick(criteria->range(), Qt::LeftButton, {}, QPoint(6, criteria->range()->height() / 2));
+        ASSERT_TRUE(criteria->range()->isChecked());
+        criteria->firstMailbox()->selectAll();
+        QTest::keyClicks(criteria->firstMailbox(), "103");
+        criteria->lastMailbox()->selectAll();
+        QTest::keyClicks(criteria->lastMailbox(), "105");
+        std::map<std::string, std::vector<std::string>> header;  // the report header's texts by object
+        bool seen = false;
+        OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+            seen = true;
+            reports::CReportViewControl& view = preview->Viewer().View();
+            EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+            if (reng::View* made = view.PaintableView())
+                for (const reng::RenderedItem& item : made->Page(1).items)
+                    if (item.kind == reng::ItemKind::Text && item.rect.top() < made->Page(1).items.front().rect.top() + 60)
+                        header[item.objectName].push_back(item.text);
+            preview->reject();
+        });
+        QTest::mouseClick(page->showButton(), Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(header["MbxRange"], std::vector<std::string>{text::GetSectionText("REPORTS", "IDForMbxRange")});
+        EXPECT_EQ(header["First"], std::vector<std::string>{"103"});
+        EXPECT_EQ(header["Last"], std::vector<std::string>{"105"});
+        EXPECT_TRUE(header["AllMailboxes"].empty());
     }
 }
 

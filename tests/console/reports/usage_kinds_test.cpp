@@ -460,6 +460,18 @@ TEST_F(console_reports_UsageKinds, TemplatesShowTheBoundRows) {
     CMailboxUsageReport usageKind(All());
     usageKind.Prepare(usageData);
     auto usageReport = OpenWithData(app, usageKind, usageData, &BindMailboxUsage);
+    // The call handling figures top to bottom, the totals among them, then
+    // each one's share of the calls answered (the usage minutes are none).
+    std::vector<std::string> handlingHeadings = {
+        "Total Calls Answered", "Caller Dialed During Greeting", "Caller Hang Up During Greeting", "Greeting Complete",
+        "Total Transfers", "Transfer by Timeout", "\"0\" key for Operator", "Single Key Request (except \"0\" )",
+        "Full Extension Requests", "Left a Message for a Subscriber", "Logon Sessions", "Fax Call Answering",
+        "Line Busy", "Ring No Answer", "Call Blocking", "Rejected", "Illegal Number", "Call Connected",
+        "Call Connected", "Hold Abandoned", "Message Taken", "Message Taken", "External Transfer", "Intercom Paging",
+        "Call a Beeper", "Transfer to Custom Service", "Disconnected", "Total Messages Taken"};
+    const size_t counted = handlingHeadings.size();
+    handlingHeadings.push_back("Total Usage in Minutes");
+    for (size_t i = 0; i < counted; ++i) handlingHeadings.push_back(handlingHeadings[i] + " (%)");
     const Sheet sheets[] = {
         {"mailbox usage",
          *usageReport,
@@ -475,13 +487,13 @@ TEST_F(console_reports_UsageKinds, TemplatesShowTheBoundRows) {
          { "Date", "Time", "Port", "Fax-1", "Fax-2" }},
         {"call handling",
          *handlingReport,
-         { "Caller Dialed During Greeting", "Caller Hang Up During Greeting", "Greeting Complete", "Transfer by Timeout", "\"0\" key for Operator", "Single Key Request (except \"0\" )", "Full Extension Requests", "Left a Message for a Subscriber", "Logon Sessions", "Fax Call Answering", "Line Busy", "Ring No Answer", "Call Blocking", "Rejected", "Illegal Number", "Call Connected", "Call Connected", "Hold Abandoned", "Message Taken", "Message Taken", "External Transfer", "Intercom Paging", "Call a Beeper", "Transfer to Custom Service", "Disconnected", "Total Usage in Minutes" }},
+         handlingHeadings},
         {"subscriber setup",
          *subscriberReport,
          { "Mailbox", "First", "Last", "G0", "G1", "G2", "G3", "G4", "G5", "G6", "G7", "Owner Name", "Password", "Last Access" }},
         {"security",
          *securityReport,
-         { "Mailbox", "Last Change", "Last Access", "Total Access", "Number of Login", "Access Failure" }},
+         { "Mailbox", "Last Change", "Last Access", "Total Access", "Number of Login", "Access Failure", "Percentage of Failure (%)" }},
     };
     for (const Sheet& sheet : sheets) {
         SCOPED_TRACE(sheet.name);

@@ -1,6 +1,7 @@
 // Formatting reports into pages: pagination, display formats, suppressed
 // sections, subreports, the event sink, progress, search, drill-down, the
 // detail records for exporters, painting and printing.
+#include <algorithm>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -217,30 +218,39 @@ TEST(DisplayFormats, NumbersTakeDecimalsGroupingAndAffixes) {
     }
 }
 
-TEST(Sections, SuppressedByFlagOrBooleanParameter) {
+// A number switches a section as a boolean does: true while it is not 0
+// (a mailbox range that starts at 0 stands for all mailboxes).
+TEST(Sections, SuppressedByFlagOrBooleanOrNumberParameter) {
     struct Case {
         bool hide;
         bool show;
+        int first;
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {false, false, {"Always", "WhenNotHidden"}},
-        {true, false, {"Always"}},
-        {false, true, {"Always", "WhenNotHidden", "WhenShown"}},
-        {true, true, {"Always", "WhenShown"}},
+        {false, false, 0, {"Always", "WhenNotHidden", "WhenAll"}},
+        {true, false, 0, {"Always", "WhenAll"}},
+        {false, true, 0, {"Always", "WhenNotHidden", "WhenShown", "WhenAll"}},
+        {true, true, 0, {"Always", "WhenShown", "WhenAll"}},
+        {false, false, 101, {"Always", "WhenNotHidden", "WhenRange"}},
+        {false, false, -1, {"Always", "WhenNotHidden", "WhenRange"}},
     };
     for (const Case& c : cases) {
         auto report = Open(Template(R"J([{"kind": "reportHeader", "sections": [
             {"height": 10, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Always"}]},
             {"height": 10, "suppressIf": "Hide", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenNotHidden"}]},
             {"height": 10, "suppressIfNot": "Show", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenShown"}]},
+            {"height": 10, "suppressIfNot": "First", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenRange"}]},
+            {"height": 10, "suppressIf": "First", "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "WhenAll"}]},
             {"height": 10, "suppress": true, "objects": [{"type": "text", "rect": [0, 0, 99, 9], "text": "Never"}]}]}])J",
                                     R"J("parameters": [{"name": "Hide", "type": "boolean", "default": false},
-                                                       {"name": "Show", "type": "boolean", "default": false}])J"));
+                                                       {"name": "Show", "type": "boolean", "default": false},
+                                                       {"name": "First", "type": "integer", "default": 0}])J"));
         report->GetDatabase().GetTable(1).SetDataSource(Rows({}));
         report->GetParameterFields().Find("Hide")->SetCurrentValue(c.hide);
         report->GetParameterFields().Find("Show")->SetCurrentValue(c.show);
-        EXPECT_EQ(Texts(report->MainView(), 1), c.expected) << c.hide << c.show;
+        report->GetParameterFields().Find("First")->SetCurrentValue(static_cast<long long>(c.first));
+        EXPECT_EQ(Texts(report->MainView(), 1), c.expected) << c.hide << c.show << c.first;
     }
 }
 
@@ -498,20 +508,33 @@ TEST(DrillDown, GroupsChartBarsAndRecordsOpenViewsOfTheirOwn) {
 }
 
 // Values shown as a parameter's text, summaries over the records of one
-// value, and a chart of each group's share in percent.
-TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
+// value, and shares in percent: fields and a chart of each group's share.
+TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     auto report = Open(Template(R"J([
       {"kind": "reportHeader", "sections": [{"height": 100, "objects": [
         {"type": "chart", "name": "Chart", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
-         "group": 1, "percent": true}]}]},
+         "group": 1, "percent": true},
+        {"type": "chart", "name": "Named", "rect": [0, 0, 300, 100], "value": "{T.Amount}", "label": "GroupName(1)",
+         "group": 1, "labelPrefix": "Minus"}]}]},
       {"kind": "details", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Kind", "rect": [0, 0, 100, 14], "value": "{T.Id}",
          "format": {"valueTexts": {"1": "One", "-1": "Minus"}}},
         {"type": "field", "name": "KindOrId", "rect": [100, 0, 100, 14], "value": "{T.Id}",
-         "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}}]}]},
+         "format": {"valueTexts": {"1": "One"}, "showUnlisted": true}},
+        {"type": "field", "name": "Amount", "rect": [200, 0, 50, 14], "value": "{T.Amount}"},
+        {"type": "field", "name": "Share", "rect": [250, 0, 50, 14], "value": "{T.Amount}",
+         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}},
+        {"type": "field", "name": "IdPlusAmount", "rect": [300, 0, 40, 14], "value": "{T.Id} + {T.Amount}"},
+        {"type": "field", "name": "IdPlusName", "rect": [340, 0, 20, 14], "value": "{T.Id}+{T.Name}"},
+        {"type": "field", "name": "OfIdPlusAmount", "rect": [360, 0, 20, 14], "value": "{T.Id}",
+         "percentOf": "{T.Id} + {T.Amount}", "format": {"decimals": 0}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "Ones", "rect": [0, 0, 100, 14], "value": "Count({T.Name}, 1, {T.Id} = 1)"},
-        {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"}]}]},
+        {"type": "field", "name": "OnesSum", "rect": [100, 0, 100, 14], "value": "Sum({T.Amount}, 1, {T.Id} = 1)"},
+        {"type": "field", "name": "GroupShare", "rect": [200, 0, 50, 14], "value": "Sum({T.Amount})",
+         "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 0}},
+        {"type": "field", "name": "OfTwos", "rect": [250, 0, 50, 14], "value": "Sum({T.Amount})",
+         "percentOf": "Sum({T.Amount}, 1, {T.Id} = 2)", "format": {"decimals": 0}}]}]},
       {"kind": "reportFooter", "sections": [{"height": 20, "objects": [
         {"type": "field", "name": "AllOnes", "rect": [0, 0, 100, 14], "value": "Sum({T.Amount}, 0, {T.Id} = 1)"},
         {"type": "field", "name": "AllOthers", "rect": [100, 0, 100, 14], "value": "Count({T.Name}, 0, {T.Id} = 2)"}]}]}])J",
@@ -533,6 +556,25 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercentCharts) {
     EXPECT_EQ(ObjectTexts(view, 1, "AllOnes"), std::vector<std::string>{"140"});
     EXPECT_EQ(ObjectTexts(view, 1, "AllOthers"), std::vector<std::string>{"1"});
     EXPECT_EQ(ObjectTexts(view, 1, "Chart"), (std::vector<std::string>{"A", "30.0%", "B", "70.0%"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "Named"), (std::vector<std::string>{"minus A", "60", "minus B", "140"}));
+    // Shares in percent of the report's and of a filtered sum; a share of
+    // nothing (group B has no record of kind 2) is empty, not a division by 0.
+    EXPECT_EQ(ObjectTexts(view, 1, "Share"), (std::vector<std::string>{"5.0", "10.0", "15.0", "20.0", "50.0"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "GroupShare"), (std::vector<std::string>{"30", "70"}));
+    // A record's fields added up; a text that is no number spoils the sum.
+    EXPECT_EQ(ObjectTexts(view, 1, "IdPlusAmount"), (std::vector<std::string>{"11", "22", "31", "39", "101"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "IdPlusName"), (std::vector<std::string>{"", "", "", "", "1"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "OfIdPlusAmount"), (std::vector<std::string>{"9", "9", "3", "-3", "1"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "OfTwos"), (std::vector<std::string>{"300", ""}));
+    const reng::DetailRecords& records = view.Records();
+    const auto share = std::find(records.columns.begin(), records.columns.end(), "Share");
+    ASSERT_NE(share, records.columns.end());
+    EXPECT_EQ(records.texts.at(3).at(static_cast<size_t>(share - records.columns.begin())), "20.0")
+        << "the exported records hold the share too, beside the amount it is the share of";
+    // The exported share is the figure shown: 1 of 11 is 9 %, not 9.0909...
+    const auto ofSum = std::find(records.columns.begin(), records.columns.end(), "OfIdPlusAmount");
+    ASSERT_NE(ofSum, records.columns.end());
+    EXPECT_EQ(records.values.at(0).at(static_cast<size_t>(ofSum - records.columns.begin())), Value(9.0));
 }
 
 TEST(DetailRecords, FollowTheDetailFieldsLeftToRight) {
