@@ -1750,6 +1750,86 @@ TEST_F(console_programMailboxEditorManagers, TheSystemManagersMailboxShowsOneNam
     EXPECT_EQ(UnitMailboxNames(), before);
 }
 
+// The unit's first two mailboxes, 119 and 120, are its managers, and 120's
+// extension is the operator's day extension (200), as a unit set up so may
+// hold it.
+class console_programMailboxEditorManagerAtTheOperator : public console_programMailboxEditorManagers {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditorManagers::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        EditUnitMailboxes(unit, {{"120", [&](unsigned char* r) { StringToBCD(r + at.extension, "200", 4); }}});
+    }
+};
+
+// The manager mailboxes' links to their call transfer and call handling
+// settings are grey and a double click opens nothing, where another
+// mailbox's opens its dialog; the message manager's extension shows the
+// operator's day extension. Apply is not refused for the system manager's
+// extension being the operator's: another mailbox's edit reaches the unit.
+TEST_F(console_programMailboxEditorManagerAtTheOperator, ManagerRowsLockTheirLinksAndPassTheOperatorCheck) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::string day = Page()->logic().OperatorServiceDay();
+    ASSERT_EQ(day, "200");
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    const QColor grey(0x80, 0x80, 0x80);
+    auto cell = [&](const char* number, int column) { return g.index(RowOf(number), g.DisplayColumnOfModel(column)); };
+    // What the cell shows once painted: the page fills a cell when it is
+    // first shown.
+    auto painted = [&](const QModelIndex& at, int role) {
+        for (int i = 0; i < 2; ++i) {
+            view->viewport()->repaint();
+            QApplication::processEvents();
+        }
+        return g.data(at, role);
+    };
+    {
+        ASSERT_TRUE(view->MakeCellVisible(RowOf("119"), 3));
+        const QModelIndex ext = cell("119", 3);
+        EXPECT_EQ(painted(ext, Qt::DisplayRole).toString().toStdString(), day);
+        EXPECT_EQ(painted(ext, Qt::ForegroundRole).value<QColor>(), grey);
+    }
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    struct Case {
+        const char* number;
+        bool opens;
+    };
+    for (const Case& c : {Case{"119", false}, Case{"120", false}, Case{"118", true}}) {
+        for (int column = 10; column <= 12; ++column) {
+            SCOPED_TRACE(std::string(c.number) + " column " + std::to_string(column));
+            if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            ASSERT_TRUE(view->MakeCellVisible(RowOf(c.number), column));
+            const QModelIndex at = cell(c.number, column);
+            EXPECT_EQ(painted(at, Qt::ForegroundRole).value<QColor>() == grey, !c.opens);
+            bool opened = false;
+            OnNextModal([&](QWidget* w) {
+                opened = true;
+                w->close();
+            });
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            if (c.opens) EXPECT_TRUE(WaitFor([&] { return opened; }, 10000)) << "the link opens no dialog";
+            ASSERT_TRUE(WaitIdle());
+            DropModalHandlers();
+            EXPECT_EQ(opened, c.opens);
+        }
+    }
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    ASSERT_TRUE(view->MakeCellVisible(RowOf("103"), 1));
+    TypeInto(RowOf("103"), 1, "Ada");
+    const size_t shown = Boxes().size();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kFirstName), "Ada");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("120"), CMailboxList::kExtension), day);
+}
+
 // The grid's column titles show whole when the page first shows (no saved
 // layout): none is cut short.
 TEST_F(console_programMailboxEditor, ColumnTitlesShowWholeOnTheFirstVisit) {
