@@ -169,13 +169,18 @@ std::optional<std::string> CMailboxParametersLogic::CheckCommit(const CParameter
             }
             case node_id::kCoveringExtension: {
                 if (text.empty()) break;
+                // The refusal names the mailbox that takes all calls of the extension.
+                auto allCallsGoTo = [](const std::string& number) {
+                    return SheetText("IDNewMessageParametersPage27") +
+                           schema::FormatTranslatedText("IDNewMessageParametersPage28", {number.c_str()});
+                };
                 if (!extension.empty() && allCalls && extension == text)
-                    return SheetText("IDNewMessageParametersPage27") + SheetText("IDNewMessageParametersPage28");
+                    return allCallsGoTo(ValueAt(current, "IDMailboxParam|IDMailboxNo"));
                 CMailboxList* list = context.list;
                 for (int i = 0; i < list->GetCount(); ++i) {
                     if (i == context.editedRow || list->GetFieldText(i, CMailboxList::kExtension) != text) continue;
                     if (list->GetFieldText(i, CMailboxList::kAllCallsTransfer) == YesText())
-                        return SheetText("IDNewMessageParametersPage27") + SheetText("IDNewMessageParametersPage28");
+                        return allCallsGoTo(rowNumber(i));
                 }
                 break;
             }

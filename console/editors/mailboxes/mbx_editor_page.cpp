@@ -726,6 +726,9 @@ NotifyAnswer CTabMBoxEditorPage::Validate(CParametersCtrlNotify& n) {
 
 NotifyAnswer CTabMBoxEditorPage::LinkClicked(CParametersCtrlNotify& n) {
     const int id = m_grid->GetItemId(n.row);
+    // The manager mailboxes' links are read-only: they open nothing, by a
+    // click or a double click alike.
+    if (IsLinkColumn(n.column) && IsManagerEntry(id)) return std::nullopt;
     if (id < 0 || !Bind(id)) return std::nullopt;
     const MailboxItemEditorRunner& runner = GetMailboxItemEditorRunner();
     if (!runner) return std::nullopt;

@@ -964,6 +964,130 @@ TEST_F(console_programMailboxEditor, TheSheetChecksItsValuesAgainstTheOtherMailb
     EXPECT_NE(unit.GetFieldText(at, CMailboxList::kInterviewMailbox), "399");
 }
 
+// A mailbox that takes all calls of its extension covers no other mailbox:
+// 104 set to take all its calls and 103 covered by 4998 in the grid, the
+// sheet of 107 refuses each extension, covering extension and All Calls
+// Transfer that would break it, naming the mailbox concerned; what it
+// refuses keeps the value it had.
+TEST_F(console_programMailboxEditor, TheSheetRefusesCoveringWhereAllCallsGoToAMailbox) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::string ext104 = Field("104", CMailboxList::kExtension);
+    const std::string ext107 = Field("107", CMailboxList::kExtension);
+    ASSERT_FALSE(ext104.empty());
+    ASSERT_FALSE(ext107.empty());
+    // 104 takes all its calls (picked from the cell's list with its keys);
+    // 103 gets the covering extension 4998.
+    {
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("104"), 7));
+        auto* combo = qobject_cast<QComboBox*>(gridkeys::Open(Page()->GridView(), RowOf("104"), 7));
+        ASSERT_NE(combo, nullptr);
+        const int index = combo->findText(QString::fromStdString(text::GetTranslatedText("IDMessageTabMBoxEditorPage_51")));
+        ASSERT_GE(index, 0);
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_TRUE(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Home);
+        for (int i = 0; i < index; ++i) QTest::keyClick(combo->view(), Qt::Key_Down);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        if (QWidget* open = Page()->GridView()->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        Page()->logic().ReleaseBound();
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("103"), 5));
+        TypeInto(RowOf("103"), 5, "4998");
+    }
+    const std::string yes = CParametersTree::GetEnumTextByID(107).str();
+    const std::string no = CParametersTree::GetEnumTextByID(108).str();
+    ASSERT_EQ(Field("104", CMailboxList::kAllCallsTransfer), yes);
+    ASSERT_EQ(Field("103", CMailboxList::kCoveringExtension), "4998");
+    const size_t boxesBefore = Boxes().size();
+    auto plain = [](const char* key) { return text::GetTranslatedText(key); };
+    auto with = [](const char* key, const std::string& arg) { return text::FormatTranslatedText(key, {arg.c_str()}); };
+    constexpr const char* kExt = "IDMailboxParam|IDMailboxExt";
+    constexpr const char* kCovering = "IDMailboxParam|IDMbxCoveringExt";
+    constexpr const char* kAllCalls = "IDMailboxParam|IDAllCallsTransfer";
+    struct Step {
+        const char* path;
+        std::string entered;  // typed, or picked from the item's list
+        std::string refusal;  // empty: taken
+        const char* names = nullptr;  // the mailbox the refusal names
+    };
+    const Step steps[] = {
+        {kAllCalls, no, ""},
+        // 104 takes all the calls of its extension: it covers no mailbox.
+        {kCovering, ext104, plain("IDNewMessageParametersPage27") + with("IDNewMessageParametersPage28", "104"), "104"},
+        {kCovering, "4997", ""},
+        {kAllCalls, yes, ""},
+        // All calls go to 107: its extension is not its covering extension,
+        // nor the one that covers 103.
+        {kExt, "4997", plain("IDNewMessageParametersPage24") + plain("IDNewMessageParametersPage25")},
+        {kExt, "4998", plain("IDNewMessageParametersPage24") + with("IDNewMessageParametersPage26", "103"), "103"},
+        {kCovering, ext107, plain("IDNewMessageParametersPage27") + with("IDNewMessageParametersPage28", "107"), "107"},
+        // Without all calls the same values are taken, and then all calls are
+        // refused.
+        {kAllCalls, no, ""},
+        {kCovering, ext107, ""},
+        {kAllCalls, yes, plain("IDNewMessageParametersPage29")},
+        {kCovering, "4997", ""},
+        {kExt, "4998", ""},
+        {kAllCalls, yes, with("IDNewMessageParametersPage30", "103"), "103"},
+    };
+    bool seen = false;
+    Click(RowOf("107"), 0);
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        seen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        controls::CParametersTreeModel& model = *page->model();
+        controls::CParametersTreeCtrl& tree = *page->treeCtrl();
+        auto value = [&](const char* path) { return mailboxes::ValueAt(*model.GetParametersTree(), path); };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.path) + " " + step.entered);
+            const std::string before = value(step.path);
+            const QModelIndex item = model.FindItemByPath(step.path);
+            ASSERT_TRUE(item.isValid());
+            if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            tree.scrollTo(item);
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+            QWidget* editor = tree.OpenEditor();
+            ASSERT_NE(editor, nullptr);
+            if (!step.refusal.empty()) AnswerBox(step.refusal, "IDOK");
+            const size_t shown = Boxes().size();
+            if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+                ASSERT_TRUE(testsupport::ChooseComboItem(combo, combo->findText(QString::fromStdString(step.entered))));
+            } else {
+                auto* line = qobject_cast<QLineEdit*>(editor);
+                ASSERT_NE(line, nullptr);
+                line->selectAll();
+                QTest::keyClicks(line, QString::fromStdString(step.entered));
+                QTest::keyClick(line, Qt::Key_Return);
+            }
+            QApplication::processEvents();
+            if (step.refusal.empty()) {
+                EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+                EXPECT_EQ(value(step.path), step.entered);
+            } else {
+                ASSERT_EQ(Boxes().size(), shown + 1);
+                EXPECT_NE(Boxes().back().find(step.refusal), std::string::npos) << Boxes().back();
+                if (step.names) EXPECT_NE(Boxes().back().find(step.names), std::string::npos) << Boxes().back();
+                if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+                EXPECT_EQ(value(step.path), before);
+            }
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Boxes().size(), boxesBefore + 6);
+    EXPECT_EQ(Field("107", CMailboxList::kExtension), ext107) << "Cancel kept a change";
+}
+
 // Mailboxes › Add, the sheet's "Save as default mailbox" link clicked: when
 // the default mailbox file cannot be written only the failure is said and the
 // place of the file is left as it was; when it can, the file takes the
@@ -1741,6 +1865,86 @@ TEST_F(console_programMailboxEditorManagers, TheSystemManagersMailboxShowsOneNam
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(UnitMailboxNames(), before);
+}
+
+// The unit's first two mailboxes, 119 and 120, are its managers, and 120's
+// extension is the operator's day extension (200), as a unit set up so may
+// hold it.
+class console_programMailboxEditorManagerAtTheOperator : public console_programMailboxEditorManagers {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditorManagers::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        EditUnitMailboxes(unit, {{"120", [&](unsigned char* r) { StringToBCD(r + at.extension, "200", 4); }}});
+    }
+};
+
+// The manager mailboxes' links to their call transfer and call handling
+// settings are grey and a double click opens nothing, where another
+// mailbox's opens its dialog; the message manager's extension shows the
+// operator's day extension. Apply is not refused for the system manager's
+// extension being the operator's: another mailbox's edit reaches the unit.
+TEST_F(console_programMailboxEditorManagerAtTheOperator, ManagerRowsLockTheirLinksAndPassTheOperatorCheck) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::string day = Page()->logic().OperatorServiceDay();
+    ASSERT_EQ(day, "200");
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    const QColor grey(0x80, 0x80, 0x80);
+    auto cell = [&](const char* number, int column) { return g.index(RowOf(number), g.DisplayColumnOfModel(column)); };
+    // What the cell shows once painted: the page fills a cell when it is
+    // first shown.
+    auto painted = [&](const QModelIndex& at, int role) {
+        for (int i = 0; i < 2; ++i) {
+            view->viewport()->repaint();
+            QApplication::processEvents();
+        }
+        return g.data(at, role);
+    };
+    {
+        ASSERT_TRUE(view->MakeCellVisible(RowOf("119"), 3));
+        const QModelIndex ext = cell("119", 3);
+        EXPECT_EQ(painted(ext, Qt::DisplayRole).toString().toStdString(), day);
+        EXPECT_EQ(painted(ext, Qt::ForegroundRole).value<QColor>(), grey);
+    }
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    struct Case {
+        const char* number;
+        bool opens;
+    };
+    for (const Case& c : {Case{"119", false}, Case{"120", false}, Case{"118", true}}) {
+        for (int column = 10; column <= 12; ++column) {
+            SCOPED_TRACE(std::string(c.number) + " column " + std::to_string(column));
+            if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            ASSERT_TRUE(view->MakeCellVisible(RowOf(c.number), column));
+            const QModelIndex at = cell(c.number, column);
+            EXPECT_EQ(painted(at, Qt::ForegroundRole).value<QColor>() == grey, !c.opens);
+            bool opened = false;
+            OnNextModal([&](QWidget* w) {
+                opened = true;
+                w->close();
+            });
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+            if (c.opens) EXPECT_TRUE(WaitFor([&] { return opened; }, 10000)) << "the link opens no dialog";
+            ASSERT_TRUE(WaitIdle());
+            DropModalHandlers();
+            EXPECT_EQ(opened, c.opens);
+        }
+    }
+    if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+    ASSERT_TRUE(view->MakeCellVisible(RowOf("103"), 1));
+    TypeInto(RowOf("103"), 1, "Ada");
+    const size_t shown = Boxes().size();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kFirstName), "Ada");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("120"), CMailboxList::kExtension), day);
 }
 
 // The grid's column titles show whole when the page first shows (no saved

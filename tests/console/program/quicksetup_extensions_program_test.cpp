@@ -146,10 +146,11 @@ protected:
         out["length"] = std::to_string(doc.AdminTable()[6770]);
         out["message manager"] = BCDToString(text, doc.AdminTable().data() + 6771, 3);
         out["system manager"] = BCDToString(text, doc.AdminTable().data() + 6774, 3);
+        // The unit keeps its two manager mailboxes first.
         CMailboxList& list = doc.Groups().Mailboxes();
-        out["first mailbox"] = list.GetFieldText(0, CMailboxList::kNumber);
-        out["message manager mailbox"] = list.GetFieldText(18, CMailboxList::kNumber);
-        out["system manager mailbox"] = list.GetFieldText(19, CMailboxList::kNumber);
+        out["message manager mailbox"] = list.GetFieldText(0, CMailboxList::kNumber);
+        out["system manager mailbox"] = list.GetFieldText(1, CMailboxList::kNumber);
+        out["first mailbox"] = list.GetFieldText(2, CMailboxList::kNumber);
         if (CTrunkPortParams* ports = ports::DocumentPortTrunkServices(doc))
             for (int g = 0; g < 2; ++g) {
                 CParametersTree& t = ports->GetServiceGroup(g)->tree;

@@ -1,6 +1,7 @@
 #include "tools/unitsim/data/realistic_unit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -883,7 +884,43 @@ std::string NumberOf(const unsigned char* bcd, int width) {
     return digits.c_str();
 }
 
-// The unit's mailboxes by number, in numeric order (shorter numbers first).
+// The numbers of the manager mailboxes that the system record names: the
+// message manager's, then the system manager's (empty without the record).
+std::array<std::string, 2> ManagerNumbers(const Unit& unit) {
+    const std::optional<Bytes> admin = unit.table(table::kAdmin);
+    if (!admin || admin->size() <= 6777) return {};
+    return {NumberOf(admin->data() + 6771, 3), NumberOf(admin->data() + 6774, 3)};
+}
+
+// The unit keeps its manager mailboxes as the first two records of its whole
+// mailbox table, the message manager's first: moves their records there,
+// leaving the others in their order.
+void PutManagersFirst(Bytes& all, int layout, const std::array<std::string, 2>& managers) {
+    const auto& at = vpcodec::MailboxLayoutFor(static_cast<unsigned char>(layout));
+    const std::size_t size = MailboxRecordSize(layout);
+    if (size == 0 || all.size() % size != 0) return;
+    Bytes front, rest;
+    for (const std::string& manager : managers) {
+        if (manager.empty() || (&manager != &managers[0] && manager == managers[0])) continue;
+        for (std::size_t off = 0; off < all.size(); off += size)
+            if (NumberOf(all.data() + off + at.number, at.numberWidth) == manager) {
+                front.insert(front.end(), all.begin() + static_cast<long>(off),
+                             all.begin() + static_cast<long>(off + size));
+                break;
+            }
+    }
+    if (front.empty()) return;
+    for (std::size_t off = 0; off < all.size(); off += size) {
+        const std::string number = NumberOf(all.data() + off + at.number, at.numberWidth);
+        if (number == managers[0] || number == managers[1]) continue;
+        rest.insert(rest.end(), all.begin() + static_cast<long>(off), all.begin() + static_cast<long>(off + size));
+    }
+    front.insert(front.end(), rest.begin(), rest.end());
+    all = std::move(front);
+}
+
+// The unit's mailboxes by number, in numeric order (shorter numbers first);
+// its whole table holds the manager mailboxes first.
 class MailboxStore {
 public:
     MailboxStore(int layout, int capacity)
@@ -959,6 +996,7 @@ private:
         Bytes all;
         all.reserve(m_boxes.size() * MailboxRecordSize(m_layout));
         for (const auto& entry : m_boxes) all.insert(all.end(), entry.second.begin(), entry.second.end());
+        PutManagersFirst(all, m_layout, ManagerNumbers(unit));
         unit.setTable(table::kMailboxes, kNoKey, std::move(all));
     }
 
@@ -1201,6 +1239,7 @@ bool GiveManagerMailboxes(Unit& unit, int layout, const std::string& messageMana
     }
     Bytes admin = unit.table(table::kAdmin).value_or(Bytes{});
     if (admin.size() <= 6777) return false;
+    PutManagersFirst(all, layout, {messageManager, systemManager});
     // Put in place as a restore is, so the unit's own view of its mailboxes
     // (which rebuilds the whole table at each mailbox write) holds them too.
     unit.replaceTables(std::move(mailboxes), [](uint32_t id) { return id == table::kMailboxes; });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "core/codec/cos.h"
 #include "core/codec/grouplist.h"
@@ -521,8 +522,9 @@ TEST_F(unitsim_data_program, StartsAsAFullUnitUnlessBlank) {
 
 // The manager mailboxes keep their classes of service (63 and 64, stored 62
 // and 63) through every kind of mailbox write, in their own records and in
-// the whole table the unit rebuilds at each write.
-TEST_F(unitsim_data_program, ManagerMailboxesKeepTheirClassesOfServiceThroughMailboxWrites) {
+// the whole table the unit rebuilds at each write, where they are the first
+// two records: the message manager's, then the system manager's.
+TEST_F(unitsim_data_program, ManagerMailboxesKeepTheirClassesAndPlacesThroughMailboxWrites) {
     constexpr int kLayout = 10;
     ASSERT_TRUE(unitsim::LoadRealisticUnit(sim, kLayout));
     ASSERT_TRUE(unitsim::GiveManagerMailboxes(sim, kLayout));
@@ -538,32 +540,41 @@ TEST_F(unitsim_data_program, ManagerMailboxesKeepTheirClassesOfServiceThroughMai
     StringToMB(changed.data() + at.firstName, "Erik", 20);
     Bytes added = changed;
     StringToBCD(added.data() + at.number, "130", at.numberWidth);
+    Bytes low = changed;
+    StringToBCD(low.data() + at.number, "100", at.numberWidth);
     struct Step {
         const char* what;
         uint32_t key;
         Bytes block;
+        size_t count;  // mailboxes after the write
     } steps[] = {
-        {"changed mailbox", 0xFFFFFFFF, changed},
-        {"new mailbox", 0xFFFFFFFF, added},
-        {"deleted mailbox", 0x0000FFFE, Bcd3("130")},
+        {"as loaded", 0, {}, 20},
+        {"changed mailbox", 0xFFFFFFFF, changed, 20},
+        {"new mailbox", 0xFFFFFFFF, added, 21},
+        {"new mailbox below every number", 0xFFFFFFFF, low, 22},
+        {"deleted mailbox", 0x0000FFFE, Bcd3("130"), 21},
     };
     for (const Step& st : steps) {
         SCOPED_TRACE(st.what);
-        ASSERT_EQ(WriteBlock(c, 0x04, table::kMailboxes, st.key, st.block), std::make_pair(0x80000000u, 0u));
+        if (!st.block.empty())
+            ASSERT_EQ(WriteBlock(c, 0x04, table::kMailboxes, st.key, st.block), std::make_pair(0x80000000u, 0u));
         const Bytes all = readTable(c, {table::kMailboxes}).value_or(Bytes{});
-        ASSERT_EQ(all.size() % size, 0u);
-        for (const auto& [number, cos] : {std::pair{"119", 62}, std::pair{"120", 63}}) {
+        ASSERT_EQ(all.size(), st.count * size);
+        for (const auto& [number, cos, place] : {std::tuple{"119", 62, 0}, std::tuple{"120", 63, 1}}) {
             SCOPED_TRACE(number);
             const Bytes own = record(number);
             ASSERT_EQ(own.size(), size);
             EXPECT_EQ(own[static_cast<size_t>(at.cos)], cos);
             unsigned char bcd[8] = {};
             StringToBCD(bcd, number, at.numberWidth);
-            int held = -1;
+            int held = -1, heldAt = -1;
             for (size_t off = 0; off < all.size(); off += size)
-                if (std::equal(bcd, bcd + at.numberWidth, all.begin() + static_cast<long>(off + at.number)))
+                if (std::equal(bcd, bcd + at.numberWidth, all.begin() + static_cast<long>(off + at.number))) {
                     held = all[off + static_cast<size_t>(at.cos)];
+                    heldAt = static_cast<int>(off / size);
+                }
             EXPECT_EQ(held, cos) << "in the whole table";
+            EXPECT_EQ(heldAt, place) << "record of the whole table";
         }
     }
 }
