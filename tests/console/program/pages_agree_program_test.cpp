@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 
 #include <algorithm>
@@ -633,6 +635,65 @@ TEST_F(console_programPagesAgree, EveryResizeOfTheCallFlowPutsTheViewAtTheCanvas
         QApplication::processEvents();
         expectCentred(to == size ? "back to its size" : "larger");
     }
+}
+
+// A click on an arrow of a bar moves the view a tenth of the bar's page, the
+// way the arrow points; after a resize the step follows the new page.
+TEST_F(console_programPagesAgree, TheCallFlowBarsArrowsMoveTheViewATenthOfItsPage) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.vertical && view.horizontal);
+    customservice::CEditorWnd& editor = *view.editor;
+    auto clickArrow = [](QScrollBar* bar, QStyle::SubControl arrow) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+        const QRect at = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+        ASSERT_TRUE(at.isValid());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at.center());
+    };
+    struct Arrow {
+        const char* name;
+        QScrollBar* bar;
+        QStyle::SubControl control;
+        int direction;
+        std::function<int()> position;
+        std::function<int()> page;  // the client extent less one
+    };
+    const std::vector<Arrow> arrows = {
+        {"down", view.vertical, QStyle::SC_ScrollBarAddLine, 1, [&] { return editor.VerticalPos(); },
+         [&] { return view.ClientHeight() - 1; }},
+        {"up", view.vertical, QStyle::SC_ScrollBarSubLine, -1, [&] { return editor.VerticalPos(); },
+         [&] { return view.ClientHeight() - 1; }},
+        {"right", view.horizontal, QStyle::SC_ScrollBarAddLine, 1, [&] { return editor.HorizontalPos(); },
+         [&] { return view.ClientWidth() - 1; }},
+        {"left", view.horizontal, QStyle::SC_ScrollBarSubLine, -1, [&] { return editor.HorizontalPos(); },
+         [&] { return view.ClientWidth() - 1; }},
+    };
+    QWidget* window = view.canvas->window();
+    const QSize size = window->size();
+    for (const QSize& to : {size, size + QSize(200, 150)}) {
+        if (window->size() != to) {
+            window->resize(to);
+            ASSERT_TRUE(WaitFor([&] { return window->size() == to; }, 3000));
+            QApplication::processEvents();
+        }
+        for (const Arrow& arrow : arrows) {
+            const int before = arrow.position();
+            clickArrow(arrow.bar, arrow.control);
+            QApplication::processEvents();
+            EXPECT_EQ(arrow.position(), before + arrow.direction * (arrow.page() / 10))
+                << arrow.name << " at " << to.width() << "x" << to.height();
+            EXPECT_EQ(arrow.bar->value(), arrow.position()) << arrow.name;
+        }
+    }
+    window->resize(size);
 }
 
 // Scrolled to its end, by clicks on a bar's trough or by the wheel, the view

@@ -52,6 +52,7 @@
 #include "console/editors/groups/qt/system_group_dialogs.h"
 #include "console/editors/mailboxes/qt/subscribers_dialog.h"
 #include "console/editors/pbx/pbx_defaults.h"
+#include "console/editors/prompts/qt/play_dialog.h"
 #include "console/editors/prompts/qt/record_child_widget.h"
 #include "console/editors/services/relative_parameters.h"
 #include "console/tables/service_settings.h"
@@ -1753,3 +1754,106 @@ TEST_F(console_programSystemGroups, ExtensionGroupsRefuseTheOperatorsAndTheAlter
 }
 
 }  // namespace
+
+// A group added takes a new last row, selected alone; the rows already there
+// keep their places, and so the label numbers Play gives them, until a title
+// click sorts the list again. Play is on only for one selected group that is
+// on the unit, after an add, a sort and a deletion as after a click.
+TEST_F(console_programSystemGroups, AnAddedGroupTakesTheLastRowAndPlayFollowsTheSelectedGroup) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    auto shown = [](QTableWidget* list) {
+        std::vector<std::string> rows;
+        for (int r = 0; r < list->rowCount(); ++r) rows.push_back(list->item(r, 0)->text().toStdString());
+        return rows;
+    };
+    auto selected = [](QTableWidget* list) {
+        std::vector<int> rows;
+        for (const QModelIndex& i : list->selectionModel()->selectedRows()) rows.push_back(i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    auto click = [](QTableWidget* list, int row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        list->scrollTo(index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    };
+    auto clickTitle = [](QTableWidget* list, int column) {
+        QHeaderView* h = list->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    struct Case {
+        groups::GroupTabWidget* tab;
+        const char* number;  // sorts before every group of the unit
+        int kind;            // the label's prompt kind
+    };
+    const Case cases[] = {{tabs.mailboxGroups, "800", 5}, {tabs.extensionGroups, "80", 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        ASSERT_NE(c.tab, nullptr);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(c.tab));
+        QTableWidget* list = c.tab->Groups();
+        QPushButton* play = c.tab->PlayButton();
+        const std::vector<std::string> before = shown(list);
+        ASSERT_GE(before.size(), 2u);
+        auto playOpens = [&](int number) {
+            int opened = -1;
+            OnModal<prompts::CPlayPromptGeneralDlg>([&](prompts::CPlayPromptGeneralDlg* dialog) {
+                ASSERT_NE(dialog->Child(), nullptr);
+                EXPECT_EQ(dialog->Child()->Logic().m_promptKind, c.kind);
+                opened = dialog->Child()->Logic().m_promptNumber;
+                EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
+            });
+            QTest::mouseClick(play, Qt::LeftButton);
+            EXPECT_TRUE(WaitFor([&] { return opened >= 0; }, 10000));
+            EXPECT_EQ(opened, number);
+        };
+
+        // The first group of the unit selected, then a new group added.
+        click(list, 0);
+        EXPECT_TRUE(play->isEnabled());
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->NumberEdit(), c.number);
+            QTest::keyClicks(dialog->NameEdit(), "Alpha");
+            PressOk(dialog);
+        });
+        QTest::mouseClick(c.tab->Button(0), Qt::LeftButton);
+        std::vector<std::string> added = before;
+        added.push_back(c.number);
+        ASSERT_EQ(shown(list), added);
+        EXPECT_EQ(selected(list), std::vector<int>{static_cast<int>(before.size())});
+        EXPECT_FALSE(play->isEnabled()) << "the new group has no label on the unit";
+        // The last group of the unit keeps its row and its label's number.
+        const int last = static_cast<int>(before.size()) - 1;
+        click(list, last);
+        ASSERT_TRUE(play->isEnabled());
+        playOpens(last);
+
+        // Sorted again by two clicks on the number's title (the other way,
+        // then back): the new group comes first, the others a row down.
+        clickTitle(list, 0);
+        clickTitle(list, 0);
+        std::vector<std::string> sorted = {c.number};
+        sorted.insert(sorted.end(), before.begin(), before.end());
+        ASSERT_EQ(shown(list), sorted);
+        EXPECT_EQ(selected(list), std::vector<int>{last + 1}) << "the selected group stays selected";
+        EXPECT_GT(c.tab->Members()->rowCount(), 0) << "its members show, not the new group's none";
+        EXPECT_TRUE(play->isEnabled());
+        click(list, 0);
+        EXPECT_FALSE(play->isEnabled());
+
+        // The new group deleted: the first group of the unit shows in the
+        // first row, selected, and plays its label.
+        OnModal<QMessageBox>([](QMessageBox* box) { AnswerBox(box, QMessageBox::YesRole); });
+        QTest::mouseClick(c.tab->Button(1), Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(shown(list), before);
+        EXPECT_EQ(selected(list), std::vector<int>{0});
+        EXPECT_TRUE(play->isEnabled()) << "the group selected is on the unit";
+        playOpens(0);
+    }
+}

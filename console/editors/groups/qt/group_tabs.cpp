@@ -493,6 +493,9 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
         for (int group : chosen)
             m_groups->selectionModel()->select(m_groups->model()->index(RowOfGroup(group), 0),
                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The refill showed the members of whatever group came to the
+        // selected row; the group selected again shows its own.
+        ShowMembers();
     });
     connect(m_groups, &QTableWidget::cellDoubleClicked, this, [this] { EditGroup(); });
     connect(m_buttons[0], &QPushButton::clicked, this, [this] { AddGroup(); });
@@ -501,10 +504,6 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     connect(m_buttons[3], &QPushButton::clicked, this, [this] { EditMembers(); });
     connect(m_buttons[4], &QPushButton::clicked, this, [this] { DeleteMembers(); });
     connect(m_play, &QPushButton::clicked, this, [this] { PlayLabel(); });
-    connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] {
-        const CSystemGroup* group = m_logic->Group(CurrentGroup());
-        m_play->setEnabled(group && group->value2 == 0);
-    });
     // The buttons follow the selections at once.
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(m_members, &QTableWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
@@ -523,6 +522,9 @@ void GroupTabWidget::UpdateButtons() {
     m_buttons[2]->setEnabled(groups == 1);
     m_buttons[3]->setEnabled(groups == 1);
     m_buttons[4]->setEnabled(groups == 1 && !SelectedRows(m_members).empty());
+    // Play only for one group that is on the unit (a new one has no label yet).
+    const CSystemGroup* group = m_logic->Group(CurrentGroup());
+    m_play->setEnabled(group && group->value2 == 0);
 }
 
 GroupTabWidget::~GroupTabWidget() {
@@ -669,8 +671,12 @@ void GroupTabWidget::AddGroup() {
     if (dialog.exec() != QDialog::Accepted) return;
     const int row = m_logic->AddGroup(dialog.m_number, dialog.m_name, &refusal);
     if (row < 0) return Show(refusal);
-    Refill();
+    // The new group takes a row after the others, which keep theirs (a
+    // group's label is named by its row) until the list is sorted again.
+    if (static_cast<int>(m_groupOrder.size()) + 1 == m_logic->Count()) m_groupOrder.push_back(row);
+    Refill(false);
     SelectRowAlone(m_groups, RowOfGroup(row));
+    UpdateButtons();
 }
 
 void GroupTabWidget::PlayLabel() {
@@ -712,6 +718,7 @@ void GroupTabWidget::EditGroup() {
     // mailbox group stays in its row.
     Refill(ext);
     SelectRowAlone(m_groups, RowOfGroup(row));
+    UpdateButtons();
 }
 
 void GroupTabWidget::DeleteGroups() {
@@ -725,9 +732,19 @@ void GroupTabWidget::DeleteGroups() {
     const std::string named = referencesOf ? referencesOf(numbers) : std::string();
     if (!Ask(m_logic->extensionGroups() ? "IDMsgTabExtnGroupPage_cpp3" : "IDMsgTabMailboxGroupPage_cpp1", named))
         return;
+    // The rows left keep their places: the groups after a deleted one move
+    // down by one in the working copy.
+    std::vector<int> kept;
+    for (int group : m_groupOrder) {
+        if (std::find(rows.begin(), rows.end(), group) != rows.end()) continue;
+        kept.push_back(group - static_cast<int>(std::count_if(rows.begin(), rows.end(),
+                                                              [group](int gone) { return gone < group; })));
+    }
     m_logic->DeleteGroups(rows);
-    Refill();
+    if (static_cast<int>(kept.size()) == m_logic->Count()) m_groupOrder = std::move(kept);
+    Refill(false);
     SelectRowAlone(m_groups, 0);
+    UpdateButtons();
 }
 
 void GroupTabWidget::EditMembers() {

@@ -144,6 +144,9 @@ void CallFlowCanvasWidget::SyncScrollBars() {
     m_hbar->setMaximum(m_canvas->HorizontalMaximum());
     m_vbar->setPageStep(m_canvas->VerticalPage());
     m_hbar->setPageStep(m_canvas->HorizontalPage());
+    // An arrow of a bar moves the view a tenth of its page, as a line does.
+    m_vbar->setSingleStep(m_canvas->VerticalPage() / 10);
+    m_hbar->setSingleStep(m_canvas->HorizontalPage() / 10);
     m_vbar->setValue(m_canvas->VerticalPos());
     m_hbar->setValue(m_canvas->HorizontalPos());
     m_syncing = false;
@@ -155,6 +158,7 @@ void CallFlowCanvasWidget::resizeEvent(QResizeEvent* e) {
     m_vbar->setGeometry(width() - bw, 0, bw, height() - bh);
     m_hbar->setGeometry(0, height() - bh, width() - bw, bh);
     m_canvas->Resize(ClientWidth(), ClientHeight());
+    SyncScrollBars();
 }
 
 void CallFlowCanvasWidget::Invalidate() {
