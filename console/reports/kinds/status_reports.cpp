@@ -73,7 +73,6 @@ void CSubscriberSetupReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : SubscriberSetupTextParameters()) SetParameter(p.name, p.value, p.subReport);
-    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> SubscriberSetupTextParameters() {
@@ -113,7 +112,6 @@ void CSecurityInfoReport::Prepare(std::span<const uint8_t> data) {
     SetRangeParameters();
     SetDateFormatParameters();
     for (const QueuedParameter& p : SecurityInfoTextParameters()) SetParameter(p.name, p.value, p.subReport);
-    SetAllMailboxesHeading("StrMbxRange");
 }
 
 std::vector<QueuedParameter> SecurityInfoTextParameters() {

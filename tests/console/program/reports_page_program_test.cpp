@@ -872,6 +872,9 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
         ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
         EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        // The heading's words before it do not say it again.
+        for (const std::string& before : texts["MbxRangeAll"])
+            EXPECT_EQ(before.find(all), std::string::npos) << "said twice: " << before;
         EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
         std::vector<std::string> shownAccess = ShownColumn(r, "LastAccess");
         for (std::string& t : shownAccess) t = t.empty() ? "" : "accessed";
@@ -900,6 +903,9 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         const std::string all = text::GetSectionTextInParentheses("REPORTS.CallAccountReport", "IDRangeAll");
         ASSERT_EQ(texts["AllMailboxes"].size(), 1u);
         EXPECT_NE(texts["AllMailboxes"][0].find(all), std::string::npos) << texts["AllMailboxes"][0];
+        // The heading's words before it do not say it again.
+        for (const std::string& before : texts["MbxRangeAll"])
+            EXPECT_EQ(before.find(all), std::string::npos) << "said twice: " << before;
         EXPECT_TRUE(texts["MbxRange"].empty() && texts["To"].empty()) << "no range line";
     }
     {
