@@ -407,11 +407,11 @@ std::string CEditorWnd::ToolTitle(int number) const {
     return schema::FormatTranslatedText(ToolTitleKey(node->m_kind), {number});
 }
 
-std::string CEditorWnd::ToolText(int number) const {
+std::string CEditorWnd::ToolText(int number, const std::vector<std::string>& promptLanguages) const {
     const CFunction* node = FindNode(number);
     if (!node) return {};
     std::string text;
-    for (char c : node->GetDescription()) {
+    for (char c : node->GetDescription(promptLanguages)) {
         if (c == '\t') continue;
         text += c;
         if (c == ':') text += ' ';

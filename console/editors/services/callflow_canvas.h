@@ -133,7 +133,9 @@ public:
     std::vector<std::pair<int, Rect>> VisibleTools() const;
     // The tool-tip title and text of a node (empty when none has the number).
     std::string ToolTitle(int number) const;
-    std::string ToolText(int number) const;
+    // promptLanguages: the prompt-language list the node's description
+    // names its language from (as its sheet does).
+    std::string ToolText(int number, const std::vector<std::string>& promptLanguages = {}) const;
     bool ToolTipsActive() const { return !m_hot; }
 
     // ---- selection

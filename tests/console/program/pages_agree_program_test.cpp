@@ -26,6 +26,8 @@
 #include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -590,6 +592,37 @@ CallFlowView console_programPagesAgree::ShowCallFlow() {
         (bar->orientation() == Qt::Vertical ? view.vertical : view.horizontal) = bar;
     EXPECT_TRUE(view.vertical && view.horizontal);
     return view;
+}
+
+// The tip that shows while the pointer rests on a menu node names the node's
+// prompt language as the node's sheet does, not "(unknown)".
+TEST_F(console_programPagesAgree, TheCallFlowTipNamesTheMenuNodesPromptLanguage) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.editor);
+    customservice::CEditorWnd& editor = *view.editor;
+    int number = 0;
+    for (const auto& node : editor.Nodes())
+        if (node->m_kind == 0) {
+            number = node->m_number;
+            break;
+        }
+    ASSERT_GT(number, 0) << "the unit's flow has a menu node";
+    // The node brought into view as the service list's click does.
+    ASSERT_TRUE(editor.ScrollToNode(number));
+    view.canvas->update();
+    QApplication::processEvents();
+    QPoint at;
+    for (const auto& [n, r] : editor.VisibleTools())
+        if (n == number) at = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_FALSE(at.isNull()) << "the menu node is shown";
+    QTest::mouseMove(view.canvas, at);
+    QHelpEvent rest(QEvent::ToolTip, at, view.canvas->mapToGlobal(at));
+    QApplication::sendEvent(view.canvas, &rest);
+    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }, 5000));
+    const std::string tip = QToolTip::text().toStdString();
+    const std::string unknown = "(unknown)";
+    EXPECT_EQ(tip.find(unknown), std::string::npos) << tip;
+    QToolTip::hideText();
 }
 
 // Whatever the user scrolled to, a resize of the window puts the view back at

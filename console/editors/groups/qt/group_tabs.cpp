@@ -463,8 +463,10 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
     HeaderOf(m_members)->SetNoSort(false);
     RestoreSort(m_members, m_memberLayout, m_memberTitles, 0, true);
     if (!ext) m_members->viewport()->installEventFilter(this);
-    lists->addWidget(m_groups, 1);
-    lists->addWidget(m_members, 2);
+    // The groups list keeps its width; the members list takes what the page
+    // grows by.
+    lists->addWidget(m_groups, 0);
+    lists->addWidget(m_members, 1);
     layout->addLayout(lists);
     connect(m_groups, &QTableWidget::itemSelectionChanged, this, [this] { ShowMembers(); });
     // Only the first column sorts; a click turns its direction. A mailbox

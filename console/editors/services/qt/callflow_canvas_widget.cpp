@@ -256,8 +256,9 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
             const QPoint at = help->pos();
             for (const auto& [number, r] : m_canvas->VisibleTools()) {
                 if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
+                const std::vector<std::string> languages = promptLanguages ? promptLanguages() : std::vector<std::string>{};
                 const QString text = QString::fromStdString(m_canvas->ToolTitle(number)) + QStringLiteral("\n") +
-                                     ::controls::ToDisplayText(m_canvas->ToolText(number));
+                                     ::controls::ToDisplayText(m_canvas->ToolText(number, languages));
                 QToolTip::showText(help->globalPos(), text, this,
                                    QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
                 return true;
