@@ -243,32 +243,20 @@ std::optional<std::string> CMailboxParametersLogic::CheckApply(const CParameters
                 return schema::FormatTranslatedText(c.key, {value});
         }
     }
-    // A refusal about one section (No Answer, Busy, Call Transfer Status)
-    // names it: the same rows are in each.
-    auto inSection = [&tree](const char* section, const std::string& message) {
-        const CParametersNode* node = tree.GetParameterNodeByID(section);
-        if (!node) return message;
-        return schema::FormatTranslatedText("IDNewMessageParametersPage42", {node->GetName().str()}) + " " + message;
-    };
-    if (ValueAt(tree, "IDMailboxParam|IDMbxCoveringExt").empty()) {
-        for (const char* section : {"IDMailboxParam|IDIncompleteCallHandNoAns", "IDMailboxParam|IDIncompleteCallHandBusy"}) {
-            const std::string option = std::string(section) + (std::strstr(section, "Busy") ? "|IDTransferCovExt1" : "|IDTransferCovExt");
-            if (!IsOn(tree, option.c_str())) continue;
-            at("IDMailboxParam|IDMbxCoveringExt");
-            return inSection(section, SheetText("IDNewMessageParametersPage18"));
-        }
+    if (ValueAt(tree, "IDMailboxParam|IDMbxCoveringExt").empty() &&
+        (IsOn(tree, "IDMailboxParam|IDIncompleteCallHandNoAns|IDTransferCovExt") ||
+         IsOn(tree, "IDMailboxParam|IDIncompleteCallHandBusy|IDTransferCovExt1"))) {
+        at("IDMailboxParam|IDMbxCoveringExt");
+        return SheetText("IDNewMessageParametersPage18");
     }
+    // The three options share one name: the one refused is the item selected.
     const std::string serviceName = SheetText("IDNewMessageParametersPage19");
-    static constexpr std::pair<const char*, const char*> kServices[] = {
-        {"IDMailboxParam|IDCallTransferStatus", "|IDMbxTransferToCustServ0"},
-        {"IDMailboxParam|IDIncompleteCallHandNoAns", "|IDMbxTransferToCustServ1"},
-        {"IDMailboxParam|IDIncompleteCallHandBusy", "|IDMbxTransferToCustServ2"},
-    };
-    for (const auto& [section, row] : kServices) {
-        const std::string path = std::string(section) + row;
-        if (auto m = CheckTransferToCustServ(tree, path.c_str(), serviceName)) {
-            at(path.c_str());
-            return inSection(section, *m);
+    for (const char* path : {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0",
+                             "IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1",
+                             "IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2"}) {
+        if (auto m = CheckTransferToCustServ(tree, path, serviceName)) {
+            at(path);
+            return m;
         }
     }
     const std::string extension = ValueAt(tree, "IDMailboxParam|IDMailboxExt");

@@ -197,7 +197,7 @@ protected:
 // A class of service changed in a mailbox's properties: accepted for a
 // mailbox of the unit as it comes; for one whose stored settings fail the
 // sheet's checks (105: busy calls to a covering extension it does not name),
-// the refusal names the section, the covering extension opens for its number,
+// the refusal says so, the covering extension opens for its number,
 // and once given both reach the unit.
 TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere) {
     ASSERT_TRUE(ShowPage(0));
@@ -246,9 +246,7 @@ TEST_F(console_programMailboxEditor, StoredSettingsTheSheetRefusesAreMendedThere
         EXPECT_FALSE(sheet->isVisible()) << "the mended mailbox was refused";
     });
     ASSERT_FALSE(Boxes().empty());
-    const std::string busy = "Incomplete Call Handling for Busy";
-    EXPECT_NE(Boxes().back().find(busy), std::string::npos) << Boxes().back();
-    EXPECT_NE(Boxes().back().find(text::GetTranslatedText("IDNewMessageParametersPage18")), std::string::npos);
+    EXPECT_EQ(Boxes().back(), text::GetTranslatedText("IDNewMessageParametersPage18"));
     ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
     ASSERT_TRUE(WaitIdle());
     CMailboxList unit;
@@ -667,10 +665,7 @@ TEST_F(console_programMailboxEditor, NewMailboxWithItsDefaultValuesIsAdded) {
     ASSERT_NE(Page(), nullptr);
     auto* add = Page()->findChild<QPushButton*>("AddMailbox");
     ASSERT_NE(add, nullptr);
-    // The refusal names the section whose option needs the covering extension.
-    const std::string covering =
-        text::FormatTranslatedText("IDNewMessageParametersPage42", {"Incomplete Call Handling for No Answer"}) + " " +
-        text::GetTranslatedText("IDNewMessageParametersPage18");
+    const std::string covering = text::GetTranslatedText("IDNewMessageParametersPage18");
     bool sheetSeen = false;
     OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
         sheetSeen = true;

@@ -439,10 +439,6 @@ TEST_F(mailboxSheetLogic, ApplyChecksOfTheMailbox) {
         std::optional<std::string> message;
     };
     const std::string custName = T("IDNewMessageParametersPage19");
-    // A refusal about incomplete call handling names its section.
-    auto section = [](const char* name) {
-        return schema::FormatTranslatedText("IDNewMessageParametersPage42", {std::string(name)}) + " ";
-    };
     const Case cases[] = {
         {"complete", {{"IDMailboxParam|IDMailboxNo", "101"}, {"IDMailboxParam|IDMailboxExt", "201"}}, {}, false, {}},
         {"no number", {}, {}, false, T("IDMsgparameterspage_cpp1")},
@@ -452,13 +448,12 @@ TEST_F(mailboxSheetLogic, ApplyChecksOfTheMailbox) {
          {{"IDMailboxParam|IDMailboxNo", "101"}},
          {"IDMailboxParam|IDIncompleteCallHandBusy|IDTransferCovExt1"},
          false,
-         section("Incomplete Call Handling for Busy") + T("IDNewMessageParametersPage18")},
+         T("IDNewMessageParametersPage18")},
         {"custom service option without a service",
          {{"IDMailboxParam|IDMailboxNo", "101"}},
          {"IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1"},
          false,
-         section("Incomplete Call Handling for No Answer") +
-             schema::FormatTranslatedText("IDNewMessageParametersPage11", {custName})},
+         schema::FormatTranslatedText("IDNewMessageParametersPage11", {custName})},
         {"operator 1's extension",
          {{"IDMailboxParam|IDMailboxNo", "101"}, {"IDMailboxParam|IDMailboxExt", "200"}},
          {},
