@@ -1080,14 +1080,18 @@ bool CTabMBoxEditorPage::ValidatePage() {
     }
     const std::string transfer = text::GetTranslatedText("IDMessageTabMBoxEditorPage_51");
     const std::string day = OperatorServiceDay();
+    // Two passes over the list: any mailbox that transfers all calls from an
+    // alternate extension is said before any that has the day extension.
     for (int i = 0; i < m_work.GetCount(); ++i) {
         const std::string ext = m_work.GetFieldText(i, CMailboxList::kExtension);
         if (m_work.GetFieldText(i, CMailboxList::kAllCallsTransfer) == transfer && !ext.empty() &&
             GetValidateParams().CheckAlternateExtensions(ext))
             return refuse(text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {ext.c_str()}));
-        if (!IsManagerEntry(i) && !day.empty() && ext == day)
-            return refuse(text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1"));
     }
+    if (!day.empty())
+        for (int i = 0; i < m_work.GetCount(); ++i)
+            if (!IsManagerEntry(i) && m_work.GetFieldText(i, CMailboxList::kExtension) == day)
+                return refuse(text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1"));
     return true;
 }
 

@@ -2478,4 +2478,64 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
     EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{}), before) << "a mailbox reached the unit";
 }
 
+// 103 has operator 1's day extension, as the unit may hold it; 108 (later in
+// the list) still transfers all calls on an alternate extension.
+class console_programMailboxEditorAlternatesAndOperator : public console_programMailboxEditorAlternates {
+protected:
+    void PrepareUnit(unitsim::Simulator& unit) override {
+        console_programMailboxEditorAlternates::PrepareUnit(unit);
+        const auto& at = vpcodec::MailboxLayoutFor(10);
+        EditUnitMailboxes(unit, {{"103", [&at](unsigned char* r) { StringToBCD(r + at.extension, "200", 4); }}});
+    }
+};
+
+// Apply says every mailbox that transfers all calls on an alternate
+// extension before any mailbox that has operator 1's day extension, wherever
+// they stand in the list; each refusal leaves the unit as it was, and once
+// both are mended the edits reach it.
+TEST_F(console_programMailboxEditorAlternatesAndOperator, ApplySaysAlternateExtensionsBeforeTheOperatorsExtension) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    CMailboxList& work = Page()->logic().WorkingCopy();
+    ASSERT_LT(work.FindByNumber("103"), work.FindByNumber("108"));
+    ASSERT_EQ(Page()->logic().OperatorServiceDay(), "200");
+    ASSERT_EQ(Field("103", CMailboxList::kExtension), "200");
+    const unitsim::Bytes before = Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{});
+    struct Attempt {
+        const char* number;
+        int column;
+        const char* typed;
+        std::string refusal;  // empty: applied
+    };
+    const Attempt attempts[] = {
+        {"110", 1, "Nessa", text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {"2001"})},
+        {"108", 3, "4997", text::GetSectionText("MESSAGEBOX", "IDSAllStrTabMBoxEditorPage_cpp1")},
+        {"103", 3, "4998", ""},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(std::string(a.number) + " column " + std::to_string(a.column) + ": " + a.typed);
+        ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf(a.number), a.column));
+        TypeInto(RowOf(a.number), a.column, a.typed);
+        if (!a.refusal.empty()) Answer("IDOK");
+        const size_t shown = Boxes().size();
+        PressPageButton("ID_PAGE_APPLY");
+        ASSERT_TRUE(WaitIdle());
+        DropModalHandlers();
+        if (a.refusal.empty()) {
+            EXPECT_EQ(Boxes().size(), shown) << Boxes().back();
+        } else {
+            ASSERT_EQ(Boxes().size(), shown + 1);
+            EXPECT_EQ(Boxes().back(), a.refusal);
+            EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{}), before)
+                << "a mailbox reached the unit";
+        }
+    }
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    auto at = [&unit](const char* number, int field) { return unit.GetFieldText(unit.FindByNumber(number), field); };
+    EXPECT_EQ(at("110", CMailboxList::kFirstName), "Nessa");
+    EXPECT_EQ(at("108", CMailboxList::kExtension), "4997");
+    EXPECT_EQ(at("103", CMailboxList::kExtension), "4998");
+}
+
 }  // namespace
