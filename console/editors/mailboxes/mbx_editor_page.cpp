@@ -732,16 +732,20 @@ NotifyAnswer CTabMBoxEditorPage::LinkClicked(CParametersCtrlNotify& n) {
     if (id < 0 || !Bind(id)) return std::nullopt;
     const MailboxItemEditorRunner& runner = GetMailboxItemEditorRunner();
     if (!runner) return std::nullopt;
+    // The mailbox is held while its editor is up: the grid may bind the rows
+    // it repaints meanwhile, which would release this one and free the
+    // trees the editor works on.
+    const CMailboxRef held = m_bound;
     CParametersNode* node = n.node;
     if (!node && !IsLinkColumn(n.column)) {
         const CCellTemplateMap::Entry* e = MailboxColumnTable().LookupColumn(n.column);
-        if (e) node = m_bound.GetParams()->tree[0].GetParameterNodeByID(e->path.c_str());
+        if (e) node = held.GetParams()->tree[0].GetParameterNodeByID(e->path.c_str());
     }
     MailboxItemRequest request;
     request.parent = m_parent;
     request.document = &m_doc;
     request.workingCopy = &m_work;
-    request.mailbox = m_bound.GetParams();
+    request.mailbox = held.GetParams();
     request.column = n.column;
     request.nodeId = node && node->GetParameterDescriptor() ? node->GetParameterDescriptor()->GetID() : 0;
     request.node = node ? node->GetParameterDescriptor() : nullptr;

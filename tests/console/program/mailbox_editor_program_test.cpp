@@ -48,6 +48,7 @@
 #include "console/controls/qt/out_bar_ctrl.h"
 #include "console/controls/qt/param_tree_view.h"
 #include "console/editors/mailboxes/qt/mailbox_sheet.h"
+#include "console/editors/mailboxes/qt/mailbox_edit_parameters_dialog.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/mailboxes/mailbox_columns.h"
 #include "console/editors/mailboxes/mailbox_sheet_logic.h"
@@ -172,6 +173,34 @@ protected:
         for (const char* timer : {"IDNpDeviceStartDelayTime", "IDNpDevInervT12", "IDNpDevInervT23", "IDNpDevInervT31"})
             TypeSheetValue(page, (std::string("IDNotifParams|IDDeviceNotifTimer|") + timer).c_str(), "5");
         TypeSheetValue(page, "IDAutoFwd|IDAfDelayTime", "00:30");
+    }
+    // An option of a parameter tree turned on as a user does (a click on its
+    // button), then a value typed in its value cell and taken with Enter.
+    static void TurnOnAndType(controls::CParametersTreeCtrl& tree, const char* path, const QString& typed) {
+        controls::CParametersTreeModel& model = *tree.TreeModel();
+        const QModelIndex item = model.FindItemByPath(path);
+        ASSERT_TRUE(item.isValid()) << path;
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        for (QModelIndex p = item.parent(); p.isValid(); p = p.parent()) tree.expand(p);
+        tree.scrollTo(item);
+        QApplication::processEvents();
+        ASSERT_EQ(model.GetItemCheck(item), 0) << path;
+        QStyleOptionViewItem opt;
+        opt.initFrom(&tree);
+        opt.rect = tree.visualRect(item);
+        opt.features |= QStyleOptionViewItem::HasCheckIndicator;
+        const QPoint button = tree.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &tree).center();
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, button);
+        ASSERT_EQ(model.GetItemCheck(item), 1) << "the click did not turn the option on";
+        if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(item.siblingAtColumn(1)).center());
+        auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
+        ASSERT_NE(editor, nullptr) << "the option's value cannot be typed";
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(mailboxes::ValueAt(*model.GetParametersTree(), path), typed.toStdString()) << "the typed value is lost";
     }
     // Answers the next message box with its button of that text key
     // ("IDYES", "IDNO", "IDOK" of "DIALOGS.MessageBox").
@@ -2476,6 +2505,114 @@ TEST_F(console_programMailboxEditorAlternates, AllCallsTransferOnAnAlternateExte
     ASSERT_EQ(Boxes().size(), boxes + 1);
     EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMessageTabMBoxEditorPage_52", {"2001"}));
     EXPECT_EQ(Unit().table(unitsim::table::kMailboxes).value_or(unitsim::Bytes{}), before) << "a mailbox reached the unit";
+}
+
+// Each "Transfer to specified custom service menu" option of 103's sheet
+// takes the menu number typed for it: the option turned on by a click on its
+// button, the number typed in its value cell, OK takes the sheet without a
+// refusal and Apply takes the numbers to the unit's record of 103.
+TEST_F(console_programMailboxEditor, ACustomServiceTypedForEachTransferOptionReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    struct Option {
+        const char* path;
+        const char* typed;
+    };
+    const Option options[] = {
+        {"IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0", "17"},
+        {"IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1", "42"},
+        {"IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2", "3"},
+    };
+    const size_t boxesBefore = Boxes().size();
+    bool seen = false;
+    Click(RowOf("103"), 0);
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        seen = true;
+        struct Closer {
+            radurad::CVMPropertySheet* sheet;
+            ~Closer() {
+                if (sheet->isVisible()) sheet->reject();
+            }
+        } closer{sheet};
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        for (const Option& o : options) {
+            SCOPED_TRACE(o.path);
+            TurnOnAndType(*page->treeCtrl(), o.path, o.typed);
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible()) << "the sheet refused its OK";
+    });
+    QTest::mouseClick(Page()->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    CMailboxRef box = unit.GetAt(unit.FindByNumber("103"));
+    ASSERT_FALSE(box.IsNull());
+    for (const Option& o : options) EXPECT_EQ(mailboxes::ValueAt(box.GetParams()->tree[0], o.path), o.typed) << o.path;
+}
+
+// The same options reached from the grid: the call transfer status and call
+// handling cells of 104 open their dialog (a double click), where the option
+// turned on takes the number typed for it; OK, then Apply take each to the
+// unit.
+TEST_F(console_programMailboxEditor, ACustomServiceTypedInTheGridsCallHandlingDialogsReachesTheUnit) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& g = Page()->logic().Grid();
+    controls::CGridListCtrl* view = Page()->GridView();
+    Window().activateWindow();
+    QApplication::setActiveWindow(&Window());
+    ASSERT_TRUE(WaitFor([&] { return Window().isActiveWindow(); }, 5000));
+    struct Cell {
+        int column;
+        const char* option;  // in the dialog
+        const char* path;    // in the mailbox
+        const char* typed;
+    };
+    const Cell cells[] = {
+        {10, "IDMbxTransferToCustServ0", "IDMailboxParam|IDCallTransferStatus|IDMbxTransferToCustServ0", "17"},
+        {11, "IDMbxTransferToCustServ1", "IDMailboxParam|IDIncompleteCallHandNoAns|IDMbxTransferToCustServ1", "42"},
+        {12, "IDMbxTransferToCustServ2", "IDMailboxParam|IDIncompleteCallHandBusy|IDMbxTransferToCustServ2", "3"},
+    };
+    const size_t boxesBefore = Boxes().size();
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.option);
+        if (QWidget* open = view->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        ASSERT_TRUE(view->MakeCellVisible(RowOf("104"), c.column));
+        bool accepted = false;
+        OnNextModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<mailboxes::EditParametersDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << "the edit parameters dialog";
+            struct Closer {
+                QDialog* dialog;
+                ~Closer() {
+                    if (dialog->isVisible()) dialog->reject();
+                }
+            } closer{dialog};
+            TurnOnAndType(*dialog->treeCtrl(), c.option, c.typed);
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            accepted = !dialog->isVisible();
+        });
+        const QModelIndex cell = g.index(RowOf("104"), g.DisplayColumnOfModel(c.column));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell).center());
+        ASSERT_TRUE(WaitIdle());
+        DropModalHandlers();
+        EXPECT_TRUE(accepted) << "the dialog refused its OK";
+    }
+    EXPECT_EQ(Boxes().size(), boxesBefore) << Boxes().back();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    CMailboxRef box = unit.GetAt(unit.FindByNumber("104"));
+    ASSERT_FALSE(box.IsNull());
+    for (const Cell& c : cells) EXPECT_EQ(mailboxes::ValueAt(box.GetParams()->tree[0], c.path), c.typed) << c.path;
 }
 
 // 103 has operator 1's day extension, as the unit may hold it; 108 (later in

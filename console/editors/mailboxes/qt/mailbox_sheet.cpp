@@ -182,24 +182,36 @@ void UpdateTransferOptions(controls::CParametersTreeModel& model, CParametersNod
         return;
     const std::string none = radurad::TS("PARAMETERS", "IDNone");
     const uint32_t listBit = 0x10;
+    const uint32_t selectAttrs = (*selectNode)->GetGenericAttributes();
+    const bool serviceEditable = (*serviceNode)->IsEditable();
+    bool selectChanged = false, serviceChanged = false;
     switch ((*node)->GetID()) {
         case node_id::kSelect:
             if (model.GetItemCheck(select) != 1) return;
-            if (NodeValue(serviceNode) == none) model.SetItemValueString(service, std::string());
+            if (NodeValue(serviceNode) == none) {
+                model.SetItemValueString(service, std::string());
+                serviceChanged = true;
+            }
             (*serviceNode)->MakeEditable(false);
-            (*selectNode)->SetGenericAttributes((*selectNode)->GetGenericAttributes() | listBit);
+            (*selectNode)->SetGenericAttributes(selectAttrs | listBit);
             break;
         case node_id::kTransferToCustServ0:
             if (model.GetItemCheck(service) != 1) return;
-            if (NodeValue(selectNode) != none) model.SetItemValueString(select, none);
-            (*selectNode)->SetGenericAttributes((*selectNode)->GetGenericAttributes() & ~listBit);
+            if (NodeValue(selectNode) != none) {
+                model.SetItemValueString(select, none);
+                selectChanged = true;
+            }
+            (*selectNode)->SetGenericAttributes(selectAttrs & ~listBit);
             (*serviceNode)->MakeEditable(true);
             break;
         default:
             return;
     }
-    model.RefreshItem(select);
-    model.RefreshItem(service);
+    // This runs at every key typed in the custom service's value: a row is
+    // shown again only when it changed, since showing it again puts its
+    // stored value back into its open editor over what is being typed.
+    if (selectChanged || (*selectNode)->GetGenericAttributes() != selectAttrs) model.RefreshItem(select);
+    if (serviceChanged || (*serviceNode)->IsEditable() != serviceEditable) model.RefreshItem(service);
 }
 
 namespace {
@@ -667,13 +679,19 @@ void MailboxParametersPage::UpdateCallTransferStatus() {
         (*serviceNode)->MakeEditable(false);
         m_model->RefreshItem(service);
     } else if (m_model->GetItemCheck(service) == 1 && !(*serviceNode)->IsDisabled()) {
-        (*serviceNode)->MakeEditable(true);
         if ((*selectNode)->GetGenericAttributes() & ParamAttr::kList) {
             (*selectNode)->SetSelectedEnum(0, true);
             (*selectNode)->SetGenericAttributes(12);
             m_model->RefreshItem(select);
         }
-        m_model->RefreshItem(service);
+        // This runs at every key typed in any value: the service's row is
+        // shown again only when it turns editable, since showing it again
+        // puts its stored value back into its open editor over what is
+        // being typed.
+        if (!(*serviceNode)->IsEditable()) {
+            (*serviceNode)->MakeEditable(true);
+            m_model->RefreshItem(service);
+        }
     }
 }
 
