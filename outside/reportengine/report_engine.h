@@ -446,7 +446,7 @@ struct DrillTarget {
 struct RenderedItem {
     ItemKind kind = ItemKind::Text;
     QRectF rect;
-    std::string text;  // Text
+    std::string text;  // Text; Bar: the bar's label
     Font font;         // Text (the size factor applied)
     Alignment alignment = Alignment::Left;
     std::uint32_t color = 0xFF000000;   // ARGB: text, line or frame colour
