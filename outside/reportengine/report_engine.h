@@ -127,7 +127,7 @@ public:
     // The value of the field in the current row; the value's type need not
     // equal the declared type (the engine converts). Empty when the row is
     // past the last one. Index outside the range, or a value that could not
-    // be made: false.
+    // be made: false (the engine then shows that field of the row empty).
     virtual bool GetFieldValue(int index, Value& value) = 0;
     virtual bool MoveToFirstRow() = 0;
     virtual bool MoveToNextRow() = 0;
