@@ -219,10 +219,10 @@ std::vector<Row> ReadSource(IDataSource& source, const TableDef& def, ReadProgre
         Row row;
         row.reserve(map.size());
         for (size_t f = 0; f < map.size(); ++f) {
+            // A field the source refuses has no value in this row; the
+            // row's other fields and the other rows still show.
             Value v;
-            if (!source.GetFieldValue(map[f], v))
-                throw EngineError("The data source of table '" + def.name + "' gave no value for field '" +
-                                  def.fields[f].name + "'");
+            if (!source.GetFieldValue(map[f], v)) v = Value();
             row.push_back(ConvertTo(v, def.fields[f].type));
         }
         rows.push_back(std::move(row));

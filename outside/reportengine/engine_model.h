@@ -64,13 +64,31 @@ struct DisplayFormat {
     bool showUnlisted = false;
 };
 
+struct ObjectDef;
+
+// One bar of a chart of fixed bars: a value summed over the chart's records,
+// named by a text object of the chart's section (so it is translated as the
+// other labels are).
+struct ChartBarDef {
+    FieldRef value;
+    std::string labelObject;
+    const ObjectDef* label = nullptr;  // resolved when the section is read
+};
+
 struct ChartDef {
     FieldRef value;      // what the bars show (usually a summary)
     FieldRef label;      // text under each bar
     int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
     std::uint32_t barColor = 0xFF4060A0;
     bool percent = false;  // each bar shows its share of all bars, in percent
+    // Each bar shows its value's share of this one (summed over the bar's
+    // records), in percent.
+    FieldRef percentOf;
     std::string labelPrefix;  // text parameter shown before each bar's label ("Drive" 1)
+    std::vector<ChartBarDef> bars;  // fixed bars instead of a bar a record or group
+    // Bars run from the left, each on the line of its label object, its
+    // value after it.
+    bool horizontal = false;
 };
 
 struct SubreportLink {

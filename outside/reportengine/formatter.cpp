@@ -654,9 +654,21 @@ private:
             double value = 0;
             std::string valueText;
             std::optional<DrillTarget> drill;
+            const ObjectDef* labelObject = nullptr;
         };
         std::vector<Bar> bars;
-        const auto add = [&](long r, std::optional<DrillTarget> drill) {
+        // A bar's share of its whole, summed over the bar's records.
+        const auto shareOf = [&](Bar& bar, size_t from, size_t to) {
+            if (chart.percentOf.kind == RefKind::None) return;
+            double whole = 0;
+            for (size_t w = from; w < to; ++w) whole += Eval(chart.percentOf, static_cast<long>(w)).ToNumber().value_or(0);
+            bar.value = whole > 0 ? 100.0 * std::max(0.0, bar.value) / whole : 0;
+            DisplayFormat shown;
+            shown.decimals = 1;
+            shown.suffix = "%";
+            bar.valueText = FormatNumber(bar.value, shown);
+        };
+        const auto add = [&](long r, size_t to, std::optional<DrillTarget> drill) {
             Bar bar;
             const Value v = Eval(chart.value, r);
             bar.value = v.ToNumber().value_or(0);
@@ -666,34 +678,35 @@ private:
                 const std::string prefix = ParameterValue(m_st, chart.labelPrefix).ToText();
                 if (!prefix.empty()) bar.label = bar.label.empty() ? prefix : prefix + " " + bar.label;
             }
+            shareOf(bar, static_cast<size_t>(r), to);
             bar.drill = std::move(drill);
             bars.push_back(std::move(bar));
         };
-        if (chart.groupLevel == 0) {
-            for (size_t r = begin; r < end; ++r) add(static_cast<long>(r), std::nullopt);
+        if (!chart.bars.empty()) {
+            // Fixed bars: each its value summed over the chart's records.
+            for (const ChartBarDef& def : chart.bars) {
+                Bar bar;
+                bool any = false;
+                for (size_t r = begin; r < end; ++r)
+                    if (const auto n = Eval(def.value, static_cast<long>(r)).ToNumber()) {
+                        bar.value += *n;
+                        any = true;
+                    }
+                bar.valueText = any ? FormatValue(m_st, Value(bar.value), DisplayFormat{}) : std::string();
+                bar.labelObject = def.label;
+                bar.label = def.label ? LineBreaks(def.label->text) : def.labelObject;
+                shareOf(bar, begin, end);
+                bars.push_back(std::move(bar));
+            }
+        } else if (chart.groupLevel == 0) {
+            for (size_t r = begin; r < end; ++r) add(static_cast<long>(r), r + 1, std::nullopt);
         } else {
             for (const GroupInstance& g : m_data.groups)
                 if (g.level == chart.groupLevel && g.begin >= begin && g.end <= end)
-                    add(static_cast<long>(g.begin),
+                    add(static_cast<long>(g.begin), g.end,
                         m_inline ? std::nullopt
                                  : std::optional<DrillTarget>(DrillTarget{DrillKind::Chart, g.id, -1, {}, g.title}));
         }
-        const QRectF r = od.rect.translated(0, dy);
-        const double labelHeight = od.font.pointSize * 1.6;
-        const QRectF plot(r.left(), r.top() + labelHeight, r.width(), std::max(0.0, r.height() - 2 * labelHeight));
-        const auto push = [&](RenderedItem item) {
-            item.area = kind;
-            item.groupLevel = level;
-            item.objectName = od.name;
-            band.items.push_back(std::move(item));
-        };
-        RenderedItem axis;
-        axis.kind = ItemKind::Line;
-        axis.rect = QRectF(plot.bottomLeft(), plot.bottomRight());
-        push(axis);
-        axis.rect = QRectF(plot.topLeft(), plot.bottomLeft());
-        push(axis);
-        if (bars.empty()) return;
         if (chart.percent) {
             double total = 0;
             for (const Bar& b : bars) total += std::max(0.0, b.value);
@@ -705,11 +718,56 @@ private:
                 b.valueText = FormatNumber(b.value, shown);
             }
         }
-        double max = 0;
-        for (const Bar& b : bars) max = std::max(max, b.value);
-        const double slot = plot.width() / static_cast<double>(bars.size());
+        const QRectF r = od.rect.translated(0, dy);
+        const auto push = [&](RenderedItem item) {
+            item.area = kind;
+            item.groupLevel = level;
+            item.objectName = od.name;
+            band.items.push_back(std::move(item));
+        };
         Font small = od.font;
         small.pointSize = od.font.pointSize * od.sizeFactor;
+        double max = 0;
+        for (const Bar& b : bars) max = std::max(max, b.value);
+        if (chart.horizontal) {
+            // Each bar on the line of its label, from the chart's left edge;
+            // its value after it. A bar is a Bar item that carries its
+            // label's text, so the chart reads as a list of named bars.
+            const double valueWidth = std::min(r.width() / 3, od.font.pointSize * 5);
+            const double room = std::max(0.0, r.width() - valueWidth);
+            RenderedItem axis;
+            axis.kind = ItemKind::Line;
+            axis.rect = QRectF(r.topLeft(), r.bottomLeft());
+            push(axis);
+            for (const Bar& b : bars) {
+                const QRectF line = b.labelObject ? b.labelObject->rect.translated(0, dy) : QRectF(r.left(), r.top(), 0, 0);
+                const double width = max > 0 && b.value > 0 ? room * b.value / max : 0;
+                RenderedItem bar;
+                bar.kind = ItemKind::Bar;
+                bar.rect = QRectF(r.left(), line.top() + line.height() * 0.15, width, line.height() * 0.7);
+                bar.text = b.label;
+                bar.fill = chart.barColor;
+                bar.color = chart.barColor;
+                push(bar);
+                RenderedItem value;
+                value.kind = ItemKind::Text;
+                value.rect = QRectF(r.left() + width + 2, line.top(), valueWidth, line.height());
+                value.text = b.valueText;
+                value.font = small;
+                push(value);
+            }
+            return;
+        }
+        const double labelHeight = od.font.pointSize * 1.6;
+        const QRectF plot(r.left(), r.top() + labelHeight, r.width(), std::max(0.0, r.height() - 2 * labelHeight));
+        RenderedItem axis;
+        axis.kind = ItemKind::Line;
+        axis.rect = QRectF(plot.bottomLeft(), plot.bottomRight());
+        push(axis);
+        axis.rect = QRectF(plot.topLeft(), plot.bottomLeft());
+        push(axis);
+        if (bars.empty()) return;
+        const double slot = plot.width() / static_cast<double>(bars.size());
         for (size_t i = 0; i < bars.size(); ++i) {
             const Bar& b = bars[i];
             const double height = max > 0 && b.value > 0 ? plot.height() * b.value / max : 0;
@@ -717,6 +775,7 @@ private:
             RenderedItem bar;
             bar.kind = ItemKind::Bar;
             bar.rect = QRectF(x + slot * 0.15, plot.bottom() - height, slot * 0.7, height);
+            bar.text = b.label;
             bar.fill = chart.barColor;
             bar.color = chart.barColor;
             bar.drill = b.drill;

@@ -669,12 +669,34 @@ private:
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
             m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "labelPrefix", "group",
-                                        "color", "font", "percent"});
+                                        "color", "font", "percent", "percentOf", "bars", "horizontal"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
-            def->chart.value = ParseRef(m_r.Text(o, "value", where, true), where);
-            def->chart.label = ParseRef(m_r.Text(o, "label", where, true), where);
+            const QJsonArray bars = m_r.Array(o, "bars", where);
+            for (int i = 0; i < bars.size(); ++i) {
+                const std::string bw = where + ".bars[" + std::to_string(i) + "]";
+                const QJsonObject b = m_r.Object(bars[i], bw);
+                m_r.CheckKeys(b, bw, {"value", "label"});
+                ChartBarDef bar;
+                bar.value = ParseRef(m_r.Text(b, "value", bw, true), bw);
+                bar.labelObject = m_r.Text(b, "label", bw, true);
+                ResolveLevel(bar.value, area, groupLevel);
+                def->chart.bars.push_back(std::move(bar));
+            }
+            def->chart.horizontal = m_r.Bool(o, "horizontal", where, false);
+            if (def->chart.horizontal && def->chart.bars.empty())
+                m_r.Fail(where, "a horizontal chart names its bars ('bars')");
+            // A chart of fixed bars takes its values and labels from them.
+            const bool perRecord = def->chart.bars.empty();
+            if (const std::string v = m_r.Text(o, "value", where, perRecord); !v.empty())
+                def->chart.value = ParseRef(v, where);
+            if (const std::string l = m_r.Text(o, "label", where, perRecord); !l.empty())
+                def->chart.label = ParseRef(l, where);
+            if (const std::string whole = m_r.Text(o, "percentOf", where); !whole.empty()) {
+                def->chart.percentOf = ParseRef(whole, where);
+                ResolveLevel(def->chart.percentOf, area, groupLevel);
+            }
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
             def->chart.barColor = m_r.Color(o, "color", where, def->chart.barColor);
             def->chart.percent = m_r.Bool(o, "percent", where, false);
@@ -801,9 +823,28 @@ private:
                         m_r.Fail(ow, "a subreport cannot stand in a page header or footer");
                     ReportState::Objects(*section).push_back(std::move(object));
                 }
+                ResolveBarLabels(*section, sw);
                 ReportState::Sections(*area).push_back(std::move(section));
             }
             st.areas.push_back(std::move(area));
+        }
+    }
+
+    // The bars of a section's charts are named by text objects of the same
+    // section.
+    void ResolveBarLabels(Section& section, const std::string& where) {
+        auto& objects = ReportState::Objects(section);
+        for (auto& chart : objects) {
+            ObjectDef& cd = ReportState::Def(*chart);
+            if (cd.kind != ObjectKind::Chart) continue;
+            for (ChartBarDef& bar : cd.chart.bars) {
+                for (auto& other : objects) {
+                    const ObjectDef& od = ReportState::Def(*other);
+                    if (od.kind == ObjectKind::Text && SameName(od.name, bar.labelObject)) bar.label = &od;
+                }
+                if (!bar.label)
+                    m_r.Fail(where, "chart '" + cd.name + "': no text object '" + bar.labelObject + "' in its section");
+            }
         }
     }
 

@@ -127,7 +127,7 @@ public:
     // The value of the field in the current row; the value's type need not
     // equal the declared type (the engine converts). Empty when the row is
     // past the last one. Index outside the range, or a value that could not
-    // be made: false.
+    // be made: false (the engine then shows that field of the row empty).
     virtual bool GetFieldValue(int index, Value& value) = 0;
     virtual bool MoveToFirstRow() = 0;
     virtual bool MoveToNextRow() = 0;
@@ -446,7 +446,7 @@ struct DrillTarget {
 struct RenderedItem {
     ItemKind kind = ItemKind::Text;
     QRectF rect;
-    std::string text;  // Text
+    std::string text;  // Text; Bar: the bar's label
     Font font;         // Text (the size factor applied)
     Alignment alignment = Alignment::Left;
     std::uint32_t color = 0xFF000000;   // ARGB: text, line or frame colour

@@ -210,13 +210,22 @@ std::span<const uint8_t> ListMember(Record r, int list, int member) {
     return At(r, kListsAt + kListSize * static_cast<size_t>(list) + 33 + 3 * static_cast<size_t>(member), 3);
 }
 
+bool IsEmptyList(Record r, int list) {
+    const size_t at = kListsAt + kListSize * static_cast<size_t>(list);
+    // The name is a text field filled with 0xFF; a list never written holds
+    // zeros.
+    return (r[at] == 0x00 || r[at] == 0xFF) && r[at + 32] == 0;
+}
+
+std::string ListName(Record r, int list) {
+    const size_t at = kListsAt + kListSize * static_cast<size_t>(list);
+    if (r[at] == 0x00) return {};
+    return NameText(At(r, at, 32));
+}
+
 int CountUsedDistributionLists(Record r) {
     int n = kLists;
-    while (n > 0) {
-        const size_t at = kListsAt + kListSize * static_cast<size_t>(n - 1);
-        if (r[at] != 0 || r[at + 32] != 0) break;
-        --n;
-    }
+    while (n > 0 && IsEmptyList(r, n - 1)) --n;
     return n;
 }
 
@@ -519,7 +528,7 @@ CellValue MbxInfoSource::RecordValue(uint32_t row, int32_t ordinal) const {
                 case 2:
                     return static_cast<int16_t>(l.list + 1);
                 case 3:
-                    return NameText(At(r, mbxinfo::kListsAt + mbxinfo::kListSize * l.list, 32));
+                    return mbxinfo::ListName(r, l.list);
                 case 5:
                     return r[1556 + size_t{l.list}] == 1 ? t.recorded : t.notRecorded;
                 default:
@@ -652,9 +661,9 @@ CellValue MbxInfoSource::MailboxValue(mbxinfo::Record r, int32_t ordinal) const 
             return NameText(At(r, 27, 20));
         case 4: {
             // Only whether there is a password shows; one that does not
-            // convert is still a password.
-            const auto digits = DialSequenceText(At(r, 47, 8));
-            return !digits || (!digits->empty() && *digits != "0") ? std::string("****") : std::string();
+            // convert gives no value, as any number that does not convert.
+            const std::string digits = Dialled(r, 47, 8);
+            return !digits.empty() && digits != "0" ? std::string("****") : std::string();
         }
         case 5:
             return static_cast<uint16_t>(r[55] + 1);

@@ -90,8 +90,14 @@ uint32_t MailboxNumber(Record r);
 // The notification entry e (0-2).
 std::span<const uint8_t> NotificationEntry(Record r, int e);
 bool IsScheduled(Record r, int e);
-// The lists up to the last non-empty one (a list is empty when its name
-// starts with 0 and it has no members); empty lists before it count.
+// A record always holds four lists (the word before them is the total of
+// their members, not a count of lists). A list is empty when it has no
+// members and no name: its name's first byte is 0xFF (an empty text field)
+// or 0 (a list never written).
+bool IsEmptyList(Record r, int list);
+// A list's name; empty for a list never written.
+std::string ListName(Record r, int list);
+// The lists up to the last non-empty one; empty lists before it count.
 int CountUsedDistributionLists(Record r);
 // A list's member count, bounded by the room the list has (40).
 int ListMemberCount(Record r, int list);

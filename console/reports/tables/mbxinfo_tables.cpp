@@ -129,12 +129,12 @@ void WriteMessageWaitingNotification(CReportTableRow& master, Record r) {
 
 void WritePersonalDistributionLists(CReportTableRow& master, Record r) {
     constexpr char kSection[] = "REPORTS.MailboxInformationReport.DistributionList";
-    const int lists = std::min<int>(r[826] | r[827] << 8, mbxinfo::kLists);
+    // The lists the preview shows: up to the last one in use.
+    const int lists = mbxinfo::CountUsedDistributionLists(r);
     for (int i = 0; i < lists; ++i) {
         CReportTableRow list(&master, "TPersonalDistributionList", "IDPersDistrList", "MailboxNo");
         list.Column("Order").SetInt(i + 1);
-        list.Column("PersListName")
-            .SetText(NameText(TableAt(r, mbxinfo::kListsAt + mbxinfo::kListSize * static_cast<size_t>(i), 32)));
+        list.Column("PersListName").SetText(mbxinfo::ListName(r, i));
         list.Column("PersRecFlag")
             .SetText(text::GetSectionListItem(kSection, "IDRecNoRec", r[1556 + static_cast<size_t>(i)] == 1 ? 0 : 1));
         const int members = mbxinfo::ListMemberCount(r, i);

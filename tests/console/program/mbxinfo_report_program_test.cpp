@@ -252,6 +252,11 @@ TEST_F(MbxInfoReportProgram, TheShownReportHoldsEachMailboxAsTheUnitHasIt) {
                            "Team 102 " + m102.at(CMailboxList::kFirstName) + " " + m102.at(CMailboxList::kLastName),
                            "Team 103 " + m103.at(CMailboxList::kFirstName) + " " + m103.at(CMailboxList::kLastName)}));
 
+    // The unit's other lists are empty (no name, no members): they have no
+    // line, each line is one of the list's members.
+    EXPECT_EQ(Texts(shown, changed, "Name"), (std::vector<std::string>{"Team", "Team"}));
+    EXPECT_EQ(Texts(shown, changed, "Member"), (std::vector<std::string>{"102", "103"}));
+
     // The list's headings stand on one line, each over its column.
     struct Heading {
         const char* label;

@@ -458,6 +458,14 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsEveryMailbox) {
     for (uint32_t listed : unitsim::mailboxNumbers(kMailboxes))
         EXPECT_TRUE(mailboxes.count(static_cast<int>(listed))) << listed;
     EXPECT_EQ(Printed("mailboxes")->texts.size(), mailboxes.size());
+    // Each mailbox of the unit has one distribution list with two members;
+    // its three empty lists are not printed, as the preview leaves them out.
+    EXPECT_EQ(QueryReportDatabase("SELECT COUNT(*), MIN(l.PersListName), MAX(l.PersListName), MIN(l.\"Order\"),"
+                                  " MAX(l.\"Order\") FROM TPersonalDistributionList l WHERE l.MailboxNo = 101"),
+              (DbRows{{"1", "Team", "Team", "1", "1"}}));
+    EXPECT_EQ(QueryReportDatabase("SELECT COUNT(*) FROM TPersonalListMembers m JOIN TPersonalDistributionList l"
+                                  " USING (IDPersDistrList) WHERE l.MailboxNo = 101"),
+              (DbRows{{"2"}}));
     EXPECT_GT(std::filesystem::file_size(Pdf("mailboxes")), 1000u);
 
     // The printed pages hold the words the mailbox page shows, and the
@@ -534,17 +542,12 @@ TEST_F(ReportPrintProgram, TheMailboxInformationReportPrintsAScheduledDevicesDay
         if (const auto m = QRegularExpression("^\\s*(\\[\\d\\])\\s").match(line); m.hasMatch())
             keys.push_back(m.captured(1).toStdString());
     EXPECT_EQ(keys, (std::vector<std::string>{"[3]", "[4]", "[5]", "[6]", "[7]", "[8]", "[9]", "[0]"}));
-    // Each list named with its number.
+    // The list named with its number; the unit's empty lists (no name, no
+    // members) are not printed.
     constexpr char kLists[] = "REPORTS.MailboxInformationReport.DistributionList";
     const std::string list = text::GetSectionTextWithoutLastWord(kLists, "IDListNo");
-    EXPECT_LT(part.indexOf(QRegularExpression(QString::fromStdString("^\\s*" + list + "\\s*1\\s+Team"),
-                                              QRegularExpression::MultilineOption)),
-              part.indexOf(QRegularExpression(
-                  QString::fromStdString("^\\s*" + list + "\\s*2\\s+" +
-                                         text::GetSectionListItem(kLists, "IDRecNoRec", 1)),
-                  QRegularExpression::MultilineOption)))
-        << "the first list before the second\n"
-        << part.toStdString();
+    EXPECT_GE(lines("^\\s*" + list + "\\s*1\\s+Team"), 1) << part.toStdString();
+    EXPECT_EQ(lines("^\\s*" + list + "\\s*[234]\\b"), 0) << part.toStdString();
     // The e-mail schedule: Tuesday all day, the other days not used.
     constexpr char kEmail[] = "REPORTS.MailboxInformationReport.EmailOption";
     EXPECT_EQ(lines("^\\s*" + days[1] + "\\s+" + text::GetSectionText(kEmail, "IDAllDay") + "\\s*$"), 1)

@@ -786,6 +786,7 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
     // of its first-level groups and the texts of its objects on all pages.
     std::vector<std::string> groups;
     std::map<std::string, std::vector<std::string>> texts;
+    std::map<std::string, std::vector<std::string>> bars;  // a chart's bars by their names
     auto shown = [&](const std::string& name, int viewChoice = -1) -> reng::DetailRecords {
         ChooseKindByKeys(page, name);
         if (HasFatalFailure()) return {};
@@ -800,13 +801,16 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
             EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
             groups.clear();
             texts.clear();
+            bars.clear();
             if (reng::View* made = view.PaintableView()) {
                 records = made->Records();
                 for (const reng::GroupNode& g : made->GroupTree()) groups.push_back(g.title);
                 for (int p = 1; p <= made->PageCount(); ++p)
-                    for (const reng::RenderedItem& item : made->Page(p).items)
+                    for (const reng::RenderedItem& item : made->Page(p).items) {
                         if (item.kind == reng::ItemKind::Text && !item.objectName.empty())
                             texts[item.objectName].push_back(item.text);
+                        if (item.kind == reng::ItemKind::Bar) bars[item.objectName].push_back(item.text);
+                    }
             }
             std::string shot = name;
             for (char& c : shot)
@@ -1005,17 +1009,39 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         }
         EXPECT_EQ(ShownColumn(r, "ConnectPercent"), shares);
         EXPECT_EQ(texts["HeadPercent"].size(), 1u) << "the column has its heading";
+
+        // Shown as a graph: under its title in percent each port's bar
+        // gives the port's share, as the column does.
+        shown(text::GetSectionText("PARAMETERS", "IDRepPortUsage1"), 1);
+        EXPECT_EQ(texts["GraphTitle"],
+                  std::vector<std::string>{text::GetSectionText("REPORTS.PortUsageReport", "IDGraphTime")});
+        std::vector<std::string> chart;
+        for (size_t p = 0; p < shares.size(); ++p) {
+            chart.push_back(std::to_string(p + 1));
+            chart.push_back(shares[p] + "%");
+        }
+        EXPECT_EQ(texts["ConnectChart"], chart);
     }
     {
-        // Shown as a graph: the bars name their drive.
+        // Shown as a graph under its title in percent: the bars name their
+        // drive and give the share of the drive's recording time used and
+        // available; a drive the unit does not have has none.
         SCOPED_TRACE("disk usage");
         shown(text::GetSectionText("MESSAGEBOX", "IDNewMessageTabReportClearPage02"), 1);
+        EXPECT_EQ(texts["GraphTitle"],
+                  std::vector<std::string>{text::GetSectionText("REPORTS.HddUsageReport", "IDHddPercent1")});
         const std::string drive = text::GetSectionText("REPORTS.HddUsageReport", "IDDriveNo1");
         const unitsim::DiskUsage disk = unitsim::sampleDiskUsage();
-        EXPECT_EQ(texts["UsedChart"], (std::vector<std::string>{drive + " 1", std::to_string(disk.used[0]), drive + " 2",
-                                                               "0"}));
-        ASSERT_FALSE(texts["AvailableChart"].empty());
-        EXPECT_EQ(texts["AvailableChart"][0], drive + " 1");
+        ASSERT_EQ(disk.used[1], unitsim::kNoDriveValue) << "the unit has one drive";
+        const double whole = double(disk.used[0]) + disk.available[0];
+        const auto share = [&](uint32_t part) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.1f%%", 100.0 * part / whole);
+            return std::string(text);
+        };
+        EXPECT_EQ(texts["UsedChart"], (std::vector<std::string>{drive + " 1", share(disk.used[0]), drive + " 2", "0.0%"}));
+        EXPECT_EQ(texts["AvailableChart"],
+                  (std::vector<std::string>{drive + " 1", share(disk.available[0]), drive + " 2", "0.0%"}));
     }
     {
         // The receive and notification statuses of each fax in words.
@@ -1036,8 +1062,34 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         // The totals of the counters they add up, and every counter's share
         // of the calls answered in percent.
         SCOPED_TRACE("call handling");
-        shown(text::GetSectionText("PARAMETERS", "IDRepCallHand"));
+        shown(text::GetSectionText("PARAMETERS", "IDRepCallHand"), 1);
         const std::array<uint32_t, 25> c = unitsim::sampleCallHandling();
+        // Shown as a graph too: a bar for each counter, named as the table
+        // names it, with the counter's value.
+        constexpr char kHandling[] = "REPORTS.CallHandlingReport";
+        const struct {
+            const char* section;
+            const char* key;
+            size_t counter;
+        } counters[] = {{kHandling, "IDCallerDial", 0},    {kHandling, "IDCallerHung", 1}, {"REPORTS", "IDGreetComplete", 2},
+                        {"REPORTS", "IDTransByTimeout", 3}, {kHandling, "IDZeroKeyForOp1", 4},
+                        {kHandling, "IDSingleKeyReq1", 5}, {"REPORTS", "IDFullExtReq", 6},
+                        {"REPORTS", "IDMsgLeftForSub", 7}, {kHandling, "IDLogonSession1", 8},
+                        {"REPORTS", "IDFaxCallAns", 9},     {"REPORTS", "IDLineBusy", 10},
+                        {"REPORTS", "IDRingNoAns", 11},     {"REPORTS", "IDCallBlocking", 12},
+                        {"REPORTS", "IDRejected", 13},      {"REPORTS", "IDIllegalNumber", 14},
+                        {"REPORTS", "IDCallConn", 15},      {"REPORTS", "IDCallConn", 16},
+                        {"REPORTS", "IDHoldAbandoned", 18}, {"REPORTS", "IDMsgTaken", 19},
+                        {"REPORTS", "IDExtTranserf", 20},   {"REPORTS", "IDIntercomPag", 21},
+                        {"REPORTS", "IDCallBeeper", 22},    {kHandling, "IDTransfCustServ1", 23},
+                        {"REPORTS", "IDDisconn", 24}};
+        std::vector<std::string> names, values;
+        for (const auto& counter : counters) {
+            names.push_back(text::GetSectionText(counter.section, counter.key));
+            values.push_back(std::to_string(c[counter.counter]));
+        }
+        EXPECT_EQ(bars["CallChart"], names);
+        EXPECT_EQ(texts["CallChart"], values);
         const uint32_t answered = c[0] + c[1] + c[2];
         const auto percent = [&](uint32_t n) {
             char share[32];
@@ -1431,4 +1483,46 @@ TEST_F(ReportsPageKinds, EachKindPrintedFromItsPreviewHoldsWhatThePreviewShows) 
         }
     }
     EXPECT_GE(printedKinds, kinds->count() / 2) << "most kinds have rows from the unit";
+}
+
+// A fax whose day the unit left 0 is no date: the fax call report still
+// shows, that fax without its date and time and with its port and statuses,
+// the other faxes whole.
+TEST_F(ReportsPageKinds, AFaxWithoutADayShowsItsOtherFieldsAndTheOtherFaxes) {
+    ASSERT_TRUE(ShowPage(radurad::page::kReports));
+    auto* parent = dynamic_cast<reports::CTabReportsParentPage*>(CurrentPageWidget());
+    ASSERT_NE(parent, nullptr);
+    reports::ReportPageWidget* page = parent->reportPage();
+    std::vector<unitsim::FaxCall> faxes = unitsim::sampleFaxCalls();
+    ASSERT_GE(faxes.size(), 2u);
+    faxes[1].time[2] = 0;
+    simulated->setTable(unitsim::kFaxCallReport, unitsim::faxCallData({8, 3, 5, 7, 30}, faxes));
+    ChooseKindByKeys(page, text::GetSectionText("PARAMETERS", "IDRepFaxCall"));
+    ASSERT_FALSE(HasFatalFailure());
+    reng::DetailRecords records;
+    bool seen = false;
+    OnModal<reports::CReportPreviewDlg>([&](reports::CReportPreviewDlg* preview) {
+        seen = true;
+        reports::CReportViewControl& view = preview->Viewer().View();
+        EXPECT_TRUE(WaitFor([&] { return !view.IsBusy(); }, 60000));
+        if (reng::View* made = view.PaintableView()) records = made->Records();
+        preview->reject();
+    });
+    const size_t boxes = Boxes().size();
+    QTest::mouseClick(page->showButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return seen; }, 60000));
+    EXPECT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), boxes) << (Boxes().empty() ? "" : Boxes().back());
+    const std::vector<std::string> dates = ShownColumn(records, "Date");
+    const std::vector<std::string> times = ShownColumn(records, "Time");
+    const std::vector<std::string> ports = ShownColumn(records, "Port");
+    ASSERT_EQ(dates.size(), faxes.size());
+    ASSERT_EQ(times.size(), faxes.size());
+    ASSERT_EQ(ports.size(), faxes.size());
+    for (size_t i = 0; i < faxes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dates[i].empty(), i == 1);
+        EXPECT_EQ(times[i].empty(), i == 1);
+        EXPECT_EQ(ports[i], std::to_string(faxes[i].port + 1));
+    }
 }

@@ -280,7 +280,8 @@ TEST(DataBinding, ASourceMustOfferEveryFieldOfItsTable) {
 }
 
 // A source whose cursor never reaches its end is read no further than its
-// row count; a source that refuses a value stops the formatting.
+// row count; a value the source refuses is left empty and the records still
+// show; what a source throws stops the formatting.
 TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
     class Endless : public reng::TableDataSource {
     public:
@@ -304,7 +305,8 @@ TEST(DataBinding, MisbehavingSourcesCannotHangOrCrashTheEngine) {
 
     source->refuse = true;
     report->DiscardSavedData();
-    EXPECT_THROW(report->FormatPages(), EngineError);
+    EXPECT_EQ(IdsOf(*report), std::vector<std::string>(3, ""));
+    source->refuse = false;
 
     // What a source throws comes out as an EngineError with its text.
     source->raise = true;

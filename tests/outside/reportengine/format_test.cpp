@@ -733,3 +733,46 @@ TEST(Export, GoesToTheExporterRegisteredForTheFormat) {
 }
 
 }  // namespace
+
+// A chart of fixed bars: each bar sums its own value over the records and is
+// named by a text object of the section, as translated when it is shown;
+// laid horizontally each bar stands on its label's line. A chart with
+// "percentOf" shows each bar's share of its own whole.
+TEST(Charts, FixedBarsAreNamedByTheirLabelsAndSharesAreOfEachBarsWhole) {
+    auto report = Open(Template(R"J([
+      {"kind": "reportHeader", "sections": [{"height": 200, "objects": [
+        {"type": "text", "name": "FirstLabel", "rect": [0, 20, 100, 14], "text": "Ids"},
+        {"type": "text", "name": "Heading", "rect": [0, 36, 100, 14], "text": "Heading"},
+        {"type": "text", "name": "SecondLabel", "rect": [0, 52, 100, 14], "text": "Amounts"},
+        {"type": "chart", "name": "Fixed", "rect": [110, 20, 200, 60], "horizontal": true,
+         "bars": [{"value": "{T.Id}", "label": "FirstLabel"}, {"value": "{T.Amount}", "label": "SecondLabel"}]},
+        {"type": "chart", "name": "Upright", "rect": [0, 100, 300, 80], "percent": true,
+         "bars": [{"value": "{T.Id}", "label": "FirstLabel"}, {"value": "{T.Amount}", "label": "SecondLabel"}]},
+        {"type": "chart", "name": "Shares", "rect": [0, 100, 300, 80], "value": "{T.Id}", "label": "{T.Name}",
+         "percentOf": "{T.Id} + {T.Amount}"}]}]}])J"));
+    report->GetDatabase().GetTable(1).SetDataSource(Rows({{1, "a", "A", 3, {}}, {2, "b", "A", 6, {}}}));
+    // The first label translated after the template was read.
+    report->GetArea(1).GetSection(1).Object(1).SetText("Numbers");
+    reng::View& view = report->MainView();
+    std::map<std::string, std::vector<const reng::RenderedItem*>> bars;
+    for (const reng::RenderedItem& item : view.Page(1).items)
+        if (item.kind == reng::ItemKind::Bar) bars[item.objectName].push_back(&item);
+
+    ASSERT_EQ(bars["Fixed"].size(), 2u);
+    EXPECT_EQ(bars["Fixed"][0]->text, "Numbers");
+    EXPECT_EQ(bars["Fixed"][1]->text, "Amounts");
+    EXPECT_EQ(ObjectTexts(view, 1, "Fixed"), (std::vector<std::string>{"3", "9"}));
+    EXPECT_NEAR(bars["Fixed"][0]->rect.width() * 3, bars["Fixed"][1]->rect.width(), 1e-9);
+    EXPECT_NEAR(bars["Fixed"][0]->rect.center().y(), ItemWithText(view, 1, "FirstLabel", "Numbers").rect.center().y(), 1e-9);
+    EXPECT_NEAR(bars["Fixed"][1]->rect.center().y(), ItemWithText(view, 1, "SecondLabel", "Amounts").rect.center().y(), 1e-9);
+    EXPECT_GE(bars["Fixed"][0]->rect.left(), ItemWithText(view, 1, "FirstLabel", "Numbers").rect.right())
+        << "right of the labels";
+
+    EXPECT_EQ(ObjectTexts(view, 1, "Upright"), (std::vector<std::string>{"Numbers", "25.0%", "Amounts", "75.0%"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "Shares"), (std::vector<std::string>{"a", "25.0%", "b", "25.0%"}));
+
+    // A bar named by no text object of its section is refused.
+    EXPECT_THROW(Open(Template(R"J([{"kind": "reportHeader", "sections": [{"height": 50, "objects": [
+        {"type": "chart", "rect": [0, 0, 100, 50], "bars": [{"value": "{T.Id}", "label": "Nowhere"}]}]}]}])J")),
+                 EngineError);
+}

@@ -68,7 +68,7 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     PutDigits(r, 47, 8, "4711");
     r[131 + 94 + 34] = 2;  // the second notification entry is scheduled
     r[131 + 94 + 66] = 255;  // its Sunday's second frame is not used
-    r[826] = 6;            // more lists than a mailbox has: four are written
+    r[826] = 6;            // the members' total, never a count of lists
     PutText(r, 828, 32, "Sales");
     r[828 + 32] = 2;
     PutDigits(r, 828 + 33, 3, "201");
@@ -103,7 +103,9 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     EXPECT_EQ(Rows("SELECT \"Order\", Frame1Used, Frame1Start IS NULL, Frame2Used, Frame2Start IS NULL, "
                    "Frame2End IS NULL FROM TNotificationTimeSchedule WHERE \"Order\" IN (1, 7) ORDER BY \"Order\""),
               (Table{{"1", "1", "0", "1", "0", "0"}, {"7", "1", "0", "0", "1", "1"}}));
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM TPersonalDistributionList WHERE MailboxNo = 205"), (Table{{"4"}}));
+    EXPECT_EQ(Rows("SELECT \"Order\", PersListName FROM TPersonalDistributionList WHERE MailboxNo = 205 ORDER BY \"Order\""),
+              (Table{{"1", "Sales"}, {"2", "Empty"}}))
+        << "up to the last list with a name or members";
     EXPECT_EQ(Rows("SELECT l.PersListName, m.MemberAddress FROM TPersonalListMembers m JOIN "
                    "TPersonalDistributionList l USING (IDPersDistrList) ORDER BY m.MemberAddress"),
               (Table{{"Sales", "201"}, {"Sales", "202"}}));
@@ -122,6 +124,76 @@ TEST_F(console_reports_ReportTables, AMailboxsDetailsCarryItsKeys) {
     EXPECT_EQ(Rows("SELECT CustomServNo FROM TCallTransferStatus"), (Table{{"NULL"}}));
     EXPECT_EQ(Rows("SELECT CstmServNo FROM TIncompleteHandlingFlag"), (Table{{"4"}}));
     EXPECT_EQ(Rows("SELECT CstmServNo FROM TIncompleteCallHandlingBusy"), (Table{{"NULL"}}));
+}
+
+// A record holds four lists; the written ones run up to the last list with
+// a name or members, whatever the word before the lists holds (the total
+// of the members), and an empty list's name may be filled with 0xFF (as the
+// unit writes it) or with zeros (never written). The preview's tables give
+// the same lists.
+TEST_F(console_reports_ReportTables, TheWrittenListsAreThoseThePreviewShows) {
+    struct List {
+        const char* name;  // nullptr: an empty list
+        int members;
+    };
+    struct Case {
+        const char* what;
+        uint8_t emptyFill;
+        uint16_t totalWord;
+        std::vector<List> lists;
+        Table written;  // order, name, members
+    };
+    const Case cases[] = {
+        {"one list as the unit writes it", 0xFF, 2, {{"Team", 2}, {}, {}, {}}, {{"1", "Team", "2"}}},
+        {"one list, the rest never written", 0x00, 2, {{"Team", 2}, {}, {}, {}}, {{"1", "Team", "2"}}},
+        {"an empty list before a used one", 0xFF, 3, {{"Sales", 2}, {}, {"Night", 1}, {}},
+         {{"1", "Sales", "2"}, {"2", "", "0"}, {"3", "Night", "1"}}},
+        {"members without a name", 0x00, 1, {{}, {}, {}, {"", 1}}, {{"1", "", "0"}, {"2", "", "0"}, {"3", "", "0"}, {"4", "", "1"}}},
+        {"no list", 0xFF, 0, {{}, {}, {}, {}}, {}},
+        {"no list, a stray total", 0x00, 6, {{}, {}, {}, {}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes r = MbxInfoRecord(301);
+        PutU16(r, 826, c.totalWord);
+        for (size_t l = 0; l < 4; ++l) {
+            const size_t at = 828 + 154 * l;
+            std::fill_n(r.begin() + static_cast<long>(at), 154, c.emptyFill);
+            r[at + 32] = 0;
+            const List& list = c.lists[l];
+            if (!list.name) continue;
+            PutText(r, at, 32, list.name);
+            if (!*list.name) r[at] = 0xFF;
+            r[at + 32] = static_cast<uint8_t>(list.members);
+            for (int m = 0; m < list.members; ++m)
+                PutDigits(r, at + 33 + 3 * static_cast<size_t>(m), 3, std::to_string(302 + m));
+        }
+        const Bytes data = MbxInfoData({r});
+        auto db = Open(CADODatabaseWrapper::kMailboxInformation, data);
+        int failures = -1;
+        ASSERT_EQ(WriteMailboxInfoRecords(*db, failures), 1);
+        EXPECT_EQ(failures, 0);
+        EXPECT_EQ(Rows("SELECT l.\"Order\", l.PersListName, (SELECT COUNT(*) FROM TPersonalListMembers m"
+                       " WHERE m.IDPersDistrList = l.IDPersDistrList) FROM TPersonalDistributionList l"
+                       " ORDER BY l.\"Order\""),
+                  c.written);
+
+        const auto sources = BuildMailboxInfoSources(data);
+        const MbxInfoSource& lists = *sources[6];
+        Table shown;
+        for (uint32_t row = 0; row < lists.RowCount(); ++row) {
+            const auto order = std::get<int16_t>(lists.Value(row, 2));
+            int members = 0;
+            const MbxInfoSource& listMembers = *sources[5];
+            for (uint32_t m = 0; m < listMembers.RowCount(); ++m)
+                if (std::get<int32_t>(listMembers.Value(m, 1)) == static_cast<int32_t>(row)) ++members;
+            shown.push_back({std::to_string(order), std::get<std::string>(lists.Value(row, 3)), std::to_string(members)});
+        }
+        EXPECT_EQ(shown, c.written) << "the preview's lists";
+        for (const char* table : {"TPersonalListMembers", "TPersonalDistributionList", "TMbxInfoReport"})
+            db->EmptyTable(table);
+    }
+    EXPECT_TRUE(boxes.shown.empty());
 }
 
 // The notification settings, the lamp and the no answer time are stored as
