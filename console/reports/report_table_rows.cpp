@@ -3,6 +3,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/document/main_loop.h"
+#include "console/text/text_lookup.h"
 
 #include <sqlite3.h>
 
@@ -245,7 +246,8 @@ const CReportRowKey& CReportTableRow::Flush() {
 void CReportTableRow::ShowFailure(const std::string& text) const {
     // A fill runs on the shared work's thread: its box is posted to the
     // user-interface thread.
-    radurad::ShowOrPostBox(g_boxes, text.empty() ? "The report database cannot be written." : text,
+    // A failure without a text of its own is the database write error.
+    radurad::ShowOrPostBox(g_boxes, text.empty() ? text::GetSectionText("REPORTS.Errors", "IDErrorAnonDBWrite") : text,
                            radurad::mb::kOk | radurad::mb::kIconError);
 }
 

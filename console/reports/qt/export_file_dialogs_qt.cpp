@@ -60,6 +60,8 @@ ExportFileDialogWidget::ExportFileDialogWidget(CExportFileDialog& logic, QWidget
     setOption(QFileDialog::DontConfirmOverwrite, true);
     setLabelText(QFileDialog::Accept, T(kOptSection, "IDOptOK"));
     setLabelText(QFileDialog::Reject, T(kOptSection, "IDOptCancel"));
+    // The file name field takes the base name of the exported files.
+    setLabelText(QFileDialog::FileName, T(section, html ? "IDOptBaseName" : "IDOptXMLBaseName"));
 
     // The format's options beside the file list.
     QWidget* area = optionsArea();

@@ -539,10 +539,11 @@ void CReportViewerDlg::PrintReport() {
         ok = false;
     }
     if (ok || !m_boxes) return;
-    // Says where the pages could not go.
-    const std::string text =
-        dialog.ToPdf() ? text::FormatSectionText("REPORTS.Print", "IDPrintPdfFailed", {dialog.pdfFile})
-                       : text::FormatSectionText("REPORTS.Print", "IDPrintFailed", {dialog.printerName});
+    // A PDF file that was not written is named; a printer's failure is the
+    // report error of every other failed report command.
+    const std::string text = dialog.ToPdf()
+                                 ? text::FormatSectionText("REPORTS.Print", "IDPrintPdfFailed", {dialog.pdfFile})
+                                 : text::GetSectionText("REPORTS.Errors", "IDErrorAnonymous");
     m_boxes->Show(text, radurad::mb::kOk);
 }
 

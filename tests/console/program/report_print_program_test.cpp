@@ -846,8 +846,8 @@ TEST_F(ReportPrintProgram, EachKindPrintsTheLabelsAndWordsItsPreviewShows) {
     // Labels no print of these data shows as text, nor does the preview: a
     // suppressed column's heading, the legends the charts draw, and the notes
     // of a chart or a table without data.
-    const std::set<std::string> unprinted = {"IDConnPercent1", "IDLegendMsg",  "IDLegendItvw", "IDLegendGroup",
-                                             "IDLegendAfwd",   "IDNoData1",    "IDNoCustServ"};
+    const std::set<std::string> unprinted = {"IDConnPercent1", "IDLegendMsg", "IDLegendItvw", "IDLegendGroup",
+                                             "IDLegendAfwd",   "IDNoData1",   "IDNoCustServ", "IDNoMbx"};
     std::vector<Kind> schedules;
     for (const auto& k : kinds) schedules.push_back({k.type, k.templateFile, {}, 1, k.byPort, k.name});
     PrintsEachKind(schedules);

@@ -924,6 +924,16 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_EQ(r.texts.size(), dialled.size()) << "the rows without a call show no line";
         // Every listed mailbox has its group, also one without calls.
         EXPECT_EQ(groups, numbers);
+        // As a graph, each mailbox's chart has a bar for each port, once
+        // (a port with calls is not drawn again beside the empty one).
+        shown(text::GetSectionText("REPORTS.CallAccountReport", "IDCallAccReportMbx"), 1);
+        std::vector<std::string> bars, everyPort;
+        const std::vector<std::string>& chart = texts["ConnectChart"];
+        for (size_t i = 0; i < chart.size(); i += 2) bars.push_back(chart[i]);
+        for (size_t m = 0; m < mailboxes.size(); ++m)
+            for (int p = 1; p <= 24; ++p) everyPort.push_back(std::to_string(p));
+        EXPECT_EQ(bars, everyPort);
+        EXPECT_EQ(groups, numbers);
 
         SCOPED_TRACE("call account by port");
         const reng::DetailRecords byPort =

@@ -390,6 +390,28 @@ TEST_F(console_reports_Preview, PrintCommandWritesAPdfFileWhenNoPrinterIsSetUp) 
     std::filesystem::remove_all(folder);
 }
 
+// A printer that takes no pages (here one the system does not have): the
+// user picks it, presses OK, and is told the report error in a box with an
+// OK button and no icon.
+TEST_F(console_reports_Preview, APrintThatFailsOnItsPrinterShowsTheReportError) {
+    SetPrinterListSource([] { return std::vector<std::string>{"Office"}; });
+    auto preview = Open(20);
+    bool chosen = false;
+    QTimer::singleShot(0, [&chosen] {
+        WaitFor([] { return qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget()) != nullptr; });
+        auto* dialog = qobject_cast<CReportPrintDlg*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        chosen = testsupport::ChooseComboText(dialog->PrinterList(), QStringLiteral("Office"));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(testsupport::ClickToolBarItem(preview.get(), preview->Action(viewer_cmd::kPrint)));
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(chosen);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], PreviewText("REPORTS.Errors", "IDErrorAnonymous"));
+    EXPECT_EQ(boxes.types[0], radurad::mb::kOk);
+}
+
 TEST_F(console_reports_Preview, PrintDialogStartsOnAllAndRefusesAReversedRange) {
     CReportPrintLogic logic;
     logic.pdfFile = "/tmp/any.pdf";

@@ -633,7 +633,8 @@ TEST_F(console_reports_Viewer, PrintCommandPassesTheDialogsChoicesToTheRenderer)
         EXPECT_EQ(printed[0].lastPage, c.askedLast);
     }
     EXPECT_TRUE(boxes.texts.empty());
-    // Cancel prints nothing; a failed print names the printer or the file.
+    // Cancel prints nothing; a printer's failure is the report error, a PDF
+    // file not written is named.
     printed.clear();
     window.printDialog = [](CReportPrintLogic&) { return false; };
     viewer->OnCommand(viewer_cmd::kPrint);
@@ -645,7 +646,7 @@ TEST_F(console_reports_Viewer, PrintCommandPassesTheDialogsChoicesToTheRenderer)
     };
     viewer->OnCommand(viewer_cmd::kPrint);
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0], text::FormatSectionText("REPORTS.Print", "IDPrintFailed", {"Office"}));
+    EXPECT_EQ(boxes.texts[0], text::GetSectionText("REPORTS.Errors", "IDErrorAnonymous"));
     window.printDialog = [](CReportPrintLogic& d) {
         d.OnOpen();
         d.ChoosePrinter(d.PdfEntry());

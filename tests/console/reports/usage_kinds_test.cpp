@@ -570,6 +570,8 @@ TEST_F(console_reports_UsageKinds, TheMailboxHeadingShowsWholeNamesAndClearDate)
                   item.rect.width() + 0.5)
             << item.text;
     }
+    // A report that lists mailboxes does not say that it has none.
+    EXPECT_FALSE(heading.count("NoMailboxes"));
     const auto right = [&](const char* name) { return heading[name]->rect.x() + heading[name]->rect.width(); };
     EXPECT_LE(right("FirstName"), heading["LastName"]->rect.x());
     EXPECT_LE(right("LastName"), heading["Cleared"]->rect.x());

@@ -8,6 +8,7 @@
 #include "export_test_support.h"
 #include "outside/reportengine/report_engine.h"
 #include "console/text/text_format.h"
+#include "console/text/text_lookup.h"
 #include "core/foundation/vmlog.h"
 #include "tests/support/read_file.h"
 
@@ -257,6 +258,13 @@ TEST_F(ExportUiTest, TheMarkupSaveDialogsWriteWhatTheirNoteSays) {
                     if (!d) return false;
                     for (QLabel* label : d->findChildren<QLabel*>())
                         if (label->text().startsWith("Note:")) note = label->text();
+                    // The file name field is labelled as the base name of the files.
+                    auto* nameLabel = d->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+                    EXPECT_TRUE(nameLabel && nameLabel->isVisible());
+                    if (nameLabel)
+                        EXPECT_EQ(nameLabel->text().toStdString(),
+                                  text::GetSectionText(html ? "REPORTS.ExportOptHTML" : "REPORTS.ExportOptXML",
+                                                       html ? "IDOptBaseName" : "IDOptXMLBaseName"));
                     d->SetCurrentFolder(m_dir.path());
                     // A folder that does not exist: said, and the dialog stays.
                     TypeExportFileName(d, missing + "/ports");
