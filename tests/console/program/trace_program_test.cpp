@@ -465,6 +465,38 @@ TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
     EXPECT_EQ(seen.fileName, QString()) << "the dialog opens with no file name";
 }
 
+// Scrolled up by the user (Home in the view), the view moves on by the
+// lines each text adds; at the end it keeps the newest text in sight.
+TEST_F(TraceProgram, ARealtimeViewScrolledUpMovesOnByTheLinesEachTextAdds) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    radurad::trace::RealtimeTraceWindow* window = TraceWindow();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 80; ++i) Unit().sendTrace("P01 line " + std::to_string(i) + "\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("line 79"); }, 10000));
+    auto* view = window->findChild<QPlainTextEdit*>("traceView");
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(view, Qt::Key_Home);
+    ASSERT_EQ(bar->value(), 0);
+    Unit().sendTrace("P02 one\r\nP02 two\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P02 two"); }, 10000));
+    EXPECT_EQ(bar->value(), 2) << "two lines down from the top";
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    Unit().sendTrace("P03 three\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P03 three"); }, 10000));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest text stays in sight";
+    QTest::mouseClick(Child<QPushButton>(window, "closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+}
+
 TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {
     OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
         SetBox(Child<QCheckBox>(dialog, "check1348"), true);
