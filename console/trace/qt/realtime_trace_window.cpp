@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -56,6 +57,7 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     m_view->setStyleSheet("QPlainTextEdit { background: black; color: white; }");
     // A flood of texts must not fill the memory: the newest lines stay.
     m_view->setMaximumBlockCount(kMaxLines);
+    m_view->installEventFilter(this);
     pageLayout->addWidget(m_view, 1);
     ::text::TranslateDialogResource(page, "IDD_TRACELOG_PAGE");
     tabs->AppendPage(page->windowTitle(), page);  // the page's translated caption
@@ -128,6 +130,14 @@ void RealtimeTraceWindow::Unregister() {
     if (!m_registered) return;
     m_registered = false;
     OnRealtimeWindowClosed(m_doc);
+}
+
+bool RealtimeTraceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RealtimeTraceWindow::done(int result) {

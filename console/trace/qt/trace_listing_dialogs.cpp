@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -100,6 +101,14 @@ void TraceView::SelectHeaderFormat() {
 
 void TraceView::SelectNormalFormat() {
     m_format = TraceFormat(QColor(255, 255, 255), false);
+}
+
+void TraceView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
 }
 
 void TraceView::Append(const std::string& text) {

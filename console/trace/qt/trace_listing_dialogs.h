@@ -60,6 +60,9 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // Enter is a key like any other here: it changes nothing, and does not
+    // reach the window's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ScrollLines(int lines);

@@ -200,7 +200,11 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(view->textCursor().selectedText(), QString()) << "keys select nothing";
     QTest::keyClicks(view, "xyz");
     QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Enter);
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n") << "typing changes nothing";
+    EXPECT_TRUE(window->isVisible()) << "Enter in the view does not close the window";
+    EXPECT_EQ(TraceWindow(), window);
     Unit().sendTrace("P02 dial 77\r\n");
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 77"); }, 10000));
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\nP02 dial 77\n");

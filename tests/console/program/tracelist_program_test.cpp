@@ -214,6 +214,13 @@ TEST_F(TraceListProgram, AClickIntoTheListingKeepsItsPlace) {
         EXPECT_TRUE(view->hasFocus());
         EXPECT_EQ(bar->value(), bottom) << "the view stays where the user clicked";
         EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) << "no caret";
+        // Keys change nothing; Enter does not press the sheet's Close.
+        const QString text = view->toPlainText();
+        QTest::keyClicks(view, "xyz");
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Enter);
+        EXPECT_EQ(view->toPlainText(), text);
+        EXPECT_TRUE(sheet->isVisible());
         QTest::mouseClick(sheet->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     });
     Command(cmd::kInternalTraceDisplay);
