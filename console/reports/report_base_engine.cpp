@@ -398,7 +398,9 @@ std::string WrapLikeTemplate(const std::string& templateText, const std::string&
 void TranslateTemplateLabels(reng::Report& main, const ReportLabelEntry* table, uint32_t count) {
     if (!table) return;
     WithEngineErrors([&] {
-        reng::Report* areas = &main;
+        // The sub-report last opened stays at hand for the markers that name
+        // it again, also after markers of the main report in between.
+        reng::Report* subreport = nullptr;
         std::string lastSubreport;
         uint32_t i = 0;
         while (i < count && i + 1 < count) {
@@ -406,13 +408,13 @@ void TranslateTemplateLabels(reng::Report& main, const ReportLabelEntry* table, 
             if (!marker.text || !IsLabelMarker(marker.text) || !IsLabelMarker(marker.section)) return;
             // The areas of the main report or of the named sub-report (opened
             // again only when another one is named).
+            reng::Report* areas = &main;
             if (marker.key && *marker.key) {
-                if (lastSubreport != marker.key) {
-                    areas = &main.OpenSubreport(marker.key);
+                if (!subreport || lastSubreport != marker.key) {
+                    subreport = &main.OpenSubreport(marker.key);
                     lastSubreport = marker.key;
                 }
-            } else {
-                areas = &main;
+                areas = subreport;
             }
             reng::Area& area = AreaOf(*areas, ReadReference(marker.text));
             reng::Section& section = SectionOf(area, ReadReference(marker.section));

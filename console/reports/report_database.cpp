@@ -12,6 +12,7 @@
 #include "console/reports/tables/port_tables.h"
 #include "console/reports/tables/status_tables.h"
 #include "console/reports/tables/usage_tables.h"
+#include "console/text/text_lookup.h"
 
 #include <sqlite3.h>
 
@@ -74,6 +75,11 @@ SlotLayout LayoutOf(int slot) {
         default:
             return {};
     }
+}
+
+// The database library could not even make a connection (no memory).
+std::string NoDatabaseText() {
+    return text::GetTranslatedText("IDMsgADODatabaseWrapper_cpp1");
 }
 
 std::string Quoted(const std::string& identifier) {
@@ -164,7 +170,7 @@ void CADODatabaseWrapper::OpenFile(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
-        ShowError(db ? sqlite3_errmsg(db) : "The report database cannot be opened.");
+        ShowError(db ? sqlite3_errmsg(db) : NoDatabaseText());
         sqlite3_close(db);
         return;
     }
@@ -283,7 +289,7 @@ int CADODatabaseWrapper::CompactDatabase() {
         if (!done) ShowError(sqlite3_errmsg(db));
         sqlite3_finalize(st);
     } else {
-        ShowError(db ? sqlite3_errmsg(db) : "The report database cannot be opened.");
+        ShowError(db ? sqlite3_errmsg(db) : NoDatabaseText());
     }
     sqlite3_close_v2(db);
     // The compacted copy takes the file's place in one step: the file is

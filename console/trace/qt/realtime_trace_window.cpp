@@ -8,7 +8,10 @@
 #include "console/text/qt/qt_translate.h"
 #include "console/trace/realtime_trace.h"
 
+#include <algorithm>
+
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -54,6 +57,7 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     m_view->setStyleSheet("QPlainTextEdit { background: black; color: white; }");
     // A flood of texts must not fill the memory: the newest lines stay.
     m_view->setMaximumBlockCount(kMaxLines);
+    m_view->installEventFilter(this);
     pageLayout->addWidget(m_view, 1);
     ::text::TranslateDialogResource(page, "IDD_TRACELOG_PAGE");
     tabs->AppendPage(page->windowTitle(), page);  // the page's translated caption
@@ -85,13 +89,26 @@ void RealtimeTraceWindow::AppendTraceText(const std::string& text) {
     shown.replace("\r\n", "\n");
     shown.replace('\r', '\n');
     // Each text goes to the end and leaves the insertion point behind it (a
-    // selection made with the mouse ends there), which scrolls the view down
-    // to the newest text.
+    // selection made with the mouse ends there); the view then scrolls down
+    // by the lines the text added, from where it stood: at the end it keeps
+    // the newest text in sight, scrolled up it moves on as the texts come.
+    QScrollBar* bar = m_view->verticalScrollBar();
+    const int top = bar->value();
+    const bool atEnd = top >= bar->maximum();
+    const int blocksBefore = m_view->document()->blockCount();
+    const int added = static_cast<int>(shown.count('\n'));
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(shown);
     m_view->setTextCursor(cursor);
-    m_view->ensureCursorVisible();
+    if (atEnd) {
+        m_view->ensureCursorVisible();
+        return;
+    }
+    // Lines that left the top (the kept lines are bounded) took the lines
+    // below them up.
+    const int dropped = std::max(0, blocksBefore + added - m_view->document()->blockCount());
+    bar->setValue(std::max(0, top + added - dropped));
 }
 
 void RealtimeTraceWindow::CloseWindow() {
@@ -113,6 +130,14 @@ void RealtimeTraceWindow::Unregister() {
     if (!m_registered) return;
     m_registered = false;
     OnRealtimeWindowClosed(m_doc);
+}
+
+bool RealtimeTraceWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void RealtimeTraceWindow::done(int result) {

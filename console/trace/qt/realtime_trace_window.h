@@ -35,6 +35,8 @@ public:
 
 protected:
     void done(int result) override;
+    // Enter in the view changes nothing and does not close the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Unregister();

@@ -13,9 +13,12 @@
 #include "console/text/translate.h"
 #include "console/trace/qt/trace_dialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,6 +62,8 @@ TraceView::TraceView(QWidget* parent) : QTextEdit(parent) {
     font.setPointSize(10);
     setFont(font);
     setStyleSheet("QTextEdit { background-color: black; color: white; }");
+    SelectNormalFormat();
+    m_end = GetCharCount();
 }
 
 void TraceView::focusInEvent(QFocusEvent* event) {
@@ -75,27 +80,96 @@ void TraceView::focusInEvent(QFocusEvent* event) {
     event->accept();
 }
 
-void TraceView::Append(const std::string& text, bool header) {
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
+namespace {
+
+QTextCharFormat TraceFormat(const QColor& colour, bool bold) {
     QTextCharFormat format;
-    format.setForeground(header ? QColor(255, 255, 0) : QColor(255, 255, 255));
-    format.setFontWeight(header ? QFont::Bold : QFont::Normal);
+    format.setForeground(colour);
+    format.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    return format;
+}
+
+}  // namespace
+
+void TraceView::SelectBoldFormat() {
+    m_format = TraceFormat(QColor(255, 255, 255), true);
+}
+
+void TraceView::SelectHeaderFormat() {
+    m_format = TraceFormat(QColor(255, 255, 0), true);
+}
+
+void TraceView::SelectNormalFormat() {
+    m_format = TraceFormat(QColor(255, 255, 255), false);
+}
+
+void TraceView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void TraceView::Append(const std::string& text) {
+    QTextCursor cursor(document());
+    cursor.setPosition(std::min(m_end, document()->characterCount() - 1));
     QString shown = DisplayText(text);
     shown.remove(QChar('\r'));
-    cursor.insertText(shown, format);
+    cursor.insertText(shown, m_format);
+    m_end = cursor.position();
+}
+
+void TraceView::AppendLine(const std::string& text) {
+    Append(text + "\n");
+}
+
+void TraceView::AppendBoldLine(const std::string& text) {
+    SelectBoldFormat();
+    AppendLine(text);
 }
 
 void TraceView::AppendHeaderLine(const std::string& text) {
-    Append(text + "\n", true);
+    SelectHeaderFormat();
+    AppendLine(text);
 }
 
 void TraceView::AppendNormalLine(const std::string& text) {
-    Append(text + "\n", false);
+    SelectNormalFormat();
+    AppendLine(text);
 }
 
 void TraceView::AppendNormal(const std::string& text) {
-    Append(text, false);
+    SelectNormalFormat();
+    Append(text);
+}
+
+void TraceView::AppendAndScroll(const std::string& text) {
+    SelectNormalFormat();
+    const int before = LineCount();
+    Append(text);
+    ScrollLines(LineCount() - before);
+}
+
+void TraceView::ScrollToEnd() {
+    ScrollLines(LineCount());
+}
+
+void TraceView::ScrollLines(int lines) {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + lines * fontMetrics().lineSpacing());
+}
+
+int TraceView::GetCharCount() const {
+    return document()->characterCount() - 1;
+}
+
+int TraceView::LineCount() const {
+    return document()->blockCount();
+}
+
+int TraceView::CountLineBreaks(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
 ErrorTracePage::ErrorTracePage(const SystemTraceSettings& filter, QWidget* parent) : QWidget(parent) {

@@ -8,6 +8,7 @@
 #include "console/controls/qt/dlg_item_subclasser.h"
 
 #include <QDialog>
+#include <QTextCharFormat>
 #include <QTextEdit>
 
 #include <string>
@@ -27,20 +28,47 @@ namespace radurad::trace {
 class TraceOptionsDialog;
 
 // The read-only view of a listing: fixed pitch, white and yellow on black;
-// text is only ever appended.
+// text is only ever appended, at End(), in the format last selected (bold
+// white, bold yellow header, or normal white).
 class TraceView : public QTextEdit {
     Q_OBJECT
 public:
     explicit TraceView(QWidget* parent);
+
+    void SelectBoldFormat();
+    void SelectHeaderFormat();
+    void SelectNormalFormat();
+    // The text at End() in the selected format; End() moves behind it.
+    void Append(const std::string& text);
+    // Append of the text and a line end.
+    void AppendLine(const std::string& text);
+    void AppendBoldLine(const std::string& text);
     void AppendHeaderLine(const std::string& text);
     void AppendNormalLine(const std::string& text);
     void AppendNormal(const std::string& text);
+    // In the normal format; the view then scrolls down by the lines the text added.
+    void AppendAndScroll(const std::string& text);
+    // Scrolls down by the view's line count.
+    void ScrollToEnd();
+    // Characters of the text, each line end counted once.
+    int GetCharCount() const;
+    // The view's lines (a text ending in a line end opens an empty last one).
+    int LineCount() const;
+    static int CountLineBreaks(const std::string& text);
+    // Where the next text goes.
+    int End() const { return m_end; }
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    // Enter is a key like any other here: it changes nothing, and does not
+    // reach the window's default button.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Append(const std::string& text, bool header);
+    void ScrollLines(int lines);
+
+    QTextCharFormat m_format;
+    int m_end = 0;
 };
 
 // The second page of the options sheet: the error log and its file.

@@ -200,7 +200,11 @@ TEST_F(TraceProgram, RealtimeTraceShowsAndLogsTheUnitsTextsAndStopsWhenClosed) {
     EXPECT_EQ(view->textCursor().selectedText(), QString()) << "keys select nothing";
     QTest::keyClicks(view, "xyz");
     QTest::keyClick(view, Qt::Key_Delete);
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClick(view, Qt::Key_Enter);
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\n") << "typing changes nothing";
+    EXPECT_TRUE(window->isVisible()) << "Enter in the view does not close the window";
+    EXPECT_EQ(TraceWindow(), window);
     Unit().sendTrace("P02 dial 77\r\n");
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("dial 77"); }, 10000));
     EXPECT_EQ(window->Text(), "P01 dial 123\nP01 prompt 4\nP02 dial 77\n");
@@ -463,6 +467,38 @@ TEST_F(TraceProgram, RealtimeBrowseListsTheFiltersAndNoFileName) {
     ASSERT_GE(expected.size(), 2);
     EXPECT_EQ(seen.filters, expected);
     EXPECT_EQ(seen.fileName, QString()) << "the dialog opens with no file name";
+}
+
+// Scrolled up by the user (Home in the view), the view moves on by the
+// lines each text adds; at the end it keeps the newest text in sight.
+TEST_F(TraceProgram, ARealtimeViewScrolledUpMovesOnByTheLinesEachTextAdds) {
+    OnModalNamed("IDD_SYSTEM_TRACE", [&](QWidget* dialog) {
+        SetBox(Child<QCheckBox>(dialog, "check1348"), true);
+        PressOk(dialog);
+    });
+    Command(cmd::kRealtimeTrace);
+    ASSERT_TRUE(WaitIdle());
+    radurad::trace::RealtimeTraceWindow* window = TraceWindow();
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < 80; ++i) Unit().sendTrace("P01 line " + std::to_string(i) + "\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("line 79"); }, 10000));
+    auto* view = window->findChild<QPlainTextEdit*>("traceView");
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    QTest::keyClick(view, Qt::Key_Home);
+    ASSERT_EQ(bar->value(), 0);
+    Unit().sendTrace("P02 one\r\nP02 two\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P02 two"); }, 10000));
+    EXPECT_EQ(bar->value(), 2) << "two lines down from the top";
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    Unit().sendTrace("P03 three\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P03 three"); }, 10000));
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the newest text stays in sight";
+    QTest::mouseClick(Child<QPushButton>(window, "closeButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
 }
 
 TEST_F(TraceProgram, LostLinkClosesTheTraceWindowWithoutWritingTheStop) {

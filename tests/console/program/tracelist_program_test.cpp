@@ -214,11 +214,64 @@ TEST_F(TraceListProgram, AClickIntoTheListingKeepsItsPlace) {
         EXPECT_TRUE(view->hasFocus());
         EXPECT_EQ(bar->value(), bottom) << "the view stays where the user clicked";
         EXPECT_FALSE(view->textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard)) << "no caret";
+        // Keys change nothing; Enter does not press the sheet's Close.
+        const QString text = view->toPlainText();
+        QTest::keyClicks(view, "xyz");
+        QTest::keyClick(view, Qt::Key_Return);
+        QTest::keyClick(view, Qt::Key_Enter);
+        EXPECT_EQ(view->toPlainText(), text);
+        EXPECT_TRUE(sheet->isVisible());
         QTest::mouseClick(sheet->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     });
     Command(cmd::kInternalTraceDisplay);
     ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(seen);
+}
+
+// The trace view takes each text at its end in the format chosen, and a
+// text appended and scrolled moves the view down by the lines it added,
+// from wherever the user left it.
+TEST_F(TraceListProgram, TheTraceViewAppendsAtItsEndAndScrollsByTheLinesAdded) {
+    radurad::trace::TraceView view(nullptr);
+    view.resize(400, 200);
+    view.show();
+    EXPECT_EQ(view.End(), 0);
+    view.Append("abc");
+    view.Append("de");
+    EXPECT_EQ(view.toPlainText(), "abcde");
+    EXPECT_EQ(view.End(), 5);
+    view.AppendBoldLine("");
+    view.AppendHeaderLine("Head");
+    view.AppendNormalLine("body");
+    const auto formatAt = [&](int position) {
+        QTextCursor c(view.document());
+        c.setPosition(position + 1);
+        return c.charFormat();
+    };
+    const int head = static_cast<int>(view.toPlainText().indexOf("Head"));
+    const int body = static_cast<int>(view.toPlainText().indexOf("body"));
+    EXPECT_TRUE(formatAt(0).fontWeight() == QFont::Normal);
+    EXPECT_EQ(formatAt(head).foreground().color(), QColor(255, 255, 0));
+    EXPECT_EQ(formatAt(head).fontWeight(), QFont::Bold);
+    EXPECT_EQ(formatAt(body).foreground().color(), QColor(255, 255, 255));
+    EXPECT_EQ(formatAt(body).fontWeight(), QFont::Normal);
+    EXPECT_EQ(view.GetCharCount(), static_cast<int>(view.toPlainText().size()));
+    EXPECT_EQ(radurad::trace::TraceView::CountLineBreaks("a\r\nb\r\n"), 2);
+
+    for (int i = 0; i < 60; ++i) view.AppendNormalLine("line " + std::to_string(i));
+    QTest::qWait(20);
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // Scrolled up by the user, the view moves down by two lines for a text of two.
+    bar->setValue(bar->minimum());
+    const int line = view.fontMetrics().lineSpacing();
+    // A click into the view leaves where texts go.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    view.AppendAndScroll("P01 one\r\nP01 two\r\n");
+    EXPECT_EQ(bar->value(), 2 * line);
+    EXPECT_TRUE(view.toPlainText().endsWith("line 59\nP01 one\nP01 two\n"));
+    view.ScrollToEnd();
+    EXPECT_EQ(bar->value(), bar->maximum());
 }
 
 TEST_F(TraceListProgram, UnsortedListingKeepsTheRingsOrder) {

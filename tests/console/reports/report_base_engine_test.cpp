@@ -76,6 +76,24 @@ TEST_F(console_reports_BaseEngine, TranslatesTheLabelsOfEveryMarkedSection) {
     EXPECT_EQ(ObjectText(Report(), "reportHeader", 1, "Other"), "Left alone");
 }
 
+// The sub-report, a section of the main report, then the sub-report again:
+// the third section's labels are the sub-report's.
+TEST_F(console_reports_BaseEngine, ASubReportNamedAgainAfterTheMainReportKeepsItsAreas) {
+    const ReportLabelEntry table[] = {
+        {MARK("1"), MARK("1"), "Totals", 0, nullptr},
+        {"Not in the section", "REPORTS", "IDTotal3", 0, nullptr},
+        {MARK("1"), MARK("Title"), nullptr, 0, nullptr},
+        {"Port Usage Report", "PARAMETERS", "IDRepPortUsage1", 0, nullptr},
+        {MARK("1"), MARK("1"), "Totals", 0, nullptr},
+        {"Calls", "REPORTS", "IDPreviewTitle", 0, nullptr},
+        {nullptr, nullptr, nullptr, 0, nullptr},
+    };
+    TranslateTemplateLabels(Report(), table, 0xFFFFFFFFu);
+    EXPECT_EQ(ObjectText(Report(), "reportHeader", 1, "Heading"), T("PARAMETERS", "IDRepPortUsage1"));
+    EXPECT_EQ(Report().OpenSubreport("Totals").GetArea(1).GetSection(1).Object("SubHeading").GetText(),
+              T("REPORTS", "IDPreviewTitle"));
+}
+
 TEST_F(console_reports_BaseEngine, StopsAtTheCountAndAtAnEntryThatIsNoMarker) {
     struct Case {
         const char* name;
