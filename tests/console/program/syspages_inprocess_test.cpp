@@ -1123,6 +1123,52 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x5A}));
 }
 
+// With the 12-hour time format chosen on the page, the clock dialog shows
+// the hour with its AM/PM marker; its caption and labels are its section's.
+TEST_F(console_programSystemDialogs, TheClockDialogFollowsTheTwelveHourSettingAndItsSection) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const QModelIndex format = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
+    ASSERT_TRUE(format.isValid());
+    const QString twelve = QString::fromStdString(text::GetTranslatedText("IDMessageTabParametersPage_02"));
+    page->tree()->scrollTo(format);
+    page->tree()->setCurrentIndex(format);
+    QApplication::processEvents();
+    page->tree()->ShowEditor(format);
+    ASSERT_TRUE(testsupport::ChooseComboText(qobject_cast<QComboBox*>(page->tree()->OpenEditor()), twelve));
+    QApplication::processEvents();
+    ASSERT_EQ(format.siblingAtColumn(1).data().toString(), twelve);
+
+    Unit().setTable(50, Bytes{24, 2, 29, 23, 59, 0x11});
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        EXPECT_EQ(d->dateEdit()->text(), "29/02/2024");
+        EXPECT_EQ(d->timeEdit()->text(), "11:59 PM");
+        const auto section = [](const char* key) {
+            return QString::fromStdString(text::GetSectionText("DIALOGS.IDD_SYSTEM_DATE_TIME", key));
+        };
+        EXPECT_EQ(d->windowTitle(), section("CAPTION"));
+        QStringList labels;
+        for (auto* label : d->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(section("IDC_STATICGEN_1003"))) << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(section("IDC_STATICGEN_1005"))) << labels.join('|').toStdString();
+        // Cancel: the unit's clock is not written.
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        done = true;
+    });
+    const QModelIndex clockItem = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(clockItem.isValid());
+    page->tree()->scrollTo(clockItem);
+    QApplication::processEvents();
+    // The choice ends the edit, as a click elsewhere in the tree does.
+    ASSERT_TRUE(page->tree()->EndEdit(true));
+    QApplication::processEvents();
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(clockItem).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x11}));
+}
+
 // The unit holds back its clock's data: the progress window shows
 // its Cancel, and the user's Cancel, Escape or the window's close ends the
 // read at once (not at the receive time-out of minutes), with no date
