@@ -46,6 +46,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QAction>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -361,6 +364,57 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     for (const auto& r : Differences(before, after))
         EXPECT_TRUE(Within(r, records[0].offset, records[2].offset + records[2].size))
             << "administration table changed at " << r.first;
+}
+
+// A window smaller than the port and trunk page's controls scrolls them: a
+// click on a bar's arrow moves them by a hundredth of their least size, a
+// click in the bar beside its handle by a tenth; the window made large again
+// shows them whole and unscrolled.
+TEST_F(console_programSystemPages, APortAndTrunkPageLargerThanItsWindowScrolls) {
+    auto* page = Page<ports::PortTrunkPageWidget>(2);
+    ASSERT_NE(page, nullptr);
+    QScrollArea* area = page->scrollArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->widget(), nullptr);
+    const QSize large = Window().size().expandedTo(QSize(1400, 1000));
+    Window().resize(360, 300);
+    QTest::qWait(200);
+    const QSize least = area->widget()->minimumSizeHint();
+    ASSERT_LT(area->viewport()->height(), least.height());
+    ASSERT_LT(area->viewport()->width(), least.width());
+    struct Bar {
+        const char* name;
+        QScrollBar* bar;
+        int extent;
+    };
+    const Bar bars[] = {{"vertical", area->verticalScrollBar(), least.height()},
+                        {"horizontal", area->horizontalScrollBar(), least.width()}};
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(b.bar->isVisible());
+        ASSERT_EQ(b.bar->value(), 0);
+        const bool vertical = b.bar->orientation() == Qt::Vertical;
+        const int arrow = b.bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, b.bar);
+        // The arrow at the bar's far end, then the groove before it.
+        const QPoint addLine = vertical ? QPoint(b.bar->width() / 2, b.bar->height() - arrow / 2)
+                                        : QPoint(b.bar->width() - arrow / 2, b.bar->height() / 2);
+        const QPoint addPage = vertical ? QPoint(b.bar->width() / 2, b.bar->height() - arrow - 3)
+                                        : QPoint(b.bar->width() - arrow - 3, b.bar->height() / 2);
+        QTest::mouseClick(b.bar, Qt::LeftButton, {}, addLine);
+        EXPECT_EQ(b.bar->value(), std::max(1, b.extent / 100));
+        const int after = b.bar->value();
+        QTest::mouseClick(b.bar, Qt::LeftButton, {}, addPage);
+        EXPECT_EQ(b.bar->value(), std::min(b.bar->maximum(), after + std::max(1, b.extent / 10)));
+    }
+    Window().resize(large);
+    QTest::qWait(200);
+    ASSERT_GE(area->viewport()->height(), least.height());
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.name);
+        EXPECT_FALSE(b.bar->isVisible());
+        EXPECT_EQ(b.bar->value(), 0);
+    }
+    EXPECT_EQ(area->widget()->pos(), QPoint(0, 0));
 }
 
 TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
