@@ -345,15 +345,6 @@ void CTabCOSPage::SheetApplied(int index) {
     if (m_context.markChanged) m_context.markChanged();
 }
 
-int CTabCOSPage::OtherOpenClass(int index) const {
-    for (int open : m_openClasses)
-        if (open != index) {
-            if (m_context.ask) m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), radurad::mb::kOk);
-            return open;
-        }
-    return -1;
-}
-
 bool CTabCOSPage::RefuseWhileSheetsOpen() const {
     if (m_openClasses.empty()) return false;
     if (m_context.ask) m_context.ask(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), radurad::mb::kOk);

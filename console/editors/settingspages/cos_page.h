@@ -121,9 +121,6 @@ public:
     void SheetOpened(int index) { m_openClasses.insert(index); }
     void SheetClosed(int index) { m_openClasses.erase(index); }
     bool SheetOpen(int index) const { return m_openClasses.count(index) != 0; }
-    // One class window at a time: the class open in another window (the
-    // user is told to close it first), or -1 when `index` may open.
-    int OtherOpenClass(int index) const;
     // A sheet applied its class: the row shows the class's values again and
     // the document is modified.
     void SheetApplied(int index);

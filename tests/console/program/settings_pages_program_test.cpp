@@ -1642,9 +1642,9 @@ TEST_F(console_programSettingsPages, ClassOfServiceDetailsLineFollowsTheItemClic
 }
 
 // While a class's window is open, a click on another page's tab is refused
-// and the tab bar stays on the Class of Service tab; a second class opens no
-// second window (the open one comes forward).
-TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne) {
+// and the tab bar stays on the Class of Service tab; every class has its own
+// window, and a class already open brings its window forward.
+TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndEachClassHasItsOwn) {
     ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
@@ -1696,19 +1696,26 @@ TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndIsTheOnlyOne
     EXPECT_EQ(View()->logic().GetCurrentPageId(), radurad::page::kClassesOfService);
     EXPECT_EQ(bar->GetSelectedItem(), radurad::page::kClassesOfService) << "the bar shows another page than the one shown";
 
-    // Another class: no second window.
-    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp1"), "IDOK");
+    // Another class opens a window of its own; the first class's Edit
+    // brings its open window forward and opens no third.
     cells.Click(8, 1);
     QTest::mouseClick(page->EditButton(), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(page->OpenSheet(8), nullptr);
-    EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 1u);
+    QPointer<radurad::CVMPropertySheet> second = page->OpenSheet(8);
+    ASSERT_FALSE(second.isNull()) << "a second class opens its own window";
+    EXPECT_NE(second.data(), sheet.data());
+    EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 2u);
+    cells.Click(6, 1);
+    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(page->OpenSheet(6), sheet.data());
+    EXPECT_EQ(page->findChildren<radurad::CVMPropertySheet*>().size(), 2u);
+    // Each window closes alone.
     QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
     ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(6) == nullptr; }, 5000));
-    QTest::mouseClick(page->EditButton(), Qt::LeftButton);
-    EXPECT_NE(page->OpenSheet(8), nullptr) << "with the first closed, the second opens";
-    if (auto* second = page->OpenSheet(8))
-        QTest::mouseClick(second->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    EXPECT_EQ(page->OpenSheet(8), second.data());
+    QTest::mouseClick(second->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(8) == nullptr; }, 5000));
 }
 
 TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {

@@ -46,6 +46,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QAction>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -361,6 +364,57 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     for (const auto& r : Differences(before, after))
         EXPECT_TRUE(Within(r, records[0].offset, records[2].offset + records[2].size))
             << "administration table changed at " << r.first;
+}
+
+// A window smaller than the port and trunk page's controls scrolls them: a
+// click on a bar's arrow moves them by a hundredth of their least size, a
+// click in the bar beside its handle by a tenth; the window made large again
+// shows them whole and unscrolled.
+TEST_F(console_programSystemPages, APortAndTrunkPageLargerThanItsWindowScrolls) {
+    auto* page = Page<ports::PortTrunkPageWidget>(2);
+    ASSERT_NE(page, nullptr);
+    QScrollArea* area = page->scrollArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->widget(), nullptr);
+    const QSize large = Window().size().expandedTo(QSize(1400, 1000));
+    Window().resize(360, 300);
+    QTest::qWait(200);
+    const QSize least = area->widget()->minimumSizeHint();
+    ASSERT_LT(area->viewport()->height(), least.height());
+    ASSERT_LT(area->viewport()->width(), least.width());
+    struct Bar {
+        const char* name;
+        QScrollBar* bar;
+        int extent;
+    };
+    const Bar bars[] = {{"vertical", area->verticalScrollBar(), least.height()},
+                        {"horizontal", area->horizontalScrollBar(), least.width()}};
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.name);
+        ASSERT_TRUE(b.bar->isVisible());
+        ASSERT_EQ(b.bar->value(), 0);
+        const bool vertical = b.bar->orientation() == Qt::Vertical;
+        const int arrow = b.bar->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, b.bar);
+        // The arrow at the bar's far end, then the groove before it.
+        const QPoint addLine = vertical ? QPoint(b.bar->width() / 2, b.bar->height() - arrow / 2)
+                                        : QPoint(b.bar->width() - arrow / 2, b.bar->height() / 2);
+        const QPoint addPage = vertical ? QPoint(b.bar->width() / 2, b.bar->height() - arrow - 3)
+                                        : QPoint(b.bar->width() - arrow - 3, b.bar->height() / 2);
+        QTest::mouseClick(b.bar, Qt::LeftButton, {}, addLine);
+        EXPECT_EQ(b.bar->value(), std::max(1, b.extent / 100));
+        const int after = b.bar->value();
+        QTest::mouseClick(b.bar, Qt::LeftButton, {}, addPage);
+        EXPECT_EQ(b.bar->value(), std::min(b.bar->maximum(), after + std::max(1, b.extent / 10)));
+    }
+    Window().resize(large);
+    QTest::qWait(200);
+    ASSERT_GE(area->viewport()->height(), least.height());
+    for (const Bar& b : bars) {
+        SCOPED_TRACE(b.name);
+        EXPECT_FALSE(b.bar->isVisible());
+        EXPECT_EQ(b.bar->value(), 0);
+    }
+    EXPECT_EQ(area->widget()->pos(), QPoint(0, 0));
 }
 
 TEST_F(console_programSystemPages, ASecuritySettingAndAPasswordReachTheUnit) {
@@ -1121,6 +1175,52 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x5A}));
+}
+
+// With the 12-hour time format chosen on the page, the clock dialog shows
+// the hour with its AM/PM marker; its caption and labels are its section's.
+TEST_F(console_programSystemDialogs, TheClockDialogFollowsTheTwelveHourSettingAndItsSection) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const QModelIndex format = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
+    ASSERT_TRUE(format.isValid());
+    const QString twelve = QString::fromStdString(text::GetTranslatedText("IDMessageTabParametersPage_02"));
+    page->tree()->scrollTo(format);
+    page->tree()->setCurrentIndex(format);
+    QApplication::processEvents();
+    page->tree()->ShowEditor(format);
+    ASSERT_TRUE(testsupport::ChooseComboText(qobject_cast<QComboBox*>(page->tree()->OpenEditor()), twelve));
+    QApplication::processEvents();
+    ASSERT_EQ(format.siblingAtColumn(1).data().toString(), twelve);
+
+    Unit().setTable(50, Bytes{24, 2, 29, 23, 59, 0x11});
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        EXPECT_EQ(d->dateEdit()->text(), "29/02/2024");
+        EXPECT_EQ(d->timeEdit()->text(), "11:59 PM");
+        const auto section = [](const char* key) {
+            return QString::fromStdString(text::GetSectionText("DIALOGS.IDD_SYSTEM_DATE_TIME", key));
+        };
+        EXPECT_EQ(d->windowTitle(), section("CAPTION"));
+        QStringList labels;
+        for (auto* label : d->findChildren<QLabel*>()) labels << label->text();
+        EXPECT_TRUE(labels.contains(section("IDC_STATICGEN_1003"))) << labels.join('|').toStdString();
+        EXPECT_TRUE(labels.contains(section("IDC_STATICGEN_1005"))) << labels.join('|').toStdString();
+        // Cancel: the unit's clock is not written.
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        done = true;
+    });
+    const QModelIndex clockItem = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(clockItem.isValid());
+    page->tree()->scrollTo(clockItem);
+    QApplication::processEvents();
+    // The choice ends the edit, as a click elsewhere in the tree does.
+    ASSERT_TRUE(page->tree()->EndEdit(true));
+    QApplication::processEvents();
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(clockItem).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x11}));
 }
 
 // The unit holds back its clock's data: the progress window shows

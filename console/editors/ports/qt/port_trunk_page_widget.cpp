@@ -34,6 +34,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QEvent>
@@ -116,6 +118,56 @@ QWidget* Titled(const char* key, int controlId, QWidget* content) {
     return box;
 }
 
+// The page's controls in a window smaller than they need: scroll bars, a
+// line moving the content by a hundredth of its least size, a page by a
+// tenth. The page still asks for its whole size, so a window that sizes
+// itself to the page (the quick setup) shows it without bars.
+class DesignScrollArea : public QScrollArea {
+public:
+    DesignScrollArea() {
+        setObjectName("portTrunkScroll");
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+    QSize minimumSizeHint() const override {
+        if (widget() && property("keepWhole").toBool()) {
+            const int frame = 2 * frameWidth();
+            return widget()->minimumSizeHint() + QSize(frame, frame);
+        }
+        return QScrollArea::minimumSizeHint();
+    }
+    QSize sizeHint() const override {
+        if (!widget()) return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) + QSize(frame, frame);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool done = QScrollArea::eventFilter(watched, event);
+        if (watched == widget()) {
+            ApplySteps();
+            // The controls' needs reach the window the page lies in.
+            if (event->type() == QEvent::LayoutRequest) updateGeometry();
+        }
+        return done;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        ApplySteps();
+    }
+
+private:
+    void ApplySteps() {
+        if (!widget()) return;
+        const QSize design = widget()->minimumSizeHint();
+        horizontalScrollBar()->setSingleStep(std::max(1, design.width() / 100));
+        horizontalScrollBar()->setPageStep(std::max(1, design.width() / 10));
+        verticalScrollBar()->setSingleStep(std::max(1, design.height() / 100));
+        verticalScrollBar()->setPageStep(std::max(1, design.height() / 10));
+    }
+};
+
 }  // namespace
 
 PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owned, QWidget* parent)
@@ -184,7 +236,12 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 2);
-    body()->addWidget(splitter, 1);
+    auto* scroll = new DesignScrollArea;
+    m_scroll = scroll;
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(splitter, 1);
 
     // Assignment.
     auto* assign = new QGroupBox;
@@ -236,7 +293,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     grid->addWidget(m_choice, 0, 6);
     grid->addWidget(m_assign, 1, 6);
     grid->setColumnStretch(7, 1);
-    body()->addWidget(Titled("IDPortTrunkAssignHeading", 1032, assign));
+    contentLayout->addWidget(Titled("IDPortTrunkAssignHeading", 1032, assign));
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
     // The four headings are the page's bold statics.
     radurad::SetBoldStatics(this, {1029, 1030, 1031, 1032});
 
@@ -447,6 +506,13 @@ void PortTrunkPageWidget::FitTreeToNames() {
     if (treePane && m_tree->minimumWidth() != width) m_tree->setMinimumWidth(width);
 }
 
+void PortTrunkPageWidget::KeepWholeSize() {
+    m_scroll->setProperty("keepWhole", true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->updateGeometry();
+}
+
 bool PortTrunkPageWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_splitter && event->type() == QEvent::Resize) FitTreeToNames();
     return TabPageOf::eventFilter(watched, event);
@@ -575,6 +641,7 @@ void RegisterPortsPages() {
             auto* doc = dynamic_cast<radurad::CRaduradDoc*>(view.documentPtr().get());
             auto page = std::make_unique<PortTrunkPageWidget>(std::make_unique<CTabPORTTRUNKPage>(doc), parent);
             PortTrunkPageWidget* shown = page.get();
+            page->KeepWholeSize();
             page->SetPageShower([shown, doc](int32_t id, int32_t) { ShowWizardTarget(shown, doc, id); });
             return page;
         });

@@ -18,6 +18,7 @@ class CHyperLink;
 }
 class QComboBox;
 class QListWidget;
+class QScrollArea;
 class QSplitter;
 class QPushButton;
 class QRadioButton;
@@ -52,6 +53,12 @@ public:
     QSpinBox* rangeLast() const { return m_last; }
     QComboBox* groupChoice() const { return m_choice; }
     QPushButton* assignButton() const { return m_assign; }
+    // The area that scrolls the page's controls when the page is smaller
+    // than they need.
+    QScrollArea* scrollArea() const { return m_scroll; }
+    // The page never gets smaller than its controls (a window that sizes
+    // itself to the page, the quick setup's): no scroll bars.
+    void KeepWholeSize();
 
     // The links under the tree: the interview mailbox's mailbox editor and
     // the custom-service tab of the service settings page.
@@ -87,6 +94,7 @@ private:
 
     QListWidget* m_groups;
     QSplitter* m_splitter = nullptr;
+    QScrollArea* m_scroll = nullptr;
     int m_treeWanted = 0;  // the tree's width for its longest name
     controls::CParametersTreeModel* m_model;
     controls::CParametersTreeCtrl* m_tree;

@@ -179,9 +179,8 @@ void CosPageWidget::EditClass() {
     CParametersTree* tree = page.ClassTree(index);
     if (!tree) return;
     // The sheet starts from what the row shows.
+    // A class has one window; other classes open windows of their own.
     if (OpenSheet(index)) return RaiseSheet(index);
-    // Another class's window stays the only one: it comes forward.
-    if (const int other = page.OtherOpenClass(index); other >= 0) return RaiseSheet(other);
     page.CommitClass(index);
     // The sheet edits a copy of the class and gives it back when applied.
     auto* sheet = new radurad::CVMPropertySheet(

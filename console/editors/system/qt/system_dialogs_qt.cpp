@@ -246,10 +246,23 @@ DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidge
     m_time = new QTimeEdit(time);
     m_time->setObjectName("unitTime");
     m_time->setDisplayFormat(twelveHour ? "hh:mm AP" : "HH:mm");
+    ::text::SetControlId(m_date, 1262);
+    ::text::SetControlId(m_time, 1263);
+    auto* dateLabel = new QLabel(SystemDialogTr("IDDateTimeDlgDate"));
+    auto* timeLabel = new QLabel(SystemDialogTr("IDDateTimeDlgTime"));
+    dateLabel->setBuddy(m_date);
+    timeLabel->setBuddy(m_time);
+    ::text::SetControlId(dateLabel, 5003);
+    ::text::SetControlId(timeLabel, 5005);
+    QDialogButtonBox* buttons = OkCancel(this);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Ok), 1);
+    ::text::SetControlId(buttons->button(QDialogButtonBox::Cancel), 2);
     auto* form = new QFormLayout(this);
-    form->addRow(SystemDialogTr("IDDateTimeDlgDate"), m_date);
-    form->addRow(SystemDialogTr("IDDateTimeDlgTime"), m_time);
-    form->addRow(OkCancel(this));
+    form->addRow(dateLabel, m_date);
+    form->addRow(timeLabel, m_time);
+    form->addRow(buttons);
+    // The caption and the labels as the dialog's section names them.
+    ::text::TranslateDialogResource(this, "IDD_SYSTEM_DATE_TIME");
 }
 
 void DateTimeDialog::accept() {
