@@ -1859,17 +1859,24 @@ TEST_F(console_programSystemGroups, AnAddedGroupTakesTheLastRowAndPlayFollowsThe
 }
 
 
+namespace {
+
 // The ways a user closes the play dialog.
 enum class PlayDialogClose { Ok, Cancel, Escape };
 struct PlayDialogCloseCase {
     PlayDialogClose how;
     const char* name;
 };
+void PrintTo(const PlayDialogCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 const PlayDialogCloseCase kPlayDialogCloses[] = {
     {PlayDialogClose::Ok, "Ok"}, {PlayDialogClose::Cancel, "Cancel"}, {PlayDialogClose::Escape, "Escape"}};
 
 class console_programPlayDialogClose : public console_programSystemGroupPrompts,
                                        public ::testing::WithParamInterface<PlayDialogCloseCase> {};
+
+}  // namespace
 
 // A group's label playing when the user closes the play dialog: the unit is
 // told to stop and its answer is taken before the dialog goes, so that the
