@@ -53,6 +53,25 @@ COutBarModel::COutBarModel() {
     };
 }
 
+void COutBarModel::SetClientRect(const QRect& client) {
+    m_client = client;
+    const int count = GetItemCount();
+    if (count == 0) {
+        m_firstVisible = 0;
+        return;
+    }
+    m_firstVisible = std::min(m_firstVisible, count - 1);
+    const QRect a = ItemsArea();
+    while (m_firstVisible > 0) {
+        --m_firstVisible;
+        const QRect last = ItemRect(count - 1);
+        if (last.top() + last.height() > a.top() + a.height()) {
+            ++m_firstVisible;
+            break;
+        }
+    }
+}
+
 void COutBarModel::SetMeasure(ImageSize image, LabelSize label) {
     if (image) m_imageSize = std::move(image);
     if (label) m_labelSize = std::move(label);

@@ -108,7 +108,10 @@ public:
 
     void SetNotify(Notify notify) { m_notify = std::move(notify); }
     void SetMeasure(ImageSize image, LabelSize label);
-    void SetClientRect(const QRect& client) { m_client = client; }
+    // A new client area (a resize) also brings back down the items hidden
+    // above that now fit: the first visible item goes up as long as the last
+    // item still ends inside the items area.
+    void SetClientRect(const QRect& client);
     const QRect& ClientRect() const { return m_client; }
 
     // Folders and items.

@@ -5,6 +5,11 @@
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
+#include "core/foundation/ostrellconfig.h"
+
+#include <chrono>
+#include <thread>
+
 namespace prompts {
 
 using radurad::T;
@@ -100,12 +105,30 @@ void CPlayChildLogic::ClickStop() {
 }
 
 bool CPlayChildLogic::StopOnClose() {
-    if (!m_allDisabled && m_engine.LinkUp() && m_state == CallState::Playing) {
+    if (m_allDisabled || !m_engine.LinkUp()) return true;
+    if (m_state == CallState::Playing) {
         m_playChecked = m_stopChecked = false;
-        if (m_engine.Stop() != 0)
+        if (m_engine.Stop() != 0) {
             Message("IDMsgPlayChildDialog_cpp11");
-        else
-            m_state = CallState::Waiting;
+            return true;
+        }
+        m_beforeWaiting = CallState::CallUp;
+        m_state = CallState::Waiting;
+    }
+    // The unit's answer to a stop still out is taken before the dialog
+    // closes: once it is closed the engine no longer listens, and the answer
+    // would be taken for the answer to the console's next read. The wait is
+    // bounded by the unit's reply time.
+    const auto limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
+    const auto start = std::chrono::steady_clock::now();
+    while (m_state == CallState::Waiting) {
+        if (!m_view.PumpOnce()) break;
+        if (m_state != CallState::Waiting) break;
+        if (std::chrono::steady_clock::now() - start > limit) {
+            m_state = m_beforeWaiting;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
 }

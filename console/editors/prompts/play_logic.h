@@ -31,7 +31,8 @@ public:
     void ClickConnect();
     void ClickPlay();
     void ClickStop();
-    // The host's OK and Cancel: a running playback is stopped. Always true.
+    // The host's OK and Cancel: a running playback is stopped, and the
+    // unit's answer to a stop still out is waited for. Always true.
     bool StopOnClose();
 
     void OnPlayRecordNotification(int32_t code) override;

@@ -153,6 +153,36 @@ TEST(OutBarModel, ScrollingShowsTheArrowsUntilTheLastItemFits) {
     EXPECT_EQ(m.FirstVisibleItem(), 0);
 }
 
+// A bar scrolled to its end and then made taller brings down the items
+// hidden above for as long as the last item still ends inside the bar: no
+// blank space stays below it while an item is hidden above.
+TEST(OutBarModel, ATallerBarBringsBackTheItemsHiddenAbove) {
+    const int growths[] = {0, 30, 64, 130, 1000};
+    for (int growth : growths) {
+        SCOPED_TRACE(growth);
+        COutBarModel m = Bar(8, 200);
+        while (m.ScrollDown()) {}
+        const int scrolled = m.FirstVisibleItem();
+        ASSERT_GT(scrolled, 2);
+        m.SetClientRect(QRect(0, 0, 120, 200 + growth));
+        EXPECT_FALSE(m.DownArrowShown()) << "the last item still shows";
+        EXPECT_LE(m.FirstVisibleItem(), scrolled);
+        if (m.FirstVisibleItem() > 0) {
+            COutBarModel up = m;
+            ASSERT_TRUE(up.ScrollUp());
+            EXPECT_TRUE(up.DownArrowShown()) << "one more item would not fit above";
+        }
+        if (growth == 0) EXPECT_EQ(m.FirstVisibleItem(), scrolled);
+        if (growth == 1000) EXPECT_EQ(m.FirstVisibleItem(), 0);
+    }
+    // Made smaller, a bar keeps its first item and shows the down arrow.
+    COutBarModel m = Bar(8, 300);
+    ASSERT_TRUE(m.ScrollDown());
+    m.SetClientRect(QRect(0, 0, 120, 150));
+    EXPECT_EQ(m.FirstVisibleItem(), 1);
+    EXPECT_TRUE(m.DownArrowShown());
+}
+
 TEST(OutBarModel, DraggingMovesItemsWhenTheOwnerAgrees) {
     struct Case {
         int from, position;

@@ -10,6 +10,7 @@
 #include "console/controls/qt/dialog_skin.h"
 #include "console/controls/qt/flat_header.h"
 #include "console/controls/qt/grid_view.h"
+#include "console/controls/qt/selection_bar.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
@@ -330,6 +331,37 @@ TEST_F(console_programControls, ThePortPageShowsItsHeadingsAsBoldStatics) {
     QWidget* page = CurrentPageWidget();
     ASSERT_NE(page, nullptr);
     for (int id : {1029, 1030, 1031, 1032}) EXPECT_TRUE(ShowsBold(page, id)) << id;
+}
+
+// The selection bar scrolled down in a small window shows every item again
+// once the window is made large enough for all of them: no item stays
+// hidden above while the bar has room below its last one.
+TEST_F(console_programControls, TheSelectionBarShowsEveryItemOnceTheWindowGrowsAfterItScrolled) {
+    auto* bar = Window().findChild<controls::CSelectionBar*>();
+    ASSERT_NE(bar, nullptr);
+    controls::CGfxOutBarCtrl* nav = bar->navigationBar();
+    const controls::COutBarModel& model = nav->Model();
+    auto whole = [&](int i) { return nav->rect().contains(model.LabelRect(i).united(model.IconRect(i))); };
+    auto everyItemShows = [&] {
+        for (int i = 0; i < controls::kSelectionBarItems; ++i)
+            if (!whole(i)) return false;
+        return true;
+    };
+    Window().showNormal();
+    Window().resize(Window().width(), 360);
+    ASSERT_TRUE(WaitFor([&] { return model.DownArrowShown(); }, 5000)) << "the small bar holds fewer items";
+    QTest::mouseClick(nav, Qt::LeftButton, {}, model.DownArrowRect().center());
+    ASSERT_TRUE(WaitFor([&] { return model.FirstVisibleItem() > 0; }, 5000)) << "the arrow scrolled";
+    ASSERT_FALSE(whole(0));
+    // Tall enough for the eight with room to spare.
+    Window().resize(Window().width(), 1000);
+    ASSERT_TRUE(WaitFor([&] { return nav->height() > 800; }, 5000)) << nav->height();
+    QApplication::processEvents();
+    EXPECT_TRUE(everyItemShows());
+    EXPECT_EQ(model.FirstVisibleItem(), 0);
+    EXPECT_FALSE(model.UpArrowShown());
+    EXPECT_FALSE(model.DownArrowShown());
+    Grab(&Window(), "selection_bar_grown");
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTimer>
+#include <QWindow>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -63,6 +65,8 @@
 #include "console/tables/custom_service_refs.h"
 #include "console/tables/holidays.h"
 #include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/services/qt/callflow_canvas_widget.h"
+#include "console/controls/models/list_model.h"
 #include "console/editors/settingspages/qt/cos_page_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/editors/settingspages/qt/tree_edit_dialog.h"
@@ -618,11 +622,90 @@ TEST_F(console_programPagesAgree, TheCallFlowTipNamesTheMenuNodesPromptLanguage)
     QTest::mouseMove(view.canvas, at);
     QHelpEvent rest(QEvent::ToolTip, at, view.canvas->mapToGlobal(at));
     QApplication::sendEvent(view.canvas, &rest);
-    ASSERT_TRUE(WaitFor([] { return QToolTip::isVisible(); }, 5000));
-    const std::string tip = QToolTip::text().toStdString();
+    auto* canvas = qobject_cast<customservice::CallFlowCanvasWidget*>(view.canvas);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000));
+    auto* text = canvas->NodeTip()->findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_NE(text, nullptr);
+    const std::string tip = text->text().toStdString();
     const std::string unknown = "(unknown)";
     EXPECT_EQ(tip.find(unknown), std::string::npos) << tip;
-    QToolTip::hideText();
+    canvas->NodeTip()->hide();
+}
+
+// The pointer resting on a node the user brought into view with a click on
+// its row in the services list shows the node's tip: the information icon
+// beside the title that names the node's kind and number, the node's text
+// below.
+TEST_F(console_programPagesAgree, TheCallFlowTipShowsTheInformationIconBesideItsTitle) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.editor);
+    customservice::CEditorWnd& editor = *view.editor;
+    auto* canvas = qobject_cast<customservice::CallFlowCanvasWidget*>(view.canvas);
+    ASSERT_NE(canvas, nullptr);
+    auto* services = view.canvas->parentWidget()->findChild<QTreeWidget*>(QStringLiteral("1234"));
+    ASSERT_NE(services, nullptr);
+    ASSERT_GT(services->topLevelItemCount(), 0);
+    // The last service listed: the view opens on the canvas's centre, away from it.
+    QTreeWidgetItem* row = services->topLevelItem(services->topLevelItemCount() - 1);
+    const int number = row->text(0).toInt();
+    const customservice::CFunction* node = editor.FindNode(number);
+    ASSERT_NE(node, nullptr);
+    services->scrollToItem(row);
+    QTest::mouseClick(services->viewport(), Qt::LeftButton, {}, services->visualItemRect(row).center());
+    ASSERT_TRUE(WaitFor([&] { return editor.IsNodeInView(number); }, 5000)) << "the click brings the node into view";
+    QPoint at, outside;
+    for (const auto& [n, r] : editor.VisibleTools())
+        if (n == number) {
+            at = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            outside = QPoint(r.left - 4, at.y());
+        }
+    ASSERT_FALSE(at.isNull());
+    QWidget* window = view.canvas->window();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // The pointer moves onto the node and rests there (as the window system
+    // reports it, which wakes the tips up).
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    for (const QPoint& p : {at - QPoint(3, 0), at})
+        QTest::mouseMove(handle, handle->mapFromGlobal(view.canvas->mapToGlobal(p)));
+    ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000)) << "no tip shows";
+    QWidget* tip = canvas->NodeTip();
+    Grab(tip, "call_flow_node_tip");
+    auto* icon = tip->findChild<QLabel*>(QStringLiteral("icon"));
+    auto* title = tip->findChild<QLabel*>(QStringLiteral("title"));
+    auto* text = tip->findChild<QLabel*>(QStringLiteral("text"));
+    ASSERT_TRUE(icon && title && text);
+
+    // The icon is the style's information icon, left of the title.
+    const int side = view.canvas->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const QImage information = view.canvas->style()
+                                   ->standardIcon(QStyle::SP_MessageBoxInformation)
+                                   .pixmap(side, side)
+                                   .toImage()
+                                   .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(information.isNull());
+    EXPECT_EQ(icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32), information);
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_LT(icon->geometry().right(), title->geometry().left());
+    // The title names the node's kind and number, in bold; the node's text
+    // as the canvas gives it stands below.
+    const std::string expected = schema::FormatTranslatedText(customservice::ToolTitleKey(node->m_kind), {number});
+    EXPECT_EQ(title->text().toStdString(), expected);
+    EXPECT_TRUE(title->font().bold());
+    const std::vector<std::string> languages =
+        canvas->promptLanguages ? canvas->promptLanguages() : std::vector<std::string>{};
+    const QString body = controls::ToDisplayText(editor.ToolText(number, languages)).remove(QLatin1Char('\r'));
+    ASSERT_FALSE(body.trimmed().isEmpty());
+    EXPECT_EQ(text->text(), body);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_GT(text->geometry().top(), title->geometry().bottom());
+    EXPECT_LE(tip->width(), 500);
+
+    // The pointer leaves the node: the tip goes.
+    QTest::mouseMove(handle, handle->mapFromGlobal(view.canvas->mapToGlobal(outside)));
+    EXPECT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000)) << "the tip stays after the pointer left";
 }
 
 // Whatever the user scrolled to, a resize of the window puts the view back at

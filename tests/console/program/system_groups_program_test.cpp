@@ -1857,3 +1857,86 @@ TEST_F(console_programSystemGroups, AnAddedGroupTakesTheLastRowAndPlayFollowsThe
         playOpens(0);
     }
 }
+
+
+namespace {
+
+// The ways a user closes the play dialog.
+enum class PlayDialogClose { Ok, Cancel, Escape };
+struct PlayDialogCloseCase {
+    PlayDialogClose how;
+    const char* name;
+};
+void PrintTo(const PlayDialogCloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+const PlayDialogCloseCase kPlayDialogCloses[] = {
+    {PlayDialogClose::Ok, "Ok"}, {PlayDialogClose::Cancel, "Cancel"}, {PlayDialogClose::Escape, "Escape"}};
+
+class console_programPlayDialogClose : public console_programSystemGroupPrompts,
+                                       public ::testing::WithParamInterface<PlayDialogCloseCase> {};
+
+}  // namespace
+
+// A group's label playing when the user closes the play dialog: the unit is
+// told to stop and its answer is taken before the dialog goes, so that the
+// service settings the user opens next are read (the answer left behind was
+// once taken for the first table's and the read failed). The call stays up
+// for the next dialog.
+TEST_P(console_programPlayDialogClose, ClosingWhileALabelPlaysStopsItAndLaterReadsWork) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    ASSERT_NE(tab, nullptr);
+    QTableWidget* list = tab->Groups();
+    ASSERT_GT(list->rowCount(), 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    ASSERT_TRUE(tab->PlayButton()->isEnabled());
+    auto activity = [this] { return prompts->with([](unitsim::PromptsState& st) { return st.activity; }); };
+    auto stops = [this] {
+        return Unit().countTranscript([](const unitsim::TranscriptEntry& e) {
+            return e.type == unitsim::kCommand && e.code() == unitsim::pa::Stop;
+        });
+    };
+    bool played = false, closed = false;
+    OnModal<prompts::CPlayPromptGeneralDlg>([&](prompts::CPlayPromptGeneralDlg* dialog) {
+        auto* extension = dialog->findChild<QLineEdit*>("extension");
+        auto* connect = dialog->findChild<QPushButton*>("connect");
+        auto* play = dialog->findChild<QAbstractButton*>("play");
+        ASSERT_TRUE(extension && connect && play);
+        QTest::keyClicks(extension, "201");
+        QTest::mouseClick(connect, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return dialog->Child()->Logic().State() == prompts::CallState::CallUp; }, 10000));
+        QTest::mouseClick(play, Qt::LeftButton);
+        played = WaitFor([&] { return activity() == 1; }, 10000);
+        switch (GetParam().how) {
+            case PlayDialogClose::Ok:
+                EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::AcceptRole));
+                break;
+            case PlayDialogClose::Cancel:
+                EXPECT_TRUE(testsupport::ClickDialogButton(dialog, QDialogButtonBox::RejectRole));
+                break;
+            case PlayDialogClose::Escape:
+                // The key goes to the dialog's control that has the focus.
+                QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
+                break;
+        }
+        closed = !dialog->isVisible();
+    });
+    QTest::mouseClick(tab->PlayButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(played) << "the unit played the label";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(stops(), 1u) << "the unit was told to stop";
+    EXPECT_EQ(activity(), 0);
+    EXPECT_TRUE(prompts->with([](unitsim::PromptsState& st) { return st.callUp; })) << "the call stays up";
+
+    const size_t boxes = Boxes().size();
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Boxes().size(), boxes) << Boxes().back();
+    EXPECT_TRUE(Document()->GroupRead(radurad::group::kServiceSettings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, console_programPlayDialogClose, ::testing::ValuesIn(kPlayDialogCloses),
+                         [](const ::testing::TestParamInfo<PlayDialogCloseCase>& info) { return info.param.name; });

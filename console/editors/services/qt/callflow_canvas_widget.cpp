@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -13,9 +16,14 @@
 #include <QPushButton>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "console/controls/qt/popup_menu.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
@@ -98,7 +106,85 @@ private:
 constexpr int kMenuCut = 32877, kMenuCopy = 32878, kMenuPaste = 32879, kMenuDelete = 32880, kMenuProperties = 32881,
               kMenuExport = 32950;
 
+// The widest a node tip grows; longer lines wrap.
+constexpr int kTipMaxWidth = 500;
+
 }  // namespace
+
+// A node's tip: the information icon beside the title in bold, the node's
+// text below, in plain text (the unit's texts are shown as typed). It stays
+// while the pointer rests on the node and goes when the pointer leaves it,
+// a button or the wheel is used, or after a while.
+class CallFlowNodeTip : public QFrame {
+public:
+    explicit CallFlowNodeTip(QWidget* owner)
+        : QFrame(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+        setObjectName(QStringLiteral("CallFlowNodeTip"));
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+        setPalette(QToolTip::palette());
+        setBackgroundRole(QPalette::ToolTipBase);
+        setForegroundRole(QPalette::ToolTipText);
+        setAutoFillBackground(true);
+        setFont(QToolTip::font());
+        setMaximumWidth(kTipMaxWidth);
+        auto* grid = new QGridLayout(this);
+        grid->setContentsMargins(6, 4, 6, 4);
+        grid->setHorizontalSpacing(6);
+        grid->setVerticalSpacing(4);
+        grid->setSizeConstraint(QLayout::SetFixedSize);
+        m_icon = new QLabel(this);
+        m_icon->setObjectName(QStringLiteral("icon"));
+        const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
+        m_icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(side, side));
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("title"));
+        QFont bold = font();
+        bold.setBold(true);
+        m_title->setFont(bold);
+        m_text = new QLabel(this);
+        m_text->setObjectName(QStringLiteral("text"));
+        m_text->setWordWrap(true);
+        m_text->setMaximumWidth(kTipMaxWidth - 12);
+        for (QLabel* l : {m_title, m_text}) l->setTextFormat(Qt::PlainText);
+        grid->addWidget(m_icon, 0, 0, Qt::AlignVCenter);
+        grid->addWidget(m_title, 0, 1, Qt::AlignVCenter | Qt::AlignLeft);
+        grid->addWidget(m_text, 1, 0, 1, 2);
+        grid->setColumnStretch(1, 1);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    }
+
+    // Shows the tip below and right of the pointer, kept on its screen, for
+    // the node whose rectangle (in the owner's coordinates) is `area`.
+    void ShowFor(const QPoint& globalPos, const QRect& area, const QString& title, QString text) {
+        text.remove(QLatin1Char('\r'));
+        m_area = area;
+        m_title->setText(title);
+        m_text->setText(text);
+        m_text->setVisible(!text.trimmed().isEmpty());
+        adjustSize();
+        QPoint at = globalPos + QPoint(2, 16);
+        if (QScreen* screen = QGuiApplication::screenAt(globalPos)) {
+            const QRect room = screen->availableGeometry();
+            if (at.x() + width() > room.right()) at.setX(std::max(room.left(), room.right() - width()));
+            if (at.y() + height() > room.bottom()) at.setY(std::max(room.top(), globalPos.y() - height() - 4));
+        }
+        move(at);
+        show();
+        raise();
+        // As long as the system's tips: ten seconds, more for a long text.
+        m_timer.start(10000 + 40 * std::max(0, static_cast<int>(text.size()) - 100));
+    }
+    const QRect& Area() const { return m_area; }
+
+private:
+    QLabel* m_icon;
+    QLabel* m_title;
+    QLabel* m_text;
+    QRect m_area;
+    QTimer m_timer;
+};
 
 CallFlowCanvasWidget::CallFlowCanvasWidget(QWidget* parent, radurad::MessageBoxService* boxes)
     : QWidget(parent), m_boxes(boxes), m_metrics(std::make_unique<QtNodeTextMetrics>()) {
@@ -210,6 +296,7 @@ Point ToPoint(const QPointF& p) {
 }  // namespace
 
 void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
+    if (m_tip) m_tip->hide();
     setFocus(Qt::MouseFocusReason);
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (e->button() == Qt::LeftButton) {
@@ -222,6 +309,9 @@ void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
 
 void CallFlowCanvasWidget::mouseMoveEvent(QMouseEvent* e) {
     m_canvas->MouseMove(ToPoint(e->position()));
+    // The tip goes once the pointer leaves its node, or a link lights up.
+    if (m_tip && m_tip->isVisible() && (!m_tip->Area().contains(e->position().toPoint()) || !m_canvas->ToolTipsActive()))
+        m_tip->hide();
 }
 
 void CallFlowCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -235,6 +325,7 @@ void CallFlowCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CallFlowCanvasWidget::wheelEvent(QWheelEvent* e) {
+    if (m_tip) m_tip->hide();
     m_canvas->MouseWheel(e->angleDelta().y(), e->buttons() & Qt::MiddleButton);
     e->accept();
 }
@@ -257,18 +348,33 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
             for (const auto& [number, r] : m_canvas->VisibleTools()) {
                 if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
                 const std::vector<std::string> languages = promptLanguages ? promptLanguages() : std::vector<std::string>{};
-                const QString text = QString::fromStdString(m_canvas->ToolTitle(number)) + QStringLiteral("\n") +
-                                     ::controls::ToDisplayText(m_canvas->ToolText(number, languages));
-                QToolTip::showText(help->globalPos(), text, this,
-                                   QRect(r.left, r.top, r.right - r.left, r.bottom - r.top));
+                if (!m_tip) m_tip = new CallFlowNodeTip(this);
+                m_tip->ShowFor(help->globalPos(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                               QString::fromStdString(m_canvas->ToolTitle(number)),
+                               ::controls::ToDisplayText(m_canvas->ToolText(number, languages)));
                 return true;
             }
         }
-        QToolTip::hideText();
+        if (m_tip) m_tip->hide();
         e->ignore();
         return true;
     }
+    if (e->type() == QEvent::WindowDeactivate && m_tip) m_tip->hide();
     return QWidget::event(e);
+}
+
+void CallFlowCanvasWidget::leaveEvent(QEvent* e) {
+    if (m_tip) m_tip->hide();
+    QWidget::leaveEvent(e);
+}
+
+void CallFlowCanvasWidget::hideEvent(QHideEvent* e) {
+    if (m_tip) m_tip->hide();
+    QWidget::hideEvent(e);
+}
+
+QWidget* CallFlowCanvasWidget::NodeTip() const {
+    return m_tip;
 }
 
 // ---- context menu and edit commands

@@ -25,6 +25,9 @@ class MessageBoxService;
 
 namespace customservice {
 
+// The tip shown while the pointer rests on a node.
+class CallFlowNodeTip;
+
 class CallFlowCanvasWidget : public QWidget, public IEditorHost {
     Q_OBJECT
 public:
@@ -58,6 +61,8 @@ public:
     void Export();
     // The menu of the last right press (null when none is open).
     QMenu* ContextMenu() const { return m_menu; }
+    // The node tip's window; null until the first tip.
+    QWidget* NodeTip() const;
 
     // IEditorHost
     void NodeAdded(int kind, int number) override;
@@ -80,6 +85,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     bool event(QEvent* e) override;
+    void leaveEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
 
 private:
     void SyncScrollBars();
@@ -98,6 +105,7 @@ private:
     QScrollBar* m_hbar = nullptr;
     QMenu* m_menu = nullptr;
     bool m_syncing = false;
+    CallFlowNodeTip* m_tip = nullptr;  // made at the first tip
 };
 
 }  // namespace customservice

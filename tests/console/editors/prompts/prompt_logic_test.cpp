@@ -494,8 +494,15 @@ TEST_F(PromptLogic, PlayDialogPlaysOnTheCallAndKeepsPlayPressedAfterAnError) {
     EXPECT_FALSE(logic.PlayChecked());
     logic.ClickPlay();
     EXPECT_EQ(logic.State(), CallState::Playing);
+    // Closing while it plays stops it and takes the unit's answer before
+    // the dialog goes; the call stays up.
+    int pumpedWhileWaiting = 0;
+    view.duringPump = [&] {
+        if (logic.State() == CallState::Waiting && ++pumpedWhileWaiting == 2) logic.OnPlayRecordNotification(15);
+    };
     EXPECT_TRUE(logic.StopOnClose());
-    EXPECT_EQ(logic.State(), CallState::Waiting);
+    EXPECT_EQ(pumpedWhileWaiting, 2);
+    EXPECT_EQ(logic.State(), CallState::CallUp);
     EXPECT_EQ(engine.Requests(), (std::vector<std::string>{"connect 210", "play 5 7", "play 5 7", "play 5 7", "stop"}));
 }
 
