@@ -876,15 +876,20 @@ void CTabMBoxEditorPage::EditMailbox() {
         before = std::make_unique<_MailboxParams>();
         if (!CopyMailboxParams(before.get(), mailbox)) before.reset();
     }
-    CParametersTree& tree = mailbox->tree[0];
-    CParametersNode* ext = tree.GetChild(tree.GetRootItem(), 1);
+    // Looked up each time: a sheet's OK replaces the mailbox's nodes.
+    auto extension = [mailbox]() -> CParameterDescriptor* {
+        CParametersTree& tree = mailbox->tree[0];
+        CParametersNode* ext = tree.GetChild(tree.GetRootItem(), 1);
+        return ext ? ext->GetParameterDescriptor() : nullptr;
+    };
     const bool firstManager = RowFieldText(row, kNumberColumn) == ManagerNumber(1);
-    if (firstManager && ext && ext->GetParameterDescriptor())
-        ext->GetParameterDescriptor()->SetValue(OperatorServiceDay());
+    if (firstManager)
+        if (CParameterDescriptor* d = extension()) d->SetValue(OperatorServiceDay());
     const std::string interview = RowFieldText(row, kInterviewColumn);
     const bool ok = RunSheet(*mailbox, false, row, std::move(numbers));
     if (ok && !interview.empty()) m_work.ClearCustomServiceTargets(NumberValue(interview));
-    if (firstManager && ext && ext->GetParameterDescriptor()) ext->GetParameterDescriptor()->SetValue("");
+    if (firstManager)
+        if (CParameterDescriptor* d = extension()) d->SetValue("");
     if (!ok) return;
     m_grid->ClearRowTexts(row);
     if (before) ApplyToOthers(*before, *mailbox, others);

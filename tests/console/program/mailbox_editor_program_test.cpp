@@ -1947,6 +1947,63 @@ TEST_F(console_programMailboxEditorManagerAtTheOperator, ManagerRowsLockTheirLin
     EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("120"), CMailboxList::kExtension), day);
 }
 
+// The message manager's sheet shows the operator's day extension as the
+// mailbox's extension; a value changed there reaches the unit, and the
+// extension stays the one the unit holds, not the operator's.
+TEST_F(console_programMailboxEditorManagerAtTheOperator, TheFirstManagersSheetShowsTheDayExtensionAndKeepsItsOwn) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::string day = Page()->logic().OperatorServiceDay();
+    ASSERT_EQ(day, "200");
+    CMailboxList before;
+    ASSERT_TRUE(ReadUnitMailboxes(before));
+    const std::string storedExtension = before.GetFieldText(before.FindByNumber("119"), CMailboxList::kExtension);
+    ASSERT_NE(storedExtension, day);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    Click(RowOf("119"), 0);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    std::string shownExtension = "(no sheet)";
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex ext = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+        ASSERT_TRUE(ext.isValid());
+        shownExtension = ext.siblingAtColumn(1).data().toString().toStdString();
+        controls::CParametersTreeCtrl* tree = page->treeCtrl();
+        const QModelIndex forward = page->model()->FindItemByPath("IDAutoFwd|IDAutoFwdMailboxNumber");
+        ASSERT_TRUE(forward.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(forward);
+        QApplication::processEvents();
+        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "103");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        if (sheet->isVisible()) {
+            ADD_FAILURE() << "the sheet was refused: " << (Boxes().empty() ? "" : Boxes().back());
+            sheet->reject();
+        }
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(shownExtension, day);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const int at = unit.FindByNumber("119");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kAutoForwardNumber), "103");
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kExtension), storedExtension);
+}
+
 // The grid's column titles show whole when the page first shows (no saved
 // layout): none is cut short.
 TEST_F(console_programMailboxEditor, ColumnTitlesShowWholeOnTheFirstVisit) {
