@@ -858,6 +858,48 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
     EXPECT_EQ(at("105", CMailboxList::kCoveringExtension), "250");
 }
 
+// A mailbox's sheet opened and closed leaves the grid's checks looking at
+// the page's mailboxes: a forwarding to a mailbox the unit lacks is still
+// refused in the grid, one to a mailbox it has taken and written.
+TEST_F(console_programMailboxEditor, AfterASheetTheGridStillChecksAgainstThePagesMailboxes) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    Click(RowOf("106"), 0);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    bool shown = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        shown = true;
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(shown);
+    constexpr int kForwardColumn = 24;
+    const std::string before = Field("107", CMailboxList::kAutoForwardNumber);
+    ASSERT_NE(before, "103");
+    Answer("IDOK");
+    const size_t boxes = Boxes().size();
+    ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("107"), kForwardColumn));
+    TypeInto(RowOf("107"), kForwardColumn, "199");
+    ASSERT_EQ(Boxes().size(), boxes + 1) << "a forwarding to no mailbox was taken";
+    EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                         {grid.GetColumn(kForwardColumn).title, "107",
+                                                          text::GetTranslatedText("IDLastErrValidateParams_cpp7")}));
+    EXPECT_EQ(Field("107", CMailboxList::kAutoForwardNumber), before);
+    DropModalHandlers();
+    TypeInto(RowOf("107"), kForwardColumn, "103");
+    EXPECT_EQ(Boxes().size(), boxes + 1) << Boxes().back();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("107"), CMailboxList::kAutoForwardNumber), "103");
+}
+
 // The properties sheet of 103 opened from the Mailboxes page checks its
 // values against the page's other mailboxes: an interview mailbox another
 // mailbox has and a caller ID 2 equal to its own caller ID 1 are refused
