@@ -890,7 +890,10 @@ void CTabMBoxEditorPage::EditMailbox() {
         if (CParameterDescriptor* d = extension()) d->SetValue(OperatorServiceDay());
     const std::string interview = RowFieldText(row, kInterviewColumn);
     const bool ok = RunSheet(*mailbox, false, row, std::move(numbers));
-    if (ok && !interview.empty()) m_work.ClearCustomServiceTargets(NumberValue(interview));
+    // An interview mailbox the sheet gave up is no longer a transfer target;
+    // one the mailbox keeps stays the target of the keys naming it.
+    if (ok && !interview.empty() && TreeText(mailbox->tree[0], "IDMailboxParam|IDMbxInterviewMbx") != interview)
+        m_work.ClearCustomServiceTargets(NumberValue(interview));
     if (firstManager)
         if (CParameterDescriptor* d = extension()) d->SetValue("");
     if (!ok) return;

@@ -1859,6 +1859,73 @@ TEST_F(console_programMailboxEditorInterviews, KeysNamingAnInterviewMailboxGiven
     }
 }
 
+// A mailbox whose sheet changes something else keeps its interview
+// mailbox, and the keys naming that interview mailbox keep transferring to
+// it; one whose sheet gives the interview mailbox up frees the keys naming it.
+TEST_F(console_programMailboxEditorInterviews, AnInterviewMailboxKeptThroughTheSheetKeepsTheKeysNamingIt) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    // Edit… on a mailbox, a value typed in its sheet, then OK.
+    auto typeInSheet = [&](const char* number, const char* path, const QString& value) {
+        Click(RowOf(number), 0);
+        ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+        bool shown = false;
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            shown = true;
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            controls::CParametersTreeCtrl* tree = page->treeCtrl();
+            const QModelIndex item = page->model()->FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            tree->setFocus();
+            tree->setCurrentIndex(item);
+            QApplication::processEvents();
+            if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+            ASSERT_NE(editor, nullptr) << path;
+            editor->selectAll();
+            QTest::keyClicks(editor, value);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            if (sheet->isVisible()) {
+                ADD_FAILURE() << "the sheet was refused: " << (Boxes().empty() ? "" : Boxes().back());
+                sheet->reject();
+            }
+        });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    };
+    typeInSheet("103", "IDMailboxParam|IDMailboxLName", "Quill");
+    typeInSheet("101", "IDMailboxParam|IDMbxInterviewMbx", "311");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kLastName), "Quill");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kInterviewMailbox), "303");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("101"), CMailboxList::kInterviewMailbox), "311");
+    struct Case {
+        const char* mailbox;
+        const char* target;
+    };
+    for (const Case& c : {Case{"105", ""}, Case{"106", "302"}, Case{"107", "303"}}) {
+        SCOPED_TRACE(c.mailbox);
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(c.mailbox));
+        ASSERT_FALSE(box.IsNull());
+        const CParametersTree& t2 = box.GetParams()->tree[2];
+        const CParametersNode* key3 = t2.GetChild(t2.GetRootItem(), 0);
+        ASSERT_NE(key3, nullptr);
+        EXPECT_EQ(t2.GetChildItem(key3)->GetParameterDescriptor()->GetValueAsString().str(), c.target);
+    }
+}
+
 // The system manager's mailbox has one name: the grid shows the name its
 // sheet shows, and neither changes the name the unit stores.
 // Mailboxes 119 and 120 are the unit's message and system managers.
