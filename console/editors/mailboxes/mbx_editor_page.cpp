@@ -312,6 +312,9 @@ CTabMBoxEditorPage::CTabMBoxEditorPage(radurad::CRaduradDoc& doc, radurad::Messa
 
 CTabMBoxEditorPage::~CTabMBoxEditorPage() {
     ReleaseBound();
+    // The checks that looked at this page's mailboxes look at the document's
+    // from now on: the working copy goes with the page.
+    if (GetValidateParams().GetOwner() == &m_work) GetValidateParams().SetOwner(&m_doc.Groups().Mailboxes());
     m_grid->SetNotifyHandler({});
     m_grid->SetNodeResolver({});
     m_grid.reset();
