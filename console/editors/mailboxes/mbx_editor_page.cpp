@@ -312,6 +312,9 @@ CTabMBoxEditorPage::CTabMBoxEditorPage(radurad::CRaduradDoc& doc, radurad::Messa
 
 CTabMBoxEditorPage::~CTabMBoxEditorPage() {
     ReleaseBound();
+    // The checks that looked at this page's mailboxes look at the document's
+    // from now on: the working copy goes with the page.
+    if (GetValidateParams().GetOwner() == &m_work) GetValidateParams().SetOwner(&m_doc.Groups().Mailboxes());
     m_grid->SetNotifyHandler({});
     m_grid->SetNodeResolver({});
     m_grid.reset();
@@ -823,6 +826,9 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row,
     request.wizardMode = m_wizard;
     request.editedNumbers = std::move(editedNumbers);
     const bool accepted = runner(request);
+    // The sheet's checks looked at the sheet's mailboxes; the grid's look at
+    // the page's again.
+    GetValidateParams().SetOwner(&m_work);
     // The other pages' copies of the classes of service are stale now (the
     // class-of-service page reloads at its next showing).
     if (request.classOfServiceChanged && notifyOtherPages)
@@ -880,15 +886,23 @@ void CTabMBoxEditorPage::EditMailbox() {
         before = std::make_unique<_MailboxParams>();
         if (!CopyMailboxParams(before.get(), mailbox)) before.reset();
     }
-    CParametersTree& tree = mailbox->tree[0];
-    CParametersNode* ext = tree.GetChild(tree.GetRootItem(), 1);
+    // Looked up each time: a sheet's OK replaces the mailbox's nodes.
+    auto extension = [mailbox]() -> CParameterDescriptor* {
+        CParametersTree& tree = mailbox->tree[0];
+        CParametersNode* ext = tree.GetChild(tree.GetRootItem(), 1);
+        return ext ? ext->GetParameterDescriptor() : nullptr;
+    };
     const bool firstManager = RowFieldText(row, kNumberColumn) == ManagerNumber(1);
-    if (firstManager && ext && ext->GetParameterDescriptor())
-        ext->GetParameterDescriptor()->SetValue(OperatorServiceDay());
+    if (firstManager)
+        if (CParameterDescriptor* d = extension()) d->SetValue(OperatorServiceDay());
     const std::string interview = RowFieldText(row, kInterviewColumn);
     const bool ok = RunSheet(*mailbox, false, row, std::move(numbers));
-    if (ok && !interview.empty()) m_work.ClearCustomServiceTargets(NumberValue(interview));
-    if (firstManager && ext && ext->GetParameterDescriptor()) ext->GetParameterDescriptor()->SetValue("");
+    // An interview mailbox the sheet gave up is no longer a transfer target;
+    // one the mailbox keeps stays the target of the keys naming it.
+    if (ok && !interview.empty() && TreeText(mailbox->tree[0], "IDMailboxParam|IDMbxInterviewMbx") != interview)
+        m_work.ClearCustomServiceTargets(NumberValue(interview));
+    if (firstManager)
+        if (CParameterDescriptor* d = extension()) d->SetValue("");
     if (!ok) return;
     m_grid->ClearRowTexts(row);
     if (before) ApplyToOthers(*before, *mailbox, others);

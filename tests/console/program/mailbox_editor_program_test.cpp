@@ -882,6 +882,48 @@ TEST_F(console_programMailboxEditor, GridRulesBetweenMailboxesRefuseACommitSayin
     EXPECT_EQ(at("105", CMailboxList::kCoveringExtension), "250");
 }
 
+// A mailbox's sheet opened and closed leaves the grid's checks looking at
+// the page's mailboxes: a forwarding to a mailbox the unit lacks is still
+// refused in the grid, one to a mailbox it has taken and written.
+TEST_F(console_programMailboxEditor, AfterASheetTheGridStillChecksAgainstThePagesMailboxes) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    controls::CGridModel& grid = Page()->logic().Grid();
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    Click(RowOf("106"), 0);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    bool shown = false;
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        shown = true;
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+        if (sheet->isVisible()) sheet->reject();
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(shown);
+    constexpr int kForwardColumn = 24;
+    const std::string before = Field("107", CMailboxList::kAutoForwardNumber);
+    ASSERT_NE(before, "103");
+    Answer("IDOK");
+    const size_t boxes = Boxes().size();
+    ASSERT_TRUE(Page()->GridView()->MakeCellVisible(RowOf("107"), kForwardColumn));
+    TypeInto(RowOf("107"), kForwardColumn, "199");
+    ASSERT_EQ(Boxes().size(), boxes + 1) << "a forwarding to no mailbox was taken";
+    EXPECT_EQ(Boxes().back(), text::FormatTranslatedText("IDMsgGridCellRefused",
+                                                         {grid.GetColumn(kForwardColumn).title, "107",
+                                                          text::GetTranslatedText("IDLastErrValidateParams_cpp7")}));
+    EXPECT_EQ(Field("107", CMailboxList::kAutoForwardNumber), before);
+    DropModalHandlers();
+    TypeInto(RowOf("107"), kForwardColumn, "103");
+    EXPECT_EQ(Boxes().size(), boxes + 1) << Boxes().back();
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("107"), CMailboxList::kAutoForwardNumber), "103");
+}
+
 // The properties sheet of 103 opened from the Mailboxes page checks its
 // values against the page's other mailboxes: an interview mailbox another
 // mailbox has and a caller ID 2 equal to its own caller ID 1 are refused
@@ -1841,6 +1883,73 @@ TEST_F(console_programMailboxEditorInterviews, KeysNamingAnInterviewMailboxGiven
     }
 }
 
+// A mailbox whose sheet changes something else keeps its interview
+// mailbox, and the keys naming that interview mailbox keep transferring to
+// it; one whose sheet gives the interview mailbox up frees the keys naming it.
+TEST_F(console_programMailboxEditorInterviews, AnInterviewMailboxKeptThroughTheSheetKeepsTheKeysNamingIt) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    // Edit… on a mailbox, a value typed in its sheet, then OK.
+    auto typeInSheet = [&](const char* number, const char* path, const QString& value) {
+        Click(RowOf(number), 0);
+        ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+        bool shown = false;
+        OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+            shown = true;
+            auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+            controls::CParametersTreeCtrl* tree = page->treeCtrl();
+            const QModelIndex item = page->model()->FindItemByPath(path);
+            ASSERT_TRUE(item.isValid()) << path;
+            tree->setFocus();
+            tree->setCurrentIndex(item);
+            QApplication::processEvents();
+            if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+            auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+            ASSERT_NE(editor, nullptr) << path;
+            editor->selectAll();
+            QTest::keyClicks(editor, value);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            if (sheet->isVisible()) {
+                ADD_FAILURE() << "the sheet was refused: " << (Boxes().empty() ? "" : Boxes().back());
+                sheet->reject();
+            }
+        });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown);
+    };
+    typeInSheet("103", "IDMailboxParam|IDMailboxLName", "Quill");
+    typeInSheet("101", "IDMailboxParam|IDMbxInterviewMbx", "311");
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kLastName), "Quill");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kInterviewMailbox), "303");
+    EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("101"), CMailboxList::kInterviewMailbox), "311");
+    struct Case {
+        const char* mailbox;
+        const char* target;
+    };
+    for (const Case& c : {Case{"105", ""}, Case{"106", "302"}, Case{"107", "303"}}) {
+        SCOPED_TRACE(c.mailbox);
+        CMailboxRef box = unit.GetAt(unit.FindByNumber(c.mailbox));
+        ASSERT_FALSE(box.IsNull());
+        const CParametersTree& t2 = box.GetParams()->tree[2];
+        const CParametersNode* key3 = t2.GetChild(t2.GetRootItem(), 0);
+        ASSERT_NE(key3, nullptr);
+        EXPECT_EQ(t2.GetChildItem(key3)->GetParameterDescriptor()->GetValueAsString().str(), c.target);
+    }
+}
+
 // The system manager's mailbox has one name: the grid shows the name its
 // sheet shows, and neither changes the name the unit stores.
 // Mailboxes 119 and 120 are the unit's message and system managers.
@@ -1969,6 +2078,63 @@ TEST_F(console_programMailboxEditorManagerAtTheOperator, ManagerRowsLockTheirLin
     ASSERT_TRUE(ReadUnitMailboxes(unit));
     EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("103"), CMailboxList::kFirstName), "Ada");
     EXPECT_EQ(unit.GetFieldText(unit.FindByNumber("120"), CMailboxList::kExtension), day);
+}
+
+// The message manager's sheet shows the operator's day extension as the
+// mailbox's extension; a value changed there reaches the unit, and the
+// extension stays the one the unit holds, not the operator's.
+TEST_F(console_programMailboxEditorManagerAtTheOperator, TheFirstManagersSheetShowsTheDayExtensionAndKeepsItsOwn) {
+    ASSERT_TRUE(ShowPage(0));
+    ASSERT_NE(Page(), nullptr);
+    const std::string day = Page()->logic().OperatorServiceDay();
+    ASSERT_EQ(day, "200");
+    CMailboxList before;
+    ASSERT_TRUE(ReadUnitMailboxes(before));
+    const std::string storedExtension = before.GetFieldText(before.FindByNumber("119"), CMailboxList::kExtension);
+    ASSERT_NE(storedExtension, day);
+    auto* edit = Page()->findChild<QPushButton*>("EditMailbox");
+    ASSERT_NE(edit, nullptr);
+    Click(RowOf("119"), 0);
+    ASSERT_TRUE(WaitFor([&] { return edit->isEnabled(); }, 5000));
+    std::string shownExtension = "(no sheet)";
+    OnModal<radurad::CVMPropertySheet>([&](radurad::CVMPropertySheet* sheet) {
+        auto* page = sheet->findChild<mailboxes::MailboxParametersPage*>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return page->model()->ItemCount() > 0; }, 5000));
+        const QModelIndex ext = page->model()->FindItemByPath("IDMailboxParam|IDMailboxExt");
+        ASSERT_TRUE(ext.isValid());
+        shownExtension = ext.siblingAtColumn(1).data().toString().toStdString();
+        controls::CParametersTreeCtrl* tree = page->treeCtrl();
+        const QModelIndex forward = page->model()->FindItemByPath("IDAutoFwd|IDAutoFwdMailboxNumber");
+        ASSERT_TRUE(forward.isValid());
+        tree->setFocus();
+        tree->setCurrentIndex(forward);
+        QApplication::processEvents();
+        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_Return);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "103");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        if (QWidget* open = tree->OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kOk), Qt::LeftButton);
+        if (sheet->isVisible()) {
+            ADD_FAILURE() << "the sheet was refused: " << (Boxes().empty() ? "" : Boxes().back());
+            sheet->reject();
+        }
+    });
+    QTest::mouseClick(edit, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(shownExtension, day);
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    CMailboxList unit;
+    ASSERT_TRUE(ReadUnitMailboxes(unit));
+    const int at = unit.FindByNumber("119");
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kAutoForwardNumber), "103");
+    EXPECT_EQ(unit.GetFieldText(at, CMailboxList::kExtension), storedExtension);
 }
 
 // The grid's column titles show whole when the page first shows (no saved

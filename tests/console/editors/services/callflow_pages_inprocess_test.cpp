@@ -227,6 +227,40 @@ TEST_F(CallFlowPagesInProcess, AMenuPagesSettingsReactionAndVoiceLabelReachTheUn
     EXPECT_EQ(back->m_noInputOperation, Op(4));
 }
 
+// The Mailboxes page opened and closed again before a node's page checks a
+// mailbox number: the check looks at the unit's mailboxes (a missing one is
+// refused, one the unit has taken) and the value reaches the unit.
+TEST_F(CallFlowPagesInProcess, AMailboxNumberIsCheckedAfterTheMailboxesPageWasClosed) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int menu = FirstOfKind(customservice::kNodeMenu);
+    ASSERT_NE(menu, 0);
+    const std::string toMailbox = Op(0);
+    EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
+        Choose(p->reactionCombo(0), QString::fromStdString(toMailbox));
+        Type(p->reactionEdit(0), "199");
+        const size_t shown = Boxes().size();
+        OnNextModal([](QWidget* box) { static_cast<QDialog*>(box)->accept(); });
+        sheet->accept();
+        ASSERT_TRUE(sheet->isVisible()) << "a mailbox the unit lacks was taken";
+        ASSERT_EQ(Boxes().size(), shown + 1);
+        EXPECT_EQ(Boxes().back(), schema::GetTranslatedText("IDLastErrorValidateParamsCpp33"));
+        DropModalHandlers();
+        Type(p->reactionEdit(0), "102");
+        sheet->accept();
+        EXPECT_FALSE(sheet->isVisible()) << (Boxes().empty() ? "" : Boxes().back());
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const auto* back = dynamic_cast<const customservice::CMenuTransferFunction*>(flow->FindNode(menu));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_noInputOperation, toMailbox);
+    EXPECT_EQ(back->m_noInputParameter, "102");
+}
+
 TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
     const int password = FirstOfKind(customservice::kNodePassword);
