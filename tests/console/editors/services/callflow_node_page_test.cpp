@@ -5,6 +5,7 @@
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace customservice {
@@ -49,6 +50,7 @@ TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsOnlyTheRestOfTheDayInUse) {
 }
 
 TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
+    static constexpr const char* kValidatorText = "the validator's text";
     struct Case {
         const char* name;
         int operation;
@@ -59,6 +61,10 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
     const std::vector<Case> cases = {
         {"empty extension", kExtension, "", "IDSAllStrTimePage_cpp1"},
         {"extension with a letter", kExtension, "12a", "IDSAllStrValidateParams_cpp1"},
+        {"extension with a leading zero", kExtension, "012", "IDLastErrValidateParams_cpp10"},
+        // Shorter than the validator's extension length range: its range text.
+        {"one-digit extension", kExtension, "7", kValidatorText},
+        {"six-digit extension", kExtension, "123456", kValidatorText},
         {"extension", kExtension, "204", ""},
         {"outside of 17", kOutside, "12345678901234567", "IDTimePage.cpp.355"},
         {"empty outside", kOutside, "", "IDTimePage.cpp.355"},
@@ -73,6 +79,7 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
         {"no parameter", kOperator, "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CTimeFunction node(4);
         const CTimeFunction before = node;
         CNodePageLogic page(node, Context({7}, c.outsideElsewhere));
@@ -86,7 +93,13 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
         const auto failure = page.Apply();
         if (*c.key) {
             ASSERT_TRUE(failure) << c.name;
-            EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            if (c.key == kValidatorText) {
+                const auto expected = GetValidateParams().CheckNoLeadingZero(c.value, nullptr);
+                ASSERT_TRUE(expected);
+                EXPECT_EQ(failure->message, expected->text);
+            } else {
+                EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            }
             EXPECT_EQ(failure->where, NodePageFailure::Where::kOperations) << c.name;
             EXPECT_EQ(failure->row, 1) << c.name;
             EXPECT_EQ(failure->column, 2) << c.name;
