@@ -254,8 +254,8 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 // many outside-number entries the encoded flow uses; without it, no box.
 // The canvas opens on its centre; one click on a service in the list brings
 // it into view. A node of every kind placed with a click on the canvas shows
-// the entries its kind starts with; read back from the unit's tables after
-// Apply, it keeps those that hold an operation, with the same labels.
+// the entries its kind starts with, named by their captions; read back from
+// the unit's tables after Apply, it keeps those that hold an operation.
 TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithAnOperation) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     ASSERT_FALSE(Canvas().Nodes().empty());
@@ -305,13 +305,12 @@ TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithA
         static const std::vector<int> kKept[] = {{12}, {}, {}, {}, {6, 7}};  // the reactions hold an operation
         std::vector<int> shownBefore, shownAfter;
         for (int e = 0; e < customservice::kEntries; ++e) {
-            if (before->m_entries[static_cast<std::size_t>(e)].shown) shownBefore.push_back(e);
-            if (after->m_entries[static_cast<std::size_t>(e)].shown) {
-                shownAfter.push_back(e);
-                EXPECT_EQ(before->m_entries[static_cast<std::size_t>(e)].label,
-                          after->m_entries[static_cast<std::size_t>(e)].label)
-                    << "node " << number << " entry " << e;
+            const customservice::FunctionEntry& entry = before->m_entries[static_cast<std::size_t>(e)];
+            if (entry.shown) {
+                shownBefore.push_back(e);
+                EXPECT_EQ(entry.label, entry.caption) << "node " << number << " entry " << e;
             }
+            if (after->m_entries[static_cast<std::size_t>(e)].shown) shownAfter.push_back(e);
         }
         EXPECT_EQ(shownBefore, kStarts[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
         EXPECT_EQ(shownAfter, kKept[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";

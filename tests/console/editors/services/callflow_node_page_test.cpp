@@ -381,14 +381,44 @@ TEST_F(CallFlowNodePage, TheNoInputReactionIsInUseOnlyWhileChosen) {
     EXPECT_EQ(node.m_entries[12].label, "No input:" + Op(kNone));
 }
 
-// A new node draws its reactions with the operations it holds.
-TEST_F(CallFlowNodePage, ANewNodesReactionsShowTheirOperations) {
-    const std::string toOperator = schema::GetTranslatedText("IDMessageFunctionCpp14");
+// A new node, and a node reset by its page, names every entry by its
+// caption (a password's entries 0-4 start empty), whatever its reactions
+// hold; the entries its kind starts with are in use.
+TEST_F(CallFlowNodePage, ANewNodesEntriesReadTheirCaptions) {
+    struct Case {
+        std::unique_ptr<CFunction> node;
+        std::vector<int> shown;
+        int emptyLabels;  // entries 0 to emptyLabels - 1 start without a label
+    };
+    Case cases[] = {
+        {std::make_unique<CMenuTransferFunction>(1), {0, 10, 12}, 0},
+        {std::make_unique<CDateFunction>(2), {5}, 0},
+        {std::make_unique<CTimeFunction>(3), {5}, 0},
+        {std::make_unique<CDayFunction>(4), {7}, 0},
+        {std::make_unique<CPasswordFunction>(5), {5, 6, 7}, kPasswords},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.node->m_kind);
+        std::vector<int> shown;
+        for (int e = 0; e < kEntries; ++e) {
+            const FunctionEntry& entry = c.node->m_entries[static_cast<std::size_t>(e)];
+            if (entry.shown) shown.push_back(e);
+            EXPECT_EQ(entry.label, e < c.emptyLabels ? std::string() : entry.caption) << e;
+            EXPECT_FALSE(entry.linked) << e;
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(c.node->m_entries[static_cast<std::size_t>(c.shown.back())].caption.empty());
+        c.node->Reset();
+        for (int e = 0; e < kEntries; ++e)
+            EXPECT_EQ(c.node->m_entries[static_cast<std::size_t>(e)].label,
+                      c.node->m_entries[static_cast<std::size_t>(e)].caption)
+                << e;
+    }
+    // The reactions keep their operations apart from the labels.
     CMenuTransferFunction menu(1);
-    EXPECT_EQ(menu.m_entries[12].label, "No input:" + toOperator);
+    EXPECT_EQ(menu.m_noInputOperation, schema::GetTranslatedText("IDMessageFunctionCpp14"));
     CPasswordFunction password(2);
-    EXPECT_EQ(password.m_entries[6].label, "No input:" + toOperator);
-    EXPECT_EQ(password.m_entries[7].label, "Failure:" + schema::GetTranslatedText("IDMessageFunctionCpp47"));
+    EXPECT_EQ(password.m_failureOperation, schema::GetTranslatedText("IDMessageFunctionCpp47"));
 }
 
 // A ticked row without an operation stays in use, its entry reading the key
