@@ -201,6 +201,21 @@ void CallFlowCanvasWidget::UpdateCursor() {
         setCursor(Qt::ClosedHandCursor);
     else
         unsetCursor();
+    // In insert mode the canvas takes every press of the application: one
+    // outside it (the service list, a scroll bar, another window of the
+    // console) ends the mode and does nothing else.
+    const bool capture = m_canvas->InsertMode() && isVisible() && !m_boxOpen;
+    if (capture && QWidget::mouseGrabber() != this)
+        grabMouse();
+    else if (!capture && QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void CallFlowCanvasWidget::hideEvent(QHideEvent* e) {
+    // A canvas out of sight places nothing.
+    m_canvas->LeaveInsert();
+    UpdateCursor();
+    QWidget::hideEvent(e);
 }
 
 namespace {
@@ -385,10 +400,15 @@ void CallFlowCanvasWidget::NodeSheetClosed(int number) {
 
 void CallFlowCanvasWidget::ShowMessage(const std::string& key) {
     const std::string text = schema::GetTranslatedText(key.c_str());
+    // The box takes the mouse while it is up; insert mode takes it back after.
+    m_boxOpen = true;
+    UpdateCursor();
     if (m_boxes)
         m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconWarning);
     else
         QMessageBox::warning(this, QString(), QString::fromStdString(text));
+    m_boxOpen = false;
+    UpdateCursor();
 }
 
 bool CallFlowCanvasWidget::RunNodeSheet(CFunction& node, const std::string& caption,

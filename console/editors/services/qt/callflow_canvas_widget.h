@@ -79,6 +79,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
@@ -98,6 +99,7 @@ private:
     QScrollBar* m_hbar = nullptr;
     QMenu* m_menu = nullptr;
     bool m_syncing = false;
+    bool m_boxOpen = false;  // a message box of the canvas is up: the mouse is its
 };
 
 }  // namespace customservice

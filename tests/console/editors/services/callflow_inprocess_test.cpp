@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -314,6 +315,54 @@ TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithA
         }
         EXPECT_EQ(shownBefore, kStarts[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
         EXPECT_EQ(shownAfter, kKept[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
+    }
+}
+
+// Insert mode takes every press of the console: a press outside the canvas
+// (on the service list, on the canvas's scroll bar) ends it and does nothing
+// else; the next press on the canvas places no node.
+TEST_F(CallFlowInProcess, APressOutsideTheCanvasEndsInsertModeAndPlacesNothing) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    QWidget* top = canvasWidget->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    QTreeWidget* list = tab->serviceList();
+    ASSERT_GT(list->topLevelItemCount(), 1);
+    QScrollBar* bar = canvasWidget->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    // Presses as the window system delivers them, to whichever widget has the mouse.
+    auto pressAt = [&](QWidget* w, QPoint at) {
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+        QApplication::processEvents();
+    };
+    QListWidget* kinds = tab->kindList();
+    struct Case {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+    };
+    QTreeWidgetItem* row = list->topLevelItem(1);
+    list->scrollToItem(row);
+    const Case cases[] = {
+        {"the service list", list->viewport(), list->visualItemRect(row).center()},
+        {"the scroll bar", bar, bar->rect().center()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        list->clearSelection();
+        const std::size_t nodes = Canvas().Nodes().size();
+        const int barValue = bar->value();
+        pressAt(kinds->viewport(), kinds->visualItemRect(kinds->item(customservice::kNodeDay)).center());
+        ASSERT_TRUE(Canvas().InsertMode());
+        pressAt(c.widget, c.at);
+        EXPECT_FALSE(Canvas().InsertMode());
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << "the press reached the list";
+        EXPECT_EQ(bar->value(), barValue) << "the press reached the scroll bar";
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        pressAt(canvasWidget, {20, 20});
+        EXPECT_EQ(Canvas().Nodes().size(), nodes);
+        // Out of insert mode the list takes its presses again.
+        pressAt(c.widget, c.at);
+        if (c.widget == list->viewport()) EXPECT_EQ(list->selectedItems().size(), 1);
     }
 }
 
