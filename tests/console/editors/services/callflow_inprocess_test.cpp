@@ -434,6 +434,68 @@ TEST_F(CallFlowInProcess, TheNodeMenuIsTrackedAndDeletesTheNode) {
     EXPECT_EQ(canvasWidget->ContextMenu(), nullptr);
 }
 
+// The node menu's Copy takes the node; Paste on empty canvas places an
+// unlinked copy with the smallest free number at the press. Properties
+// chosen from the menu discards the copies (Paste stays offered and adds
+// nothing); a double-click on the node keeps them.
+TEST_F(CallFlowInProcess, PropertiesFromTheMenuDiscardTheCopiesADoubleClickKeepsThem) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvasWidget->Invalidate();
+    ASSERT_NO_FATAL_FAILURE(PlaceNode(customservice::kNodeDay, {40, 40}));
+    const int node = Newest();
+    const CFunction* f = Canvas().FindNode(node);
+    ASSERT_NE(f, nullptr);
+    const QPoint on = Client({f->m_box.left + 3, f->m_box.top + 3});
+    const QPoint blank{300, 300};
+    auto choose = [&](QPoint at, int command) {
+        const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+            [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, at); }, command);
+        QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, at);
+        EXPECT_TRUE(shown.tracked);
+        return shown;
+    };
+    constexpr int kCopy = 32878, kPaste = 32879, kProperties = 32881;
+    struct Case {
+        const char* how;
+        bool fromMenu;
+        std::size_t pasted;
+    };
+    const Case cases[] = {{"a double-click", false, 1}, {"the menu's Properties", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_TRUE(choose(on, kCopy).enabled.at(kCopy));
+        bool sheet = false;
+        OnNextModal([&](QWidget* w) {
+            sheet = w->findChild<customservice::CallFlowNodePage*>() != nullptr;
+            static_cast<QDialog*>(w)->reject();
+        });
+        if (c.fromMenu)
+            choose(on, kProperties);
+        else
+            QTest::mouseDClick(canvasWidget, Qt::LeftButton, {}, on);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(sheet);
+        const std::size_t before = Canvas().Nodes().size();
+        int smallestFree = 1;
+        while (Canvas().FindNode(smallestFree)) ++smallestFree;
+        const programtest::TrackedMenu menu = choose(blank, kPaste);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(menu.enabled.at(kPaste)) << "Paste is offered until a paste";
+        ASSERT_EQ(Canvas().Nodes().size(), before + c.pasted);
+        if (c.pasted == 0) continue;
+        const CFunction* copy = Canvas().FindNode(smallestFree);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_kind, customservice::kNodeDay);
+        const Point at = Canvas().ToClient({copy->m_box.left, copy->m_box.top});
+        EXPECT_LE(std::abs(at.x - blank.x()) + std::abs(at.y - blank.y()), 4) << "placed at the press";
+        EXPECT_EQ(Canvas().Selection(), std::vector<int>{smallestFree});
+        // Pasted once per Copy.
+        EXPECT_FALSE(choose(blank, 0).enabled.at(kPaste));
+    }
+}
+
 // The column titles a grid shows, in order.
 std::vector<std::string> ColumnTitles(controls::CGridListCtrl* view) {
     std::vector<std::string> titles;
