@@ -230,7 +230,10 @@ void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         m_canvas->LeftPress(ToPoint(e->position()), ctrl);
     } else if (e->button() == Qt::RightButton) {
-        if (m_canvas->RightPress(ToPoint(e->position()), ctrl)) OpenContextMenu(e->globalPosition().toPoint());
+        if (m_canvas->RightPress(ToPoint(e->position()), ctrl)) {
+            UpdateCursor();  // insert mode is over: the menu takes the mouse
+            OpenContextMenu(e->globalPosition().toPoint());
+        }
     }
     Invalidate();
 }

@@ -364,6 +364,15 @@ TEST_F(CallFlowInProcess, APressOutsideTheCanvasEndsInsertModeAndPlacesNothing) 
         pressAt(c.widget, c.at);
         if (c.widget == list->viewport()) EXPECT_EQ(list->selectedItems().size(), 1);
     }
+    // A right press ends insert mode too; its menu opens and takes the mouse.
+    pressAt(kinds->viewport(), kinds->visualItemRect(kinds->item(customservice::kNodeDay)).center());
+    ASSERT_TRUE(Canvas().InsertMode());
+    const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+        [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, {20, 20}); }, 0);
+    QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, {20, 20});
+    EXPECT_TRUE(shown.tracked);
+    EXPECT_FALSE(Canvas().InsertMode());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
