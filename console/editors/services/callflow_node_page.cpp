@@ -6,6 +6,7 @@
 #include "console/controls/models/text_ops.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 
 namespace customservice {
 
@@ -316,9 +317,9 @@ std::optional<std::string> CNodePageLogic::CheckValue(const std::string& operati
     }
     if (operation == OperationAt(kToExtensionPos)) {
         if (value.empty()) return Text(keys.emptyExtension);
-        if (value.find_first_not_of("0123456789") != std::string::npos || value.size() > 5)
-            return Text("IDSAllStrValidateParams_cpp1");
-        if (value.size() > 1 && value[0] == '0') return Text("IDCallFlowLeadingZero");
+        // The validator's rule for extensions: no leading zero, digits only,
+        // as long as its extension length range allows (2 to 5 digits).
+        if (auto failure = GetValidateParams().CheckNoLeadingZero(value, nullptr)) return failure->text;
         return std::nullopt;
     }
     if (operation == OperationAt(kOutsidePos)) {

@@ -210,9 +210,10 @@ void CFunction::Reset() {
 // ---- kinds ----
 
 CMenuTransferFunction::CMenuTransferFunction(int number) : CFunction(number, kNodeMenu) {
-    // A new menu offers key 0, key * and the no-input reaction, so that a
-    // link can start from a key at once; a key left without an operation is
-    // not kept by the unit and is gone when its tables are read back.
+    // A new menu offers key 0, key * and the no-input reaction, each named
+    // by its caption, so that a link can start from a key at once; a key
+    // left without an operation is not kept by the unit and is gone when its
+    // tables are read back.
     SetCaptions(CaptionKeys(kNodeMenu), {0, 10, 12});
     SetDefaults();
 }
@@ -225,8 +226,6 @@ void CMenuTransferFunction::SetDefaults() {
     m_secondDigitWait = 1;
     m_noInputOperation = CustomNodeText("IDMessageFunctionCpp14");
     m_noInputParameter.clear();
-    // The reaction is drawn with the operation it holds.
-    m_entries[12].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
 }
 
 void CMenuTransferFunction::Reset() {
@@ -331,9 +330,6 @@ void CPasswordFunction::SetDefaults() {
     m_noInputParameter.clear();
     m_failureOperation = CustomNodeText("IDMessageFunctionCpp47");
     m_failureParameter.clear();
-    // The reactions are drawn with the operations they hold.
-    m_entries[6].label = Format("IDMessageEditorWndCpp19", {m_noInputOperation.c_str()});
-    m_entries[7].label = Format("IDMessageEditorWndCpp13", {m_failureOperation.c_str()});
 }
 
 void CPasswordFunction::Reset() {

@@ -1520,6 +1520,80 @@ TEST_F(console_backupProgram, SchedulesDueTogetherOrDuringARunAskOnce) {
     Document()->SaveBackupSchedules();
 }
 
+// Two schedules due together: No to the question about the first records it
+// as declined with its next run ahead, no backup and no history; the same
+// question then comes for the second, whose Yes runs it.
+TEST_F(console_backupProgram, ADeclinedScheduleIsRecordedAndTheNextIsAsked) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec >= 40) {  // both inside this minute
+        WaitFor([] { return false; }, (61 - tm.tm_sec) * 1000);
+        now = std::time(nullptr);
+        localtime_r(&now, &tm);
+    }
+    radurad::CBackupSelection selection;
+    selection.folder = dir.string();
+    selection.flags[2] = 1;
+    auto entry = [&](const char* description) {
+        radurad::CBackupScheduleEntry e;
+        e.SetDescription(description);
+        e.SetSelection(selection);
+        e.SetResultCode(3);  // not run yet
+        e.SetSchedule(radurad::BackupSchedule::kDaily, {},
+                      radurad::MakeScheduleTime(1899, 12, 30, tm.tm_hour, tm.tm_min), 0);
+        return e;
+    };
+    const std::string question = ::text::GetTranslatedText("IDS_RaduradDoc_cpp_Bckp46");
+    std::vector<std::string> asked;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        asked.push_back(box->text().toStdString());
+        QAbstractButton* no = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QMessageBox::NoRole) no = b;
+        ASSERT_NE(no, nullptr);
+        QTest::mouseClick(no, Qt::LeftButton);
+    });
+    OnNextModal([&](QWidget* w) {
+        if (auto* box = qobject_cast<QMessageBox*>(w)) asked.push_back(box->text().toStdString());
+        Accept(w);
+    });
+    OnNextModal(Accept);           // the lines go off-line
+    OnNextModal([](QWidget*) {});  // the monitor
+    const uint64_t first = Document()->Schedules().AddBackupSchedule(entry("Schedule_Declined"));
+    const uint64_t second = Document()->Schedules().AddBackupSchedule(entry("Schedule_Taken"));
+    if (!Document()->SchedulerRunning()) Document()->StartScheduler();
+    ASSERT_TRUE(WaitFor([&] { return History().size() == 1; }, 30000)) << History().size();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(asked, (std::vector<std::string>{question + "Schedule_Declined", question + "Schedule_Taken"}));
+    EXPECT_EQ(History()[0].result, "Completed");
+    const double at = radurad::LocalScheduleTime(std::time(nullptr)).value;
+    for (const std::pair<uint64_t, uint32_t>& want : {std::pair{first, 2u}, std::pair{second, 0u}}) {
+        const uint64_t serial = want.first;
+        const uint32_t code = want.second;
+        SCOPED_TRACE(code);
+        uint32_t result = 99;
+        radurad::ScheduleTime next;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                Document()->Schedules().WithBackupEntry(serial, [&](radurad::CBackupScheduleEntry& e) {
+                    result = e.ResultCode();
+                    next = e.NextRun();
+                });
+                return result == code;
+            },
+            5000))
+            << result;
+        EXPECT_GT(next.value, at) << "the next run lies ahead";
+    }
+    ASSERT_TRUE(WaitFor([&] { return Document()->Schedules().BackupsInProgress() == 0; }, 5000));
+    EXPECT_TRUE(Document()->Schedules().PendingBackups().empty());
+    Document()->Schedules().ClearBackupSchedules();
+    Document()->SaveBackupSchedules();
+}
+
 }  // namespace
 
 namespace {

@@ -246,6 +246,79 @@ TEST_F(PromptsProgram, AGuidancePromptIsRecordedPlayedKeptAndShownWithItsNewLeng
     EXPECT_EQ(Document()->UnitData().calledExtension, "201");
 }
 
+// On the other prompts page a single prompt is recorded with the Record
+// button and a caller-name announcement with a double-click on its row: the
+// unit keeps each under its kind and 0-based number, the row shows the
+// new length and the document's block holds it.
+TEST_F(PromptsProgram, TheOtherPromptsPageRecordsASingleAndAMemberPrompt) {
+    struct Case {
+        prompts::RowRef row;
+        uint32_t kind, number;
+        bool byDoubleClick;
+        std::string title;
+    };
+    const Case cases[] = {
+        {{1, -1}, 1, 0, false,
+         text::FormatTranslatedText("IDMessageSystemOtherPromtsCpp00", {T("IDMessageSystemOtherPromtsCpp08")})},
+        {{5, 11}, 7, 11, true,
+         text::FormatTranslatedText("IDMessageSystemOtherPromtsCpp01", {T("IDMessageSystemOtherPromtsCpp04"), 12})},
+    };
+    std::vector<std::string> titles, lengths;
+    OnModalNamed("promptCustomizationSheet", [&](QWidget* w) {
+        auto* sheet = qobject_cast<radurad::CVMPropertySheet*>(w);
+        ASSERT_NE(sheet, nullptr);
+        QTabBar* bar = sheet->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
+        auto* page = qobject_cast<prompts::CSystemOtherPromtsPage*>(sheet->GetPage(3));
+        ASSERT_NE(page, nullptr);
+        ::controls::CCheckColumnTreeCtrl* tree = page->Tree();
+        auto rectOf = [&](const QModelIndex& index) {
+            tree->scrollTo(index);
+            return tree->visualRect(index);
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.kind);
+            const QModelIndex index = page->IndexOf(c.row);
+            ASSERT_TRUE(index.isValid());
+            if (!c.row.IsTop()) tree->expand(index.parent());
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rectOf(index).center());
+            ASSERT_TRUE(page->RecordButton()->isEnabled());
+            EXPECT_FALSE(page->DeleteButton()->isEnabled()) << "nothing recorded yet";
+            OnModalNamed("IDD_REC_VOICE_LABEL", [&](QWidget* d) {
+                auto* dialog = qobject_cast<prompts::CVoiceLabelRecDlg*>(d);
+                ASSERT_NE(dialog, nullptr);
+                titles.push_back(dialog->windowTitle().toStdString());
+                // The call of the first recording stays up for the second.
+                if (dialog->Child()->Logic().State() != CallState::CallUp) Connect(dialog);
+                QTest::mouseClick(Child<radurad::controls::CShadeButtonST>(dialog, "record"), Qt::LeftButton);
+                EXPECT_TRUE(UnitActivity(2));
+                QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
+            });
+            if (c.byDoubleClick) {
+                QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, rectOf(index).center());
+            } else {
+                QTest::mouseClick(page->RecordButton(), Qt::LeftButton);
+            }
+            lengths.push_back(index.siblingAtColumn(1).data().toString().toStdString());
+            EXPECT_TRUE(page->DeleteButton()->isEnabled());
+        }
+        QTest::mouseClick(sheet->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    });
+    Command(radurad::cmd::kPromptCustomization);
+    ASSERT_TRUE(WaitIdle());
+    std::vector<std::string> expectedTitles;
+    std::vector<std::pair<uint32_t, uint32_t>> kept;
+    for (const Case& c : cases) {
+        expectedTitles.push_back(c.title);
+        kept.emplace_back(c.kind, c.number);
+        EXPECT_EQ(prompts::PromptBlock(Document()->UnitData().prompts.get()).Size(c.kind, c.number),
+                  unitsim::kRecordedPromptSize);
+    }
+    EXPECT_EQ(titles, expectedTitles);
+    EXPECT_EQ(lengths, std::vector<std::string>(2, prompts::FormatPromptLength(unitsim::kRecordedPromptSize)));
+    EXPECT_EQ(prompts->with([](auto& st) { return st.kept; }), kept);
+}
+
 TEST_F(PromptsProgram, ACompanyGreetingIsImportedAfterAStereoFileIsRefused) {
     const std::string stereo = WaveFile("stereo44k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2);
     const std::string good = WaveFile("greeting.wav", SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM, 8000, 1);

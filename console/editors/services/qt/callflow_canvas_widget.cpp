@@ -287,6 +287,22 @@ void CallFlowCanvasWidget::UpdateCursor() {
         setCursor(Qt::ClosedHandCursor);
     else
         unsetCursor();
+    // In insert mode the canvas takes every press of the application: one
+    // outside it (the service list, a scroll bar, another window of the
+    // console) ends the mode and does nothing else.
+    const bool capture = m_canvas->InsertMode() && isVisible() && !m_boxOpen;
+    if (capture && QWidget::mouseGrabber() != this)
+        grabMouse();
+    else if (!capture && QWidget::mouseGrabber() == this)
+        releaseMouse();
+}
+
+void CallFlowCanvasWidget::hideEvent(QHideEvent* e) {
+    // A canvas out of sight places nothing and shows no tip.
+    if (m_tip) m_tip->hide();
+    m_canvas->LeaveInsert();
+    UpdateCursor();
+    QWidget::hideEvent(e);
 }
 
 namespace {
@@ -302,7 +318,10 @@ void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         m_canvas->LeftPress(ToPoint(e->position()), ctrl);
     } else if (e->button() == Qt::RightButton) {
-        if (m_canvas->RightPress(ToPoint(e->position()), ctrl)) OpenContextMenu(e->globalPosition().toPoint());
+        if (m_canvas->RightPress(ToPoint(e->position()), ctrl)) {
+            UpdateCursor();  // insert mode is over: the menu takes the mouse
+            OpenContextMenu(e->globalPosition().toPoint());
+        }
     }
     Invalidate();
 }
@@ -366,11 +385,6 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
 void CallFlowCanvasWidget::leaveEvent(QEvent* e) {
     if (m_tip) m_tip->hide();
     QWidget::leaveEvent(e);
-}
-
-void CallFlowCanvasWidget::hideEvent(QHideEvent* e) {
-    if (m_tip) m_tip->hide();
-    QWidget::hideEvent(e);
 }
 
 QWidget* CallFlowCanvasWidget::NodeTip() const {
@@ -491,10 +505,15 @@ void CallFlowCanvasWidget::NodeSheetClosed(int number) {
 
 void CallFlowCanvasWidget::ShowMessage(const std::string& key) {
     const std::string text = schema::GetTranslatedText(key.c_str());
+    // The box takes the mouse while it is up; insert mode takes it back after.
+    m_boxOpen = true;
+    UpdateCursor();
     if (m_boxes)
         m_boxes->Show(text, radurad::mb::kOk | radurad::mb::kIconWarning);
     else
         QMessageBox::warning(this, QString(), QString::fromStdString(text));
+    m_boxOpen = false;
+    UpdateCursor();
 }
 
 bool CallFlowCanvasWidget::RunNodeSheet(CFunction& node, const std::string& caption,

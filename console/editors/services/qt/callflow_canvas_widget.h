@@ -84,9 +84,9 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     bool event(QEvent* e) override;
     void leaveEvent(QEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
 
 private:
     void SyncScrollBars();
@@ -106,6 +106,7 @@ private:
     QMenu* m_menu = nullptr;
     bool m_syncing = false;
     CallFlowNodeTip* m_tip = nullptr;  // made at the first tip
+    bool m_boxOpen = false;  // a message box of the canvas is up: the mouse is its
 };
 
 }  // namespace customservice

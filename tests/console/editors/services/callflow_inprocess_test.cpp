@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -254,8 +255,8 @@ TEST_F(CallFlowInProcess, DrawsAFlowAppliesItAndExportsTheDiagram) {
 // many outside-number entries the encoded flow uses; without it, no box.
 // The canvas opens on its centre; one click on a service in the list brings
 // it into view. A node of every kind placed with a click on the canvas shows
-// the entries its kind starts with; read back from the unit's tables after
-// Apply, it keeps those that hold an operation, with the same labels.
+// the entries its kind starts with, named by their captions; read back from
+// the unit's tables after Apply, it keeps those that hold an operation.
 TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithAnOperation) {
     ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
     ASSERT_FALSE(Canvas().Nodes().empty());
@@ -305,17 +306,73 @@ TEST_F(CallFlowInProcess, NewNodesShowTheirKindsEntriesAndTheUnitKeepsThoseWithA
         static const std::vector<int> kKept[] = {{12}, {}, {}, {}, {6, 7}};  // the reactions hold an operation
         std::vector<int> shownBefore, shownAfter;
         for (int e = 0; e < customservice::kEntries; ++e) {
-            if (before->m_entries[static_cast<std::size_t>(e)].shown) shownBefore.push_back(e);
-            if (after->m_entries[static_cast<std::size_t>(e)].shown) {
-                shownAfter.push_back(e);
-                EXPECT_EQ(before->m_entries[static_cast<std::size_t>(e)].label,
-                          after->m_entries[static_cast<std::size_t>(e)].label)
-                    << "node " << number << " entry " << e;
+            const customservice::FunctionEntry& entry = before->m_entries[static_cast<std::size_t>(e)];
+            if (entry.shown) {
+                shownBefore.push_back(e);
+                EXPECT_EQ(entry.label, entry.caption) << "node " << number << " entry " << e;
             }
+            if (after->m_entries[static_cast<std::size_t>(e)].shown) shownAfter.push_back(e);
         }
         EXPECT_EQ(shownBefore, kStarts[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
         EXPECT_EQ(shownAfter, kKept[before->m_kind]) << "node " << number << " (kind " << before->m_kind << ")";
     }
+}
+
+// Insert mode takes every press of the console: a press outside the canvas
+// (on the service list, on the canvas's scroll bar) ends it and does nothing
+// else; the next press on the canvas places no node.
+TEST_F(CallFlowInProcess, APressOutsideTheCanvasEndsInsertModeAndPlacesNothing) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    QWidget* top = canvasWidget->window();
+    ASSERT_NE(top->windowHandle(), nullptr);
+    QTreeWidget* list = tab->serviceList();
+    ASSERT_GT(list->topLevelItemCount(), 1);
+    QScrollBar* bar = canvasWidget->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    // Presses as the window system delivers them, to whichever widget has the mouse.
+    auto pressAt = [&](QWidget* w, QPoint at) {
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, at));
+        QApplication::processEvents();
+    };
+    QListWidget* kinds = tab->kindList();
+    struct Case {
+        const char* where;
+        QWidget* widget;
+        QPoint at;
+    };
+    QTreeWidgetItem* row = list->topLevelItem(1);
+    list->scrollToItem(row);
+    const Case cases[] = {
+        {"the service list", list->viewport(), list->visualItemRect(row).center()},
+        {"the scroll bar", bar, bar->rect().center()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        list->clearSelection();
+        const std::size_t nodes = Canvas().Nodes().size();
+        const int barValue = bar->value();
+        pressAt(kinds->viewport(), kinds->visualItemRect(kinds->item(customservice::kNodeDay)).center());
+        ASSERT_TRUE(Canvas().InsertMode());
+        pressAt(c.widget, c.at);
+        EXPECT_FALSE(Canvas().InsertMode());
+        EXPECT_TRUE(list->selectedItems().isEmpty()) << "the press reached the list";
+        EXPECT_EQ(bar->value(), barValue) << "the press reached the scroll bar";
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        pressAt(canvasWidget, {20, 20});
+        EXPECT_EQ(Canvas().Nodes().size(), nodes);
+        // Out of insert mode the list takes its presses again.
+        pressAt(c.widget, c.at);
+        if (c.widget == list->viewport()) EXPECT_EQ(list->selectedItems().size(), 1);
+    }
+    // A right press ends insert mode too; its menu opens and takes the mouse.
+    pressAt(kinds->viewport(), kinds->visualItemRect(kinds->item(customservice::kNodeDay)).center());
+    ASSERT_TRUE(Canvas().InsertMode());
+    const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+        [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, {20, 20}); }, 0);
+    QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, {20, 20});
+    EXPECT_TRUE(shown.tracked);
+    EXPECT_FALSE(Canvas().InsertMode());
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(CallFlowInProcess, TheDebugSwitchShowsTheOutsideTransferCountOnApply) {
@@ -384,6 +441,68 @@ TEST_F(CallFlowInProcess, TheNodeMenuIsTrackedAndDeletesTheNode) {
     EXPECT_EQ(Canvas().FindNode(node), nullptr);
     EXPECT_EQ(Canvas().Nodes().size(), before);
     EXPECT_EQ(canvasWidget->ContextMenu(), nullptr);
+}
+
+// The node menu's Copy takes the node; Paste on empty canvas places an
+// unlinked copy with the smallest free number at the press. Properties
+// chosen from the menu discards the copies (Paste stays offered and adds
+// nothing); a double-click on the node keeps them.
+TEST_F(CallFlowInProcess, PropertiesFromTheMenuDiscardTheCopiesADoubleClickKeepsThem) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServiceTab());
+    Canvas().HScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    Canvas().VScroll(CEditorWnd::Scroll::ThumbTrack, 2000);
+    canvasWidget->Invalidate();
+    ASSERT_NO_FATAL_FAILURE(PlaceNode(customservice::kNodeDay, {40, 40}));
+    const int node = Newest();
+    const CFunction* f = Canvas().FindNode(node);
+    ASSERT_NE(f, nullptr);
+    const QPoint on = Client({f->m_box.left + 3, f->m_box.top + 3});
+    const QPoint blank{300, 300};
+    auto choose = [&](QPoint at, int command) {
+        const programtest::TrackedMenu shown = programtest::ChooseFromContextMenu(
+            [&] { QTest::mousePress(canvasWidget, Qt::RightButton, {}, at); }, command);
+        QTest::mouseRelease(canvasWidget, Qt::RightButton, {}, at);
+        EXPECT_TRUE(shown.tracked);
+        return shown;
+    };
+    constexpr int kCopy = 32878, kPaste = 32879, kProperties = 32881;
+    struct Case {
+        const char* how;
+        bool fromMenu;
+        std::size_t pasted;
+    };
+    const Case cases[] = {{"a double-click", false, 1}, {"the menu's Properties", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        EXPECT_TRUE(choose(on, kCopy).enabled.at(kCopy));
+        bool sheet = false;
+        OnNextModal([&](QWidget* w) {
+            sheet = w->findChild<customservice::CallFlowNodePage*>() != nullptr;
+            static_cast<QDialog*>(w)->reject();
+        });
+        if (c.fromMenu)
+            choose(on, kProperties);
+        else
+            QTest::mouseDClick(canvasWidget, Qt::LeftButton, {}, on);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(sheet);
+        const std::size_t before = Canvas().Nodes().size();
+        int smallestFree = 1;
+        while (Canvas().FindNode(smallestFree)) ++smallestFree;
+        const programtest::TrackedMenu menu = choose(blank, kPaste);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_TRUE(menu.enabled.at(kPaste)) << "Paste is offered until a paste";
+        ASSERT_EQ(Canvas().Nodes().size(), before + c.pasted);
+        if (c.pasted == 0) continue;
+        const CFunction* copy = Canvas().FindNode(smallestFree);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->m_kind, customservice::kNodeDay);
+        const Point at = Canvas().ToClient({copy->m_box.left, copy->m_box.top});
+        EXPECT_LE(std::abs(at.x - blank.x()) + std::abs(at.y - blank.y()), 4) << "placed at the press";
+        EXPECT_EQ(Canvas().Selection(), std::vector<int>{smallestFree});
+        // Pasted once per Copy.
+        EXPECT_FALSE(choose(blank, 0).enabled.at(kPaste));
+    }
 }
 
 // The column titles a grid shows, in order.

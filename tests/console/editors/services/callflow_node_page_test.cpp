@@ -5,6 +5,7 @@
 #include "console/editors/services/callflow_node_page.h"
 #include "console/editors/services/custom_service_codec.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 #include "tests/console/editors/support/editors_env.h"
 
 namespace customservice {
@@ -49,6 +50,7 @@ TEST_F(CallFlowNodePage, ANewTimeNodeShowsSixRowsOnlyTheRestOfTheDayInUse) {
 }
 
 TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
+    static constexpr const char* kValidatorText = "the validator's text";
     struct Case {
         const char* name;
         int operation;
@@ -59,6 +61,10 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
     const std::vector<Case> cases = {
         {"empty extension", kExtension, "", "IDSAllStrTimePage_cpp1"},
         {"extension with a letter", kExtension, "12a", "IDSAllStrValidateParams_cpp1"},
+        {"extension with a leading zero", kExtension, "012", "IDLastErrValidateParams_cpp10"},
+        // Shorter than the validator's extension length range: its range text.
+        {"one-digit extension", kExtension, "7", kValidatorText},
+        {"six-digit extension", kExtension, "123456", kValidatorText},
         {"extension", kExtension, "204", ""},
         {"outside of 17", kOutside, "12345678901234567", "IDTimePage.cpp.355"},
         {"empty outside", kOutside, "", "IDTimePage.cpp.355"},
@@ -73,6 +79,7 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
         {"no parameter", kOperator, "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         CTimeFunction node(4);
         const CTimeFunction before = node;
         CNodePageLogic page(node, Context({7}, c.outsideElsewhere));
@@ -86,7 +93,13 @@ TEST_F(CallFlowNodePage, TickedRowsAreCheckedAndTheFirstFailureKeepsTheNode) {
         const auto failure = page.Apply();
         if (*c.key) {
             ASSERT_TRUE(failure) << c.name;
-            EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            if (c.key == kValidatorText) {
+                const auto expected = GetValidateParams().CheckNoLeadingZero(c.value, nullptr);
+                ASSERT_TRUE(expected);
+                EXPECT_EQ(failure->message, expected->text);
+            } else {
+                EXPECT_EQ(failure->message, schema::GetTranslatedText(c.key)) << c.name;
+            }
             EXPECT_EQ(failure->where, NodePageFailure::Where::kOperations) << c.name;
             EXPECT_EQ(failure->row, 1) << c.name;
             EXPECT_EQ(failure->column, 2) << c.name;
@@ -368,14 +381,44 @@ TEST_F(CallFlowNodePage, TheNoInputReactionIsInUseOnlyWhileChosen) {
     EXPECT_EQ(node.m_entries[12].label, "No input:" + Op(kNone));
 }
 
-// A new node draws its reactions with the operations it holds.
-TEST_F(CallFlowNodePage, ANewNodesReactionsShowTheirOperations) {
-    const std::string toOperator = schema::GetTranslatedText("IDMessageFunctionCpp14");
+// A new node, and a node reset by its page, names every entry by its
+// caption (a password's entries 0-4 start empty), whatever its reactions
+// hold; the entries its kind starts with are in use.
+TEST_F(CallFlowNodePage, ANewNodesEntriesReadTheirCaptions) {
+    struct Case {
+        std::unique_ptr<CFunction> node;
+        std::vector<int> shown;
+        int emptyLabels;  // entries 0 to emptyLabels - 1 start without a label
+    };
+    Case cases[] = {
+        {std::make_unique<CMenuTransferFunction>(1), {0, 10, 12}, 0},
+        {std::make_unique<CDateFunction>(2), {5}, 0},
+        {std::make_unique<CTimeFunction>(3), {5}, 0},
+        {std::make_unique<CDayFunction>(4), {7}, 0},
+        {std::make_unique<CPasswordFunction>(5), {5, 6, 7}, kPasswords},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.node->m_kind);
+        std::vector<int> shown;
+        for (int e = 0; e < kEntries; ++e) {
+            const FunctionEntry& entry = c.node->m_entries[static_cast<std::size_t>(e)];
+            if (entry.shown) shown.push_back(e);
+            EXPECT_EQ(entry.label, e < c.emptyLabels ? std::string() : entry.caption) << e;
+            EXPECT_FALSE(entry.linked) << e;
+        }
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_FALSE(c.node->m_entries[static_cast<std::size_t>(c.shown.back())].caption.empty());
+        c.node->Reset();
+        for (int e = 0; e < kEntries; ++e)
+            EXPECT_EQ(c.node->m_entries[static_cast<std::size_t>(e)].label,
+                      c.node->m_entries[static_cast<std::size_t>(e)].caption)
+                << e;
+    }
+    // The reactions keep their operations apart from the labels.
     CMenuTransferFunction menu(1);
-    EXPECT_EQ(menu.m_entries[12].label, "No input:" + toOperator);
+    EXPECT_EQ(menu.m_noInputOperation, schema::GetTranslatedText("IDMessageFunctionCpp14"));
     CPasswordFunction password(2);
-    EXPECT_EQ(password.m_entries[6].label, "No input:" + toOperator);
-    EXPECT_EQ(password.m_entries[7].label, "Failure:" + schema::GetTranslatedText("IDMessageFunctionCpp47"));
+    EXPECT_EQ(password.m_failureOperation, schema::GetTranslatedText("IDMessageFunctionCpp47"));
 }
 
 // A ticked row without an operation stays in use, its entry reading the key

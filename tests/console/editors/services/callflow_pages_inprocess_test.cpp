@@ -37,6 +37,7 @@
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
+#include "console/schema/validate_params.h"
 #include "tests/console/program/grid_keys.h"
 #include "console/shell/view_logic.h"
 #include "console/shell/qt/main_window.h"
@@ -556,6 +557,61 @@ TEST_F(CallFlowPagesInProcess, ADayPagesValuesAreStoredAndLabelledAsTyped) {
                   c.row == 2 ? std::to_string(other) : c.stored);
     }
     EXPECT_EQ(back->m_entries[2].target, other);
+}
+
+// A transfer to an extension typed into a day row is checked as the
+// validator checks extensions: a single digit (shorter than its range) and a
+// leading zero are refused with its texts, the sheet staying open; an
+// extension it accepts reaches the unit.
+TEST_F(CallFlowPagesInProcess, ADayRowsExtensionIsCheckedAsTheValidatorChecksExtensions) {
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int day = FirstOfKind(customservice::kNodeDay);
+    ASSERT_NE(day, 0);
+    constexpr int kRow = 4;
+    const std::string extension = Op(1);
+    ASSERT_EQ(customservice::CNodePageLogic::ParameterLength(extension, 4), 5);
+    const auto refusal = [](const std::string& typed) {
+        const auto failure = GetValidateParams().CheckNoLeadingZero(typed, nullptr);
+        return failure ? failure->text : std::string();
+    };
+    struct Case {
+        const char* typed;
+        std::string box;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"7", refusal("7")},
+        {"012", schema::GetTranslatedText("IDLastErrValidateParams_cpp10")},
+        {"204", ""},
+    };
+    EditNode(day, [&](CallFlowNodePage* p, QDialog* sheet) {
+        auto* buttons = static_cast<radurad::CVMPropertySheet*>(sheet);
+        gridkeys::Tick(p->operationGrid(), kRow, true);
+        gridkeys::Choose(p->operationGrid(), kRow, p->OperationColumn(), QString::fromStdString(extension));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            gridkeys::Type(p->operationGrid(), kRow, p->ValueColumn(), QString::fromLatin1(c.typed));
+            const size_t boxes = Boxes().size();
+            if (!c.box.empty()) AnswerBox(c.box, "IDOK");
+            QTest::mouseClick(buttons->button(radurad::sheet_button::kOk), Qt::LeftButton);
+            if (c.box.empty()) {
+                EXPECT_FALSE(sheet->isVisible());
+                EXPECT_EQ(Boxes().size(), boxes);
+            } else {
+                ASSERT_TRUE(sheet->isVisible()) << "refused";
+                ASSERT_EQ(Boxes().size(), boxes + 1);
+                EXPECT_EQ(Boxes().back(), c.box);
+            }
+        }
+        if (sheet->isVisible()) sheet->reject();
+    });
+    ASSERT_NO_FATAL_FAILURE(Apply());
+    std::unique_ptr<customservice::CCustomServiceEditor> flow = UnitFlow();
+    ASSERT_NE(flow, nullptr);
+    const CFunction* back = flow->FindNode(day);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->m_entries[kRow].shown);
+    EXPECT_EQ(back->m_rows[kRow].operation, extension);
+    EXPECT_EQ(back->m_rows[kRow].parameter, "204");
 }
 
 // A time node's periods in their grid: the rest of the day has no times to
