@@ -141,8 +141,10 @@ bool IsUtf8(const std::string& s) {
 
 std::string NameText(Field field) {
     std::string bytes;
+    // A name ends at its first pad byte, or at a zero byte as every text the
+    // console keeps does (a zero-padded name carries no zeros into a report).
     for (uint8_t b : field) {
-        if (b == 0xFF) break;
+        if (b == 0xFF || b == 0) break;
         bytes.push_back(static_cast<char>(b));
     }
     // The report engine reads UTF-8. A name that already is UTF-8 (as older

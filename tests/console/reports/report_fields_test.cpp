@@ -58,6 +58,8 @@ TEST(console_reports_Fields, NamesEndAtTheFirstPadByte) {
         {B({'B', 'o', 'b', 0xFF, 0xFF}), "Bob"},
         {Text("Alice"), "Alice"},  // no pad byte: the whole field
         {B({0xFF, 'x', 'y'}), ""},
+        {B({'A', 'n', 0, 0, 0}), "An"},  // zero-padded, as the console writes some
+        {B({0, 'x'}), ""},
         {B({}), ""},
         // The unit's code page (Windows-1252) read as UTF-8, as the report
         // engine reads its texts.
