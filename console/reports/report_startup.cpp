@@ -9,6 +9,7 @@
 #include "console/reports/kinds/status_reports.h"
 #include "console/reports/kinds/usage_fax_call_reports.h"
 #include "console/reports/kinds/usage_reports.h"
+#include "console/reports/report_table_rows.h"
 #include "console/reports/label_hooks.h"
 #include "console/reports/page/criteria_services.h"
 #include "console/reports/report_base_engine.h"
@@ -62,6 +63,7 @@ void RegisterReportKindsInLanguage() {
     // the report base.
     InitAnonymousDBWriteError();
     InitReportTexts();
+    CReportDatabaseNames();
     InitReportBaseTexts();
     // The label hooks of the report data (suffixes, short words, font sizes).
     RegisterLabelHooks();

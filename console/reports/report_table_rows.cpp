@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 namespace reports {
 
@@ -20,6 +22,8 @@ sqlite3* g_lent = nullptr;
 int g_liveRows = 0;
 int g_openings = 0;
 radurad::MessageBoxService* g_boxes = nullptr;
+std::string g_noMemoryText;    // a row cannot get its memory
+std::string g_databaseName;    // the database's path cannot be had
 
 struct RowStatement {
     sqlite3_stmt* s = nullptr;
@@ -48,7 +52,9 @@ void Bind(sqlite3_stmt* s, int i, const ColumnValue& value) {
 }
 
 [[noreturn]] void Fail() {
-    throw ReportRowError(g_connection ? sqlite3_errmsg(g_connection) : "The report database is not open.");
+    // Without a connection the failure has no text of its own: the row's box
+    // then shows the database write error.
+    throw ReportRowError(g_connection ? sqlite3_errmsg(g_connection) : "");
 }
 
 void ReleaseRow() {
@@ -71,6 +77,11 @@ public:
 
 }  // namespace
 
+void CReportDatabaseNames() {
+    g_noMemoryText = text::GetSectionText("REPORTS.Errors", "IDErrorDBNoMem");
+    g_databaseName = text::GetSectionText("REPORTS.Errors", "IDErrorDBName");
+}
+
 void OpenRowConnection() {
     if (g_connection) return;
     if (g_lent) {
@@ -78,9 +89,12 @@ void OpenRowConnection() {
         return;
     }
     const std::string path = GetDatabasePath(kReportDatabaseFile);
+    // A data folder that cannot be named, or a path longer than the system
+    // takes, is told as the database's name, not as a failed open.
+    if (path.empty() || path.size() >= PATH_MAX) throw ReportRowError(g_databaseName);
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
-        const std::string text = db ? sqlite3_errmsg(db) : "The report database cannot be opened.";
+        const std::string text = db ? sqlite3_errmsg(db) : text::GetTranslatedText("IDMsgADODatabaseWrapper_cpp1");
         sqlite3_close(db);
         throw ReportRowError(text);
     }
@@ -224,6 +238,10 @@ CReportTableRow::CReportTableRow(CReportTableRow* master, std::string table, std
     try {
         if (master && keySource && !keySource->column.empty() && !m_referenceKey.empty())
             SetValue(m_referenceKey, keySource->value);
+    } catch (const std::bad_alloc&) {
+        if (master) master->m_firstDetail = m_nextDetail;
+        ReleaseRow();
+        throw ReportRowError(g_noMemoryText);
     } catch (...) {
         if (master) master->m_firstDetail = m_nextDetail;
         ReleaseRow();

@@ -29,6 +29,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Takes the rows' two prepared texts from the language file: no memory for
+// a row, and the report database's path that cannot be had. Called once at
+// start-up; before that both are empty.
+void CReportDatabaseNames();
+
 // Opens the row connection on the report database when it is not open;
 // throws ReportRowError when it cannot.
 void OpenRowConnection();

@@ -4,6 +4,7 @@
 #include "console/reports/report_table_rows.h"
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
+#include "console/text/text_lookup.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -190,4 +191,20 @@ TEST_F(console_reports_TableRows, AMissingDatabaseFailsTheFirstColumn) {
     CReportTableRow row(nullptr, "TMbx", "", "");
     EXPECT_THROW(row.Column("Mailbox_No").SetInt(1), ReportRowError);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A data folder whose path is longer than the system takes cannot hold the
+// database: the row says so with the database's name text, not a failed open.
+TEST_F(console_reports_TableRows, ADatabasePathTooLongIsToldByItsNameText) {
+    CReportDatabaseNames();
+    const std::string expected = text::GetSectionText("REPORTS.Errors", "IDErrorDBName");
+    ::setenv("XDG_DATA_HOME", ("/tmp/" + std::string(5000, 'd')).c_str(), 1);
+    CReportTableRow row(nullptr, "TMbx", "", "");
+    try {
+        row.Column("Mailbox_No").SetInt(1);
+        ADD_FAILURE() << "the column was set without a database";
+    } catch (const ReportRowError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_FALSE(expected.empty());
 }
