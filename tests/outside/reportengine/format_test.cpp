@@ -526,6 +526,7 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
          "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}},
         {"type": "field", "name": "IdPlusAmount", "rect": [300, 0, 40, 14], "value": "{T.Id} + {T.Amount}"},
         {"type": "field", "name": "IdPlusName", "rect": [340, 0, 20, 14], "value": "{T.Id}+{T.Name}"},
+        {"type": "field", "name": "AmountLessId", "rect": [340, 0, 20, 14], "value": "{T.Amount} - {T.Id}-{T.Id}"},
         {"type": "field", "name": "OfIdPlusAmount", "rect": [360, 0, 20, 14], "value": "{T.Id}",
          "percentOf": "{T.Id} + {T.Amount}", "format": {"decimals": 0}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
@@ -564,6 +565,8 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     // A record's fields added up; a text that is no number spoils the sum.
     EXPECT_EQ(ObjectTexts(view, 1, "IdPlusAmount"), (std::vector<std::string>{"11", "22", "31", "39", "101"}));
     EXPECT_EQ(ObjectTexts(view, 1, "IdPlusName"), (std::vector<std::string>{"", "", "", "", "1"}));
+    // Fields after a minus are taken away.
+    EXPECT_EQ(ObjectTexts(view, 1, "AmountLessId"), (std::vector<std::string>{"8", "16", "28", "42", "98"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OfIdPlusAmount"), (std::vector<std::string>{"9", "9", "3", "-3", "1"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OfTwos"), (std::vector<std::string>{"300", ""}));
     const reng::DetailRecords& records = view.Records();
