@@ -900,3 +900,12 @@ TEST(Charts, TheMailboxUsageGraphsGiveEachMailboxsOwnShares) {
     for (int p = 1; p <= tableView.FormatPages(); ++p)
         for (const reng::RenderedItem& item : tableView.Page(p).items) EXPECT_NE(item.kind, reng::ItemKind::Bar);
 }
+
+// A class of service without a capacity limit gives the capacity 0: the
+// mailbox's used time is "of" the unlimited text, a limited one of its
+// seconds.
+TEST(MailboxUsageTemplate, ACapacityOfNoLimitShowsAsUnlimited) {
+    auto report = MailboxUsageReport({{101, 310, 0, {}, {}, {}}, {102, 320, 3600, {}, {}, {}}}, false);
+    report->GetParameterFields().Find("StrUnlimited")->SetCurrentValue(Value(std::string("Unlimited")));
+    EXPECT_EQ(ObjectTexts(report->MainView(), 1, "Capacity"), (std::vector<std::string>{"Unlimited", "3600"}));
+}
