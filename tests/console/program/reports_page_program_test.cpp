@@ -1131,8 +1131,8 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         constexpr char kUsage[] = "REPORTS.MailboxUsageReport";
         const unitsim::Bytes classes = simulated->table(2).value_or(unitsim::Bytes());
         ASSERT_GE(classes.size(), 64u);
-        const uint32_t capacity = 60u * (classes[vpcodec::cos::kMaxMessageTime] |
-                                         classes[vpcodec::cos::kMaxMessageTime + 1] << 8);
+        const uint32_t capacity =
+            60u * (classes[vpcodec::cos::kMaxMessageTime] | classes[vpcodec::cos::kMaxMessageTime + 1] << 8);
         ASSERT_GT(capacity, 0u) << "a limited capacity";
         const auto shares = [](std::vector<uint32_t> parts, std::optional<uint32_t> whole = {}) {
             uint64_t total = 0;
@@ -1153,7 +1153,9 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         } charts[] = {
             {"TimeChart",
              {"IDLegendUsed", "IDLegendFree"},
-             [&](const unitsim::UsageMailbox& m) { return shares({m.useSeconds, capacity - m.useSeconds}, capacity); }},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares({m.useSeconds, capacity - m.useSeconds}, capacity);
+             }},
             {"UseChart",
              {"IDLegendExt1", "IDLegendMsg", "IDLegendItvw", "IDLegendGroup", "IDLegendAfwd"},
              [&](const unitsim::UsageMailbox& m) {
@@ -1166,7 +1168,9 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
              }},
             {"OutTimeChart",
              {"IDLegendLogDst", "IDLegendLocal", "IDLegendBeeper", "IDLegendExtension"},
-             [&](const unitsim::UsageMailbox& m) { return shares({m.outTimes.begin(), m.outTimes.end()}); }},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares({m.outTimes.begin(), m.outTimes.end()});
+             }},
         };
         for (const auto& c : charts) {
             SCOPED_TRACE(c.chart);
@@ -1182,7 +1186,8 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
             for (std::string& name : named) std::replace(name.begin(), name.end(), '\n', ' ');
             EXPECT_EQ(named, names);
         }
-        for (const auto& [object, key] : {std::pair{"UsageTitle", "IDGraphUsage"}, {"OutTitle", "IDGraphOutgoing"},
+        for (const auto& [object, key] : {std::pair{"UsageTitle", "IDGraphUsage"},
+                                          {"OutTitle", "IDGraphOutgoing"},
                                           {"OutTimeTitle", "IDGraphOutgoingCall"}})
             EXPECT_EQ(texts[object], std::vector<std::string>(mailboxes.size(), text::GetSectionText(kUsage, key)))
                 << object;

@@ -786,9 +786,9 @@ namespace {
 // One mailbox's figures as the mailbox usage template reads them.
 struct UsageRow {
     int mailbox;
-    int used, capacity;                   // seconds
-    std::array<int, 5> features;          // external delivery, notification, interview, group, auto forward
-    std::array<int, 4> counts, times;     // outgoing calls: long distance, local, beeper, extension
+    int used, capacity;                // seconds
+    std::array<int, 5> features;       // external delivery, notification, interview, group, auto forward
+    std::array<int, 4> counts, times;  // outgoing calls: long distance, local, beeper, extension
 };
 
 // The mailbox usage template's tables over the rows (the subscriber
@@ -802,10 +802,10 @@ std::shared_ptr<reng::Report> MailboxUsageReport(const std::vector<UsageRow>& ro
     for (const char* text : {"OwnerFirstName", "OwnerLastName", "ClrDate"}) columns.push_back({text, FieldType::Text});
     columns.push_back({"ClearDate", FieldType::Date});
     const std::vector<std::string> numbers = {
-        "MailboxNo",      "MbxUseSec",      "MbxCapacity",    "FeatCntEM",      "FeatCntMN",     "FeatCntIV",
-        "FeatCntGM",      "FeatCntAF",      "OutCallCountLD", "OutCallCountLC", "OutCallCountBP", "OutCallCountEX",
-        "OutCallTimeLD",  "OutCallTimeLC",  "OutCallTimeBP",  "OutCallTimeEX",  "NewMsgCount",    "RcvMsgCount",
-        "EMDMsgCount",    "RecvMsgCounts",  "DelMsgCounts",   "ExpMsgCount",    "SubsAcsTotal"};
+        "MailboxNo",     "MbxUseSec",     "MbxCapacity",    "FeatCntEM",      "FeatCntMN",      "FeatCntIV",
+        "FeatCntGM",     "FeatCntAF",     "OutCallCountLD", "OutCallCountLC", "OutCallCountBP", "OutCallCountEX",
+        "OutCallTimeLD", "OutCallTimeLC", "OutCallTimeBP",  "OutCallTimeEX",  "NewMsgCount",    "RcvMsgCount",
+        "EMDMsgCount",   "RecvMsgCounts", "DelMsgCounts",   "ExpMsgCount",    "SubsAcsTotal"};
     for (const std::string& n : numbers) columns.push_back({n, FieldType::Integer});
     std::vector<std::vector<Value>> values;
     for (const UsageRow& r : rows) {
@@ -866,9 +866,7 @@ TEST(Charts, TheMailboxUsageGraphsGiveEachMailboxsOwnShares) {
          {"L1", "L2", "L3", "L4", "L5"},
          {"12.5%", "12.5%", "25.0%", "0.0%", "50.0%", "0.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
         {"OutChart", {"LD", "LC", "BP", "EX"}, {"12.5%", "37.5%", "0.0%", "50.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
-        {"OutTimeChart",
-         {"LD", "LC", "BP", "EX"},
-         {"30.0%", "60.0%", "0.0%", "10.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
+        {"OutTimeChart", {"LD", "LC", "BP", "EX"}, {"30.0%", "60.0%", "0.0%", "10.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
     };
     for (const auto& c : charts) {
         SCOPED_TRACE(c.chart);
