@@ -42,6 +42,7 @@ struct FieldRef {
     std::string source;  // as written in the template
     int column = -1;     // Field, Summary: the column in the report's records
     std::vector<int> addedColumns;  // Field: the record's further fields added to it ("{T.A} + {T.B}")
+    std::vector<int> subtractedColumns;  // Field: the record's fields taken away from it ("{T.A} - {T.B}")
     int filterColumn = -1;       // Summary: only records whose field in this column ...
     long long filterValue = 0;   // ... equals this number take part
 };

@@ -531,7 +531,8 @@ private:
                 return {};
             case RefKind::Field:
                 if (record < 0 || static_cast<size_t>(record) >= m_data.rows.size()) return {};
-                if (!ref.addedColumns.empty()) return AddedFields(ref, m_data.rows[static_cast<size_t>(record)]);
+                if (!ref.addedColumns.empty() || !ref.subtractedColumns.empty())
+                    return AddedFields(ref, m_data.rows[static_cast<size_t>(record)]);
                 return m_data.rows[static_cast<size_t>(record)][static_cast<size_t>(ref.column)];
             case RefKind::Parameter:
                 return ParameterValue(m_st, ref.field);
@@ -556,22 +557,26 @@ private:
         return {};
     }
 
-    // The sum of a record's fields: empty ones add nothing, and the sum is
-    // empty when all are; a field that is not a number makes it empty.
+    // The sum of a record's fields, less the ones taken away: empty ones add
+    // or take nothing, and the result is empty when all are; a field that is
+    // not a number makes it empty.
     static Value AddedFields(const FieldRef& ref, const std::vector<Value>& row) {
         long long intSum = 0;
         double sum = 0;
         bool any = false, allIntegers = true;
-        std::vector<int> columns{ref.column};
-        columns.insert(columns.end(), ref.addedColumns.begin(), ref.addedColumns.end());
-        for (int c : columns) {
+        std::vector<std::pair<int, bool>> terms{{ref.column, false}};  // a column and whether it is taken away
+        for (int c : ref.addedColumns) terms.emplace_back(c, false);
+        for (int c : ref.subtractedColumns) terms.emplace_back(c, true);
+        for (const auto& [c, takenAway] : terms) {
             const Value& v = row[static_cast<size_t>(c)];
             if (v.IsEmpty() || (v.IsText() && std::get<std::string>(v.Raw()).empty())) continue;
             const auto n = v.ToNumber();
             if (!n) return {};
             any = true;
-            sum += *n;
-            if (!v.IsInteger() || !allIntegers || __builtin_add_overflow(intSum, *v.ToInteger(), &intSum))
+            sum += takenAway ? -*n : *n;
+            if (!v.IsInteger() || !allIntegers ||
+                (takenAway ? __builtin_sub_overflow(intSum, *v.ToInteger(), &intSum)
+                           : __builtin_add_overflow(intSum, *v.ToInteger(), &intSum)))
                 allIntegers = false;
         }
         if (!any) return {};
@@ -1433,7 +1438,8 @@ private:
         // A value a group header shows is not repeated by the details (a
         // share in percent of a field is a value of its own).
         auto plainField = [](const ObjectDef& od) {
-            return od.ref.kind == RefKind::Field && od.ref.addedColumns.empty() && od.percentOf.kind == RefKind::None;
+            return od.ref.kind == RefKind::Field && od.ref.addedColumns.empty() && od.ref.subtractedColumns.empty() &&
+                   od.percentOf.kind == RefKind::None;
         };
         for (const Column& c : detailFields) {
             const bool shown = std::any_of(columns.begin(), columns.end(), [&](const Column& g) {

@@ -379,20 +379,39 @@ private:
             if (!St().parameters.Find(ref.field)) m_r.Fail(where, "no parameter named '" + ref.field + "'");
             return ref;
         }
-        if (text.startsWith(QLatin1Char('{')) && text.contains(QLatin1Char('+'))) {
-            // A sum of the record's fields.
-            static const QRegularExpression field(QStringLiteral("^\\{[^{}?][^{}]*\\}$"));
-            ref.kind = RefKind::Field;
-            for (const QString& part : text.split(QLatin1Char('+'))) {
-                const QString term = part.trimmed();
-                if (!field.match(term).hasMatch()) m_r.Fail(where, "'" + source + "' adds something that is not a field");
-                const int column = ColumnOf(Str(term), where);
-                if (ref.column < 0)
-                    ref.column = column;
-                else
-                    ref.addedColumns.push_back(column);
+        if (text.startsWith(QLatin1Char('{'))) {
+            // A sum of the record's fields, a field taken away with '-':
+            // the terms are split at the signs outside the braces.
+            std::vector<std::pair<QString, bool>> terms;  // a term and whether it is taken away
+            QString term;
+            bool minus = false;
+            int depth = 0;
+            for (const QChar c : text) {
+                if (c == QLatin1Char('{')) ++depth;
+                if (c == QLatin1Char('}')) --depth;
+                if (depth == 0 && (c == QLatin1Char('+') || c == QLatin1Char('-'))) {
+                    terms.emplace_back(term.trimmed(), minus);
+                    term.clear();
+                    minus = c == QLatin1Char('-');
+                    continue;
+                }
+                term += c;
             }
-            return ref;
+            terms.emplace_back(term.trimmed(), minus);
+            if (terms.size() > 1) {
+                static const QRegularExpression field(QStringLiteral("^\\{[^{}?][^{}]*\\}$"));
+                ref.kind = RefKind::Field;
+                for (const auto& [part, takenAway] : terms) {
+                    if (!field.match(part).hasMatch())
+                        m_r.Fail(where, "'" + source + "' adds something that is not a field");
+                    const int column = ColumnOf(Str(part), where);
+                    if (ref.column < 0)
+                        ref.column = column;
+                    else
+                        (takenAway ? ref.subtractedColumns : ref.addedColumns).push_back(column);
+                }
+                return ref;
+            }
         }
         if (text.startsWith(QLatin1Char('{'))) {
             ref.kind = RefKind::Field;

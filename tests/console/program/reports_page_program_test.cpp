@@ -22,6 +22,7 @@
 #include "console/shell/view_logic.h"
 #include "console/reports/report_kinds.h"
 #include "console/text/text_lookup.h"
+#include "core/codec/cos.h"
 #include "core/foundation/coretext.h"
 #include "tools/unitsim/data/realistic_unit.h"
 #include "tools/unitsim/handlers_maintenance.h"
@@ -56,6 +57,7 @@
 #include <thread>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1116,6 +1118,82 @@ TEST_F(ReportsPageKinds, EachMailboxKindChosenByKeysShowsTheUnitsRecords) {
         EXPECT_EQ(texts["DiscnPercent30"], percent(c[24]));
         EXPECT_EQ(texts["MsgTakenHoldPercent23"], std::vector<std::string>{"0.0"});
         EXPECT_TRUE(texts["UseTimePercent32"].empty()) << "minutes are no share of calls";
+    }
+    {
+        // Viewed as graphs, each mailbox has its own under their titles: its
+        // used and free time as shares of its capacity (class of service 1
+        // of the unit), and the shares of its feature counts, of its
+        // outgoing calls and of their time, each bar named by its legend.
+        // As tables there is no chart.
+        SCOPED_TRACE("mailbox usage");
+        const std::string kind = text::GetSectionText("PARAMETERS", "IDRepMbxUsage");
+        shown(kind, 1);
+        constexpr char kUsage[] = "REPORTS.MailboxUsageReport";
+        const unitsim::Bytes classes = simulated->table(2).value_or(unitsim::Bytes());
+        ASSERT_GE(classes.size(), 64u);
+        const uint32_t capacity =
+            60u * (classes[vpcodec::cos::kMaxMessageTime] | classes[vpcodec::cos::kMaxMessageTime + 1] << 8);
+        ASSERT_GT(capacity, 0u) << "a limited capacity";
+        const auto shares = [](std::vector<uint32_t> parts, std::optional<uint32_t> whole = {}) {
+            uint64_t total = 0;
+            for (uint32_t part : parts) total += part;
+            if (whole) total = *whole;
+            std::vector<std::string> out;
+            for (uint32_t part : parts) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.1f%%", total ? 100.0 * part / double(total) : 0.0);
+                out.push_back(text);
+            }
+            return out;
+        };
+        const struct {
+            const char* chart;
+            std::vector<const char*> legends;
+            std::function<std::vector<std::string>(const unitsim::UsageMailbox&)> expected;
+        } charts[] = {
+            {"TimeChart",
+             {"IDLegendUsed", "IDLegendFree"},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares({m.useSeconds, capacity - m.useSeconds}, capacity);
+             }},
+            {"UseChart",
+             {"IDLegendExt1", "IDLegendMsg", "IDLegendItvw", "IDLegendGroup", "IDLegendAfwd"},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares(std::vector<uint32_t>(m.features.begin(), m.features.end()));
+             }},
+            {"OutChart",
+             {"IDLegendLogDst", "IDLegendLocal", "IDLegendBeeper", "IDLegendExtension"},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares(std::vector<uint32_t>(m.outCounts.begin(), m.outCounts.end()));
+             }},
+            {"OutTimeChart",
+             {"IDLegendLogDst", "IDLegendLocal", "IDLegendBeeper", "IDLegendExtension"},
+             [&](const unitsim::UsageMailbox& m) {
+                 return shares({m.outTimes.begin(), m.outTimes.end()});
+             }},
+        };
+        for (const auto& c : charts) {
+            SCOPED_TRACE(c.chart);
+            std::vector<std::string> values, names;
+            for (uint32_t m : mailboxes) {
+                const std::vector<std::string> v = c.expected(unitsim::sampleUsage(m));
+                values.insert(values.end(), v.begin(), v.end());
+                for (const char* key : c.legends) names.push_back(text::GetSectionText(kUsage, key));
+            }
+            EXPECT_EQ(texts[c.chart], values);
+            // (A legend breaks into lines as the template's text does.)
+            std::vector<std::string> named = bars[c.chart];
+            for (std::string& name : named) std::replace(name.begin(), name.end(), '\n', ' ');
+            EXPECT_EQ(named, names);
+        }
+        for (const auto& [object, key] : {std::pair{"UsageTitle", "IDGraphUsage"},
+                                          {"OutTitle", "IDGraphOutgoing"},
+                                          {"OutTimeTitle", "IDGraphOutgoingCall"}})
+            EXPECT_EQ(texts[object], std::vector<std::string>(mailboxes.size(), text::GetSectionText(kUsage, key)))
+                << object;
+        shown(kind, 0);
+        EXPECT_TRUE(bars.empty());
+        EXPECT_EQ(texts["FeatFeatCntEM"].size(), mailboxes.size()) << "the feature counts stand in their table";
     }
     {
         SCOPED_TRACE("custom service");

@@ -2,6 +2,7 @@
 // sections, subreports, the event sink, progress, search, drill-down, the
 // detail records for exporters, painting and printing.
 #include <algorithm>
+#include <array>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -526,6 +527,7 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
          "percentOf": "Sum({T.Amount}, 0)", "format": {"decimals": 1}},
         {"type": "field", "name": "IdPlusAmount", "rect": [300, 0, 40, 14], "value": "{T.Id} + {T.Amount}"},
         {"type": "field", "name": "IdPlusName", "rect": [340, 0, 20, 14], "value": "{T.Id}+{T.Name}"},
+        {"type": "field", "name": "AmountLessId", "rect": [340, 0, 20, 14], "value": "{T.Amount} - {T.Id}-{T.Id}"},
         {"type": "field", "name": "OfIdPlusAmount", "rect": [360, 0, 20, 14], "value": "{T.Id}",
          "percentOf": "{T.Id} + {T.Amount}", "format": {"decimals": 0}}]}]},
       {"kind": "groupFooter", "group": 1, "sections": [{"height": 20, "objects": [
@@ -564,6 +566,8 @@ TEST(DisplayFormats, ValueTextsFilteredSummariesAndPercents) {
     // A record's fields added up; a text that is no number spoils the sum.
     EXPECT_EQ(ObjectTexts(view, 1, "IdPlusAmount"), (std::vector<std::string>{"11", "22", "31", "39", "101"}));
     EXPECT_EQ(ObjectTexts(view, 1, "IdPlusName"), (std::vector<std::string>{"", "", "", "", "1"}));
+    // Fields after a minus are taken away.
+    EXPECT_EQ(ObjectTexts(view, 1, "AmountLessId"), (std::vector<std::string>{"8", "16", "28", "42", "98"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OfIdPlusAmount"), (std::vector<std::string>{"9", "9", "3", "-3", "1"}));
     EXPECT_EQ(ObjectTexts(view, 1, "OfTwos"), (std::vector<std::string>{"300", ""}));
     const reng::DetailRecords& records = view.Records();
@@ -775,4 +779,131 @@ TEST(Charts, FixedBarsAreNamedByTheirLabelsAndSharesAreOfEachBarsWhole) {
     EXPECT_THROW(Open(Template(R"J([{"kind": "reportHeader", "sections": [{"height": 50, "objects": [
         {"type": "chart", "rect": [0, 0, 100, 50], "bars": [{"value": "{T.Id}", "label": "Nowhere"}]}]}]}])J")),
                  EngineError);
+}
+
+namespace {
+
+// One mailbox's figures as the mailbox usage template reads them.
+struct UsageRow {
+    int mailbox;
+    int used, capacity;                // seconds
+    std::array<int, 5> features;       // external delivery, notification, interview, group, auto forward
+    std::array<int, 4> counts, times;  // outgoing calls: long distance, local, beeper, extension
+};
+
+// The mailbox usage template's tables over the rows (the subscriber
+// accesses empty), with "Graph" set as given.
+std::shared_ptr<reng::Report> MailboxUsageReport(const std::vector<UsageRow>& rows, bool graph) {
+    App();
+    reng::Application app;
+    auto report = app.OpenReport(QCoreApplication::applicationDirPath().toStdString() + "/Reports/mbx_usage3.rpt");
+    using reng::FieldType;
+    std::vector<reng::TableDataSource::Column> columns;
+    for (const char* text : {"OwnerFirstName", "OwnerLastName", "ClrDate"}) columns.push_back({text, FieldType::Text});
+    columns.push_back({"ClearDate", FieldType::Date});
+    const std::vector<std::string> numbers = {
+        "MailboxNo",     "MbxUseSec",     "MbxCapacity",    "FeatCntEM",      "FeatCntMN",      "FeatCntIV",
+        "FeatCntGM",     "FeatCntAF",     "OutCallCountLD", "OutCallCountLC", "OutCallCountBP", "OutCallCountEX",
+        "OutCallTimeLD", "OutCallTimeLC", "OutCallTimeBP",  "OutCallTimeEX",  "NewMsgCount",    "RcvMsgCount",
+        "EMDMsgCount",   "RecvMsgCounts", "DelMsgCounts",   "ExpMsgCount",    "SubsAcsTotal"};
+    for (const std::string& n : numbers) columns.push_back({n, FieldType::Integer});
+    std::vector<std::vector<Value>> values;
+    for (const UsageRow& r : rows) {
+        std::vector<Value> v{Value(std::string("Owner")), Value(std::string("Box")), Value(std::string()), Value()};
+        for (int n : {r.mailbox, r.used, r.capacity}) v.emplace_back(n);
+        for (int n : r.features) v.emplace_back(n);
+        for (int n : r.counts) v.emplace_back(n);
+        for (int n : r.times) v.emplace_back(n);
+        v.resize(columns.size(), Value(0));
+        values.push_back(std::move(v));
+    }
+    auto usage = std::make_shared<reng::TableDataSource>(columns, values);
+    auto access = std::make_shared<reng::TableDataSource>(
+        std::vector<reng::TableDataSource::Column>{{"IDSubsAccess", FieldType::Integer},
+                                                   {"MailboxNo", FieldType::Integer},
+                                                   {"SubsDate", FieldType::Text},
+                                                   {"SubsDateTime", FieldType::Date},
+                                                   {"OutCallTime", FieldType::Integer},
+                                                   {"PortNo", FieldType::Integer},
+                                                   {"ExitStatus", FieldType::Integer}},
+        std::vector<std::vector<Value>>{});
+    report->GetDatabase().SetDataSource(usage, 1);
+    report->GetDatabase().SetDataSource(access, 2);
+    report->OpenSubreport("SubscriberAccessTime").GetDatabase().SetDataSource(access, 1);
+    report->OpenSubreport("SubscriberAccessTime").GetDatabase().SetDataSource(usage, 2);
+    report->OpenSubreport("Graphs").GetDatabase().SetDataSource(usage, 1);
+    report->OpenSubreport("Ougoing Calls Graphs").GetDatabase().SetDataSource(usage, 1);
+    report->GetParameterFields().Find("Graph")->SetCurrentValue(Value(graph));
+    return report;
+}
+
+}  // namespace
+
+// Shown as graphs, each mailbox has its own: its used and free time as
+// shares of its capacity, and the shares of its feature counts, of its
+// outgoing calls and of their time by kind. Each bar stands on the line of
+// the legend that names it, and no two legends share a line. As tables the
+// report draws no chart.
+TEST(Charts, TheMailboxUsageGraphsGiveEachMailboxsOwnShares) {
+    const std::vector<UsageRow> rows = {
+        {101, 900, 3600, {1, 1, 2, 0, 4}, {1, 3, 0, 4}, {60, 120, 0, 20}},
+        // Nothing used: every share is 0, none a division by 0; the free
+        // time is the whole capacity.
+        {102, 0, 600, {0, 0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    auto report = MailboxUsageReport(rows, true);
+    reng::View& view = report->MainView();
+    std::vector<reng::RenderedItem> items;  // of all pages
+    for (int p = 1; p <= view.FormatPages(); ++p)
+        items.insert(items.end(), view.Page(p).items.begin(), view.Page(p).items.end());
+    const struct {
+        const char* chart;
+        std::vector<std::string> legends;
+        std::vector<std::string> shares;  // the first mailbox's, then the second's
+    } charts[] = {
+        {"TimeChart", {"UsedLegend", "FreeLegend"}, {"25.0%", "75.0%", "0.0%", "100.0%"}},
+        {"UseChart",
+         {"L1", "L2", "L3", "L4", "L5"},
+         {"12.5%", "12.5%", "25.0%", "0.0%", "50.0%", "0.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
+        {"OutChart", {"LD", "LC", "BP", "EX"}, {"12.5%", "37.5%", "0.0%", "50.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
+        {"OutTimeChart", {"LD", "LC", "BP", "EX"}, {"30.0%", "60.0%", "0.0%", "10.0%", "0.0%", "0.0%", "0.0%", "0.0%"}},
+    };
+    for (const auto& c : charts) {
+        SCOPED_TRACE(c.chart);
+        // The legends and bars as laid out, each mailbox's in turn.
+        std::vector<std::string> shares;
+        std::vector<const reng::RenderedItem*> legends, bars;
+        for (const reng::RenderedItem& item : items) {
+            if (item.kind == reng::ItemKind::Text && item.objectName == c.chart) shares.push_back(item.text);
+            if (item.kind == reng::ItemKind::Text &&
+                std::find(c.legends.begin(), c.legends.end(), item.objectName) != c.legends.end())
+                legends.push_back(&item);
+            if (item.kind == reng::ItemKind::Bar && item.objectName == c.chart) bars.push_back(&item);
+        }
+        EXPECT_EQ(shares, c.shares);
+        ASSERT_EQ(legends.size(), 2 * c.legends.size());
+        ASSERT_EQ(bars.size(), legends.size());
+        for (size_t i = 0; i < bars.size(); ++i) {
+            SCOPED_TRACE(legends[i]->text);
+            EXPECT_EQ(bars[i]->text, legends[i]->text);
+            EXPECT_GT(bars[i]->rect.center().y(), legends[i]->rect.top());
+            EXPECT_LT(bars[i]->rect.center().y(), legends[i]->rect.bottom());
+            if (i % c.legends.size() != 0) EXPECT_GE(legends[i]->rect.top(), legends[i - 1]->rect.bottom());
+        }
+        EXPECT_GT(bars[0]->rect.width(), 0);
+    }
+
+    auto tables = MailboxUsageReport(rows, false);
+    reng::View& tableView = tables->MainView();
+    for (int p = 1; p <= tableView.FormatPages(); ++p)
+        for (const reng::RenderedItem& item : tableView.Page(p).items) EXPECT_NE(item.kind, reng::ItemKind::Bar);
+}
+
+// A class of service without a capacity limit gives the capacity 0: the
+// mailbox's used time is "of" the unlimited text, a limited one of its
+// seconds.
+TEST(MailboxUsageTemplate, ACapacityOfNoLimitShowsAsUnlimited) {
+    auto report = MailboxUsageReport({{101, 310, 0, {}, {}, {}}, {102, 320, 3600, {}, {}, {}}}, false);
+    report->GetParameterFields().Find("StrUnlimited")->SetCurrentValue(Value(std::string("Unlimited")));
+    EXPECT_EQ(ObjectTexts(report->MainView(), 1, "Capacity"), (std::vector<std::string>{"Unlimited", "3600"}));
 }
