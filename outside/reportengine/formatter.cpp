@@ -785,17 +785,22 @@ private:
             bar.color = chart.barColor;
             bar.drill = b.drill;
             push(bar);
+            // A bar's name and figure take their slot's width: too wide a
+            // text gets a smaller size rather than being cut at the slot's
+            // edges ("19.7%" read as "9.7%").
             RenderedItem label;
             label.kind = ItemKind::Text;
             label.rect = QRectF(x, plot.bottom() + 1, slot, labelHeight);
             label.text = b.label;
             label.font = small;
+            label.font.pointSize = FittedPointSize(small, b.label, slot);
             label.alignment = Alignment::Center;
             label.drill = b.drill;
             push(label);
             RenderedItem value = label;
             value.rect = QRectF(x, plot.bottom() - height - labelHeight, slot, labelHeight);
             value.text = b.valueText;
+            value.font.pointSize = FittedPointSize(small, b.valueText, slot);
             push(value);
         }
     }

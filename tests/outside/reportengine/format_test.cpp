@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -779,6 +780,32 @@ TEST(Charts, FixedBarsAreNamedByTheirLabelsAndSharesAreOfEachBarsWhole) {
     EXPECT_THROW(Open(Template(R"J([{"kind": "reportHeader", "sections": [{"height": 50, "objects": [
         {"type": "chart", "rect": [0, 0, 100, 50], "bars": [{"value": "{T.Id}", "label": "Nowhere"}]}]}]}])J")),
                  EngineError);
+}
+
+// Upright bars narrower than their figures: each name and figure gets a size
+// at which it fits its slot, so no digit is cut at the slot's edges.
+TEST(Charts, FiguresWiderThanTheirSlotsAreMadeSmallerNotCut) {
+    auto report = Open(Template(R"J([
+      {"kind": "reportHeader", "sections": [{"height": 200, "objects": [
+        {"type": "chart", "name": "Narrow", "rect": [0, 0, 200, 120], "value": "{T.Amount}", "label": "{T.Name}"}]}]}])J"));
+    std::vector<TRow> rows;
+    for (int i = 1; i <= 10; ++i) rows.push_back({i, "Port " + std::to_string(i), "G", 123456.0 + i, {}});
+    report->GetDatabase().GetTable(1).SetDataSource(Rows(rows));
+    reng::View& view = report->MainView();
+    QImage device(1, 1, QImage::Format_ARGB32);
+    device.setDotsPerMeterX(2835);  // 72 dpi, as the pages are laid out
+    device.setDotsPerMeterY(2835);
+    int figures = 0;
+    for (const reng::RenderedItem& item : view.Page(1).items) {
+        if (item.kind != reng::ItemKind::Text || item.objectName != "Narrow") continue;
+        QFont font(QString::fromStdString(item.font.family));
+        font.setPointSizeF(item.font.pointSize);
+        font.setBold(item.font.bold);
+        const double width = QFontMetricsF(font, &device).horizontalAdvance(QString::fromStdString(item.text));
+        EXPECT_LE(width, item.rect.width() + 0.5) << item.text << " at " << item.font.pointSize << " pt";
+        ++figures;
+    }
+    EXPECT_EQ(figures, 20) << "a name and a figure a bar";
 }
 
 namespace {
