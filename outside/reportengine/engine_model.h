@@ -80,6 +80,9 @@ struct ChartDef {
     FieldRef value;      // what the bars show (usually a summary)
     FieldRef label;      // text under each bar
     int groupLevel = 0;  // 0: one bar per detail record, n: per group of level n
+    // One bar per value of this field (in its order), the value summed over
+    // the records that hold it; the records keep their own order.
+    FieldRef barsBy;
     std::uint32_t barColor = 0xFF4060A0;
     bool percent = false;  // each bar shows its share of all bars, in percent
     // Each bar shows its value's share of this one (summed over the bar's

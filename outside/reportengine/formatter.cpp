@@ -703,6 +703,28 @@ private:
                 shareOf(bar, begin, end);
                 bars.push_back(std::move(bar));
             }
+        } else if (chart.barsBy.kind != RefKind::None) {
+            // A bar a value of the field, in the field's order, summing the
+            // value over the records that hold it.
+            std::vector<std::pair<Value, Bar>> keyed;
+            for (size_t r = begin; r < end; ++r) {
+                const Value key = Eval(chart.barsBy, static_cast<long>(r));
+                auto at = std::find_if(keyed.begin(), keyed.end(),
+                                       [&](const auto& k) { return CompareValues(k.first, key) == 0; });
+                if (at == keyed.end()) {
+                    Bar bar;
+                    bar.label = FormatValue(m_st, Eval(chart.label, static_cast<long>(r)), DisplayFormat{});
+                    keyed.emplace_back(key, std::move(bar));
+                    at = keyed.end() - 1;
+                }
+                at->second.value += Eval(chart.value, static_cast<long>(r)).ToNumber().value_or(0);
+            }
+            std::stable_sort(keyed.begin(), keyed.end(),
+                             [](const auto& a, const auto& b) { return CompareValues(a.first, b.first) < 0; });
+            for (auto& [key, bar] : keyed) {
+                bar.valueText = FormatNumber(bar.value, DisplayFormat{});
+                bars.push_back(std::move(bar));
+            }
         } else if (chart.groupLevel == 0) {
             for (size_t r = begin; r < end; ++r) add(static_cast<long>(r), r + 1, std::nullopt);
         } else {

@@ -688,7 +688,7 @@ private:
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
             m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "labelPrefix", "group",
-                                        "color", "font", "percent", "percentOf", "bars", "horizontal"});
+                                        "color", "font", "percent", "percentOf", "bars", "horizontal", "barsBy"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
@@ -717,6 +717,13 @@ private:
                 ResolveLevel(def->chart.percentOf, area, groupLevel);
             }
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
+            if (const std::string by = m_r.Text(o, "barsBy", where); !by.empty()) {
+                if (def->chart.groupLevel > 0 || !def->chart.bars.empty() || def->chart.percentOf.kind != RefKind::None)
+                    m_r.Fail(where, "'barsBy' goes with neither 'group', 'bars' nor 'percentOf'");
+                def->chart.barsBy = ParseRef(by, where);
+                if (def->chart.barsBy.kind != RefKind::Field) m_r.Fail(where, "'barsBy' names a field");
+                ResolveLevel(def->chart.barsBy, area, groupLevel);
+            }
             def->chart.barColor = m_r.Color(o, "color", where, def->chart.barColor);
             def->chart.percent = m_r.Bool(o, "percent", where, false);
             if (const std::string prefix = m_r.Text(o, "labelPrefix", where); !prefix.empty()) {

@@ -782,6 +782,28 @@ TEST(Charts, FixedBarsAreNamedByTheirLabelsAndSharesAreOfEachBarsWhole) {
                  EngineError);
 }
 
+// Bars by a field's values: one bar a value, in its order, summing the
+// records that hold it, while the details stay in their sorted order.
+TEST(Charts, BarsByAFieldSumItsRecordsAndLeaveTheirOrderAlone) {
+    auto report = Open(Template(R"J([
+      {"kind": "reportHeader", "sections": [{"height": 130, "objects": [
+        {"type": "chart", "name": "ByGroup", "rect": [0, 0, 300, 120], "value": "{T.Amount}", "label": "{T.Grp}",
+         "barsBy": "{T.Grp}"}]}]},
+      {"kind": "details", "sections": [{"height": 14, "objects": [
+        {"type": "field", "name": "IdField", "rect": [0, 0, 100, 14], "value": "{T.Id}"}]}]}])J",
+                                R"J("sort": [{"field": "{T.Id}"}])J"));
+    report->GetDatabase().GetTable(1).SetDataSource(
+        Rows({{1, "a", "B", 3, {}}, {2, "b", "A", 5, {}}, {3, "c", "B", 4, {}}, {4, "d", "A", 1, {}}}));
+    reng::View& view = report->MainView();
+    EXPECT_EQ(ObjectTexts(view, 1, "ByGroup"), (std::vector<std::string>{"A", "6", "B", "7"}));
+    EXPECT_EQ(ObjectTexts(view, 1, "IdField"), (std::vector<std::string>{"1", "2", "3", "4"}));
+    // Bars by a field go with no group, fixed bars or second value.
+    EXPECT_THROW(Open(Template(R"J([{"kind": "reportHeader", "sections": [{"height": 50, "objects": [
+        {"type": "chart", "rect": [0, 0, 100, 50], "value": "{T.Amount}", "label": "{T.Grp}", "barsBy": "{T.Grp}",
+         "percentOf": "{T.Id}"}]}]}])J")),
+                 EngineError);
+}
+
 // Upright bars narrower than their figures: each name and figure gets a size
 // at which it fits its slot, so no digit is cut at the slot's edges.
 TEST(Charts, FiguresWiderThanTheirSlotsAreMadeSmallerNotCut) {
