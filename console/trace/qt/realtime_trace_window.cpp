@@ -58,6 +58,13 @@ RealtimeTraceWindow::RealtimeTraceWindow(CRaduradDoc& doc, QWidget* parent) : QD
     // A flood of texts must not fill the memory: the newest lines stay.
     m_view->setMaximumBlockCount(kMaxLines);
     m_view->installEventFilter(this);
+    // At the end the view stays at the end when its range grows after a text
+    // was laid out (a long line brings the sideways bar, which takes a line).
+    QScrollBar* down = m_view->verticalScrollBar();
+    connect(down, &QScrollBar::valueChanged, this, [this, down](int value) { m_atEnd = value >= down->maximum(); });
+    connect(down, &QScrollBar::rangeChanged, this, [this, down](int, int maximum) {
+        if (m_atEnd) down->setValue(maximum);
+    });
     pageLayout->addWidget(m_view, 1);
     ::text::TranslateDialogResource(page, "IDD_TRACELOG_PAGE");
     tabs->AppendPage(page->windowTitle(), page);  // the page's translated caption
@@ -94,21 +101,27 @@ void RealtimeTraceWindow::AppendTraceText(const std::string& text) {
     // the newest text in sight, scrolled up it moves on as the texts come.
     QScrollBar* bar = m_view->verticalScrollBar();
     const int top = bar->value();
-    const bool atEnd = top >= bar->maximum();
+    const bool atEnd = m_atEnd || top >= bar->maximum();
     const int blocksBefore = m_view->document()->blockCount();
     const int added = static_cast<int>(shown.count('\n'));
+    // The view keeps its place sideways: the insertion point after a text,
+    // at a line's start, would scroll it back to column 0.
+    QScrollBar* side = m_view->horizontalScrollBar();
+    const int left = side->value();
     QTextCursor cursor(m_view->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(shown);
     m_view->setTextCursor(cursor);
     if (atEnd) {
         m_view->ensureCursorVisible();
+        side->setValue(left);
         return;
     }
     // Lines that left the top (the kept lines are bounded) took the lines
     // below them up.
     const int dropped = std::max(0, blocksBefore + added - m_view->document()->blockCount());
     bar->setValue(std::max(0, top + added - dropped));
+    side->setValue(left);
 }
 
 void RealtimeTraceWindow::CloseWindow() {

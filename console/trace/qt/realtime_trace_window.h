@@ -43,6 +43,7 @@ private:
 
     CRaduradDoc& m_doc;
     QPlainTextEdit* m_view = nullptr;
+    bool m_atEnd = true;  // the view shows the newest line: it stays there as its range grows
     bool m_registered = false;
 };
 

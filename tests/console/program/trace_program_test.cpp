@@ -497,6 +497,19 @@ TEST_F(TraceProgram, ARealtimeViewScrolledUpMovesOnByTheLinesEachTextAdds) {
     Unit().sendTrace("P03 three\r\n");
     ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P03 three"); }, 10000));
     EXPECT_EQ(bar->value(), bar->maximum()) << "the newest text stays in sight";
+    // Scrolled sideways along a long line, the view keeps its place there as
+    // the texts come.
+    Unit().sendTrace("P04 " + std::string(400, 'x') + "\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("xxxx"); }, 10000));
+    QScrollBar* side = view->horizontalScrollBar();
+    ASSERT_TRUE(WaitFor([&] { return side->maximum() > 0; }, 5000));
+    QTest::mouseClick(side, Qt::LeftButton, {}, QPoint(side->width() - side->height() - 4, side->height() / 2));
+    const int left = side->value();
+    ASSERT_GT(left, 0);
+    Unit().sendTrace("P05 five\r\n");
+    ASSERT_TRUE(WaitFor([&] { return window->Text().contains("P05 five"); }, 10000));
+    EXPECT_EQ(side->value(), left) << "not back to the first column";
+    EXPECT_EQ(bar->value(), bar->maximum());
     QTest::mouseClick(Child<QPushButton>(window, "closeButton"), Qt::LeftButton);
     ASSERT_TRUE(WaitIdle());
 }
