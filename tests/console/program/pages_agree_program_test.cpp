@@ -738,7 +738,7 @@ TEST_F(console_programPagesAgree, TheCallFlowTipShowsOverAnotherActiveWindowAsAB
     for (const auto& [n, rect] : editor.VisibleTools())
         if (n == number) r = rect;
     ASSERT_LT(r.left, r.right) << "the node is shown";
-    const QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     QPoint dot;
     for (int y = r.top; y < r.bottom && dot.isNull(); ++y)
         for (int x = r.left; x < r.right && dot.isNull(); ++x) {
@@ -763,64 +763,102 @@ TEST_F(console_programPagesAgree, TheCallFlowTipShowsOverAnotherActiveWindowAsAB
     QTest::qWait(1500);
     EXPECT_FALSE(canvas->NodeTip() && canvas->NodeTip()->isVisible()) << "a tip shows over the lit dot";
 
-    // On the node's middle: its tip shows, and the other window stays active.
-    RestPointerOn(view.canvas, middle);
-    ASSERT_FALSE(editor.HotActive());
-    ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000))
-        << "no tip shows while the console's window is not active";
-    QWidget* tip = canvas->NodeTip();
-    auto* title = tip->findChild<QLabel*>(QStringLiteral("title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->text().toStdString(), schema::FormatTranslatedText(customservice::ToolTitleKey(node->m_kind), {number}));
-    EXPECT_TRUE(other.isActiveWindow());
-    EXPECT_FALSE(window->isActiveWindow());
-    EXPECT_FALSE(tip->isActiveWindow());
-
-    // The picture of the tip: what lies outside the balloon is transparent.
-    Grab(tip, "call_flow_balloon_tip");
-    const QImage picture = tip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_FALSE(picture.isNull());
-    const qreal ratio = picture.devicePixelRatio();
-    // The first and last painted column of a row (first < 0: none).
-    auto painted = [&](int y) {
-        std::pair<int, int> run{-1, -1};
-        for (int x = 0; x < picture.width(); ++x)
-            if (qAlpha(picture.pixel(x, y)) > 0) run = {run.first < 0 ? x : run.first, x};
-        return run;
+    // On the node's middle: its tip shows, and the other window stays active;
+    // with the pointer near the screen's bottom, the balloon opens above the
+    // pointer instead.
+    const QRect room = window->screen()->availableGeometry();
+    struct Placement {
+        const char* name;
+        bool nearBottom;
     };
-    auto width = [&](int y) {
-        const auto [first, last] = painted(y);
-        return first < 0 ? 0 : last - first + 1;
-    };
-    int top = -1, bottom = -1;
-    for (int y = 0; y < picture.height(); ++y)
-        if (width(y) > 0) {
-            if (top < 0) top = y;
-            bottom = y;
+    for (const Placement& placement : {Placement{"room below the pointer", false}, Placement{"near the screen's bottom", true}}) {
+        SCOPED_TRACE(placement.name);
+        if (placement.nearBottom) {
+            // The console's window, no longer maximized, moved down by as much
+            // as brings the pointer on the node just above the screen's bottom.
+            const QRect to = window->geometry().translated(0, room.bottom() - 30 - view.canvas->mapToGlobal(middle).y());
+            window->showNormal();
+            window->setGeometry(to);
+            ASSERT_TRUE(WaitFor([&] { return !window->isMaximized() && window->geometry() == to; }, 3000));
+            // Its resize centred the view again: the node brought back into
+            // view once the layout settled.
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    QApplication::processEvents();
+                    if (!editor.IsNodeInView(number)) editor.ScrollToNode(number);
+                    QApplication::processEvents();
+                    return editor.IsNodeInView(number);
+                },
+                3000));
+            r = {};
+            for (const auto& [n, rect] : editor.VisibleTools())
+                if (n == number) r = rect;
+            ASSERT_LT(r.left, r.right) << "the node is shown";
+            middle = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            ASSERT_TRUE(room.contains(view.canvas->mapToGlobal(middle)));
         }
-    ASSERT_GE(top, 0) << "the tip paints nothing";
-    // The stem ends in a point at one end; the body's edge is wide at the other.
-    const bool stemUp = width(top) < width(bottom);
-    const int pointRow = stemUp ? top : bottom, edgeRow = stemUp ? bottom : top;
-    EXPECT_LE(width(pointRow), 4) << "no stem: the tip is a rectangle";
-    EXPECT_GE(width(edgeRow), picture.width() / 2);
-    // Some rows into the stem it is still far narrower than the body.
-    EXPECT_LT(width(stemUp ? pointRow + 6 : pointRow - 6), picture.width() / 4);
-    // The body's corners are rounded off.
-    EXPECT_EQ(qAlpha(picture.pixel(0, edgeRow)), 0);
-    EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, edgeRow)), 0);
-    // The stem's point lies on the node, at the pointer.
-    const auto [first, last] = painted(pointRow);
-    const QPoint point = tip->mapToGlobal(QPointF((first + last) / 2.0 / ratio, pointRow / ratio).toPoint());
-    const QPoint pointer = view.canvas->mapToGlobal(middle);
-    EXPECT_LE((point - pointer).manhattanLength(), 3) << "point " << point.x() << "," << point.y() << " pointer "
-                                                      << pointer.x() << "," << pointer.y();
-    const QRect onScreen(view.canvas->mapToGlobal(QPoint(r.left, r.top)), QSize(r.right - r.left, r.bottom - r.top));
-    EXPECT_TRUE(onScreen.contains(point));
+        const QPoint pointer = view.canvas->mapToGlobal(middle);
+        RestPointerOn(view.canvas, middle);
+        ASSERT_FALSE(editor.HotActive());
+        ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000))
+            << "no tip shows while the console's window is not active";
+        QWidget* tip = canvas->NodeTip();
+        auto* title = tip->findChild<QLabel*>(QStringLiteral("title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text().toStdString(),
+                  schema::FormatTranslatedText(customservice::ToolTitleKey(node->m_kind), {number}));
+        EXPECT_TRUE(other.isActiveWindow());
+        EXPECT_FALSE(window->isActiveWindow());
+        EXPECT_FALSE(tip->isActiveWindow());
+        EXPECT_TRUE(room.contains(tip->geometry())) << "the tip leaves the screen";
+        if (placement.nearBottom) ASSERT_GT(pointer.y() + tip->height(), room.bottom()) << "the tip has room below";
 
-    // The pointer leaves the node: the tip goes.
-    RestPointerOn(view.canvas, QPoint(r.left - 4, middle.y()));
-    EXPECT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000)) << "the tip stays after the pointer left";
+        // The picture of the tip: what lies outside the balloon is transparent.
+        Grab(tip, placement.nearBottom ? "call_flow_balloon_tip_above" : "call_flow_balloon_tip");
+        const QImage picture = tip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull());
+        const qreal ratio = picture.devicePixelRatio();
+        // The first and last painted column of a row (first < 0: none).
+        auto painted = [&](int y) {
+            std::pair<int, int> run{-1, -1};
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 0) run = {run.first < 0 ? x : run.first, x};
+            return run;
+        };
+        auto width = [&](int y) {
+            const auto [first, last] = painted(y);
+            return first < 0 ? 0 : last - first + 1;
+        };
+        int top = -1, bottom = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            if (width(y) > 0) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0) << "the tip paints nothing";
+        // The stem ends in a point at one end; the body's edge is wide at the other.
+        const bool stemUp = width(top) < width(bottom);
+        EXPECT_EQ(stemUp, !placement.nearBottom) << "the balloon opens on the wrong side of the pointer";
+        const int pointRow = stemUp ? top : bottom, edgeRow = stemUp ? bottom : top;
+        EXPECT_LE(width(pointRow), 4) << "no stem: the tip is a rectangle";
+        EXPECT_GE(width(edgeRow), picture.width() / 2);
+        // Some rows into the stem it is still far narrower than the body.
+        EXPECT_LT(width(stemUp ? pointRow + 6 : pointRow - 6), picture.width() / 4);
+        // The body's corners are rounded off.
+        EXPECT_EQ(qAlpha(picture.pixel(0, edgeRow)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, edgeRow)), 0);
+        // The stem's point lies on the node, at the pointer.
+        const auto [first, last] = painted(pointRow);
+        const QPoint point = tip->mapToGlobal(QPointF((first + last) / 2.0 / ratio, pointRow / ratio).toPoint());
+        EXPECT_LE((point - pointer).manhattanLength(), 3)
+            << "point " << point.x() << "," << point.y() << " pointer " << pointer.x() << "," << pointer.y();
+        const QRect onScreen(view.canvas->mapToGlobal(QPoint(r.left, r.top)), QSize(r.right - r.left, r.bottom - r.top));
+        EXPECT_TRUE(onScreen.contains(point));
+
+        // The pointer leaves the node: the tip goes.
+        RestPointerOn(view.canvas, QPoint(r.left - 4, middle.y()));
+        EXPECT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000)) << "the tip stays after the pointer left";
+    }
 }
 
 // Whatever the user scrolled to, a resize of the window puts the view back at
