@@ -101,6 +101,9 @@ class console_programPagesAgree : public programtest::InProcessConsole {
 protected:
     // Opens the service settings' custom-service tab and waits for its flow.
     CallFlowView ShowCallFlow();
+    // The pointer moves onto the canvas's client point and rests there, as
+    // the window system reports it to the console's window.
+    static void RestPointerOn(QWidget* canvas, const QPoint& at);
     void PrepareUnit(unitsim::Simulator& unit) override {
         // The lines go off line for a mailbox write.
         m_maintenance = unitsim::installMaintenanceHandlers(unit);
@@ -598,6 +601,12 @@ CallFlowView console_programPagesAgree::ShowCallFlow() {
     return view;
 }
 
+void console_programPagesAgree::RestPointerOn(QWidget* canvas, const QPoint& at) {
+    QWindow* handle = canvas->window()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    for (const QPoint& p : {at - QPoint(3, 0), at}) QTest::mouseMove(handle, handle->mapFromGlobal(canvas->mapToGlobal(p)));
+}
+
 // The tip that shows while the pointer rests on a menu node names the node's
 // prompt language as the node's sheet does, not "(unknown)".
 TEST_F(console_programPagesAgree, TheCallFlowTipNamesTheMenuNodesPromptLanguage) {
@@ -619,9 +628,7 @@ TEST_F(console_programPagesAgree, TheCallFlowTipNamesTheMenuNodesPromptLanguage)
     for (const auto& [n, r] : editor.VisibleTools())
         if (n == number) at = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     ASSERT_FALSE(at.isNull()) << "the menu node is shown";
-    QTest::mouseMove(view.canvas, at);
-    QHelpEvent rest(QEvent::ToolTip, at, view.canvas->mapToGlobal(at));
-    QApplication::sendEvent(view.canvas, &rest);
+    RestPointerOn(view.canvas, at);
     auto* canvas = qobject_cast<customservice::CallFlowCanvasWidget*>(view.canvas);
     ASSERT_NE(canvas, nullptr);
     ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000));
@@ -706,6 +713,152 @@ TEST_F(console_programPagesAgree, TheCallFlowTipShowsTheInformationIconBesideIts
     // The pointer leaves the node: the tip goes.
     QTest::mouseMove(handle, handle->mapFromGlobal(view.canvas->mapToGlobal(outside)));
     EXPECT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000)) << "the tip stays after the pointer left";
+}
+
+// While another program's window is active, the pointer resting on a node
+// still shows the node's tip, and the tip takes nothing from that window. The
+// tip is a balloon: a rounded body and a narrow stem whose point lies on the
+// node, at the pointer. Resting on a lit connector dot of the node shows no
+// tip.
+TEST_F(console_programPagesAgree, TheCallFlowTipShowsOverAnotherActiveWindowAsABalloonPointingAtTheNode) {
+    CallFlowView view = ShowCallFlow();
+    ASSERT_TRUE(view.canvas && view.editor);
+    customservice::CEditorWnd& editor = *view.editor;
+    auto* canvas = qobject_cast<customservice::CallFlowCanvasWidget*>(view.canvas);
+    ASSERT_NE(canvas, nullptr);
+    // A node with a link: its connector dot is drawn in the links' blue.
+    ASSERT_FALSE(editor.Links().empty()) << "the unit's flow has a link";
+    const int number = editor.Links().front().source;
+    const customservice::CFunction* node = editor.FindNode(number);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(editor.ScrollToNode(number));
+    view.canvas->update();
+    QApplication::processEvents();
+    customservice::Rect r{};
+    for (const auto& [n, rect] : editor.VisibleTools())
+        if (n == number) r = rect;
+    ASSERT_LT(r.left, r.right) << "the node is shown";
+    QPoint middle((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    QPoint dot;
+    for (int y = r.top; y < r.bottom && dot.isNull(); ++y)
+        for (int x = r.left; x < r.right && dot.isNull(); ++x) {
+            const customservice::Point c = editor.ToCanvas({x, y});
+            if ((editor.Canvas().pixel(c.x, c.y) & 0xFFFFFF) == customservice::canvascolour::kLink) dot = QPoint(x, y);
+        }
+    ASSERT_FALSE(dot.isNull()) << "the node shows its connector dot";
+
+    // Another program's window takes the activation from the console.
+    QWidget* window = view.canvas->window();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("Another program"));
+    other.resize(160, 90);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_FALSE(window->isActiveWindow());
+
+    // On the lit dot: no tip, however long the pointer rests.
+    RestPointerOn(view.canvas, dot);
+    ASSERT_TRUE(editor.HotActive()) << "the dot lights up";
+    QTest::qWait(1500);
+    EXPECT_FALSE(canvas->NodeTip() && canvas->NodeTip()->isVisible()) << "a tip shows over the lit dot";
+
+    // On the node's middle: its tip shows, and the other window stays active;
+    // with the pointer near the screen's bottom, the balloon opens above the
+    // pointer instead.
+    const QRect room = window->screen()->availableGeometry();
+    struct Placement {
+        const char* name;
+        bool nearBottom;
+    };
+    for (const Placement& placement : {Placement{"room below the pointer", false}, Placement{"near the screen's bottom", true}}) {
+        SCOPED_TRACE(placement.name);
+        if (placement.nearBottom) {
+            // The console's window, no longer maximized, moved down by as much
+            // as brings the pointer on the node just above the screen's bottom.
+            const QRect to = window->geometry().translated(0, room.bottom() - 30 - view.canvas->mapToGlobal(middle).y());
+            window->showNormal();
+            window->setGeometry(to);
+            ASSERT_TRUE(WaitFor([&] { return !window->isMaximized() && window->geometry() == to; }, 3000));
+            // Its resize centred the view again: the node brought back into
+            // view once the layout settled.
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    QApplication::processEvents();
+                    if (!editor.IsNodeInView(number)) editor.ScrollToNode(number);
+                    QApplication::processEvents();
+                    return editor.IsNodeInView(number);
+                },
+                3000));
+            r = {};
+            for (const auto& [n, rect] : editor.VisibleTools())
+                if (n == number) r = rect;
+            ASSERT_LT(r.left, r.right) << "the node is shown";
+            middle = QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            ASSERT_TRUE(room.contains(view.canvas->mapToGlobal(middle)));
+        }
+        const QPoint pointer = view.canvas->mapToGlobal(middle);
+        RestPointerOn(view.canvas, middle);
+        ASSERT_FALSE(editor.HotActive());
+        ASSERT_TRUE(WaitFor([&] { return canvas->NodeTip() && canvas->NodeTip()->isVisible(); }, 5000))
+            << "no tip shows while the console's window is not active";
+        QWidget* tip = canvas->NodeTip();
+        auto* title = tip->findChild<QLabel*>(QStringLiteral("title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text().toStdString(),
+                  schema::FormatTranslatedText(customservice::ToolTitleKey(node->m_kind), {number}));
+        EXPECT_TRUE(other.isActiveWindow());
+        EXPECT_FALSE(window->isActiveWindow());
+        EXPECT_FALSE(tip->isActiveWindow());
+        EXPECT_TRUE(room.contains(tip->geometry())) << "the tip leaves the screen";
+        if (placement.nearBottom) ASSERT_GT(pointer.y() + tip->height(), room.bottom()) << "the tip has room below";
+
+        // The picture of the tip: what lies outside the balloon is transparent.
+        Grab(tip, placement.nearBottom ? "call_flow_balloon_tip_above" : "call_flow_balloon_tip");
+        const QImage picture = tip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull());
+        const qreal ratio = picture.devicePixelRatio();
+        // The first and last painted column of a row (first < 0: none).
+        auto painted = [&](int y) {
+            std::pair<int, int> run{-1, -1};
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 0) run = {run.first < 0 ? x : run.first, x};
+            return run;
+        };
+        auto width = [&](int y) {
+            const auto [first, last] = painted(y);
+            return first < 0 ? 0 : last - first + 1;
+        };
+        int top = -1, bottom = -1;
+        for (int y = 0; y < picture.height(); ++y)
+            if (width(y) > 0) {
+                if (top < 0) top = y;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0) << "the tip paints nothing";
+        // The stem ends in a point at one end; the body's edge is wide at the other.
+        const bool stemUp = width(top) < width(bottom);
+        EXPECT_EQ(stemUp, !placement.nearBottom) << "the balloon opens on the wrong side of the pointer";
+        const int pointRow = stemUp ? top : bottom, edgeRow = stemUp ? bottom : top;
+        EXPECT_LE(width(pointRow), 4) << "no stem: the tip is a rectangle";
+        EXPECT_GE(width(edgeRow), picture.width() / 2);
+        // Some rows into the stem it is still far narrower than the body.
+        EXPECT_LT(width(stemUp ? pointRow + 6 : pointRow - 6), picture.width() / 4);
+        // The body's corners are rounded off.
+        EXPECT_EQ(qAlpha(picture.pixel(0, edgeRow)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, edgeRow)), 0);
+        // The stem's point lies on the node, at the pointer.
+        const auto [first, last] = painted(pointRow);
+        const QPoint point = tip->mapToGlobal(QPointF((first + last) / 2.0 / ratio, pointRow / ratio).toPoint());
+        EXPECT_LE((point - pointer).manhattanLength(), 3)
+            << "point " << point.x() << "," << point.y() << " pointer " << pointer.x() << "," << pointer.y();
+        const QRect onScreen(view.canvas->mapToGlobal(QPoint(r.left, r.top)), QSize(r.right - r.left, r.bottom - r.top));
+        EXPECT_TRUE(onScreen.contains(point));
+
+        // The pointer leaves the node: the tip goes.
+        RestPointerOn(view.canvas, QPoint(r.left - 4, middle.y()));
+        EXPECT_TRUE(WaitFor([&] { return !tip->isVisible(); }, 5000)) << "the tip stays after the pointer left";
+    }
 }
 
 // Whatever the user scrolled to, a resize of the window puts the view back at

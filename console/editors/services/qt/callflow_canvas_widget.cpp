@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -15,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -111,28 +111,29 @@ constexpr int kTipMaxWidth = 500;
 
 }  // namespace
 
-// A node's tip: the information icon beside the title in bold, the node's
-// text below, in plain text (the unit's texts are shown as typed). It stays
-// while the pointer rests on the node and goes when the pointer leaves it,
-// a button or the wheel is used, or after a while.
-class CallFlowNodeTip : public QFrame {
+// A node's tip, balloon-shaped: a rounded body with a stem whose point rests
+// on the pointer, on the node. The body holds the information icon beside the
+// title in bold and the node's text below, in plain text (the unit's texts are
+// shown as typed). The window takes neither the focus nor the pointer, so the
+// canvas below keeps both. It goes after a while; the canvas hides it when the
+// pointer leaves the node, a button or the wheel is used.
+class CallFlowNodeTip : public QWidget {
 public:
     explicit CallFlowNodeTip(QWidget* owner)
-        : QFrame(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
+        : QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                             Qt::WindowTransparentForInput) {
         setObjectName(QStringLiteral("CallFlowNodeTip"));
         setAttribute(Qt::WA_ShowWithoutActivating);
-        setFrameStyle(QFrame::Box | QFrame::Plain);
+        // Outside the balloon the window shows what lies below: transparent
+        // where the window system composes, cut away by the mask elsewhere.
+        setAttribute(Qt::WA_TranslucentBackground);
         setPalette(QToolTip::palette());
-        setBackgroundRole(QPalette::ToolTipBase);
-        setForegroundRole(QPalette::ToolTipText);
-        setAutoFillBackground(true);
         setFont(QToolTip::font());
         setMaximumWidth(kTipMaxWidth);
-        auto* grid = new QGridLayout(this);
-        grid->setContentsMargins(6, 4, 6, 4);
-        grid->setHorizontalSpacing(6);
-        grid->setVerticalSpacing(4);
-        grid->setSizeConstraint(QLayout::SetFixedSize);
+        m_grid = new QGridLayout(this);
+        m_grid->setHorizontalSpacing(6);
+        m_grid->setVerticalSpacing(4);
+        m_grid->setSizeConstraint(QLayout::SetFixedSize);
         m_icon = new QLabel(this);
         m_icon->setObjectName(QStringLiteral("icon"));
         const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -145,32 +146,49 @@ public:
         m_text = new QLabel(this);
         m_text->setObjectName(QStringLiteral("text"));
         m_text->setWordWrap(true);
-        m_text->setMaximumWidth(kTipMaxWidth - 12);
-        for (QLabel* l : {m_title, m_text}) l->setTextFormat(Qt::PlainText);
-        grid->addWidget(m_icon, 0, 0, Qt::AlignVCenter);
-        grid->addWidget(m_title, 0, 1, Qt::AlignVCenter | Qt::AlignLeft);
-        grid->addWidget(m_text, 1, 0, 1, 2);
-        grid->setColumnStretch(1, 1);
+        m_text->setMaximumWidth(kTipMaxWidth - 2 * kSideMargin);
+        for (QLabel* l : {m_title, m_text}) {
+            l->setTextFormat(Qt::PlainText);
+            l->setForegroundRole(QPalette::ToolTipText);
+        }
+        m_grid->addWidget(m_icon, 0, 0, Qt::AlignVCenter);
+        m_grid->addWidget(m_title, 0, 1, Qt::AlignVCenter | Qt::AlignLeft);
+        m_grid->addWidget(m_text, 1, 0, 1, 2);
+        m_grid->setColumnStretch(1, 1);
+        SetStemSide(true);
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
     }
 
-    // Shows the tip below and right of the pointer, kept on its screen, for
-    // the node whose rectangle (in the owner's coordinates) is `area`.
+    // Shows the tip for the node whose rectangle (in the owner's coordinates)
+    // is `area`, the stem's point on the pointer at `globalPos`: the body
+    // below the pointer, or above it when the screen has no room below, and
+    // kept on the screen sideways.
     void ShowFor(const QPoint& globalPos, const QRect& area, const QString& title, QString text) {
         text.remove(QLatin1Char('\r'));
         m_area = area;
         m_title->setText(title);
         m_text->setText(text);
         m_text->setVisible(!text.trimmed().isEmpty());
+        SetStemSide(true);
         adjustSize();
-        QPoint at = globalPos + QPoint(2, 16);
+        const int w = width(), h = height();
+        bool up = true;
+        int left = globalPos.x() - kStemInset;
         if (QScreen* screen = QGuiApplication::screenAt(globalPos)) {
             const QRect room = screen->availableGeometry();
-            if (at.x() + width() > room.right()) at.setX(std::max(room.left(), room.right() - width()));
-            if (at.y() + height() > room.bottom()) at.setY(std::max(room.top(), globalPos.y() - height() - 4));
+            if (globalPos.y() + h - 1 > room.bottom() && globalPos.y() - h + 1 >= room.top()) up = false;
+            left = std::max(room.left(), std::min(left, room.right() - w + 1));
         }
-        move(at);
+        if (!up) {
+            SetStemSide(false);
+            adjustSize();
+        }
+        const int pointX = std::clamp(globalPos.x() - left, kRadius, std::max(kRadius, w - 1 - kRadius));
+        m_point = QPoint(pointX, up ? 0 : h - 1);
+        m_up = up;
+        move(left, up ? globalPos.y() : globalPos.y() - h + 1);
+        UpdateShape();
         show();
         raise();
         // As long as the system's tips: ten seconds, more for a long text.
@@ -178,11 +196,76 @@ public:
     }
     const QRect& Area() const { return m_area; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        UpdateShape();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(palette().color(QPalette::ToolTipText), 1));
+        p.setBrush(palette().brush(QPalette::ToolTipBase));
+        p.drawPath(Outline());
+    }
+
 private:
+    static constexpr int kSideMargin = 8;
+    static constexpr int kStemHeight = 14;
+    static constexpr int kStemWidth = 16;
+    static constexpr int kRadius = 8;
+    // How far right of the body's left edge the stem's point sits.
+    static constexpr int kStemInset = 20;
+
+    // Room for the stem above the body or below it.
+    void SetStemSide(bool up) {
+        m_grid->setContentsMargins(kSideMargin, 6 + (up ? kStemHeight : 0), kSideMargin, 6 + (up ? 0 : kStemHeight));
+    }
+
+    // The balloon within `bounds`: the body less the stem's height, and the
+    // stem from the body's edge to the point.
+    QPainterPath Balloon(const QRectF& bounds) const {
+        QRectF body = bounds;
+        if (m_up)
+            body.setTop(bounds.top() + kStemHeight);
+        else
+            body.setBottom(bounds.bottom() - kStemHeight);
+        QPainterPath shape;
+        shape.addRoundedRect(body, kRadius, kRadius);
+        const qreal x = std::clamp<qreal>(m_point.x() + 0.5, bounds.left(), bounds.right());
+        const qreal tipY = m_up ? bounds.top() : bounds.bottom();
+        // The base overlaps the body a little, so the two join without a seam.
+        const qreal baseY = m_up ? body.top() + 1 : body.bottom() - 1;
+        // The stem leans into the body, away from its nearer corner.
+        const qreal far = x + kStemWidth <= body.right() - kRadius ? x + kStemWidth : x - kStemWidth;
+        QPainterPath stem;
+        stem.moveTo(x, tipY);
+        stem.lineTo(x, baseY);
+        stem.lineTo(far, baseY);
+        stem.closeSubpath();
+        return shape.united(stem);
+    }
+
+    // The outline runs through the middle of the edge pixels.
+    QPainterPath Outline() const { return Balloon(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)); }
+
+    // The mask keeps the balloon with the whole of its outline's pixels.
+    void UpdateShape() {
+        const QPainterPath outline = Outline();
+        QPainterPathStroker edge;
+        edge.setWidth(2);
+        const QPainterPath kept = edge.createStroke(outline).united(outline);
+        setMask(QRegion(kept.toFillPolygon().toPolygon(), Qt::WindingFill));
+        update();
+    }
+
+    QGridLayout* m_grid;
     QLabel* m_icon;
     QLabel* m_title;
     QLabel* m_text;
     QRect m_area;
+    QPoint m_point{kStemInset, 0};  // the stem's point, in the tip's coordinates
+    bool m_up = true;               // the stem points up: the body is below the point
     QTimer m_timer;
 };
 
@@ -200,6 +283,8 @@ CallFlowCanvasWidget::CallFlowCanvasWidget(QWidget* parent, radurad::MessageBoxS
         bar->setRange(1, CEditorWnd::kWidth);
         // A right click on a bar opens no menu (neither the bar's own nor the canvas's).
         bar->setContextMenuPolicy(Qt::PreventContextMenu);
+        // The pointer on a bar is off the nodes.
+        bar->installEventFilter(this);
         connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
             if (m_syncing) return;
             if (bar == m_vbar)
@@ -209,6 +294,10 @@ CallFlowCanvasWidget::CallFlowCanvasWidget(QWidget* parent, radurad::MessageBoxS
         });
     }
     setMinimumSize(200, 150);
+    // The canvas watches the pointer itself rather than waiting for the
+    // application's tips, which wake only in the active window.
+    m_rest.setSingleShot(true);
+    connect(&m_rest, &QTimer::timeout, this, &CallFlowCanvasWidget::ShowRestingTip);
 }
 
 CallFlowCanvasWidget::~CallFlowCanvasWidget() {
@@ -299,7 +388,7 @@ void CallFlowCanvasWidget::UpdateCursor() {
 
 void CallFlowCanvasWidget::hideEvent(QHideEvent* e) {
     // A canvas out of sight places nothing and shows no tip.
-    if (m_tip) m_tip->hide();
+    HideTip();
     m_canvas->LeaveInsert();
     UpdateCursor();
     QWidget::hideEvent(e);
@@ -312,7 +401,7 @@ Point ToPoint(const QPointF& p) {
 }  // namespace
 
 void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
-    if (m_tip) m_tip->hide();
+    HideTip();
     setFocus(Qt::MouseFocusReason);
     const bool ctrl = e->modifiers() & Qt::ControlModifier;
     if (e->button() == Qt::LeftButton) {
@@ -328,9 +417,25 @@ void CallFlowCanvasWidget::mousePressEvent(QMouseEvent* e) {
 
 void CallFlowCanvasWidget::mouseMoveEvent(QMouseEvent* e) {
     m_canvas->MouseMove(ToPoint(e->position()));
-    // The tip goes once the pointer leaves its node, or a link lights up.
-    if (m_tip && m_tip->isVisible() && (!m_tip->Area().contains(e->position().toPoint()) || !m_canvas->ToolTipsActive()))
-        m_tip->hide();
+    const QPoint at = e->position().toPoint();
+    if (m_tip && m_tip->isVisible()) {
+        // The tip stays while the pointer moves on its node; it goes once
+        // the pointer leaves the node, or a link lights up.
+        if (m_tip->Area().contains(at) && m_canvas->ToolTipsActive()) return;
+        HideTip();
+        m_tipLeft.start();
+    }
+    // A drag shows no tips.
+    if (e->buttons() != Qt::NoButton) {
+        m_rest.stop();
+        return;
+    }
+    m_restAt = at;
+    m_restGlobal = e->globalPosition().toPoint();
+    const int wake = style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, this);
+    const int asleep = style()->styleHint(QStyle::SH_ToolTip_FallAsleepDelay, nullptr, this);
+    const bool reading = m_tipLeft.isValid() && m_tipLeft.elapsed() < asleep;
+    m_rest.start(reading ? std::min(wake, 100) : wake);
 }
 
 void CallFlowCanvasWidget::mouseReleaseEvent(QMouseEvent* e) {
@@ -344,7 +449,7 @@ void CallFlowCanvasWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CallFlowCanvasWidget::wheelEvent(QWheelEvent* e) {
-    if (m_tip) m_tip->hide();
+    HideTip();
     m_canvas->MouseWheel(e->angleDelta().y(), e->buttons() & Qt::MiddleButton);
     e->accept();
 }
@@ -359,22 +464,40 @@ void CallFlowCanvasWidget::focusOutEvent(QFocusEvent* e) {
     m_canvas->SetFocus(false);
 }
 
+std::optional<std::pair<int, Rect>> CallFlowCanvasWidget::ToolAt(const QPoint& at) const {
+    if (at.x() < 0 || at.y() < 0 || at.x() >= ClientWidth() || at.y() >= ClientHeight()) return std::nullopt;
+    for (const auto& tool : m_canvas->VisibleTools()) {
+        const Rect& r = tool.second;
+        if (at.x() >= r.left && at.x() < r.right && at.y() >= r.top && at.y() < r.bottom) return tool;
+    }
+    return std::nullopt;
+}
+
+void CallFlowCanvasWidget::ShowRestingTip() {
+    if (!isVisible() || window()->isMinimized() || !m_canvas->ToolTipsActive()) return;
+    // Not over a menu, nor behind a dialog that holds the user.
+    if (QApplication::activePopupWidget()) return;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != window()) return;
+    const auto tool = ToolAt(m_restAt);
+    if (!tool) return;
+    const auto& [number, r] = *tool;
+    const std::vector<std::string> languages = promptLanguages ? promptLanguages() : std::vector<std::string>{};
+    if (!m_tip) m_tip = new CallFlowNodeTip(this);
+    m_tip->ShowFor(m_restGlobal, QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
+                   QString::fromStdString(m_canvas->ToolTitle(number)),
+                   ::controls::ToDisplayText(m_canvas->ToolText(number, languages)));
+}
+
+void CallFlowCanvasWidget::HideTip() {
+    m_rest.stop();
+    if (m_tip) m_tip->hide();
+}
+
 bool CallFlowCanvasWidget::event(QEvent* e) {
     if (e->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(e);
-        if (m_canvas->ToolTipsActive()) {
-            const QPoint at = help->pos();
-            for (const auto& [number, r] : m_canvas->VisibleTools()) {
-                if (at.x() < r.left || at.x() >= r.right || at.y() < r.top || at.y() >= r.bottom) continue;
-                const std::vector<std::string> languages = promptLanguages ? promptLanguages() : std::vector<std::string>{};
-                if (!m_tip) m_tip = new CallFlowNodeTip(this);
-                m_tip->ShowFor(help->globalPos(), QRect(r.left, r.top, r.right - r.left, r.bottom - r.top),
-                               QString::fromStdString(m_canvas->ToolTitle(number)),
-                               ::controls::ToDisplayText(m_canvas->ToolText(number, languages)));
-                return true;
-            }
-        }
-        if (m_tip) m_tip->hide();
+        // A node's tip is the canvas's own (shown from the resting pointer);
+        // elsewhere the page's tip may show.
+        if (m_canvas->ToolTipsActive() && ToolAt(static_cast<QHelpEvent*>(e)->pos())) return true;
         e->ignore();
         return true;
     }
@@ -383,8 +506,13 @@ bool CallFlowCanvasWidget::event(QEvent* e) {
 }
 
 void CallFlowCanvasWidget::leaveEvent(QEvent* e) {
-    if (m_tip) m_tip->hide();
+    HideTip();
     QWidget::leaveEvent(e);
+}
+
+bool CallFlowCanvasWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::Enter && (watched == m_vbar || watched == m_hbar)) HideTip();
+    return QWidget::eventFilter(watched, e);
 }
 
 QWidget* CallFlowCanvasWidget::NodeTip() const {

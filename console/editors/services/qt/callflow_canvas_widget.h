@@ -6,11 +6,16 @@
 // format, which Paste reads back and checks.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/editors/services/callflow_canvas.h"
@@ -87,6 +92,7 @@ protected:
     void hideEvent(QHideEvent* e) override;
     bool event(QEvent* e) override;
     void leaveEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void SyncScrollBars();
@@ -97,6 +103,13 @@ private:
     void OnContextCommand(int command);
     int ClientWidth() const;
     int ClientHeight() const;
+    // The node whose tool rectangle holds the client point, if any.
+    std::optional<std::pair<int, Rect>> ToolAt(const QPoint& at) const;
+    // Shows the tip of the node under the resting pointer, whichever window
+    // is active.
+    void ShowRestingTip();
+    // Hides the tip and stops waiting for the pointer to rest.
+    void HideTip();
 
     radurad::MessageBoxService* m_boxes;
     std::unique_ptr<INodeTextMetrics> m_metrics;
@@ -107,6 +120,12 @@ private:
     bool m_syncing = false;
     CallFlowNodeTip* m_tip = nullptr;  // made at the first tip
     bool m_boxOpen = false;  // a message box of the canvas is up: the mouse is its
+    // Runs while the pointer rests, moved last to m_restAt (global m_restGlobal).
+    QTimer m_rest;
+    QPoint m_restAt, m_restGlobal;
+    // Since the pointer took the last tip off its node: the next node's tip
+    // follows quickly while the user reads one node after another.
+    QElapsedTimer m_tipLeft;
 };
 
 }  // namespace customservice
