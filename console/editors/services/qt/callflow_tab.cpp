@@ -165,8 +165,16 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
 
     m_canvas = new customservice::CallFlowCanvasWidget(this, doc.Services().messageBox);
     m_canvas->mailboxDigits = std::max(1, std::min(8, GetValidateParams().GetMailboxNumberLength()));
-    m_canvas->mailboxCheck = [](const std::string& text) -> std::optional<std::string> {
-        if (auto failure = GetValidateParams().ValidateMailboxOrGroupNumber(text, false)) return failure->text;
+    // A node's mailbox is one of the document's mailboxes, whatever list an
+    // open Mailboxes page gives the checks meanwhile (its unapplied edits are
+    // not the unit's).
+    m_canvas->mailboxCheck = [&doc](const std::string& text) -> std::optional<std::string> {
+        CValidateParams& checks = GetValidateParams();
+        schema::IMailboxLookup* const before = checks.GetOwner();
+        checks.SetOwner(&doc.Groups().Mailboxes());
+        auto failure = checks.ValidateMailboxOrGroupNumber(text, false);
+        checks.SetOwner(before);
+        if (failure) return failure->text;
         return std::nullopt;
     };
     m_canvas->promptLanguages = &PromptLanguages;

@@ -34,6 +34,7 @@
 #include "console/editors/services/custom_service_codec.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/mailboxes/qt/mbx_editor_widget.h"
 #include "console/editors/settingspages/qt/service_settings_widget.h"
 #include "console/shell/commands.h"
 #include "console/schema/schema_text.h"
@@ -260,6 +261,42 @@ TEST_F(CallFlowPagesInProcess, AMailboxNumberIsCheckedAfterTheMailboxesPageWasCl
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_noInputOperation, toMailbox);
     EXPECT_EQ(back->m_noInputParameter, "102");
+}
+
+// A node names one of the document's mailboxes: a deletion the open
+// Mailboxes page holds, not yet applied, does not make the unit's mailbox a
+// wrong target on a node's page.
+TEST_F(CallFlowPagesInProcess, ANodesMailboxIsTheDocumentsWhileTheMailboxesPageHoldsADeletion) {
+    ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+    auto* mailboxes = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(mailboxes, nullptr);
+    controls::CGridModel& grid = mailboxes->logic().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.GetItemCount(); ++r)
+        if (grid.GetCellText(r, grid.ModelColumnOfDisplay(0)) == "118") row = r;
+    ASSERT_GE(row, 0);
+    const QModelIndex cell = grid.index(row, 0);
+    mailboxes->GridView()->scrollTo(cell);
+    QTest::mouseClick(mailboxes->GridView()->viewport(), Qt::LeftButton, {},
+                      mailboxes->GridView()->visualRect(cell).center());
+    AnswerBox(text::FormatTranslatedText("IDMsgTabMBoxEditorPage_DeleteOne", {"118"}), "IDYES");
+    QTest::mouseClick(mailboxes->DeleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_LT(mailboxes->logic().WorkingCopy().FindByNumber("118"), 0) << "the page holds the deletion";
+
+    ASSERT_NO_FATAL_FAILURE(ShowCustomServices());
+    const int menu = FirstOfKind(customservice::kNodeMenu);
+    ASSERT_NE(menu, 0);
+    const std::string toMailbox = Op(0);
+    EditNode(menu, [&](CallFlowNodePage* p, QDialog* sheet) {
+        Choose(p->reactionCombo(0), QString::fromStdString(toMailbox));
+        Type(p->reactionEdit(0), "118");
+        const size_t shown = Boxes().size();
+        QTest::mouseClick(static_cast<radurad::CVMPropertySheet*>(sheet)->button(radurad::sheet_button::kOk),
+                          Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible()) << (Boxes().size() > shown ? Boxes().back() : "");
+        if (sheet->isVisible()) sheet->reject();
+    });
 }
 
 TEST_F(CallFlowPagesInProcess, APasswordPagesSettingsAndReactionsReachTheUnit) {
