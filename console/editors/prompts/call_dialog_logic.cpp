@@ -4,11 +4,29 @@
 #include "console/schema/validate_params.h"
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
+#include "core/foundation/ostrellconfig.h"
+
+#include <chrono>
+#include <thread>
 
 namespace prompts {
 
 using radurad::T;
 namespace mb = radurad::mb;
+
+void WaitOutRequest(PromptDialogView& view, CallState& state, CallState before) {
+    const auto limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
+    const auto start = std::chrono::steady_clock::now();
+    while (state == CallState::Waiting) {
+        if (!view.PumpOnce()) break;
+        if (state != CallState::Waiting) break;
+        if (std::chrono::steady_clock::now() - start > limit) {
+            state = before;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 std::string CCallDialogLogic::PlayStatusText() const {
     if (m_state == CallState::Recording) return T("IDPromptRecording");

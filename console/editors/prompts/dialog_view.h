@@ -26,4 +26,9 @@ public:
 // recording and numbers its waiting state 3).
 enum class CallState { NoCall = 0, CallUp = 1, Recording = 2, Playing = 3, Waiting = 4 };
 
+// While a request to the unit is out (state Waiting), runs the event loop
+// until its answer changes the state, for at most the unit's reply time;
+// then the state falls back to `before`. Ends early when the application ends.
+void WaitOutRequest(PromptDialogView& view, CallState& state, CallState before);
+
 }  // namespace prompts

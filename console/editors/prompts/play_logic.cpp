@@ -119,17 +119,7 @@ bool CPlayChildLogic::StopOnClose() {
     // closes: once it is closed the engine no longer listens, and the answer
     // would be taken for the answer to the console's next read. The wait is
     // bounded by the unit's reply time.
-    const auto limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
-    const auto start = std::chrono::steady_clock::now();
-    while (m_state == CallState::Waiting) {
-        if (!m_view.PumpOnce()) break;
-        if (m_state != CallState::Waiting) break;
-        if (std::chrono::steady_clock::now() - start > limit) {
-            m_state = m_beforeWaiting;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitOutRequest(m_view, m_state, m_beforeWaiting);
     return true;
 }
 

@@ -240,17 +240,7 @@ bool CRecordChildLogic::ApplyOnOK() {
     if (m_source == 1) return Import();
     // A request is out: its answer still arrives while the loop runs. The
     // wait is bounded by the unit's reply time.
-    const auto limit = std::chrono::milliseconds(COstrellConfig::GetReceiveTimeout());
-    const auto start = std::chrono::steady_clock::now();
-    while (m_state == CallState::Waiting) {
-        if (!m_view.PumpOnce()) break;
-        if (m_state != CallState::Waiting) break;
-        if (std::chrono::steady_clock::now() - start > limit) {
-            m_state = m_beforeWaiting;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitOutRequest(m_view, m_state, m_beforeWaiting);
     if (m_state == CallState::Recording || m_state == CallState::Playing) {
         if (m_doc && m_doc->StopPlayRecord()) m_state = CallState::CallUp;
     }
