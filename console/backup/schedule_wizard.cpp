@@ -455,4 +455,19 @@ BackupSchedulePageLogic::Result BackupSchedulePageLogic::Finish() {
     }
 }
 
+const char* BackupSchedulePageLogic::MessageKey(Result result) {
+    switch (result) {
+        case Result::kNoDescription:
+            return "IDS_BkWizNoDescription";  // text section: INCODE.OR.GLOBALS
+        case Result::kDuplicate:
+            return "IDS_BkWizDuplicate";  // text section: INCODE.OR.GLOBALS
+        case Result::kBusy:
+            return "IDMsgWizBackupSchedulePage_cpp1";  // text section: INCODE.OR.GLOBALS
+        case Result::kInvalid:
+            return "IDMsgWizBackupSchedulePage_cpp2";  // text section: INCODE.OR.GLOBALS
+        default:
+            return nullptr;
+    }
+}
+
 }  // namespace radurad

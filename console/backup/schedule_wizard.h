@@ -196,10 +196,15 @@ public:
 
     // Finish: the working list replaces the document's in one step with the
     // check that no scheduled run is posted or under way (kBusy: nothing
-    // changes, the working list is kept for the user to finish later).
+    // changes, the working list is kept for the user to finish later;
+    // kInvalid: the same, for a list the schedule file cannot hold).
     // Entries left unchanged keep the runner's marks, last result and next
     // run as the document holds them now.
     Result Finish();
+
+    // The key of the message a result shows; null for kDone and
+    // kNothingSelected, which show none.
+    static const char* MessageKey(Result result);
 
 private:
     ScheduleTime Now() const;

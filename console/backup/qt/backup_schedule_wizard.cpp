@@ -6,6 +6,7 @@
 #include "console/backup/backup_operations.h"
 #include "console/common/messages.h"
 #include "console/shell/qt/qt_message_box.h"
+#include "console/text/qt/qt_translate.h"
 #include "console/text/text_lookup.h"
 
 #include <QButtonGroup>
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace radurad {
 
@@ -41,6 +43,18 @@ std::string S(const char* key) {
 
 QString WizardText(const char* key) {
     return QString::fromStdString(S(key));
+}
+
+// The page's control texts: each control starts with its English text and
+// takes its own from the page's dialog section, when the section has it.
+constexpr const char* kDataSection = "DIALOGS.IDD_BACKUP_WIZARD1";
+constexpr const char* kMailboxSection = "DIALOGS.IDD_BACKUP_WIZARD2";
+constexpr const char* kScheduleSection = "DIALOGS.IDD_BACKUP_WIZARD3";
+
+template <typename W>
+W* WithId(W* widget, int controlId) {
+    ::text::SetControlId(widget, controlId);
+    return widget;
 }
 
 int WizardBox(QWidget* parent, const std::string& text, uint32_t type) {
@@ -90,6 +104,7 @@ BackupScheduleWizardDialog::BackupScheduleWizardDialog(CBackupSelection& selecti
     m_back->setObjectName("WizardBack");
     m_next->setObjectName("WizardNext");
     m_finish->setObjectName("WizardFinish");
+    m_cancel->setObjectName("WizardCancel");
     for (QPushButton* b : {m_back, m_next, m_finish, m_cancel}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -120,12 +135,12 @@ QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     connect(m_tree, &BackupItemTreeWidget::changed, this, &BackupScheduleWizardDialog::UpdateButtons);
     layout->addWidget(m_tree);
     auto* row = new QHBoxLayout();
-    row->addWidget(new QLabel(WizardText("IDS_BkWizFolder"), page));
+    row->addWidget(WithId(new QLabel("Backup folder:", page), 1030));
     m_folder = new QLineEdit(page);
     m_folder->setObjectName("WizardFolder");
     m_folder->setReadOnly(true);
     row->addWidget(m_folder);
-    auto* browse = new QPushButton("...", page);
+    auto* browse = WithId(new QPushButton("...", page), 1007);
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, [this] {
         ::reports::CBrowseForFolder chooser;
@@ -135,6 +150,7 @@ QWidget* BackupScheduleWizardDialog::MakeDataPage() {
     });
     row->addWidget(browse);
     layout->addLayout(row);
+    ::text::TranslateDialog(page, kDataSection);
     return page;
 }
 
@@ -179,7 +195,7 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
     });
     m_mailboxList[slot] = list;
     layout->addWidget(list);
-    auto* all = new QCheckBox(WizardText("IDS_BkWizAllMailboxes"), page);
+    auto* all = WithId(new QCheckBox("All mailboxes", page), 1138);
     connect(all, &QCheckBox::clicked, this, [this, pageIndex](bool on) {
         m_wizard.SetAllMailboxes(pageIndex, on);
         m_listFilled[Slot(pageIndex)] = false;
@@ -189,6 +205,7 @@ QWidget* BackupScheduleWizardDialog::MakeMailboxPage(int pageIndex) {
     layout->addWidget(all);
     m_hint[slot] = new QLabel(page);
     layout->addWidget(m_hint[slot]);
+    ::text::TranslateDialog(page, kMailboxSection);
     return page;
 }
 
@@ -198,19 +215,21 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     auto* form = new QFormLayout();
     m_description = new QLineEdit(page);
     m_description->setObjectName("ScheduleDescription");
-    form->addRow(WizardText("IDS_BkWizDescription"), m_description);
+    form->addRow(WithId(new QLabel("Description:", page), 1278), m_description);
     m_overwrite = new QComboBox(page);
     m_overwrite->addItems({WizardText("IDS_BkWizYes"), WizardText("IDS_BkWizNo")});
-    form->addRow(WizardText("IDS_BkWizOverwrite"), m_overwrite);
+    form->addRow(WithId(new QLabel("Overwrite existing files:", page), 1031), m_overwrite);
     layout->addLayout(form);
 
     const QDateTime now = QDateTime::currentDateTime();
     auto* grid = new QGridLayout();
     m_kindGroup = new QButtonGroup(this);
-    const char* kindKeys[] = {"IDS_BkWizKindDaily", "IDS_BkWizKindWeekly", "IDS_BkWizKindMonthly",
-                              "IDS_BkWizKindYearly", "IDS_BkWizKindOnce"};
+    // The kinds' radio buttons, by kind number.
+    const std::pair<const char*, int> kinds[] = {
+        {"Daily", 1143}, {"Weekly", 1144}, {"Monthly", 1079}, {"Yearly", 1080}, {"On a date", 1081}};
     for (int k = 0; k < 5; ++k) {
-        m_kinds[static_cast<size_t>(k)] = new QRadioButton(WizardText(kindKeys[k]), page);
+        const auto& [english, id] = kinds[k];
+        m_kinds[static_cast<size_t>(k)] = WithId(new QRadioButton(english, page), id);
         m_kindGroup->addButton(m_kinds[static_cast<size_t>(k)], k);
         grid->addWidget(m_kinds[static_cast<size_t>(k)], k, 0);
         auto* time = new QTimeEdit(now.time(), page);
@@ -242,9 +261,9 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     layout->addWidget(new QLabel(WizardText("IDS_BkWizColumn"), page));
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout();
-    m_add = new QPushButton(WizardText("IDS_BkWizAdd"), page);
-    m_delete = new QPushButton(WizardText("IDS_BkWizDelete"), page);
-    m_modify = new QPushButton(WizardText("IDS_BkWizModify"), page);
+    m_add = WithId(new QPushButton("Add", page), 1003);
+    m_delete = WithId(new QPushButton("Delete", page), 1004);
+    m_modify = WithId(new QPushButton("Apply changes", page), 1005);
     for (QPushButton* b : {m_add, m_delete, m_modify}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
@@ -255,6 +274,7 @@ QWidget* BackupScheduleWizardDialog::MakeSchedulePage() {
     connect(m_delete, &QPushButton::clicked, this, &BackupScheduleWizardDialog::DeleteSchedules);
     connect(m_modify, &QPushButton::clicked, this, &BackupScheduleWizardDialog::ModifySchedule);
     connect(m_list, &QListWidget::itemSelectionChanged, this, &BackupScheduleWizardDialog::UpdateButtons);
+    ::text::TranslateDialog(page, kScheduleSection);
     return page;
 }
 
@@ -366,10 +386,7 @@ void BackupScheduleWizardDialog::FillScheduleList() {
 }
 
 void BackupScheduleWizardDialog::ShowResult(BackupSchedulePageLogic::Result result) {
-    using R = BackupSchedulePageLogic::Result;
-    if (result == R::kNoDescription) WizardBox(this, S("IDS_BkWizNoDescription"), mb::kOk);
-    if (result == R::kDuplicate) WizardBox(this, S("IDS_BkWizDuplicate"), mb::kOk);
-    if (result == R::kBusy || result == R::kInvalid) WizardBox(this, S("IDMsgWizBackupSchedulePage_cpp1"), mb::kOk);
+    if (const char* key = BackupSchedulePageLogic::MessageKey(result)) WizardBox(this, S(key), mb::kOk);
 }
 
 void BackupScheduleWizardDialog::AddSchedule() {
@@ -414,7 +431,8 @@ void BackupScheduleWizardDialog::Finish() {
     if (r != BackupSchedulePageLogic::Result::kDone) {
         // The document's list stays as it was and the wizard ends: a posted
         // run starts only once no modal window is open, so while the wizard
-        // stays open a second Finish could never be taken.
+        // stays open a second Finish could never be taken. A list the
+        // schedule file cannot hold ends it the same way, with its own text.
         ShowResult(r);
         reject();
         return;

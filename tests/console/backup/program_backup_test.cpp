@@ -28,6 +28,9 @@
 #include "console/shell/commands.h"
 #include "console/common/registry_profile.h"
 #include "console/text/text_lookup.h"
+#include "console/text/multilanguage.h"
+#include "console/text/qt/qt_translate.h"
+#include "outside/mlengine/mlengine.h"
 #include "core/foundation/coretext.h"
 #include "platform/files.h"
 #include "tools/unitsim/handlers_backup.h"
@@ -1804,6 +1807,72 @@ void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item, int column, Qt::Keyboar
 void ClickRow(QListWidget* list, int row, Qt::KeyboardModifiers mods = {}) {
     list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualItemRect(list->item(row)).center());
+}
+
+// The entries of a dialog section of the language file, in file order.
+std::vector<std::pair<std::string, std::string>> SectionEntries(const std::string& section) {
+    std::vector<std::pair<std::string, std::string>> out;
+    IQMORVMultilanguageEngine* engine = ::text::MultilanguageEngine();
+    if (!engine) return out;
+    std::string key, value;
+    for (int32_t r = engine->GetFirstEntry(section, key, value); r == 0; r = engine->GetNextEntry(key, value))
+        out.emplace_back(key, value);
+    return out;
+}
+
+// Every control the page's dialog section names is on the page the user
+// reached, shown, with the section's text.
+void ExpectSectionShown(QWidget* page, const std::string& section) {
+    SCOPED_TRACE(section);
+    const auto entries = SectionEntries(section);
+    ASSERT_FALSE(entries.empty()) << "the language file has the section";
+    for (const auto& [key, value] : entries) {
+        int32_t id = 0;
+        ASSERT_EQ(::text::MultilanguageEngine()->GetControlId(key, id), 0) << key;
+        QWidget* control = nullptr;
+        for (QWidget* w : page->findChildren<QWidget*>())
+            if (::text::ControlIdOf(w) == id) control = w;
+        ASSERT_NE(control, nullptr) << key;
+        EXPECT_TRUE(control->isVisible()) << key;
+        QString shown;
+        if (auto* b = qobject_cast<QAbstractButton*>(control)) shown = b->text();
+        if (auto* l = qobject_cast<QLabel*>(control)) shown = l->text();
+        EXPECT_EQ(shown.toStdString(), value) << key;
+    }
+}
+
+// Each page the user reaches by Next shows the texts of its own dialog
+// section of the language file: the data page, both mailbox pages (both
+// mailbox items sent to their pages by a click on their value) and the
+// schedule page.
+TEST_F(console_backupWizardProgram, EachPageShowsTheTextsOfItsDialogSection) {
+    namespace item = radurad::backup_item;
+    using W = radurad::BackupScheduleWizard;
+    radurad::SetLastBackupFolder(dir.string());
+    ASSERT_TRUE(Document()->EnsureGroupRead(0));
+    std::vector<int> reached;
+    OnNextModal([&](QWidget* w) {
+        auto* wiz = qobject_cast<radurad::BackupScheduleWizardDialog*>(w);
+        ASSERT_NE(wiz, nullptr);
+        ASSERT_EQ(wiz->CurrentPage(), W::kDataPage);
+        ExpectSectionShown(wiz->Folder()->parentWidget(), "DIALOGS.IDD_BACKUP_WIZARD1");
+        radurad::BackupItemTreeWidget* tree = wiz->DataTree();
+        for (int node : {item::kMailboxPrompts, item::kMailboxMessages}) ClickItem(tree, tree->Item(node), 1);
+        for (int page : {W::kPromptsPage, W::kMessagesPage}) {
+            QTest::mouseClick(wiz->NextButton(), Qt::LeftButton);
+            ASSERT_EQ(wiz->CurrentPage(), page);
+            reached.push_back(page);
+            ExpectSectionShown(wiz->MailboxList(page)->parentWidget(), "DIALOGS.IDD_BACKUP_WIZARD2");
+        }
+        QTest::mouseClick(wiz->NextButton(), Qt::LeftButton);
+        ASSERT_EQ(wiz->CurrentPage(), W::kSchedulePage);
+        reached.push_back(W::kSchedulePage);
+        ExpectSectionShown(wiz->AddButton()->parentWidget(), "DIALOGS.IDD_BACKUP_WIZARD3");
+        QTest::mouseClick(wiz->findChild<QPushButton*>("WizardCancel"), Qt::LeftButton);
+    });
+    Command(radurad::kBackupScheduleCommand);
+    EXPECT_EQ(reached, (std::vector<int>{W::kPromptsPage, W::kMessagesPage, W::kSchedulePage}));
+    EXPECT_EQ(Document()->Schedules().BackupScheduleCount(), 0u) << "Cancel leaves the list";
 }
 
 // The wizard by the user's clicks and keys: a folder of blanks from the last

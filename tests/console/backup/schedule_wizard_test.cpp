@@ -325,6 +325,35 @@ TEST_F(SchedulePage, AddModifyDeleteAndFinish) {
     EXPECT_EQ(again.Rows()[2], "Quenbrook daily at 10:30:00");
 }
 
+// A list the schedule file cannot hold (a selection of more mailboxes than a
+// stored list takes) is refused on Finish with a message that says so, not
+// the one of a posted run; the document's list stays as it was. At the limit
+// the list is taken.
+TEST_F(SchedulePage, AListTheScheduleFileCannotHoldIsRefusedWithItsOwnMessage) {
+    using R = BackupSchedulePageLogic::Result;
+    lists.AddBackupSchedule(page.BuildEntry(Form("Kept", 0)));
+    ASSERT_TRUE(page.Load());
+    for (uint32_t n = 1; n <= radurad::kMaxScheduleMailboxes + 1; ++n) selection.mailboxes2.push_back(n);
+    ASSERT_EQ(page.Add(Form("Too many", 4)), R::kDone);
+    EXPECT_EQ(page.Finish(), R::kInvalid);
+    const std::vector<radurad::CBackupScheduleEntry> kept = lists.CopyBackupSchedules();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].Description(), "Kept");
+
+    const char* invalid = BackupSchedulePageLogic::MessageKey(R::kInvalid);
+    const char* busy = BackupSchedulePageLogic::MessageKey(R::kBusy);
+    ASSERT_NE(invalid, nullptr);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_NE(Text(invalid), Text(busy));
+    EXPECT_NE(Text(invalid).find("1000 mailboxes"), std::string::npos) << Text(invalid);
+
+    selection.mailboxes2.pop_back();
+    ASSERT_EQ(page.Modify(1, Form("As many as a list takes", 4)), R::kDone);
+    EXPECT_EQ(page.Finish(), R::kDone);
+    ASSERT_EQ(lists.BackupScheduleCount(), 2u);
+    EXPECT_EQ(lists.CopyBackupSchedules()[1].Selection().mailboxes2.size(), radurad::kMaxScheduleMailboxes);
+}
+
 // The page was loaded before the runner ran an entry in this minute; Finish
 // with that entry unchanged keeps what the runner knows of it (its mark of the
 // minute, result and next run), so the next pass does not start it again.

@@ -5,6 +5,8 @@
 // one where they keep only their first entry, and compares what it shows.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/document/raduraddoc.h"
 #include "console/editors/groups/qt/group_tabs.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
@@ -38,6 +41,7 @@
 #include "console/shell/qt/time_setting_page_widget.h"
 #include "console/shell/text_engine.h"
 #include "console/shell/time_setting_page.h"
+#include "console/tables/mailbox_list.h"
 #include "console/shell/wizard_sheet.h"
 #include "console/text/multilanguage.h"
 #include "outside/templates/paramtree.h"
@@ -281,6 +285,24 @@ const Row kRows[] = {
          auto& logic = dynamic_cast<const groups::ExtensionGroupsLogic&>(tabs.extensionGroups->Logic());
          // Without a group name the dialog shows its own caption.
          groups::ExtensionMemberDialog dialog(logic, "", nullptr);
+         Texts texts;
+         Collect(&dialog, texts);
+         return texts;
+     }},
+    {"backup_schedule_wizard",
+     {"DIALOGS.IDD_BACKUP_WIZARD1", "DIALOGS.IDD_BACKUP_WIZARD2", "DIALOGS.IDD_BACKUP_WIZARD3"},
+     [] {
+         // Every page of the wizard: the data page, both mailbox pages and
+         // the schedule page.
+         radurad::CBackupSelection selection;
+         CMailboxList mailboxes;
+         radurad::ScheduleLists lists;
+         radurad::BackupScheduleWizardDialog dialog(selection, mailboxes, lists);
+         // The pickers start at the time of opening: one moment for every opening.
+         for (int kind = 0; kind < 5; ++kind) dialog.Time(kind)->setTime(QTime(10, 30));
+         const QDate day(QDate::currentDate().year(), 3, 5);
+         dialog.YearlyDate()->setDate(day);
+         dialog.SpecificDate()->setDate(day);
          Texts texts;
          Collect(&dialog, texts);
          return texts;
