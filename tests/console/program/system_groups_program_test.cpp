@@ -1940,3 +1940,44 @@ TEST_P(console_programPlayDialogClose, ClosingWhileALabelPlaysStopsItAndLaterRea
 
 INSTANTIATE_TEST_SUITE_P(Ways, console_programPlayDialogClose, ::testing::ValuesIn(kPlayDialogCloses),
                          [](const ::testing::TestParamInfo<PlayDialogCloseCase>& info) { return info.param.name; });
+
+namespace {
+
+// Every group row carries its group's picture, a mailbox group's another than
+// an extension group's, and the page its icon at the top left, above the
+// lists. The screenshots show them.
+TEST_F(console_programSystemGroups, GroupRowsCarryTheirPictureAndThePageItsIcon) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    QImage pictures[2];
+    const std::pair<groups::GroupTabWidget*, const char*> shown[] = {{tabs.mailboxGroups, "mailbox_groups_with_icons"},
+                                                                     {tabs.extensionGroups, "extension_groups_with_icons"}};
+    for (int t = 0; t < 2; ++t) {
+        const auto& [tab, name] = shown[t];
+        SCOPED_TRACE(name);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+        QCoreApplication::processEvents();
+        QTableWidget* list = tab->Groups();
+        ASSERT_GT(list->rowCount(), 0);
+        for (int r = 0; r < list->rowCount(); ++r) {
+            const QIcon icon = list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+            ASSERT_FALSE(icon.isNull()) << "row " << r;
+            const QImage image = icon.pixmap(16, 16).toImage();
+            if (r == 0) pictures[t] = image;
+            EXPECT_EQ(image, pictures[t]) << "row " << r;
+        }
+        EXPECT_FALSE(list->model()->index(0, 1).data(Qt::DecorationRole).isValid());
+        auto* icon = tab->findChild<QLabel*>("PageIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_FALSE(icon->pixmap().isNull());
+        const QRect at(icon->mapTo(tab, QPoint(0, 0)), icon->size());
+        EXPECT_LT(at.left(), tab->Button(0)->mapTo(tab, QPoint(0, 0)).x());
+        EXPECT_LE(at.bottom(), list->mapTo(tab, QPoint(0, 0)).y());
+        Grab(page, name);
+    }
+    EXPECT_NE(pictures[0], pictures[1]);
+}
+
+}  // namespace

@@ -14,6 +14,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -104,6 +108,68 @@ void SelectRowAlone(QTableWidget* list, int row) {
 void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
     for (size_t c = 0; c < texts.size(); ++c)
         list->setItem(row, static_cast<int>(c), new QTableWidgetItem(controls::ToDisplayText(texts[c])));
+}
+
+// The two people of a group's picture, drawn into a square of `side` pixels
+// (the front one in the given colours, the one behind it paler).
+void PaintPeople(QPainter& p, int side, const QColor& line, const QColor& fill) {
+    const qreal k = side / 16.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(line.lighter(130), k));
+    p.setBrush(fill.lighter(125));
+    p.drawEllipse(QRectF(7.5 * k, 0.5 * k, 5 * k, 5 * k));
+    p.drawRoundedRect(QRectF(6.5 * k, 6 * k, 8 * k, 5 * k), 2.5 * k, 2.5 * k);
+    p.setPen(QPen(line, k));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(2.5 * k, 2.5 * k, 6 * k, 6 * k));
+    p.drawRoundedRect(QRectF(1 * k, 9 * k, 9 * k, 6 * k), 3 * k, 3 * k);
+}
+
+// The 16-pixel picture of a group row: its people with an envelope for a
+// mailbox group, with a telephone handset for an extension group.
+QIcon GroupRowImage(bool extensionGroups) {
+    auto draw = [](bool ext) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        PaintPeople(p, 16, QColor(0x1F, 0x4E, 0x8C), QColor(0x5B, 0x9B, 0xD5));
+        if (ext) {
+            // A handset: two ear pieces on a curved grip.
+            p.setPen(QPen(QColor(0x2E, 0x2E, 0x2E), 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(8.5, 7.5, 7, 7), 200 * 16, 140 * 16);
+            p.setBrush(QColor(0x2E, 0x2E, 0x2E));
+            p.drawEllipse(QRectF(8.3, 10.5, 2.4, 2.4));
+            p.drawEllipse(QRectF(13.3, 10.5, 2.4, 2.4));
+        } else {
+            // An envelope with its flap.
+            p.setPen(QPen(QColor(0x8A, 0x5A, 0x00), 1));
+            p.setBrush(QColor(0xFF, 0xE0, 0x8A));
+            p.drawRect(QRectF(8.5, 9.5, 7, 5));
+            p.drawLine(QPointF(8.5, 9.5), QPointF(12, 12.5));
+            p.drawLine(QPointF(15.5, 9.5), QPointF(12, 12.5));
+        }
+        return QIcon(QPixmap::fromImage(img));
+    };
+    static const QIcon kMailbox = draw(false);
+    static const QIcon kExtension = draw(true);
+    return extensionGroups ? kExtension : kMailbox;
+}
+
+// The page's icon at its top left: the people of a group.
+QLabel* PageIcon(QWidget* parent) {
+    constexpr int kSide = 32;
+    QImage img(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        PaintPeople(p, kSide, QColor(0x1F, 0x4E, 0x8C), QColor(0x5B, 0x9B, 0xD5));
+    }
+    auto* icon = new QLabel(parent);
+    icon->setObjectName("PageIcon");
+    icon->setPixmap(QPixmap::fromImage(img));
+    icon->setFixedSize(kSide, kSide);
+    return icon;
 }
 
 // The layout saved under `name`, else under one of the older names the list
@@ -436,6 +502,7 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
                                     {"&Members", 1104},
                                     {"&Remove Members", 1105}});
     m_play = AddPlayButton(buttonRow, 1110);
+    static_cast<QHBoxLayout*>(buttonRow->layout())->insertWidget(0, PageIcon(buttonRow));
     layout->addWidget(buttonRow);
     auto* lists = new QHBoxLayout;
     m_groupTitles = {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
@@ -585,6 +652,7 @@ void GroupTabWidget::Refill(bool sort) {
     for (int r = 0; r < count; ++r) {
         const CSystemGroup* group = m_logic->Group(GroupOfRow(r));
         SetRow(m_groups, r, {group->number, group->name});
+        m_groups->item(r, 0)->setIcon(GroupRowImage(m_logic->extensionGroups()));
     }
     ShowMembers();
 }
