@@ -65,6 +65,7 @@
 #include "console/schema/system_parameters.h"
 #include "console/schema/system_trees.h"
 #include "console/document/paths.h"
+#include "console/shell/commands.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
@@ -1978,6 +1979,68 @@ TEST_F(console_programSystemGroups, GroupRowsCarryTheirPictureAndThePageItsIcon)
         Grab(page, name);
     }
     EXPECT_NE(pictures[0], pictures[1]);
+}
+
+// A group refused before apply is shown on its tab, the page brought into
+// view first, before the refusal is said: the box is up over the extension
+// groups with the empty group selected, whether the apply came from another
+// page (File Save takes every open page) or from the page's parameter tab.
+TEST_F(console_programSystemGroups, ARefusalBeforeApplyShowsItsTabBeforeItSaysWhy) {
+    enum class From { OtherPageSave, ParameterTabApply };
+    const std::pair<From, const char*> cases[] = {{From::OtherPageSave, "File Save on the mailbox page"},
+                                                  {From::ParameterTabApply, "Apply on the parameter tab"}};
+    // Off line (Disconnect, nothing edited yet), where File Save takes every
+    // open page's edits into the file.
+    InProcessConsole::AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "91");
+        QTest::keyClicks(dialog->NameEdit(), "Empty");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    ASSERT_GE(page->logic().Working().FindExtensionGroup("91"), 0);
+    const std::string refusal = schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_07", {91});
+    for (const auto& [from, name] : cases) {
+        SCOPED_TRACE(name);
+        int pageShown = -1;
+        QWidget* tabShown = nullptr;
+        bool tabVisible = false;
+        QString rowSelected;
+        OnNextModal([&](QWidget* box) {
+            pageShown = View()->logic().GetCurrentPageId();
+            tabShown = page->subTabs()->GetActivePage();
+            tabVisible = tabs.extensionGroups->isVisible();
+            const QModelIndexList rows = tabs.extensionGroups->Groups()->selectionModel()->selectedRows();
+            if (rows.size() == 1) rowSelected = rows.front().data().toString();
+            Grab(&Window(), "extension_group_refused_before_apply");
+            AnswerBox(box, QMessageBox::AcceptRole);
+        });
+        const size_t before = Boxes().size();
+        if (from == From::OtherPageSave) {
+            ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+            ASSERT_TRUE(PickMenuItem(radurad::cmd::kFileSave));
+        } else {
+            page->subTabs()->ActivateTab(page->subTabs()->IndexOf(page->tree()->parentWidget()));
+            tabs.extensionGroups->Groups()->selectRow(0);
+            ASSERT_TRUE(Apply());
+        }
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), before + 1);
+        EXPECT_EQ(Boxes().back(), refusal);
+        EXPECT_EQ(pageShown, radurad::page::kSystemParameters);
+        EXPECT_EQ(tabShown, tabs.extensionGroups);
+        EXPECT_TRUE(tabVisible);
+        EXPECT_EQ(rowSelected, "91");
+    }
 }
 
 }  // namespace

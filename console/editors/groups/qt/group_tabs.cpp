@@ -884,6 +884,9 @@ bool GroupTabWidget::ValidateBeforeApply() {
     int row = -1, member = -1;
     const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
     if (refusal.empty()) return true;
+    // The rows are selected and the refusal said on the tab in view, not on
+    // a page the user left.
+    if (showTab) showTab();
     if (row >= 0) m_groups->selectRow(RowOfGroup(row));
     if (member >= 0) {
         const auto shown = std::find(m_memberOrder.begin(), m_memberOrder.end(), member);
