@@ -1944,41 +1944,62 @@ INSTANTIATE_TEST_SUITE_P(Ways, console_programPlayDialogClose, ::testing::Values
 
 namespace {
 
-// Every group row carries its group's picture, a mailbox group's another than
-// an extension group's, and the page its icon at the top left, above the
-// lists. The screenshots show them.
+// Every row of the group tabs carries its picture, a mailbox group's, an
+// extension group's and a caller name's each another, and each tab the group
+// icon at its top left, above its list. The screenshots show them.
 TEST_F(console_programSystemGroups, GroupRowsCarryTheirPictureAndThePageItsIcon) {
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
     const groups::GroupTabs& tabs = page->groupTabs();
-    QImage pictures[2];
-    const std::pair<groups::GroupTabWidget*, const char*> shown[] = {{tabs.mailboxGroups, "mailbox_groups_with_icons"},
-                                                                     {tabs.extensionGroups, "extension_groups_with_icons"}};
-    for (int t = 0; t < 2; ++t) {
-        const auto& [tab, name] = shown[t];
-        SCOPED_TRACE(name);
-        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tab));
+    struct Shown {
+        QWidget* tab;
+        QTableWidget* list;
+        QPushButton* firstButton;
+        const char* name;
+    };
+    const Shown shown[] = {
+        {tabs.mailboxGroups, tabs.mailboxGroups->Groups(), tabs.mailboxGroups->Button(0), "mailbox_groups_with_icons"},
+        {tabs.extensionGroups, tabs.extensionGroups->Groups(), tabs.extensionGroups->Button(0),
+         "extension_groups_with_icons"},
+        {tabs.callerNames, tabs.callerNames->List(), tabs.callerNames->Button(0), "caller_names_with_icons"},
+    };
+    // The unit holds no caller names: one is added as the user does.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.callerNames));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    std::vector<QImage> pictures;
+    for (const Shown& t : shown) {
+        SCOPED_TRACE(t.name);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(t.tab));
         QCoreApplication::processEvents();
-        QTableWidget* list = tab->Groups();
-        ASSERT_GT(list->rowCount(), 0);
-        for (int r = 0; r < list->rowCount(); ++r) {
-            const QIcon icon = list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+        ASSERT_GT(t.list->rowCount(), 0);
+        for (int r = 0; r < t.list->rowCount(); ++r) {
+            const QIcon icon = t.list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
             ASSERT_FALSE(icon.isNull()) << "row " << r;
             const QImage image = icon.pixmap(16, 16).toImage();
-            if (r == 0) pictures[t] = image;
-            EXPECT_EQ(image, pictures[t]) << "row " << r;
+            if (r == 0) pictures.push_back(image);
+            EXPECT_EQ(image, pictures.back()) << "row " << r;
         }
-        EXPECT_FALSE(list->model()->index(0, 1).data(Qt::DecorationRole).isValid());
-        auto* icon = tab->findChild<QLabel*>("PageIcon");
+        EXPECT_FALSE(t.list->model()->index(0, 1).data(Qt::DecorationRole).isValid());
+        auto* icon = t.tab->findChild<QLabel*>("PageIcon");
         ASSERT_NE(icon, nullptr);
         EXPECT_TRUE(icon->isVisible());
         EXPECT_FALSE(icon->pixmap().isNull());
-        const QRect at(icon->mapTo(tab, QPoint(0, 0)), icon->size());
-        EXPECT_LT(at.left(), tab->Button(0)->mapTo(tab, QPoint(0, 0)).x());
-        EXPECT_LE(at.bottom(), list->mapTo(tab, QPoint(0, 0)).y());
-        Grab(page, name);
+        const QRect at(icon->mapTo(t.tab, QPoint(0, 0)), icon->size());
+        EXPECT_LT(at.left(), t.firstButton->mapTo(t.tab, QPoint(0, 0)).x());
+        EXPECT_LE(at.bottom(), t.list->mapTo(t.tab, QPoint(0, 0)).y());
+        Grab(page, t.name);
     }
+    ASSERT_EQ(pictures.size(), 3u);
     EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
 }
 
 // A group refused before apply is shown on its tab, the page brought into

@@ -156,6 +156,28 @@ QIcon GroupRowImage(bool extensionGroups) {
     return extensionGroups ? kExtension : kMailbox;
 }
 
+// The 16-pixel picture of a caller-name row: a person with the speech
+// bubble of the name announced.
+QIcon CallerNameRowImage() {
+    static const QIcon kImage = [] {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x1F, 0x4E, 0x8C));
+        p.setBrush(QColor(0x5B, 0x9B, 0xD5));
+        p.drawEllipse(QRectF(1.5, 4.5, 6, 6));
+        p.drawRoundedRect(QRectF(0.5, 11, 9, 4.5), 2.5, 2.5);
+        p.setPen(QColor(0x6B, 0x6B, 0x6B));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(8.5, 0.5, 7, 5.5), 2, 2);
+        p.drawLine(QPointF(9.5, 6), QPointF(8, 8));
+        p.drawLine(QPointF(10.5, 3.25), QPointF(13.5, 3.25));
+        return QIcon(QPixmap::fromImage(img));
+    }();
+    return kImage;
+}
+
 // The page's icon at its top left: the people of a group.
 QLabel* PageIcon(QWidget* parent) {
     constexpr int kSide = 32;
@@ -905,6 +927,7 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     auto* layout = new QVBoxLayout(this);
     QWidget* buttonRow = ButtonRow(this, m_buttons, {{"A&dd", 1104}, {"Dele&te", 1105}, {"Ed&it", 1106}});
     m_play = AddPlayButton(buttonRow, 1112);
+    static_cast<QHBoxLayout*>(buttonRow->layout())->insertWidget(0, PageIcon(buttonRow));
     layout->addWidget(buttonRow);
     m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -995,6 +1018,7 @@ void CallerNamesTabWidget::Refill() {
     for (int r = 0; r < count; ++r) {
         const _SysCallerNameAnnouncement* entry = m_logic->Entry(EntryOfRow(r));
         SetRow(m_list, r, {entry->number, entry->name});
+        m_list->item(r, 0)->setIcon(CallerNameRowImage());
     }
 }
 
