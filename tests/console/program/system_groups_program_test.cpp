@@ -65,6 +65,7 @@
 #include "console/schema/system_parameters.h"
 #include "console/schema/system_trees.h"
 #include "console/document/paths.h"
+#include "console/shell/commands.h"
 #include "console/shell/qt/tab_page_adapter.h"
 #include "core/codec/encoderdecoder.h"
 #include "core/codec/grouplist.h"
@@ -1940,3 +1941,127 @@ TEST_P(console_programPlayDialogClose, ClosingWhileALabelPlaysStopsItAndLaterRea
 
 INSTANTIATE_TEST_SUITE_P(Ways, console_programPlayDialogClose, ::testing::ValuesIn(kPlayDialogCloses),
                          [](const ::testing::TestParamInfo<PlayDialogCloseCase>& info) { return info.param.name; });
+
+namespace {
+
+// Every row of the group tabs carries its picture, a mailbox group's, an
+// extension group's and a caller name's each another, and each tab the group
+// icon at its top left, above its list. The screenshots show them.
+TEST_F(console_programSystemGroups, GroupRowsCarryTheirPictureAndThePageItsIcon) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    struct Shown {
+        QWidget* tab;
+        QTableWidget* list;
+        QPushButton* firstButton;
+        const char* name;
+    };
+    const Shown shown[] = {
+        {tabs.mailboxGroups, tabs.mailboxGroups->Groups(), tabs.mailboxGroups->Button(0), "mailbox_groups_with_icons"},
+        {tabs.extensionGroups, tabs.extensionGroups->Groups(), tabs.extensionGroups->Button(0),
+         "extension_groups_with_icons"},
+        {tabs.callerNames, tabs.callerNames->List(), tabs.callerNames->Button(0), "caller_names_with_icons"},
+    };
+    // The unit holds no caller names: one is added as the user does.
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.callerNames));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    std::vector<QImage> pictures;
+    for (const Shown& t : shown) {
+        SCOPED_TRACE(t.name);
+        page->subTabs()->ActivateTab(page->subTabs()->IndexOf(t.tab));
+        QCoreApplication::processEvents();
+        ASSERT_GT(t.list->rowCount(), 0);
+        for (int r = 0; r < t.list->rowCount(); ++r) {
+            const QIcon icon = t.list->model()->index(r, 0).data(Qt::DecorationRole).value<QIcon>();
+            ASSERT_FALSE(icon.isNull()) << "row " << r;
+            const QImage image = icon.pixmap(16, 16).toImage();
+            if (r == 0) pictures.push_back(image);
+            EXPECT_EQ(image, pictures.back()) << "row " << r;
+        }
+        EXPECT_FALSE(t.list->model()->index(0, 1).data(Qt::DecorationRole).isValid());
+        auto* icon = t.tab->findChild<QLabel*>("PageIcon");
+        ASSERT_NE(icon, nullptr);
+        EXPECT_TRUE(icon->isVisible());
+        EXPECT_FALSE(icon->pixmap().isNull());
+        const QRect at(icon->mapTo(t.tab, QPoint(0, 0)), icon->size());
+        EXPECT_LT(at.left(), t.firstButton->mapTo(t.tab, QPoint(0, 0)).x());
+        EXPECT_LE(at.bottom(), t.list->mapTo(t.tab, QPoint(0, 0)).y());
+        Grab(page, t.name);
+    }
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_NE(pictures[0], pictures[1]);
+    EXPECT_NE(pictures[0], pictures[2]);
+    EXPECT_NE(pictures[1], pictures[2]);
+}
+
+// A group refused before apply is shown on its tab, the page brought into
+// view first, before the refusal is said: the box is up over the extension
+// groups with the empty group selected, whether the apply came from another
+// page (File Save takes every open page) or from the page's parameter tab.
+TEST_F(console_programSystemGroups, ARefusalBeforeApplyShowsItsTabBeforeItSaysWhy) {
+    enum class From { OtherPageSave, ParameterTabApply };
+    const std::pair<From, const char*> cases[] = {{From::OtherPageSave, "File Save on the mailbox page"},
+                                                  {From::ParameterTabApply, "Apply on the parameter tab"}};
+    // Off line (Disconnect, nothing edited yet), where File Save takes every
+    // open page's edits into the file.
+    InProcessConsole::AnswerBox(radurad::T("IDMsgRaduradView_cpp14"), "IDYES");
+    ASSERT_TRUE(PickMenuItem(radurad::cmd::kConnect));
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return Window().frame().GetConnectionState() == 1 && Document(); }));
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.extensionGroups));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "91");
+        QTest::keyClicks(dialog->NameEdit(), "Empty");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.extensionGroups->Button(0), Qt::LeftButton);
+    ASSERT_GE(page->logic().Working().FindExtensionGroup("91"), 0);
+    const std::string refusal = schema::FormatTranslatedText("IDMEssageTabExtnGroupPage_07", {91});
+    for (const auto& [from, name] : cases) {
+        SCOPED_TRACE(name);
+        int pageShown = -1;
+        QWidget* tabShown = nullptr;
+        bool tabVisible = false;
+        QString rowSelected;
+        OnNextModal([&](QWidget* box) {
+            pageShown = View()->logic().GetCurrentPageId();
+            tabShown = page->subTabs()->GetActivePage();
+            tabVisible = tabs.extensionGroups->isVisible();
+            const QModelIndexList rows = tabs.extensionGroups->Groups()->selectionModel()->selectedRows();
+            if (rows.size() == 1) rowSelected = rows.front().data().toString();
+            Grab(&Window(), "extension_group_refused_before_apply");
+            AnswerBox(box, QMessageBox::AcceptRole);
+        });
+        const size_t before = Boxes().size();
+        if (from == From::OtherPageSave) {
+            ASSERT_TRUE(ShowPage(radurad::page::kMailboxes));
+            ASSERT_TRUE(PickMenuItem(radurad::cmd::kFileSave));
+        } else {
+            page->subTabs()->ActivateTab(page->subTabs()->IndexOf(page->tree()->parentWidget()));
+            tabs.extensionGroups->Groups()->selectRow(0);
+            ASSERT_TRUE(Apply());
+        }
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(Boxes().size(), before + 1);
+        EXPECT_EQ(Boxes().back(), refusal);
+        EXPECT_EQ(pageShown, radurad::page::kSystemParameters);
+        EXPECT_EQ(tabShown, tabs.extensionGroups);
+        EXPECT_TRUE(tabVisible);
+        EXPECT_EQ(rowSelected, "91");
+    }
+}
+
+}  // namespace

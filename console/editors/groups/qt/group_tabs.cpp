@@ -14,6 +14,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -104,6 +108,90 @@ void SelectRowAlone(QTableWidget* list, int row) {
 void SetRow(QTableWidget* list, int row, const std::vector<std::string>& texts) {
     for (size_t c = 0; c < texts.size(); ++c)
         list->setItem(row, static_cast<int>(c), new QTableWidgetItem(controls::ToDisplayText(texts[c])));
+}
+
+// The two people of a group's picture, drawn into a square of `side` pixels
+// (the front one in the given colours, the one behind it paler).
+void PaintPeople(QPainter& p, int side, const QColor& line, const QColor& fill) {
+    const qreal k = side / 16.0;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(line.lighter(130), k));
+    p.setBrush(fill.lighter(125));
+    p.drawEllipse(QRectF(7.5 * k, 0.5 * k, 5 * k, 5 * k));
+    p.drawRoundedRect(QRectF(6.5 * k, 6 * k, 8 * k, 5 * k), 2.5 * k, 2.5 * k);
+    p.setPen(QPen(line, k));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(2.5 * k, 2.5 * k, 6 * k, 6 * k));
+    p.drawRoundedRect(QRectF(1 * k, 9 * k, 9 * k, 6 * k), 3 * k, 3 * k);
+}
+
+// The 16-pixel picture of a group row: its people with an envelope for a
+// mailbox group, with a telephone handset for an extension group.
+QIcon GroupRowImage(bool extensionGroups) {
+    auto draw = [](bool ext) {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        PaintPeople(p, 16, QColor(0x1F, 0x4E, 0x8C), QColor(0x5B, 0x9B, 0xD5));
+        if (ext) {
+            // A handset: two ear pieces on a curved grip.
+            p.setPen(QPen(QColor(0x2E, 0x2E, 0x2E), 1.6, Qt::SolidLine, Qt::RoundCap));
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRectF(8.5, 7.5, 7, 7), 200 * 16, 140 * 16);
+            p.setBrush(QColor(0x2E, 0x2E, 0x2E));
+            p.drawEllipse(QRectF(8.3, 10.5, 2.4, 2.4));
+            p.drawEllipse(QRectF(13.3, 10.5, 2.4, 2.4));
+        } else {
+            // An envelope with its flap.
+            p.setPen(QPen(QColor(0x8A, 0x5A, 0x00), 1));
+            p.setBrush(QColor(0xFF, 0xE0, 0x8A));
+            p.drawRect(QRectF(8.5, 9.5, 7, 5));
+            p.drawLine(QPointF(8.5, 9.5), QPointF(12, 12.5));
+            p.drawLine(QPointF(15.5, 9.5), QPointF(12, 12.5));
+        }
+        return QIcon(QPixmap::fromImage(img));
+    };
+    static const QIcon kMailbox = draw(false);
+    static const QIcon kExtension = draw(true);
+    return extensionGroups ? kExtension : kMailbox;
+}
+
+// The 16-pixel picture of a caller-name row: a person with the speech
+// bubble of the name announced.
+QIcon CallerNameRowImage() {
+    static const QIcon kImage = [] {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x1F, 0x4E, 0x8C));
+        p.setBrush(QColor(0x5B, 0x9B, 0xD5));
+        p.drawEllipse(QRectF(1.5, 4.5, 6, 6));
+        p.drawRoundedRect(QRectF(0.5, 11, 9, 4.5), 2.5, 2.5);
+        p.setPen(QColor(0x6B, 0x6B, 0x6B));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(8.5, 0.5, 7, 5.5), 2, 2);
+        p.drawLine(QPointF(9.5, 6), QPointF(8, 8));
+        p.drawLine(QPointF(10.5, 3.25), QPointF(13.5, 3.25));
+        return QIcon(QPixmap::fromImage(img));
+    }();
+    return kImage;
+}
+
+// The page's icon at its top left: the people of a group.
+QLabel* PageIcon(QWidget* parent) {
+    constexpr int kSide = 32;
+    QImage img(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        PaintPeople(p, kSide, QColor(0x1F, 0x4E, 0x8C), QColor(0x5B, 0x9B, 0xD5));
+    }
+    auto* icon = new QLabel(parent);
+    icon->setObjectName("PageIcon");
+    icon->setPixmap(QPixmap::fromImage(img));
+    icon->setFixedSize(kSide, kSide);
+    return icon;
 }
 
 // The layout saved under `name`, else under one of the older names the list
@@ -436,6 +524,7 @@ GroupTabWidget::GroupTabWidget(std::unique_ptr<GroupTabLogic> logic, radurad::Me
                                     {"&Members", 1104},
                                     {"&Remove Members", 1105}});
     m_play = AddPlayButton(buttonRow, 1110);
+    static_cast<QHBoxLayout*>(buttonRow->layout())->insertWidget(0, PageIcon(buttonRow));
     layout->addWidget(buttonRow);
     auto* lists = new QHBoxLayout;
     m_groupTitles = {ext ? "IDMEssageTabExtnGroupPage_01" : "IDMessageTabMailboxGroupPage_01",
@@ -585,6 +674,7 @@ void GroupTabWidget::Refill(bool sort) {
     for (int r = 0; r < count; ++r) {
         const CSystemGroup* group = m_logic->Group(GroupOfRow(r));
         SetRow(m_groups, r, {group->number, group->name});
+        m_groups->item(r, 0)->setIcon(GroupRowImage(m_logic->extensionGroups()));
     }
     ShowMembers();
 }
@@ -816,6 +906,9 @@ bool GroupTabWidget::ValidateBeforeApply() {
     int row = -1, member = -1;
     const std::string refusal = m_logic->ValidateBeforeApply(&row, &member);
     if (refusal.empty()) return true;
+    // The rows are selected and the refusal said on the tab in view, not on
+    // a page the user left.
+    if (showTab) showTab();
     if (row >= 0) m_groups->selectRow(RowOfGroup(row));
     if (member >= 0) {
         const auto shown = std::find(m_memberOrder.begin(), m_memberOrder.end(), member);
@@ -834,6 +927,7 @@ CallerNamesTabWidget::CallerNamesTabWidget(std::unique_ptr<CallerNamesLogic> log
     auto* layout = new QVBoxLayout(this);
     QWidget* buttonRow = ButtonRow(this, m_buttons, {{"A&dd", 1104}, {"Dele&te", 1105}, {"Ed&it", 1106}});
     m_play = AddPlayButton(buttonRow, 1112);
+    static_cast<QHBoxLayout*>(buttonRow->layout())->insertWidget(0, PageIcon(buttonRow));
     layout->addWidget(buttonRow);
     m_list = MakeList(this, CallerNameTitles());
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -924,6 +1018,7 @@ void CallerNamesTabWidget::Refill() {
     for (int r = 0; r < count; ++r) {
         const _SysCallerNameAnnouncement* entry = m_logic->Entry(EntryOfRow(r));
         SetRow(m_list, r, {entry->number, entry->name});
+        m_list->item(r, 0)->setIcon(CallerNameRowImage());
     }
 }
 

@@ -116,6 +116,9 @@ public:
     std::function<std::string(const std::vector<std::string>& numbers)> referencesOf;
     // The document whose prompts the edit dialog's recorder reaches.
     radurad::CRaduradDoc* document = nullptr;
+    // Brings this tab into view (its page shown first when another is):
+    // a refusal before apply selects its rows and says why on the tab.
+    std::function<void()> showTab;
 
 protected:
     // Before the members list paints, its cells take the mailboxes' current

@@ -190,6 +190,11 @@ void SystemParameterPageWidget::ShowLogicState() {
         m_tabs->InsertPage(0, Tr("IDTabSystemParameterPage.cpp.MailboxGroup"), m_groupTabs.mailboxGroups);
         m_tabs->InsertPage(1, Tr("IDTabSystemParameterPage.cpp.ExtensionGroup"), m_groupTabs.extensionGroups);
         m_tabs->InsertPage(2, Tr("IDTabSystemParameterPage.cpp.SCNA"), m_groupTabs.callerNames);
+        for (groups::GroupTabWidget* tab : {m_groupTabs.mailboxGroups, m_groupTabs.extensionGroups})
+            tab->showTab = [this, tab] {
+                if (m_view && pageId >= 0) m_view->ShowTabPage(pageId, true);
+                m_tabs->ActivateTab(m_tabs->IndexOf(tab));
+            };
         m_tabs->ActivateTab(0);
     }
 }
