@@ -88,6 +88,9 @@ struct ChartDef {
     // Each bar shows its value's share of this one (summed over the bar's
     // records), in percent.
     FieldRef percentOf;
+    // With percentOf: a bar whose whole is 0 (nothing to take a share of, as
+    // an unlimited capacity) shows no figure instead of 0.0%.
+    bool blankWithoutWhole = false;
     std::string labelPrefix;  // text parameter shown before each bar's label ("Drive" 1)
     std::vector<ChartBarDef> bars;  // fixed bars instead of a bar a record or group
     // Bars run from the left, each on the line of its label object, its
@@ -118,6 +121,7 @@ struct ObjectDef {
     std::string subreport;
     std::vector<SubreportLink> links;
     bool suppressed = false;
+    bool onlyWithoutRecords = false;  // shown only when its scope holds no record ("No Mailboxes")
     bool drill = false;  // a click drills into the group or subreport
 };
 

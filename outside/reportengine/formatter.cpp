@@ -440,6 +440,7 @@ private:
     void AddObject(Band& band, const ObjectDef& od, double dy, AreaKind kind, int level, long record,
                    const GroupInstance* group) {
         if (od.suppressed) return;
+        if (od.onlyWithoutRecords && m_scopeEnd > m_scopeBegin) return;
         RenderedItem item;
         item.rect = od.rect.translated(0, dy);
         item.area = kind;
@@ -671,7 +672,7 @@ private:
             DisplayFormat shown;
             shown.decimals = 1;
             shown.suffix = "%";
-            bar.valueText = FormatNumber(bar.value, shown);
+            bar.valueText = whole > 0 || !chart.blankWithoutWhole ? FormatNumber(bar.value, shown) : std::string();
         };
         const auto add = [&](long r, size_t to, std::optional<DrillTarget> drill) {
             Bar bar;

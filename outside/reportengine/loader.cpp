@@ -644,7 +644,8 @@ private:
             return n.empty() ? prefix + std::to_string(++m_autoNames[prefix]) : n;
         };
         if (type == "text") {
-            m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "text", "font", "align", "color", "drill"});
+            m_r.CheckKeys(o, where,
+                          {"type", "name", "rect", "suppress", "onlyWithoutRecords", "text", "font", "align", "color", "drill"});
             def->kind = ObjectKind::Text;
             def->name = name("Text");
             def->text = m_r.Text(o, "text", where);
@@ -688,7 +689,8 @@ private:
             def->fill = m_r.Color(o, "fill", where, 0);
         } else if (type == "chart") {
             m_r.CheckKeys(o, where, {"type", "name", "rect", "suppress", "value", "label", "labelPrefix", "group",
-                                        "color", "font", "percent", "percentOf", "bars", "horizontal", "barsBy"});
+                                        "color", "font", "percent", "percentOf", "bars", "horizontal", "barsBy",
+                                        "blankWithoutWhole"});
             def->kind = ObjectKind::Chart;
             def->name = name("Chart");
             def->rect = m_r.Rect(o, where);
@@ -716,6 +718,7 @@ private:
                 def->chart.percentOf = ParseRef(whole, where);
                 ResolveLevel(def->chart.percentOf, area, groupLevel);
             }
+            def->chart.blankWithoutWhole = m_r.Bool(o, "blankWithoutWhole", where, false);
             def->chart.groupLevel = m_r.Integer(o, "group", where, 0, 0, static_cast<int>(St().groups.size()));
             if (const std::string by = m_r.Text(o, "barsBy", where); !by.empty()) {
                 if (def->chart.groupLevel > 0 || !def->chart.bars.empty() || def->chart.percentOf.kind != RefKind::None)
@@ -773,6 +776,7 @@ private:
             m_r.Fail(where, "unknown object type '" + type + "' (text, field, line, box, chart, subreport)");
         }
         def->suppressed = m_r.Bool(o, "suppress", where, false);
+        if (type == "text") def->onlyWithoutRecords = m_r.Bool(o, "onlyWithoutRecords", where, false);
         return ReportState::New<ReportObject>(std::move(def));
     }
 

@@ -951,6 +951,24 @@ TEST(Charts, TheMailboxUsageGraphsGiveEachMailboxsOwnShares) {
 // A class of service without a capacity limit gives the capacity 0: the
 // mailbox's used time is "of" the unlimited text, a limited one of its
 // seconds.
+// A mailbox without a capacity limit has no share of it: its used and free
+// bars show no figure (0.0% free would read as a full mailbox). "No
+// Mailboxes" is said only when no mailbox is listed.
+TEST(MailboxUsageTemplate, AnUnlimitedMailboxShowsNoShareAndNoMailboxesIsSaidOnlyWithoutMailboxes) {
+    const auto texts = [](reng::View& view, const std::string& object) {
+        std::vector<std::string> out;
+        for (int p = 1; p <= view.FormatPages(); ++p)
+            for (const reng::RenderedItem& item : view.Page(p).items)
+                if (item.kind == reng::ItemKind::Text && item.objectName == object) out.push_back(item.text);
+        return out;
+    };
+    auto graphs = MailboxUsageReport({{101, 310, 0, {}, {}, {}}, {102, 900, 3600, {}, {}, {}}}, true);
+    EXPECT_EQ(texts(graphs->MainView(), "TimeChart"), (std::vector<std::string>{"", "", "25.0%", "75.0%"}));
+    EXPECT_TRUE(texts(graphs->MainView(), "NoMailboxes").empty());
+    auto none = MailboxUsageReport({}, false);
+    EXPECT_EQ(texts(none->MainView(), "NoMailboxes"), std::vector<std::string>{"No Mailboxes"});
+}
+
 TEST(MailboxUsageTemplate, ACapacityOfNoLimitShowsAsUnlimited) {
     auto report = MailboxUsageReport({{101, 310, 0, {}, {}, {}}, {102, 320, 3600, {}, {}, {}}}, false);
     report->GetParameterFields().Find("StrUnlimited")->SetCurrentValue(Value(std::string("Unlimited")));
