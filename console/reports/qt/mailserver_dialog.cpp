@@ -5,6 +5,9 @@
 #include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "mailsend/mail_format.h"
@@ -91,6 +94,13 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
     }
     connect(buttons, &QDialogButtonBox::accepted, this, &CEmailServerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CEmailServerDlg::reject);
+    // Help opens the help of the dialog's template, as F1 does.
+    setProperty(radurad::kHelpIdProperty, 297u);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (radurad::OpenWindowHelp(*this, false)) return;
+        radurad::QtMessageBoxService own(this);
+        (m_boxes ? m_boxes : &own)->Show(radurad::HelpFailureText(), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

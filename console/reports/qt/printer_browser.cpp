@@ -74,6 +74,7 @@ CBrowseForPrinter::CBrowseForPrinter(QWidget* parent, PrinterSource source)
 }
 
 void CBrowseForPrinter::SetRoot(const std::string& rootName) {
+    if (rootName.empty()) return;
     m_rootName = rootName;
 }
 
@@ -128,6 +129,11 @@ int CBrowseForPrinter::exec() {
 void CBrowseForPrinter::FillTree() {
     m_prompt->setText(BrowserQ(prompt));
     m_tree->clear();
+    // Without a root the tree stays empty: nothing can be selected.
+    if (m_rootName.empty()) {
+        m_selection.clear();
+        return;
+    }
     auto* root = new QTreeWidgetItem(m_tree, QStringList(BrowserQ(m_rootName)));
     root->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
     root->setData(0, kOwnItemRole, true);
@@ -147,13 +153,16 @@ void CBrowseForPrinter::OnSelectionChanged() {
     if (!m_filter) return;
     const QList<QTreeWidgetItem*> items = m_tree->selectedItems();
     if (items.isEmpty()) return;
-    const QVariant name = items.front()->data(0, kNameRole);
-    if (!name.isValid()) {
-        // The folder itself cannot be chosen; OK keeps its state.
+    const QTreeWidgetItem* item = items.front();
+    if (!item->data(0, kOwnItemRole).toBool()) {
+        // No item of ours: nothing is chosen and OK keeps its state.
         m_selection.clear();
         return;
     }
-    m_selection = name.toString().toStdString();
+    // The root is offered to the filter by its name like any printer (the
+    // Reports tab's filter refuses the printers' folder).
+    const QVariant name = item->data(0, kNameRole);
+    m_selection = name.isValid() ? name.toString().toStdString() : m_rootName;
     m_ok->setEnabled(m_filter(m_selection));
 }
 

@@ -1,7 +1,8 @@
 // The printer browser: the printers of the system as a one-level tree below
 // a root item, from which the user picks the printer of scheduled report
-// printing. A filter given by the caller decides which printers may be
-// chosen: OK is enabled only while an accepted printer is selected. A
+// printing. A filter given by the caller decides which items may be chosen
+// (the root by its own name): OK is enabled only while an accepted item is
+// selected. A
 // double-click on an accepted printer runs its default command (its queue in
 // the print system's own pages); a right-click offers that command for the
 // selected item in a menu and lists the printers again afterwards (one added
@@ -43,7 +44,8 @@ public:
     // The page the built-in command opens for a printer (empty: the root).
     static QUrl QueuePageOf(const std::string& printer);
 
-    // The root item's text (the Reports tab names the printers' folder).
+    // The root item's text (the Reports tab names the printers' folder); an
+    // empty name is ignored. Without a root the tree stays empty.
     void SetRoot(const std::string& rootName);
     // A null filter is ignored.
     void SetFilter(Filter filter);
@@ -52,7 +54,8 @@ public:
     int exec() override;
     // Fills the tree again from the source.
     void FillTree();
-    // The selected printer's name; empty when nothing was selected.
+    // The selected item's name (the root's own for the root); empty when
+    // nothing was selected.
     std::string GetSelectedName() const { return m_selection; }
 
     QTreeWidget* Tree() const { return m_tree; }

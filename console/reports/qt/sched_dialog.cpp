@@ -5,8 +5,12 @@
 #include "console/controls/qt/param_tree_view.h"
 #include "console/controls/qt/folder_chooser.h"
 #include "console/controls/qt/text_controls.h"
+#include "console/common/messages.h"
 #include "console/common/shell_text.h"
 #include "console/text/qt/qt_translate.h"
+#include "console/shell/app_commands.h"
+#include "console/shell/qt/qt_message_box.h"
+#include "console/shell/qt/window_help.h"
 #include "console/text/translate.h"
 
 #include <QAbstractButton>
@@ -51,6 +55,13 @@ CReportSchedulerDlg::CReportSchedulerDlg(QWidget* parent) : QDialog(parent) {
     for (QAbstractButton* b : buttons->buttons()) ::controls::PreventContextMenu(b);
     connect(buttons, &QDialogButtonBox::accepted, this, &CReportSchedulerDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CReportSchedulerDlg::reject);
+    // Help opens the help of the dialog's template, as F1 does.
+    setProperty(radurad::kHelpIdProperty, 161u);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
+        if (radurad::OpenWindowHelp(*this, false)) return;
+        radurad::QtMessageBoxService own(this);
+        own.Show(radurad::HelpFailureText(), radurad::mb::kOk);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addWidget(buttons);

@@ -74,8 +74,8 @@ const ScheduledFillRow* FillRowOfType(int type);
 std::vector<int> ScheduledDocumentGroups(int type);
 
 // A kind's table writer: writes the rows of its tables from the data in the
-// database's slot; 1 written, 0 not (the run's changes are then dropped).
-// failed counts the records it refused.
+// database's slot; 1 written, 0 not (what it wrote before the failure is
+// kept, and the run fails). failed counts the records it refused.
 using ScheduledTableWriter = std::function<int(CADODatabaseWrapper& db, uint32_t& failed)>;
 void SetScheduledTableWriter(int type, ScheduledTableWriter writer);
 ScheduledTableWriter GetScheduledTableWriter(int type);

@@ -1,7 +1,7 @@
 // The table writers of the scheduled print, one a report type: each writes
 // the kind's tables from the data the fill handed the database. An error a
-// writer throws ends its write with its message shown; the fill then drops
-// the run's changes.
+// writer throws ends its write with its message shown; the fill then keeps
+// what was written before the error and fails the run.
 #include "console/reports/schedule/scheduled_print.h"
 #include "console/reports/tables/assign_tables.h"
 #include "console/reports/tables/custom_tables.h"

@@ -443,6 +443,8 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
+        // The dialog keeps its own caption, not the routing kind's.
+        EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "CAPTION"));
         // Help and F1 open the routing entry's help page.
         QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_F1);
@@ -477,6 +479,7 @@ TEST_F(console_programSettingsPages, ServiceSettingsRoutingHolidayAndParameter) 
     OnNextModal([&](QWidget* w) {
         auto* dialog = qobject_cast<settingspages::TreeEditDialog*>(w);
         ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle().toStdString(), radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "CAPTION"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("Help"), Qt::LeftButton);
         dialog->SetRootChildValue(0, "Founders day");
         // A holiday has its start (date and time) or its end.

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "console/common/shell_text.h"
 #include "console/controls/models/param_tree_model.h"
 #include "console/controls/qt/grid_view.h"
 #include "console/controls/qt/hyperlink.h"
@@ -530,6 +531,8 @@ TEST_F(SystemRefusals, VpsPortExtensionsAreCheckedInTheirDialog) {
     bool done = false;
     std::string kept;
     OnModal<settingspages::TreeEditDialog>([&](settingspages::TreeEditDialog* d) {
+        // The dialog's own caption, not the link's text.
+        EXPECT_EQ(d->windowTitle().toStdString(), radurad::TS("DIALOGS.IDD_EDIT_PARAMETERS", "CAPTION"));
         CParametersTreeCtrl* tree = d->TreeControl();
         const QModelIndex port = tree->TreeModel()->FindItemByPath(kPort);
         ASSERT_TRUE(port.isValid());

@@ -653,7 +653,7 @@ void ServiceSettingsPageWidget::AddRoute() {
     if (!view->EndEdit(true)) return;
     view->Grid()->CommitAll();
     TreeEditDialog dialog(
-        tab.NewEntryTree(), m_mode->currentText(),
+        tab.NewEntryTree(), QString(),
         [&tab](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), -1); },
         logic().Context().messages, this);
     PrepareRoutingDialog(dialog, mode);
@@ -681,7 +681,7 @@ void ServiceSettingsPageWidget::EditRoute() {
     tab.SelectMode(mode);
     grid.CommitAll();
     TreeEditDialog dialog(
-        entry->tree, m_mode->currentText(),
+        entry->tree, QString(),
         [&tab, index](const CParametersTree& tree) { return tab.CheckNumber(EntryValue(tree, 0), index); },
         logic().Context().messages, this);
     PrepareRoutingDialog(dialog, mode);
@@ -721,8 +721,7 @@ void ServiceSettingsPageWidget::AddHoliday() {
     HolidayTabLogic& tab = logic().Holidays();
     std::string refusal = tab.AddLimitText();
     if (!refusal.empty()) return Show(refusal);
-    TreeEditDialog dialog(tab.NewHolidayTree(), ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
-                          logic().Context().messages, this);
+    TreeEditDialog dialog(tab.NewHolidayTree(), QString(), {}, logic().Context().messages, this);
     PrepareHolidayDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     refusal = tab.AddHoliday(dialog.Result());
@@ -745,8 +744,7 @@ void ServiceSettingsPageWidget::EditHoliday() {
     if (!m_holidayGrid->EndEdit(true)) return;
     const int id = grid.GetItemId(row);
     grid.CommitRow(row);
-    TreeEditDialog dialog(entry->tree, ServiceSettingsTr("IDTabServiceSettingsPage.cpp.HolidaySettings"), {},
-                          logic().Context().messages, this);
+    TreeEditDialog dialog(entry->tree, QString(), {}, logic().Context().messages, this);
     PrepareHolidayDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     tab.EditHoliday(id, dialog.Result());

@@ -25,7 +25,6 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
       m_check(std::move(check)),
       m_messages(messages),
       m_result(std::make_unique<CParametersTree>(tree)) {
-    setWindowTitle(caption);
     setObjectName("TreeEditDialog");
     auto* model = new controls::CParametersTreeModel(m_tree);
     model->SetNotifyHandler([this](controls::CParametersCtrlNotify& n) -> controls::NotifyAnswer {
@@ -58,9 +57,10 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
     m_tree->SetParametersTree(m_result.get());
     m_tree->expandAll();
     resize(520, 420);
-    // The buttons from the dialog's section; the caption stays the caller's.
+    // The caption and buttons from the dialog's section; a caller's caption
+    // replaces the section's.
     ::text::TranslateDialogResource(this, "IDD_EDIT_PARAMETERS");
-    setWindowTitle(caption);
+    if (!caption.isEmpty()) setWindowTitle(caption);
 }
 
 void TreeEditDialog::SetHelpPath(const std::string& path) {

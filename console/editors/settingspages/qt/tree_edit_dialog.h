@@ -30,6 +30,7 @@ class TreeEditDialog : public QDialog {
     Q_OBJECT
 public:
     using Check = std::function<std::string(const CParametersTree& tree)>;
+    // An empty caption keeps the dialog's translated one.
     TreeEditDialog(const CParametersTree& tree, const QString& caption, Check check,
                    radurad::MessageBoxService* messages, QWidget* parent = nullptr);
     ~TreeEditDialog() override;

@@ -339,9 +339,7 @@ bool RunParameterItemDialog(SystemParameterPageWidget& page, int32_t id) {
             break;
         }
         case kVpsPortExtensionId: {
-            settingspages::TreeEditDialog dialog(
-                set.GetVpsPortExtensionTree(), QString::fromStdString(text::GetTranslatedText("IDExtensionNoVPSPort")),
-                nullptr, boxes, &page);
+            settingspages::TreeEditDialog dialog(set.GetVpsPortExtensionTree(), QString(), nullptr, boxes, &page);
             // Each port's extension is checked as it is typed, as on the page.
             dialog.SetValidationMask(schema::VALIDATE_SYSTEM);
             dialog.SetHelpPath("data/16.htm#pg50_200pg-te0304");

@@ -16,11 +16,13 @@
 #include "console/common/message_box_translator.h"
 #include "platform/process.h"
 #include "platform/secret_store.h"
+#include "tests/console/program/help_recorder.h"
 #include "tests/support/private_home.h"
 #include "tests/support/qt_language.h"
 #include "tests/support/read_file.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -199,6 +201,46 @@ TEST_F(console_reports_ScheduleDialogs, SchedulerEditsTheTreeAndTakesAFolderFrom
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(ValueOf(dlg.EditedTree(), 1), newFolder);
+}
+
+// Help in the scheduler and the mail server dialogs opens the help as F1
+// does (the start page: no page is named for them) and leaves the dialog
+// open; without the help the mail server dialog says so.
+TEST_F(console_reports_ScheduleDialogs, HelpButtonsOpenTheHelp) {
+    RecordingBoxes boxes;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>()> make;
+    };
+    const Case cases[] = {
+        {"scheduler", [] { return std::make_unique<CReportSchedulerDlg>(); }},
+        {"mail server", [&boxes] { return std::make_unique<CEmailServerDlg>(nullptr, &boxes); }},
+    };
+    auto clickHelp = [](QDialog& dlg) {
+        auto* buttons = dlg.findChild<QDialogButtonBox*>();
+        QPushButton* help = buttons ? buttons->button(QDialogButtonBox::Help) : nullptr;
+        ASSERT_NE(help, nullptr);
+        QTest::mouseClick(help, Qt::LeftButton);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        programtest::HelpRecorder help({});
+        std::unique_ptr<QDialog> dlg = c.make();
+        dlg->show();
+        clickHelp(*dlg);
+        EXPECT_EQ(help.Opened(), std::vector<std::string>{"pg50_200.htm"});
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    {
+        programtest::NoHelpFolder none;
+        CEmailServerDlg dlg(nullptr, &boxes);
+        dlg.show();
+        boxes.shown.clear();
+        clickHelp(dlg);
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_FALSE(boxes.shown[0].empty());
+        EXPECT_TRUE(dlg.isVisible());
+    }
 }
 
 TEST_F(console_reports_ScheduleDialogs, FolderChooserTakesItsPathCaptionAndTexts) {
@@ -424,7 +466,8 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
     std::vector<std::string> printers = {"Office", "PDF"};
     CBrowseForPrinter dlg(nullptr, [&] { return printers; });
     dlg.SetRoot("Printers");
-    dlg.SetFilter([](const std::string& p) { return p != "Office"; });
+    // As the Reports tab's filter, it refuses the printers' folder.
+    dlg.SetFilter([](const std::string& p) { return p != "Office" && p != "Printers"; });
     dlg.SetFilter({});  // a null filter is ignored
     dlg.prompt = "Choose the printer for scheduled reports:";
     std::vector<std::string> commands;
@@ -445,6 +488,11 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
     EXPECT_TRUE(dlg.OkButton()->isEnabled());
     EXPECT_EQ(dlg.GetSelectedName(), "PDF");
     Shot(dlg, "printer_browser");
+    // The folder itself is offered to the filter too: refused, OK goes off.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root));
+    EXPECT_FALSE(dlg.OkButton()->isEnabled()) << "the printers' folder";
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, PrinterRowCentre(tree, root->child(1)));
+    EXPECT_TRUE(dlg.OkButton()->isEnabled());
 
     // A double-click runs the default command of an accepted printer only;
     // beside the rows nothing runs.
@@ -500,11 +548,24 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
 
     // Without a filter the selection is not recorded.
     CBrowseForPrinter plain(nullptr, [&] { return printers; });
+    plain.SetRoot("Printers");
     plain.FillTree();
     plain.show();
     QTest::mouseClick(plain.Tree()->viewport(), Qt::LeftButton, {},
                       PrinterRowCentre(plain.Tree(), plain.Tree()->topLevelItem(0)->child(0)));
     EXPECT_EQ(plain.GetSelectedName(), "");
+
+    // Without a root (an empty one is ignored) the tree stays empty and OK
+    // ends the dialog with no printer.
+    CBrowseForPrinter rootless(nullptr, [&] { return printers; });
+    rootless.SetRoot("");
+    rootless.SetFilter([](const std::string&) { return true; });
+    rootless.FillTree();
+    rootless.show();
+    EXPECT_EQ(rootless.Tree()->topLevelItemCount(), 0);
+    QTest::mouseClick(rootless.OkButton(), Qt::LeftButton);
+    EXPECT_EQ(rootless.result(), QDialog::Accepted);
+    EXPECT_EQ(rootless.GetSelectedName(), "");
 }
 
 }  // namespace
