@@ -1224,7 +1224,7 @@ TEST_F(console_programSystemDialogs, TheClockDialogFollowsTheTwelveHourSettingAn
 }
 
 // A value part-typed into a clock control (the AM/PM marker begun, a year of
-// three digits) is refused by OK: the dialog stays, the control
+// three digits) is refused by OK and by Enter: the dialog stays, the control
 // shows what was typed and has the focus, the box says why. Completed, the
 // typed values reach the unit, not the ones the controls showed before.
 TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
@@ -1254,10 +1254,12 @@ TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
             const char* begun;     // typed over the section: no whole value yet
             const char* shown;     // what the control shows then
             const char* rest;      // typed after the refusal: whole again
+            bool enter;            // OK by Enter in the control, else a click on OK
             const char* key;
         } const cases[] = {
-            {true, QDateTimeEdit::AmPmSection, "a", "11:59 A", "m", "IDMsgDateTimeDlgPartTime"},
-            {false, QDateTimeEdit::YearSection, "202", "29/02/202", "8", "IDMsgDateTimeDlgPartDate"},
+            {true, QDateTimeEdit::AmPmSection, "a", "11:59 A", "m", false, "IDMsgDateTimeDlgPartTime"},
+            {false, QDateTimeEdit::YearSection, "202", "29/02/202", "8", false, "IDMsgDateTimeDlgPartDate"},
+            {true, QDateTimeEdit::AmPmSection, "p", "11:59 P", "m", true, "IDMsgDateTimeDlgPartTime"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.key);
@@ -1272,7 +1274,10 @@ TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
                 said = box->text().toStdString();
                 SyspagesClickBoxOk(box);
             });
-            QTest::mouseClick(ok, Qt::LeftButton);
+            if (c.enter)
+                QTest::keyClick(control, Qt::Key_Return);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
             ASSERT_TRUE(WaitFor([&] { return !said.empty(); }, 5000));
             EXPECT_EQ(said, text::FormatTranslatedText(c.key, {c.shown}));
             EXPECT_TRUE(d->isVisible());
@@ -1283,7 +1288,7 @@ TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
             QTest::keyClicks(control, c.rest);
             EXPECT_TRUE(control->hasAcceptableInput()) << control->text().toStdString();
         }
-        EXPECT_EQ(d->timeEdit()->text(), "11:59 AM");
+        EXPECT_EQ(d->timeEdit()->text(), "11:59 PM");
         EXPECT_EQ(d->dateEdit()->text(), "29/02/2028");
         QTest::mouseClick(ok, Qt::LeftButton);
         done = true;
@@ -1295,7 +1300,7 @@ TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
     QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(clockItem).center());
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(Unit().table(50), (Bytes{28, 2, 29, 11, 59, 0x11}));
+    EXPECT_EQ(Unit().table(50), (Bytes{28, 2, 29, 23, 59, 0x11}));
 }
 
 // The unit holds back its clock's data: the progress window shows

@@ -29,6 +29,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,10 +281,25 @@ void DateTimeDialog::WatchTyping(Typed& typed) {
     connect(line, &QLineEdit::textEdited, this, [&typed, control](const QString& text) {
         typed.partial = control->hasAcceptableInput() ? QString() : text;
     });
-    // A value the control takes (an arrow key, the wheel) is whole.
-    connect(control, &QDateTimeEdit::dateTimeChanged, this, [&typed, control] {
-        if (control->hasAcceptableInput()) typed.partial.clear();
-    });
+    control->installEventFilter(this);
+}
+
+bool DateTimeDialog::eventFilter(QObject* watched, QEvent* e) {
+    for (Typed* typed : {&m_typedDate, &m_typedTime}) {
+        if (watched != typed->control) continue;
+        const auto* key = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+        const int k = key ? key->key() : 0;
+        // Before the control goes back to its last whole value: Enter (which
+        // goes on to OK) and the focus leaving it (for a click on OK).
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || e->type() == QEvent::FocusOut) {
+            if (!typed->control->hasAcceptableInput()) typed->partial = typed->control->text();
+        } else if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown ||
+                   e->type() == QEvent::Wheel || e->type() == QEvent::MouseButtonPress) {
+            // A step (keys, wheel, the control's arrows) leaves a whole value.
+            typed->partial.clear();
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void DateTimeDialog::accept() {

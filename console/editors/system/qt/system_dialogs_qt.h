@@ -87,6 +87,9 @@ public:
     // Refused, the dialog open, while a control shows a part-typed value.
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     // What the user typed into a control that is no whole value (empty: its
     // text is its value). The control puts its last whole value back when
