@@ -373,8 +373,9 @@ bool CTabCOSPage::ConfirmClosePage() {
     if (!ApplyPageData()) return false;
     if (m_context.isConnected && m_context.isConnected()) {
         if (m_context.markChanged) m_context.markChanged();
-        // A failed write keeps the page open (the failure was reported).
-        if (!m_context.writeGroup || m_context.writeGroup() != 1) return false;
+        // The document reports a failed write and keeps the group marked to
+        // be written; the page closes either way.
+        if (m_context.writeGroup) m_context.writeGroup();
     }
     return true;
 }

@@ -7,6 +7,7 @@
 #include "console/shell/qt/sec_tab_ctrl.h"
 #include "console/schema/schema_text.h"
 #include "tests/console/program/inprocess_console.h"
+#include "tests/console/program/tree_keys.h"
 #include "tests/support/qt_menus.h"
 
 #include <QAbstractButton>
@@ -556,11 +557,10 @@ TEST_F(console_programPageLinks, TheTimeFrameDialogShowsTheWholeDayAndSaysWhyItR
                 << "day " << d;
 }
 
-// A service group without an interview mailbox: "Edit the interview
-// mailbox" opens the editor of its number, the number typed (mailbox 101's
-// interview mailbox, given on the mailboxes' page) chooses the option, and
-// the unit holds it.
-TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
+// "Edit the interview mailbox" shows the mailbox editor, whether the
+// group's incoming call service names an interview mailbox or not (and the
+// mailboxes have interview mailboxes to name): no editor opens in the tree.
+TEST_F(console_programPageLinks, TheInterviewMailboxLinkShowsTheMailboxEditor) {
     ASSERT_TRUE(ShowPage(0));
     auto* mailboxes = qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget());
     ASSERT_NE(mailboxes, nullptr);
@@ -573,39 +573,37 @@ TEST_F(console_programPageLinks, TheInterviewMailboxLinkLetsItsNumberBeTyped) {
     ASSERT_TRUE(PressPageButton("ID_PAGE_OK"));
     ASSERT_TRUE(WaitIdle());
 
-    ASSERT_TRUE(ShowPage(2));
-    auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
-    ASSERT_NE(page, nullptr);
-    controls::CParametersTreeCtrl& tree = *page->groupTree();
-    controls::CParametersTreeModel& model = *tree.TreeModel();
-    const QModelIndex incoming = model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
-    ASSERT_TRUE(incoming.isValid());
-    tree.setCurrentIndex(incoming);
-    QApplication::processEvents();
-    ClickLink(page->interviewLink());
-    QApplication::processEvents();
-    const QModelIndex interview = model.GetChildN(incoming, 2);
-    EXPECT_EQ(tree.currentIndex().siblingAtColumn(0), interview);
-    auto* editor = qobject_cast<QLineEdit*>(tree.OpenEditor());
-    ASSERT_NE(editor, nullptr) << "the interview mailbox's number has no editor";
-    QTest::keyClicks(editor, "150");
-    QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(model.GetItemCheck(interview), 1);
-    Grab(page, "interview_mailbox_typed");
-    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
-    ASSERT_TRUE(WaitIdle());
-    CEncoderDecoder codec;
-    CTrunkPortParams reread;
-    ASSERT_EQ(reread.Decode(&codec, UnitAdmin().get()), 1);
-    CParametersTree& group = reread.GetServiceGroup(0)->tree;
-    CParametersNode* service =
-        group.GetParameterNodeByID("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
-    ASSERT_NE(service, nullptr);
-    int option = -1;
-    CParametersNode* chosen = group.GetRadioCheck(group.GetChildItem(service), &option);
-    ASSERT_NE(chosen, nullptr);
-    EXPECT_EQ(option, 2);
-    EXPECT_EQ((*chosen)->GetValueAsString().str(), "150");
+    for (const char* named : {"", "150"}) {
+        SCOPED_TRACE(std::string("interview mailbox \"") + named + "\"");
+        ASSERT_TRUE(ShowPage(2));
+        auto* page = qobject_cast<ports::PortTrunkPageWidget*>(CurrentPageWidget());
+        ASSERT_NE(page, nullptr);
+        controls::CParametersTreeCtrl& tree = *page->groupTree();
+        controls::CParametersTreeModel& model = *tree.TreeModel();
+        const QModelIndex incoming =
+            model.FindItemByPath("IDServGroup|IDCallServ|IDCallServForNight|IDIncomingCallService");
+        ASSERT_TRUE(incoming.isValid());
+        const QModelIndex interview = model.GetChildN(incoming, 2);
+        ASSERT_EQ(interview.siblingAtColumn(1).data().toString(), "");
+        if (*named) {
+            auto* editor = qobject_cast<QLineEdit*>(treekeys::OpenEditor(&tree, interview));
+            ASSERT_NE(editor, nullptr);
+            QTest::keyClicks(editor, named);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+            if (QWidget* open = tree.OpenEditor()) QTest::keyClick(open, Qt::Key_Escape);
+            ASSERT_EQ(interview.siblingAtColumn(1).data().toString(), named);
+        }
+        // The incoming call service clicked: the links offer their editors.
+        tree.scrollTo(incoming);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(incoming).center());
+        QApplication::processEvents();
+        ASSERT_TRUE(page->interviewLink()->IsLinkEnabled());
+        ClickLink(page->interviewLink());
+        EXPECT_TRUE(WaitFor([&] { return View()->logic().GetCurrentPageId() == radurad::page::kMailboxes; }, 10000));
+        EXPECT_NE(qobject_cast<mailboxes::CMailboxEditorPageWidget*>(CurrentPageWidget()), nullptr);
+        EXPECT_EQ(tree.OpenEditor(), nullptr) << "the link opened an editor in the tree";
+    }
 }
 
 TEST_F(console_programPageLinks, AFailingServiceGroupIsSelectedWhenThePageIsApplied) {

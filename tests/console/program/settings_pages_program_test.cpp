@@ -1721,6 +1721,118 @@ TEST_F(console_programSettingsPages, AnOpenClassWindowKeepsTheTabAndEachClassHas
     ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(8) == nullptr; }, 5000));
 }
 
+// A class's window refuses a name another class has, as the grid does: typed
+// into the window, and on OK when the grid gave the name to another class
+// after it was typed there. The unit never holds two classes of one name.
+TEST_F(console_programSettingsPages, AClassWindowRefusesANameAnotherClassHas) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
+    const std::string name5 = cells.Text(4, 1), name7 = cells.Text(6, 1);
+    ASSERT_FALSE(name7.empty());
+    // Classes 3 and 5 open in their windows from the Edit button.
+    auto open = [&](int index) -> mailboxes::CosParametersPage* {
+        cells.Click(index, 1);
+        QTest::mouseClick(page->EditButton(), Qt::LeftButton);
+        radurad::CVMPropertySheet* sheet = page->OpenSheet(index);
+        if (!sheet) return nullptr;
+        auto* classPage = qobject_cast<mailboxes::CosParametersPage*>(sheet->GetPage(0));
+        if (classPage) WaitFor([&] { return classPage->model()->ItemCount() > 0; }, 5000);
+        return classPage;
+    };
+    auto nameItem = [](mailboxes::CosParametersPage* p) { return p->model()->index(0, 0, p->model()->index(0, 0)); };
+    auto shownName = [&](mailboxes::CosParametersPage* p) {
+        return nameItem(p).siblingAtColumn(1).data().toString().toStdString();
+    };
+    mailboxes::CosParametersPage* third = open(2);
+    mailboxes::CosParametersPage* fifth = open(4);
+    ASSERT_NE(third, nullptr);
+    ASSERT_NE(fifth, nullptr);
+
+    // Class 7's name typed in class 5's window: refused with the grid's text.
+    const std::string taken7 = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {name7.c_str(), 7});
+    size_t boxes = Boxes().size();
+    InProcessConsole::AnswerBox(taken7, "IDOK");
+    treekeys::Type(fifth->treeCtrl(), nameItem(fifth), QString::fromStdString(name7));
+    ASSERT_TRUE(WaitFor([&] { return Boxes().size() > boxes; }, 5000));
+    EXPECT_NE(Boxes().back().find(taken7), std::string::npos) << Boxes().back();
+    EXPECT_EQ(shownName(fifth), name5);
+    QTest::mouseClick(page->OpenSheet(4)->button(radurad::sheet_button::kOk), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(4) == nullptr; }, 5000));
+    EXPECT_EQ(cells.Text(4, 1), name5);
+
+    // A name typed in class 3's window, then given to class 7 in the grid:
+    // the window's OK refuses it and the window stays.
+    treekeys::Type(third->treeCtrl(), nameItem(third), "Evening");
+    ASSERT_EQ(shownName(third), "Evening");
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(6, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Evening");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(6, 1) == "Evening"; }, 5000));
+    const std::string taken3 = schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {"Evening", 7});
+    boxes = Boxes().size();
+    InProcessConsole::AnswerBox(taken3, "IDOK");
+    QPointer<radurad::CVMPropertySheet> sheet3 = page->OpenSheet(2);
+    ASSERT_FALSE(sheet3.isNull());
+    QTest::mouseClick(sheet3->button(radurad::sheet_button::kOk), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return Boxes().size() > boxes; }, 5000));
+    EXPECT_NE(Boxes().back().find(taken3), std::string::npos) << Boxes().back();
+    QApplication::processEvents();
+    EXPECT_EQ(page->OpenSheet(2), sheet3.data());
+    EXPECT_NE(cells.Text(2, 1), "Evening");
+    QTest::mouseClick(sheet3->button(radurad::sheet_button::kCancel), Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return page->OpenSheet(2) == nullptr; }, 5000));
+
+    // The unit: class 7 alone is "Evening"; class 5 kept its name.
+    ASSERT_TRUE(PressPageButton("ID_PAGE_APPLY"));
+    ASSERT_TRUE(WaitIdle());
+    for (int c = 0; c < 64; ++c) EXPECT_EQ(UnitClass(c).find("Evening") != std::string::npos, c == 6) << c + 1;
+    EXPECT_NE(UnitClass(4).find(name5), std::string::npos);
+    EXPECT_EQ(UnitClass(4).find(name7), std::string::npos);
+}
+
+// After a PBX change marked the page, Cancel and Yes write the classes; a
+// write the unit refuses is reported by the document, the page closes all
+// the same, and the document keeps the classes marked to be written.
+TEST_F(console_programSettingsPages, TheClassOfServicePageClosesAfterARefusedWriteOfItsClasses) {
+    ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
+    auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    const CosCells cells(page);
+    ASSERT_EQ(cells.Model().GetItemCount(), 64);
+    const std::optional<unitsim::Bytes> before = Unit().table(radurad::unit_table::kClassesOfService);
+    auto* editor = qobject_cast<QLineEdit*>(cells.OpenEditor(4, 1));
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Sales");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return cells.Text(4, 1) == "Sales"; }, 5000));
+    // The mark the PBX parameters page sets after an integration change (on
+    // line that page clears it once the user confirmed the change there).
+    page->logic().SetChangedByPbx(1);
+    unitsim::Faults refuse = Unit().faults();
+    refuse.ngAtTableWrite = 1;
+    Unit().setFaults(refuse);
+    InProcessConsole::AnswerBox(schema::GetTranslatedText("IDMsgTabCOSPage_cpp3"), "IDYES");
+    std::string reported;
+    OnModal<QMessageBox>([&](QMessageBox* box) {
+        reported = box->text().toStdString();
+        box->accept();
+    });
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+    refuse.ngAtTableWrite = 0;
+    Unit().setFaults(refuse);
+    EXPECT_FALSE(reported.empty()) << "the refused write was not reported";
+    EXPECT_EQ(View()->logic().FindTabPage(radurad::page::kClassesOfService), nullptr) << "the page stayed open";
+    EXPECT_EQ(Unit().table(radurad::unit_table::kClassesOfService), before);
+    EXPECT_NE(Document()->GroupDirty(radurad::group::kClassesOfService), 0u);
+}
+
 TEST_F(console_programSettingsPages, ClassOfServiceCopyPasteAndUndoFromTheEditMenu) {
     ASSERT_TRUE(ShowPage(radurad::page::kClassesOfService));
     auto* page = dynamic_cast<settingspages::CosPageWidget*>(CurrentPageWidget());

@@ -1223,6 +1223,86 @@ TEST_F(console_programSystemDialogs, TheClockDialogFollowsTheTwelveHourSettingAn
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x11}));
 }
 
+// A value part-typed into a clock control (the AM/PM marker begun, a year of
+// three digits) is refused by OK and by Enter: the dialog stays, the control
+// shows what was typed and has the focus, the box says why. Completed, the
+// typed values reach the unit, not the ones the controls showed before.
+TEST_F(console_programSystemDialogs, TheClockDialogRefusesAValuePartTyped) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const QModelIndex format = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDTimeFormat");
+    ASSERT_TRUE(format.isValid());
+    page->tree()->scrollTo(format);
+    page->tree()->setCurrentIndex(format);
+    QApplication::processEvents();
+    page->tree()->ShowEditor(format);
+    ASSERT_TRUE(testsupport::ChooseComboText(
+        qobject_cast<QComboBox*>(page->tree()->OpenEditor()),
+        QString::fromStdString(text::GetTranslatedText("IDMessageTabParametersPage_02"))));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->tree()->EndEdit(true));
+    QApplication::processEvents();
+
+    Unit().setTable(50, Bytes{24, 2, 29, 23, 59, 0x11});
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        ASSERT_EQ(d->timeEdit()->text(), "11:59 PM");
+        QPushButton* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        struct Case {
+            bool time;
+            QDateTimeEdit::Section section;
+            const char* begun;     // typed over the section: no whole value yet
+            const char* shown;     // what the control shows then
+            const char* rest;      // typed after the refusal: whole again
+            bool enter;            // OK by Enter in the control, else a click on OK
+            const char* key;
+        } const cases[] = {
+            {true, QDateTimeEdit::AmPmSection, "a", "11:59 A", "m", false, "IDMsgDateTimeDlgPartTime"},
+            {false, QDateTimeEdit::YearSection, "202", "29/02/202", "8", false, "IDMsgDateTimeDlgPartDate"},
+            {true, QDateTimeEdit::AmPmSection, "p", "11:59 P", "m", true, "IDMsgDateTimeDlgPartTime"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.key);
+            QDateTimeEdit* control = c.time ? static_cast<QDateTimeEdit*>(d->timeEdit()) : d->dateEdit();
+            control->setFocus();
+            control->setSelectedSection(c.section);
+            QTest::keyClick(control, Qt::Key_Backspace);
+            QTest::keyClicks(control, c.begun);
+            ASSERT_EQ(control->text(), c.shown);
+            std::string said;
+            On<QMessageBox>([&](QMessageBox* box) {
+                said = box->text().toStdString();
+                SyspagesClickBoxOk(box);
+            });
+            if (c.enter)
+                QTest::keyClick(control, Qt::Key_Return);
+            else
+                QTest::mouseClick(ok, Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return !said.empty(); }, 5000));
+            EXPECT_EQ(said, text::FormatTranslatedText(c.key, {c.shown}));
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(control->text(), c.shown);
+            // The dialog's focus (the offscreen platform activates no window again).
+            QWidget* focus = d->focusWidget();
+            EXPECT_TRUE(focus == control || control->isAncestorOf(focus));
+            QTest::keyClicks(control, c.rest);
+            EXPECT_TRUE(control->hasAcceptableInput()) << control->text().toStdString();
+        }
+        EXPECT_EQ(d->timeEdit()->text(), "11:59 PM");
+        EXPECT_EQ(d->dateEdit()->text(), "29/02/2028");
+        QTest::mouseClick(ok, Qt::LeftButton);
+        done = true;
+    });
+    const QModelIndex clockItem = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(clockItem.isValid());
+    page->tree()->scrollTo(clockItem);
+    QApplication::processEvents();
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(clockItem).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{28, 2, 29, 23, 59, 0x11}));
+}
+
 // The unit holds back its clock's data: the progress window shows
 // its Cancel, and the user's Cancel, Escape or the window's close ends the
 // read at once (not at the receive time-out of minutes), with no date

@@ -873,8 +873,30 @@ bool CosParametersPage::OnSetActive() {
     return true;
 }
 
+CParametersNode* CosParametersPage::NameNode() const {
+    return m_model->GetItemNode(m_model->index(0, 0, m_model->index(0, 0)));
+}
+
+std::string CosParametersPage::NameTaken(const std::string& name) const {
+    const int other = m_nameOwner ? m_nameOwner(name) : -1;
+    return other < 0 ? std::string() : schema::FormatTranslatedText("IDMsgTabCOSPageNameTaken", {name.c_str(), other + 1});
+}
+
 bool CosParametersPage::OnApply() {
     if (!m_activated) return true;  // never shown: nothing of it was edited
+    if (m_nameOwner) {
+        // A refused value keeps the window open, as does a name another
+        // class took in the grid since it was typed here.
+        if (!m_tree->EndEdit(true)) return false;
+        CParametersNode* name = NameNode();
+        if (name && name->GetParameterDescriptor()) {
+            const std::string refusal = NameTaken((*name)->GetValueAsString().str());
+            if (!refusal.empty()) {
+                m_tree->ShowItemMessage(name, refusal, radurad::mb::kOk);
+                return false;
+            }
+        }
+    }
     SaveToTarget();
     if (m_doc) {
         m_doc->MarkGroupDirty(radurad::group::kClassesOfService);
@@ -892,9 +914,13 @@ NotifyAnswer CosParametersPage::OnNotify(CParametersCtrlNotify& n) {
         case controls::kNotifyValueChanging:
             m_changed = true;
             return std::nullopt;
-        case controls::kNotifyValidate:
+        case controls::kNotifyValidate: {
             if (auto m = GetValidateParams().ValidateCOSParam(n.node, n.text)) return m->text;
+            // No two classes share a name.
+            if (m_nameOwner && n.node && n.node == NameNode())
+                if (std::string refusal = NameTaken(n.text); !refusal.empty()) return refusal;
             return std::nullopt;
+        }
         case controls::kNotifySelChanged: {
             const DetailsLink link = CosDetailsLink(n.node);
             m_details->setText(Q(link.text));

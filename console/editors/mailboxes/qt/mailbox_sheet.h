@@ -5,7 +5,9 @@
 // Cancel leaves it as it was.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "console/controls/models/params_notify.h"
 #include "console/editors/mailboxes/mailbox_properties_hook.h"
@@ -209,6 +211,9 @@ public:
     CParametersTree& WorkingTree() { return m_working; }
     void SetTarget(CParametersTree* target) { m_target = target; }
     void SetHostPage(MailboxParametersPage* host) { m_host = host; }
+    // Which other class (0-based) has a name already, -1 for none: set, the
+    // page refuses a taken name for its class, typed or on OK.
+    void SetNameOwner(std::function<int(const std::string& name)> owner) { m_nameOwner = std::move(owner); }
     controls::CParametersTreeCtrl* treeCtrl() const { return m_tree; }
     controls::CParametersTreeModel* model() const { return m_model; }
     bool Changed() const { return m_changed; }
@@ -224,8 +229,13 @@ public:
 private:
     controls::NotifyAnswer OnNotify(controls::CParametersCtrlNotify& n);
     void OnDetailsLink();
+    // The class's name item as the control shows it (null before it shows).
+    CParametersNode* NameNode() const;
+    // The refusal of a name another class has, empty when it is free.
+    std::string NameTaken(const std::string& name) const;
 
     radurad::CRaduradDoc* m_doc;
+    std::function<int(const std::string& name)> m_nameOwner;
     CParametersTree m_working;
     CParametersTree* m_target = nullptr;
     MailboxParametersPage* m_host = nullptr;

@@ -221,11 +221,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_interviewLink = link("interviewLink");
     m_customLink = link("customServiceLink");
     connect(m_interviewLink, &controls::CHyperLink::clicked, this, [this] {
-        if (!m_linksEnabled) return;
-        // No interview mailbox named yet: its number is typed here when the
-        // mailboxes have interview mailboxes to name; one named already, or
-        // none to name, is edited on the mailboxes' page.
-        if (!EditInterviewMailbox() && m_showPage) m_showPage(radurad::page::kMailboxes, -1);
+        // The interview mailbox is set up on the mailboxes' page (in the
+        // quick setup, its mailbox step); the number itself is typed in the tree.
+        if (m_linksEnabled && m_showPage) m_showPage(radurad::page::kMailboxes, -1);
     });
     connect(m_customLink, &controls::CHyperLink::clicked, this, [this] {
         if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
@@ -354,26 +352,6 @@ void PortTrunkPageWidget::ShowLinks(const CParametersNode* node) {
     };
     show(m_interviewLink, "IDEditMailboxSettingsInterview");
     show(m_customLink, "IDEditCustomService");
-}
-
-bool PortTrunkPageWidget::EditInterviewMailbox() {
-    // The incoming call service selected: its "Interview Mailbox" option with
-    // the editor of its number open, where the administrator types it.
-    const QModelIndex service = m_tree->currentIndex().siblingAtColumn(0);
-    const QModelIndex interview = m_model->GetChildN(service, kInterviewChild);
-    CParametersNode* node = m_model->GetItemNode(interview);
-    if (!node || !node->GetParameterDescriptor() || !(*node)->GetValueAsString().str().empty()) return false;
-    radurad::CRaduradDoc* doc = logic().Document();
-    if (!doc) return false;
-    CMailboxList& mailboxes = doc->Groups().Mailboxes();
-    bool any = false;
-    for (int i = 0; i < mailboxes.GetCount() && !any; ++i)
-        any = !mailboxes.GetFieldText(i, CMailboxList::kInterviewMailbox).empty();
-    if (!any) return false;
-    if (!m_tree->SelectNode(interview)) return false;
-    m_tree->scrollTo(interview);
-    m_tree->ShowEditor(interview);
-    return true;
 }
 
 bool PortTrunkPageWidget::EditTimeFrame(CParametersNode* node) {

@@ -69,10 +69,6 @@ public:
     // The time frames of a service group (its "Time Frame" item) in their
     // dialog; true when they were changed.
     bool EditTimeFrame(CParametersNode* node);
-    // The link "Edit the interview mailbox" while the selected incoming call
-    // service names no interview mailbox and the mailboxes have some: that
-    // number's row selected with its editor open. False otherwise.
-    bool EditInterviewMailbox();
 
     // Assigns as the controls say; false when refused (the message shown).
     bool AssignFromControls();

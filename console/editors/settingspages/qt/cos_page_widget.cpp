@@ -191,6 +191,10 @@ void CosPageWidget::EditClass() {
     auto* classPage = new mailboxes::CosParametersPage(m_doc, sheet);
     classPage->WorkingTree() = *tree;
     classPage->SetTarget(tree);
+    // Its name is refused when another class has it, as in the grid.
+    classPage->SetNameOwner([page = QPointer<CosPageWidget>(this), index](const std::string& name) {
+        return page ? page->logic().ClassNamed(name, index) : -1;
+    });
     sheet->AddPage(classPage);
     m_sheets[index] = sheet;
     page.SheetOpened(index);

@@ -18,6 +18,7 @@
 #include "console/common/message_box.h"
 #include "console/common/messages.h"
 #include "console/shell/view_logic.h"
+#include "console/text/text_format.h"
 #include "console/text/text_lookup.h"
 #include "console/controls/qt/text_controls.h"
 #include "console/text/qt/qt_translate.h"
@@ -28,6 +29,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -230,8 +232,9 @@ bool SetDateTimeCtrlRange(QDateTimeEdit* control) {
     return control->minimumDate() == first && control->maximumDate() == last;
 }
 
-DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidget* parent)
-    : QDialog(parent), m_record(record) {
+DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour,
+                               std::function<void(const std::string&)> message, QWidget* parent)
+    : QDialog(parent), m_record(record), m_show(std::move(message)) {
     setObjectName("dateTimeDialog");
     setWindowTitle(SystemDialogTr("IDDateTimeDlgTitle"));
     const ClockValues v = ClockFromRecord(record);
@@ -263,9 +266,59 @@ DateTimeDialog::DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidge
     form->addRow(buttons);
     // The caption and the labels as the dialog's section names them.
     ::text::TranslateDialogResource(this, "IDD_SYSTEM_DATE_TIME");
+    m_typedDate.control = m_date;
+    m_typedTime.control = m_time;
+    WatchTyping(m_typedDate);
+    WatchTyping(m_typedTime);
+}
+
+void DateTimeDialog::WatchTyping(Typed& typed) {
+    QDateTimeEdit* control = typed.control;
+    QLineEdit* line = control->findChild<QLineEdit*>();
+    if (!line) return;
+    // Only the user's keys edit the text; the control's own return to its
+    // last whole value sets it and leaves what was typed on record.
+    connect(line, &QLineEdit::textEdited, this, [&typed, control](const QString& text) {
+        typed.partial = control->hasAcceptableInput() ? QString() : text;
+    });
+    control->installEventFilter(this);
+}
+
+bool DateTimeDialog::eventFilter(QObject* watched, QEvent* e) {
+    for (Typed* typed : {&m_typedDate, &m_typedTime}) {
+        if (watched != typed->control) continue;
+        const auto* key = e->type() == QEvent::KeyPress ? static_cast<QKeyEvent*>(e) : nullptr;
+        const int k = key ? key->key() : 0;
+        // Before the control goes back to its last whole value: Enter (which
+        // goes on to OK) and the focus leaving it (for a click on OK).
+        if (k == Qt::Key_Return || k == Qt::Key_Enter || e->type() == QEvent::FocusOut) {
+            if (!typed->control->hasAcceptableInput()) typed->partial = typed->control->text();
+        } else if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown ||
+                   e->type() == QEvent::Wheel || e->type() == QEvent::MouseButtonPress) {
+            // A step (keys, wheel, the control's arrows) leaves a whole value.
+            typed->partial.clear();
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void DateTimeDialog::accept() {
+    for (Typed* typed : {&m_typedDate, &m_typedTime}) {
+        if (typed->partial.isEmpty()) continue;
+        // Why, then the part-typed text back in its control (the box took
+        // the focus, and the control its last whole value), the focus on it.
+        const QString partial = typed->partial;
+        if (m_show)
+            m_show(text::FormatTranslatedText(
+                typed == &m_typedDate ? "IDMsgDateTimeDlgPartDate" : "IDMsgDateTimeDlgPartTime",
+                {partial.toStdString().c_str()}));
+        typed->control->setFocus();
+        if (QLineEdit* line = typed->control->findChild<QLineEdit*>()) {
+            line->setText(partial);
+            line->end(false);
+        }
+        return;
+    }
     ClockValues v;
     v.year = m_date->date().year();
     v.month = m_date->date().month();
@@ -280,7 +333,7 @@ bool RunDateTimeCommand(radurad::CRaduradDoc& doc, bool twelveHour, QWidget* par
     return doc.EditUnitClock([&](radurad::ClockRecord& clock) {
         ClockBytes record;
         std::memcpy(record.data(), clock.data(), record.size());
-        DateTimeDialog dialog(record, twelveHour, parent);
+        DateTimeDialog dialog(record, twelveHour, DocumentMessages(doc), parent);
         if (dialog.exec() != QDialog::Accepted) return false;
         std::memcpy(clock.data(), dialog.Record().data(), record.size());
         return true;

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class QComboBox;
 class QDateEdit;
@@ -78,16 +79,33 @@ private:
 class DateTimeDialog : public QDialog {
     Q_OBJECT
 public:
-    DateTimeDialog(const ClockBytes& record, bool twelveHour, QWidget* parent = nullptr);
+    DateTimeDialog(const ClockBytes& record, bool twelveHour, std::function<void(const std::string&)> message = {},
+                   QWidget* parent = nullptr);
     const ClockBytes& Record() const { return m_record; }
     QDateEdit* dateEdit() const { return m_date; }
     QTimeEdit* timeEdit() const { return m_time; }
+    // Refused, the dialog open, while a control shows a part-typed value.
     void accept() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
+    // What the user typed into a control that is no whole value (empty: its
+    // text is its value). The control puts its last whole value back when
+    // it loses the focus or takes Enter; OK must not take that one.
+    struct Typed {
+        QDateTimeEdit* control;
+        QString partial;
+    };
+    void WatchTyping(Typed& typed);
+
     ClockBytes m_record;
+    std::function<void(const std::string&)> m_show;
     QDateEdit* m_date;
     QTimeEdit* m_time;
+    Typed m_typedDate{};
+    Typed m_typedTime{};
 };
 
 // Runs the dialogs on a document (user-interface thread).

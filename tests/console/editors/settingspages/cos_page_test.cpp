@@ -223,7 +223,7 @@ TEST_F(CosPageTest, EditsReachTheDocumentOnlyOnApply) {
 
 // After a PBX change the page asks on cancel whether its classes go to the
 // unit: Cancel keeps it open, No closes it unwritten, Yes copies the edits
-// into the document and, on line, writes them (a failed write keeps it open).
+// into the document and, on line, writes them (closing after a failed write too).
 TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
     struct Case {
         uint32_t changedByPbx;
@@ -236,7 +236,7 @@ TEST_F(CosPageTest, ACancelAfterAPbxChangeAsksWhetherToWriteTheClasses) {
     } const cases[] = {
         {0, radurad::mb::kIdYes, true, 1, true, false, 0}, {1, radurad::mb::kIdCancel, true, 1, false, false, 0},
         {1, radurad::mb::kIdNo, true, 1, true, false, 0},  {1, radurad::mb::kIdYes, true, 1, true, true, 1},
-        {1, radurad::mb::kIdYes, false, 1, true, true, 0}, {1, radurad::mb::kIdYes, true, 0, false, true, 1},
+        {1, radurad::mb::kIdYes, false, 1, true, true, 0}, {1, radurad::mb::kIdYes, true, 0, true, true, 1},
     };
     for (const Case& c : cases) {
         CosWorkingSet doc;
