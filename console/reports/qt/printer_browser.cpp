@@ -154,8 +154,8 @@ void CBrowseForPrinter::OnSelectionChanged() {
     const QList<QTreeWidgetItem*> items = m_tree->selectedItems();
     if (items.isEmpty()) return;
     const QTreeWidgetItem* item = items.front();
-    if (!item->data(0, kOwnItemRole).toBool()) {
-        // No item of ours: nothing is chosen and OK keeps its state.
+    if (!item->data(0, kOwnItemRole).toBool() && !item->data(0, kNameRole).isValid()) {
+        // Neither the root nor a printer: nothing is chosen and OK keeps its state.
         m_selection.clear();
         return;
     }
