@@ -28,16 +28,17 @@ SheetPlacement ParseSheetPlacement(const std::optional<std::vector<uint8_t>>& re
     return p;
 }
 
-SheetPlacement LoadSheetPlacement(const std::string& caption, const SheetRect& current) {
+SheetPlacement LoadSheetPlacement(const std::string& caption, const SheetRect& current, const char* section) {
     CRegistryProfile profile = AppProfile();
     std::vector<uint8_t> a, b;
     std::optional<std::vector<uint8_t>> rect, maximized;
-    if (profile.GetProfileBinary(kSheetPlacementSection, caption, a)) rect = a;
-    if (profile.GetProfileBinary(kSheetPlacementSection, caption + "_Maximized", b)) maximized = b;
+    if (profile.GetProfileBinary(section, caption, a)) rect = a;
+    if (profile.GetProfileBinary(section, caption + "_Maximized", b)) maximized = b;
     return ParseSheetPlacement(rect, maximized, current);
 }
 
-void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool maximized, bool minimized) {
+void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool maximized, bool minimized,
+                        const char* section) {
     CRegistryProfile profile = AppProfile();
     if (!minimized) {
         std::vector<uint8_t> r;
@@ -45,11 +46,11 @@ void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool 
         putPlacement32(r, rect.top);
         putPlacement32(r, rect.right);
         putPlacement32(r, rect.bottom);
-        profile.WriteProfileBinary(kSheetPlacementSection, caption, r);
+        profile.WriteProfileBinary(section, caption, r);
     }
     std::vector<uint8_t> m;
     putPlacement32(m, maximized && !minimized ? 1 : 0);
-    profile.WriteProfileBinary(kSheetPlacementSection, caption + "_Maximized", m);
+    profile.WriteProfileBinary(section, caption + "_Maximized", m);
 }
 
 std::vector<int> ModelessSheetButtons(uint32_t headerFlags) {

@@ -30,10 +30,13 @@ inline constexpr const char* kSheetPlacementSection = "Settings\\WindowSize";
 // sheet's current rectangle is used, not maximised.
 SheetPlacement ParseSheetPlacement(const std::optional<std::vector<uint8_t>>& rect,
                                    const std::optional<std::vector<uint8_t>>& maximized, const SheetRect& current);
-SheetPlacement LoadSheetPlacement(const std::string& caption, const SheetRect& current);
+// A window whose placement has a section of its own names it.
+SheetPlacement LoadSheetPlacement(const std::string& caption, const SheetRect& current,
+                                  const char* section = kSheetPlacementSection);
 // The rectangle is written only when the sheet is not minimised; the
 // maximised flag always (0 when minimised).
-void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool maximized, bool minimized);
+void SaveSheetPlacement(const std::string& caption, const SheetRect& rect, bool maximized, bool minimized,
+                        const char* section = kSheetPlacementSection);
 
 // The standard buttons of a sheet (their control ids).
 namespace sheet_button {

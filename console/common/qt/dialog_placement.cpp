@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <string>
 
 namespace radurad {
 
@@ -15,8 +16,9 @@ namespace {
 // A child of the dialog that watches its shows and hides.
 class PlacementKeeper : public QObject {
 public:
-    PlacementKeeper(QDialog* dialog, QString caption)
-        : QObject(dialog), m_dialog(dialog), m_caption(std::move(caption)) {
+    PlacementKeeper(QDialog* dialog, QString caption, const char* section)
+        : QObject(dialog), m_dialog(dialog), m_caption(std::move(caption)),
+          m_section(section ? section : kSheetPlacementSection) {
         dialog->installEventFilter(this);
     }
 
@@ -37,7 +39,8 @@ private:
     void Apply() {
         const QRect g = m_dialog->geometry();
         const SheetPlacement p =
-            LoadSheetPlacement(m_caption.toStdString(), SheetRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1});
+            LoadSheetPlacement(m_caption.toStdString(), SheetRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1},
+                               m_section.c_str());
         if (p.maximized) {
             m_dialog->setWindowState(m_dialog->windowState() | Qt::WindowMaximized);
             return;
@@ -62,21 +65,22 @@ private:
         const bool maximized = m_dialog->isMaximized();
         const QRect g = maximized ? m_dialog->normalGeometry() : m_dialog->geometry();
         SaveSheetPlacement(m_caption.toStdString(), SheetRect{g.left(), g.top(), g.right() + 1, g.bottom() + 1},
-                           maximized, m_dialog->isMinimized());
+                           maximized, m_dialog->isMinimized(), m_section.c_str());
     }
 
     QDialog* m_dialog;
     QString m_caption;
+    std::string m_section;
     bool m_shown = false;
 };
 
 }  // namespace
 
-void RememberDialogPlacement(QDialog* dialog, const QString& caption) {
+void RememberDialogPlacement(QDialog* dialog, const QString& caption, const char* section) {
     if (!dialog) return;
     const QString name = caption.isEmpty() ? dialog->windowTitle() : caption;
     if (name.isEmpty()) return;
-    new PlacementKeeper(dialog, name);
+    new PlacementKeeper(dialog, name, section);
 }
 
 }  // namespace radurad

@@ -11,6 +11,6 @@ class QDialog;
 namespace radurad {
 
 // `caption`: the name of the values; the dialog's window title when empty.
-void RememberDialogPlacement(QDialog* dialog, const QString& caption = QString());
+void RememberDialogPlacement(QDialog* dialog, const QString& caption = QString(), const char* section = nullptr);
 
 }  // namespace radurad

@@ -1,5 +1,7 @@
 #include "console/reports/qt/mailserver_dialog.h"
 
+#include <algorithm>
+
 #include "console/common/message_box.h"
 #include "console/common/message_box_translator.h"
 #include "console/common/messages.h"
@@ -104,8 +106,10 @@ CEmailServerDlg::CEmailServerDlg(QWidget* parent, radurad::MessageBoxService* bo
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    setMinimumWidth(380);
     ::text::TranslateDialog(this, kMailServerSection);
+    // At least 380 pixels wide, and as wide as its translated texts need: a
+    // fixed minimum would override the layout's and cut the longest check box.
+    resize(std::max(380, sizeHint().width()), sizeHint().height());
     SetSettings(LoadReportMailSettings());
 }
 

@@ -104,8 +104,10 @@ bool CBrowseForPrinter::ItemName(const QTreeWidgetItem* item, std::string& name)
 void CBrowseForPrinter::OnItemDoubleClicked(QTreeWidgetItem* item) {
     std::string name;
     if (!ItemName(item, name)) return;
-    // A printer the filter refuses has no command here (the root is no printer).
-    if (m_filter && (name.empty() || !m_filter(name))) return;
+    // The root goes by its own name; an item the filter refuses has no
+    // command here.
+    if (name.empty()) name = m_rootName;
+    if (m_filter && !m_filter(name)) return;
     m_command(name);
 }
 

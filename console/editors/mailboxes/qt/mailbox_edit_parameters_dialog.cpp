@@ -29,7 +29,7 @@ EditParametersDialog::EditParametersDialog(QWidget* parent, radurad::MessageBoxS
     setObjectName("IDD_EDIT_PARAMETERS");
     setWindowTitle(QStringLiteral("Edit Parameters"));
     // One remembered size for every caller and language.
-    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
+    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"), "Settings");
     m_model = new controls::CParametersTreeModel(this);
     m_view = new controls::CParametersTreeCtrl(this);
     m_view->setModel(m_model);

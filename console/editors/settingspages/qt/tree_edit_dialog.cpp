@@ -53,7 +53,7 @@ TreeEditDialog::TreeEditDialog(const CParametersTree& tree, const QString& capti
             m_messages->Show(radurad::HelpFailureText(), radurad::mb::kOk);
     });
     // Every tree edited in this dialog shares one remembered size.
-    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"));
+    radurad::RememberDialogPlacement(this, QStringLiteral("EditParametersWnd"), "Settings");
     m_tree->SetParametersTree(m_result.get());
     m_tree->expandAll();
     resize(520, 420);

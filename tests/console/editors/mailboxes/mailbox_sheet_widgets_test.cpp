@@ -390,7 +390,7 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     EXPECT_EQ(asked, 2);
     // Its size is remembered under one name, whatever its caption.
     std::vector<uint8_t> placement;
-    EXPECT_TRUE(radurad::AppProfile().GetProfileBinary(radurad::kSheetPlacementSection, "EditParametersWnd", placement));
+    EXPECT_TRUE(radurad::AppProfile().GetProfileBinary("Settings", "EditParametersWnd", placement));
 }
 
 // The e-mail schedule of a parameter without a stream opens with the

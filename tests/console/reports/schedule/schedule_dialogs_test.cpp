@@ -546,6 +546,24 @@ TEST_F(console_reports_ScheduleDialogs, PrinterBrowserOffersAcceptedPrintersOnly
               "http://localhost:631/printers/Office%20Laser%2F2");
     EXPECT_EQ(CBrowseForPrinter::QueuePageOf("").toString().toStdString(), "http://localhost:631/printers/");
 
+    // A double-click on the printers' folder runs its command when the filter
+    // takes the folder, and nothing when it refuses it.
+    for (const bool takesFolder : {true, false}) {
+        CBrowseForPrinter folders(nullptr, [&] { return printers; });
+        folders.SetRoot("Printers");
+        folders.SetFilter([takesFolder](const std::string& p) { return takesFolder || p != "Printers"; });
+        std::vector<std::string> ran;
+        folders.SetItemCommand([&](const std::string& item) { ran.push_back(item); });
+        folders.FillTree();
+        folders.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&folders));
+        QTest::mouseClick(folders.Tree()->viewport(), Qt::LeftButton, {},
+                          PrinterRowCentre(folders.Tree(), folders.Tree()->topLevelItem(0)));
+        QTest::mouseDClick(folders.Tree()->viewport(), Qt::LeftButton, {},
+                           PrinterRowCentre(folders.Tree(), folders.Tree()->topLevelItem(0)));
+        EXPECT_EQ(ran, takesFolder ? std::vector<std::string>{"Printers"} : std::vector<std::string>{}) << takesFolder;
+    }
+
     // Without a filter the selection is not recorded.
     CBrowseForPrinter plain(nullptr, [&] { return printers; });
     plain.SetRoot("Printers");
