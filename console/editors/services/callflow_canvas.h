@@ -108,6 +108,8 @@ public:
     void RouteAllLinks();
 
     // ---- view and scrolling
+    // The canvas is drawn at its own size: its zoom is fixed at 1.0.
+    double GetZoom() const { return 1.0; }
     void Resize(int clientWidth, int clientHeight);
     int ClientWidth() const { return m_clientWidth; }
     int ClientHeight() const { return m_clientHeight; }

@@ -22,6 +22,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 
 #include <filesystem>
 #include <fstream>
@@ -48,6 +50,13 @@
 #include "console/controls/qt/grid_view.h"
 #include "console/shell/qt/main_window.h"
 #include "console/text/text_lookup.h"
+#include "console/editors/services/qt/callflow_canvas_widget.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
+#include "console/editors/services/qt/callflow_tab.h"
+#include "console/editors/settingspages/qt/service_settings_widget.h"
+#include "console/shell/qt/sec_tab_ctrl.h"
+#include <QLabel>
+#include <QPushButton>
 #include "console/controls/qt/ml_file_dialog_qt.h"
 #include "console/editors/system/qt/system_dialogs_qt.h"
 #include "console/common/shell_text.h"
@@ -576,6 +585,70 @@ TEST_F(console_programLanguageSwitch, QtsOwnTextsAndTheFileDialogsFollowTheLangu
     EXPECT_TRUE(Marked(question)) << question;
     EXPECT_NE(question.find(existing), std::string::npos) << question;
     EXPECT_EQ(testsupport::ReadFileText(existing), "kept\n");
+}
+
+// A double click on a node opens its page with the labels and the
+// voice-label button its dialog's section of the language gives: the texts
+// of those sections are marked once more, and every fixed text of each kind
+// of page shows that mark.
+TEST_F(console_programLanguageSwitch, TheNodePagesShowTheirSectionsTexts) {
+    constexpr const char* kPageMark = "[page]";
+    {
+        // The installed "Marked" language, its node pages' sections marked again.
+        const std::string path = m_folder + "/Marked.txt";
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        std::string line;
+        bool pageSection = false;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line[0] == '[') pageSection = line.rfind("[DIALOGS.IDD_CSPAGE_", 0) == 0;
+            const size_t tab = line.find('\t');
+            if (pageSection && tab != std::string::npos && line.rfind("CAPTION", 0) != 0) line.insert(tab + 1, kPageMark);
+            out << line << '\n';
+        }
+        in.close();
+        std::ofstream(path, std::ios::binary) << out.str();
+    }
+    SwitchToMarked();
+    ASSERT_TRUE(ShowPage(radurad::page::kServiceSettings, 3));
+    auto* page = dynamic_cast<settingspages::ServiceSettingsPageWidget*>(CurrentPageWidget());
+    ASSERT_NE(page, nullptr);
+    page->SubTabs()->ActivateTab(3);
+    auto* tab = page->findChild<services::CTabCustomServicePage*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return tab->Loaded() && tab->isVisible(); }));
+    WaitFor([&] { return tab->canvas()->width() > 300; }, 3000);
+    customservice::CallFlowCanvasWidget* canvas = tab->canvas();
+    customservice::CEditorWnd& editor = canvas->Canvas();
+
+    std::set<int> kinds;
+    for (const auto& node : editor.Nodes()) {
+        if (!kinds.insert(node->m_kind).second) continue;
+        SCOPED_TRACE("node " + std::to_string(node->m_number));
+        ASSERT_TRUE(editor.ScrollToNode(node->m_number));
+        canvas->Invalidate();
+        const customservice::Point at = editor.ToClient({node->m_box.left + 3, node->m_box.top + 3});
+        std::vector<std::string> texts;
+        bool shown = false;
+        OnNextModal([&](QWidget* w) {
+            shown = true;
+            auto* nodePage = w->findChild<customservice::CallFlowNodePage*>();
+            ASSERT_NE(nodePage, nullptr);
+            for (QLabel* label : nodePage->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+            for (QPushButton* button : nodePage->findChildren<QPushButton*>(QStringLiteral("1240")))
+                texts.push_back(button->text().toStdString());
+            static_cast<QDialog*>(w)->reject();
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, {}, QPoint(at.x, at.y));
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_TRUE(shown) << "no page opened";
+        ASSERT_FALSE(texts.empty());
+        for (const std::string& t : texts) EXPECT_NE(t.find(kPageMark), std::string::npos) << t;
+    }
+    EXPECT_EQ(kinds.size(), 5u) << "the unit's flow holds every kind of node";
+    // The switch back to English needs the page closed.
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
 }
 
 }  // namespace

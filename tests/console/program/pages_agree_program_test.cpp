@@ -813,16 +813,22 @@ TEST_F(console_programPagesAgree, TheCallFlowTipShowsOverAnotherActiveWindowAsAB
         EXPECT_TRUE(room.contains(tip->geometry())) << "the tip leaves the screen";
         if (placement.nearBottom) ASSERT_GT(pointer.y() + tip->height(), room.bottom()) << "the tip has room below";
 
-        // The picture of the tip: what lies outside the balloon is transparent.
+        // The picture of the tip as it shows: its pixels within the window's
+        // shape; what lies outside the balloon is cut away or transparent.
         Grab(tip, placement.nearBottom ? "call_flow_balloon_tip_above" : "call_flow_balloon_tip");
         const QImage picture = tip->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_FALSE(picture.isNull());
         const qreal ratio = picture.devicePixelRatio();
+        const QRegion shape = tip->mask();
+        ASSERT_FALSE(shape.isEmpty()) << "the tip's window has no shape";
+        auto shown = [&](int x, int y) {
+            return qAlpha(picture.pixel(x, y)) > 0 && shape.contains(QPointF(x / ratio, y / ratio).toPoint());
+        };
         // The first and last painted column of a row (first < 0: none).
         auto painted = [&](int y) {
             std::pair<int, int> run{-1, -1};
             for (int x = 0; x < picture.width(); ++x)
-                if (qAlpha(picture.pixel(x, y)) > 0) run = {run.first < 0 ? x : run.first, x};
+                if (shown(x, y)) run = {run.first < 0 ? x : run.first, x};
             return run;
         };
         auto width = [&](int y) {
@@ -845,8 +851,8 @@ TEST_F(console_programPagesAgree, TheCallFlowTipShowsOverAnotherActiveWindowAsAB
         // Some rows into the stem it is still far narrower than the body.
         EXPECT_LT(width(stemUp ? pointRow + 6 : pointRow - 6), picture.width() / 4);
         // The body's corners are rounded off.
-        EXPECT_EQ(qAlpha(picture.pixel(0, edgeRow)), 0);
-        EXPECT_EQ(qAlpha(picture.pixel(picture.width() - 1, edgeRow)), 0);
+        EXPECT_FALSE(shown(0, edgeRow));
+        EXPECT_FALSE(shown(picture.width() - 1, edgeRow));
         // The stem's point lies on the node, at the pointer.
         const auto [first, last] = painted(pointRow);
         const QPoint point = tip->mapToGlobal(QPointF((first + last) / 2.0 / ratio, pointRow / ratio).toPoint());

@@ -26,6 +26,8 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/document/raduraddoc.h"
 #include "console/editors/groups/qt/group_tabs.h"
+#include "console/editors/services/custom_service_nodes.h"
+#include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
 #include "console/editors/settingspages/qt/code_dialogs.h"
 #include "console/schema/system_trees.h"
@@ -305,6 +307,24 @@ const Row kRows[] = {
          dialog.SpecificDate()->setDate(day);
          Texts texts;
          Collect(&dialog, texts);
+         return texts;
+     }},
+    {"callflow_node_pages",
+     {"DIALOGS.IDD_CSPAGE_MENU_TRANSFER", "DIALOGS.IDD_CSPAGE_DATE", "DIALOGS.IDD_CSPAGE_TIME",
+      "DIALOGS.IDD_CSPAGE_DAY", "DIALOGS.IDD_CSPAGE_PASSWORD"},
+     [] {
+         // The page of every kind of node, with its voice-label button.
+         customservice::SetVoiceLabelRecorder([](QWidget*, const std::string&, const std::string&, int, int) {});
+         Texts texts;
+         for (int kind : {customservice::kRecordMenu, customservice::kRecordDate, customservice::kRecordTime,
+                          customservice::kRecordDay, customservice::kRecordPassword}) {
+             auto node = customservice::MakeFunctionForRecordKind(kind, 1);
+             customservice::CNodePageLogic logic(*node, {});
+             const auto page = customservice::MakeNodePage(logic, nullptr);
+             texts.push_back("caption: " + page->windowTitle().toStdString());
+             Collect(page.get(), texts);
+         }
+         customservice::SetVoiceLabelRecorder({});
          return texts;
      }},
     {"command_log_folder",

@@ -100,12 +100,13 @@ TEST(console_textIdTables, EnumerationIdsAndControlNames) {
         EXPECT_TRUE(controls.emplace(r.name, r.id).second) << "name twice: " << r.name;
         ++perNumber[r.id];
     }
-    EXPECT_EQ(controls.size(), 444u);
+    EXPECT_EQ(controls.size(), 453u);
     EXPECT_EQ(controls.at("IDOK"), 1);
     EXPECT_EQ(controls.at("IDCANCEL"), 2);
     EXPECT_EQ(controls.at("ID_HELP"), 57670);
     EXPECT_EQ(controls.at("IDC_STATICGEN_1003"), 5003);
     EXPECT_EQ(controls.at("IDC_STATICGEN_1150"), 5150);
+    EXPECT_EQ(controls.at("IDC_STATICGEN_1235"), 5235);
     EXPECT_EQ(controls.at("IDC_STATICGEN_2000"), 1415);
     EXPECT_EQ(controls.at("IDC_CURRENT_LANGUAGE"), 1179);
     EXPECT_EQ(perNumber.at(1124), 12);
@@ -132,7 +133,7 @@ TEST(console_textIdTables, NoNameInTwoVocabularies) {
         ++rows;
     }
     EXPECT_EQ(names.size(), rows);
-    EXPECT_EQ(rows, 3797u);
+    EXPECT_EQ(rows, 3806u);
 }
 
 class console_textRegistration : public text_test::LanguageFolders {};
@@ -149,7 +150,7 @@ TEST_F(console_textRegistration, EveryRegisteredIdHasAnEnglishText) {
     text::RegisterTextIds();
     text::RegisterEnumIds();
     text::RegisterControlIds();
-    EXPECT_EQ(engine->registrations, 3797);
+    EXPECT_EQ(engine->registrations, 3806);
 
     std::string out;
     for (const auto& [number, name] : textIdsByNumber()) {

@@ -124,10 +124,17 @@ public:
                              Qt::WindowTransparentForInput) {
         setObjectName(QStringLiteral("CallFlowNodeTip"));
         setAttribute(Qt::WA_ShowWithoutActivating);
-        // Outside the balloon the window shows what lies below: transparent
-        // where the window system composes, cut away by the mask elsewhere.
-        setAttribute(Qt::WA_TranslucentBackground);
+        // Outside the balloon the window shows what lies below: the mask cuts
+        // it away. An X server without a compositing manager shows a
+        // translucent window's pixels black, masked or not, and Qt tells no
+        // longer whether one runs: there the mask alone shapes the balloon
+        // (its edges unsmoothed). Elsewhere the window system composes every
+        // window, and the translucent background smooths the edges.
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) setAttribute(Qt::WA_TranslucentBackground);
         setPalette(QToolTip::palette());
+        // Where it is opaque, the edge pixels the mask keeps outside the
+        // outline show the balloon's own colour, not the window colour.
+        setBackgroundRole(QPalette::ToolTipBase);
         setFont(QToolTip::font());
         setMaximumWidth(kTipMaxWidth);
         m_grid = new QGridLayout(this);

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "console/controls/models/editor_kind.h"
@@ -203,8 +205,6 @@ uint32_t NodePageHelpId(int kind) {
 CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CVMPropertyPage(QString::fromUtf8(PageResource(logic.Kind()).caption), parent), m_logic(logic), m_boxes(boxes) {
     setObjectName(QStringLiteral("CallFlowNodePage"));
-    // The caption its tab shows.
-    text::TranslateDialogResource(this, PageResource(logic.Kind()).name);
     // F1 over the node's window: the topic of the page's resource id.
     setProperty(radurad::kHelpIdProperty, NodePageHelpId(logic.Kind()));
     m_layout = new QVBoxLayout(this);
@@ -214,31 +214,39 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
     m_name->setObjectName(QStringLiteral("1235"));
     // No length limit on the edit: a longer name typed or pasted is refused
     // on OK with the limit instead of cut without a word.
-    m_form->addRow(Tr("IDCallFlowName"), m_name);
+    m_form->addRow(FieldLabel("Description:", 1235), m_name);
+}
+
+QLabel* CallFlowNodePage::FieldLabel(const char* english, int fieldId) {
+    // A label carries the id of the control it names plus 4000; the page's
+    // section of the language file gives its text.
+    auto* label = new QLabel(QString::fromUtf8(english), this);
+    text::SetControlId(label, fieldId + 4000);
+    return label;
 }
 
 void CallFlowNodePage::AddPromptLanguage() {
     m_prompt = Combo(this, "1236", m_logic.PromptLanguages());
-    m_form->addRow(Tr("IDCallFlowPromptLanguage"), m_prompt);
+    m_form->addRow(FieldLabel("Prompt language:", 1236), m_prompt);
 }
 
 void CallFlowNodePage::AddRepetitions() {
     m_repetitions = Combo(this, "1171", {"1", "2", "3"});
-    m_form->addRow(Tr("IDCallFlowRepetitions"), m_repetitions);
+    m_form->addRow(FieldLabel("Menu repetitions [1-3]:", 1171), m_repetitions);
 }
 
 void CallFlowNodePage::AddTransferMode() {
     m_transfer = Combo(this, "1233", CNodePageLogic::TransferModes());
-    m_form->addRow(Tr("IDCallFlowTransferMode"), m_transfer);
+    m_form->addRow(FieldLabel("Normal call transfer:", 1233), m_transfer);
 }
 
-QLineEdit* CallFlowNodePage::AddNumberEdit(const char* id, const char* labelKey) {
+QLineEdit* CallFlowNodePage::AddNumberEdit(const char* id, const char* label) {
     QLineEdit* edit = NumberEdit(this, id);
-    m_form->addRow(Tr(labelKey), edit);
+    m_form->addRow(FieldLabel(label, std::atoi(id)), edit);
     return edit;
 }
 
-void CallFlowNodePage::AddReaction(int which, const char* comboId, const char* editId, const char* labelKey) {
+void CallFlowNodePage::AddReaction(int which, const char* comboId, const char* editId, const char* label) {
     // No input is the first row beside the grid, the input error the last.
     Reaction& r = m_reactions[which];
     for (std::size_t i = 0; i < m_logic.operations.size(); ++i)
@@ -251,7 +259,7 @@ void CallFlowNodePage::AddReaction(int which, const char* comboId, const char* e
     auto* line = new QHBoxLayout;
     line->addWidget(r.combo, 2);
     line->addWidget(r.edit, 1);
-    m_form->addRow(Tr(labelKey), line);
+    m_form->addRow(FieldLabel(label, std::atoi(comboId)), line);
     connect(r.combo, &QComboBox::activated, this, [this, which] {
         m_reactions[which].edit->clear();
         ApplyReactionRule(m_reactions[which]);
@@ -315,11 +323,14 @@ void CallFlowNodePage::FinishPage(const std::array<const char*, 3>& columnKeys, 
     m_operations->setModel(m_operationModel);
     m_layout->addWidget(m_operations);
     if (m_logic.HasVoiceLabel() && Recorder()) {
-        m_record = new QPushButton(Tr("IDCallFlowRecordVoiceLabel"), this);
+        m_record = new QPushButton(QStringLiteral("Record the voice label"), this);
         m_record->setObjectName(QStringLiteral("1240"));
+        text::SetControlId(m_record, 1240);
         m_layout->addWidget(m_record, 0, Qt::AlignRight);
         connect(m_record, &QPushButton::clicked, this, &CallFlowNodePage::RecordVoiceLabel);
     }
+    // The caption its tab shows and the texts of its labels and buttons.
+    text::TranslateDialogResource(this, PageResource(m_logic.Kind()).name);
     Fill();
     for (auto [view, grid] : {std::pair{m_periods, m_periodModel}, std::pair{m_operations, m_operationModel}})
         if (view && grid) KeepGridTextsWhole(view, grid);
@@ -330,9 +341,9 @@ CMenuAndTransferPage::CMenuAndTransferPage(CNodePageLogic& logic, radurad::Messa
     AddPromptLanguage();
     AddRepetitions();
     AddTransferMode();
-    m_firstWait = AddNumberEdit("1238", "IDCallFlowFirstWaitMenu");
-    m_secondWait = AddNumberEdit("1239", "IDCallFlowSecondWait");
-    AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
+    m_firstWait = AddNumberEdit("1238", "Wait for the first digit [0-10 s]:");
+    m_secondWait = AddNumberEdit("1239", "Wait for the second digit [1-5 s]:");
+    AddReaction(0, "1234", "1008", "Reaction to no input:");
     FinishPage({"IDMessageMenuAndTransferPageCpp00", "IDMessageMenuAndTransferPageCpp01",
                 "IDMessageMenuAndTransferPageCpp02"},
                false);
@@ -358,10 +369,10 @@ CDayPage::CDayPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWi
 CPasswordPage::CPasswordPage(CNodePageLogic& logic, radurad::MessageBoxService* boxes, QWidget* parent)
     : CallFlowNodePage(logic, boxes, parent) {
     AddRepetitions();
-    m_firstWait = AddNumberEdit("1238", "IDCallFlowFirstWaitPassword");
-    m_maxInvalid = AddNumberEdit("1246", "IDCallFlowMaxInvalid");
-    AddReaction(0, "1234", "1008", "IDCallFlowNoInput");
-    AddReaction(1, "1237", "1009", "IDCallFlowInputError");
+    m_firstWait = AddNumberEdit("1238", "Wait for the first digit [1-10 s]:");
+    m_maxInvalid = AddNumberEdit("1246", "Invalid inputs allowed [1-10]:");
+    AddReaction(0, "1234", "1008", "Reaction to no input:");
+    AddReaction(1, "1237", "1009", "Reaction to an input error:");
     FinishPage({"IDNewMessagePasswordPage00", "IDNewMessagePasswordPage01", "IDNewMessagePasswordPage02"}, true);
 }
 

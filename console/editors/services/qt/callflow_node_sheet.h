@@ -21,6 +21,7 @@
 
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -80,10 +81,13 @@ protected:
     void AddPromptLanguage();
     void AddRepetitions();
     void AddTransferMode();
-    // A two-digit number edit (a wait or a maximum) with its label.
-    QLineEdit* AddNumberEdit(const char* id, const char* labelKey);
+    // A two-digit number edit (a wait or a maximum) with its label (English,
+    // translated from the page's section by the label's control id).
+    QLineEdit* AddNumberEdit(const char* id, const char* label);
     // A reaction's list and parameter edit (which: 0 no input, 1 input error).
-    void AddReaction(int which, const char* comboId, const char* editId, const char* labelKey);
+    void AddReaction(int which, const char* comboId, const char* editId, const char* label);
+    // The label of the field with control id fieldId.
+    QLabel* FieldLabel(const char* english, int fieldId);
     // The grid of the periods with their names and times (date and time nodes).
     void AddPeriodGrid();
     // The operation grid, its columns (row, operation, value) headed by the

@@ -436,6 +436,7 @@ TEST_F(CallFlowCanvas, EveryResizeCentresTheViewWhereverTheNodesLie) {
         EXPECT_LE(view.VerticalPos(), view.VerticalMaximum()) << c.name;
         EXPECT_LE(view.HorizontalPos(), view.HorizontalMaximum()) << c.name;
         view.Resize(700, 500);
+        EXPECT_EQ(view.GetZoom(), 1.0) << c.name << ": scrolling or a resize changed the zoom";
         EXPECT_EQ(view.HorizontalPos(), 1150) << c.name;
         EXPECT_EQ(view.VerticalPos(), 1250) << c.name;
     }
