@@ -52,7 +52,7 @@ namespace {
 // The extension member dialog's help id (its resource id).
 constexpr uint32_t kExtensionMemberHelpId = 263;
 // The members list of the extension groups.
-constexpr const char* kExtMembersLayout = "ExtMembersList";
+constexpr const char* kExtMembersLayout = "ExtGroupMembers";
 // The extension member dialog's list of reserved extensions.
 constexpr const char* kReservedLayout = "ExtensionGroupMembers";
 
@@ -199,7 +199,7 @@ QLabel* PageIcon(QWidget* parent) {
 bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int columns) {
     if (layout.Load(controls::kLayoutSection, name, columns)) return true;
     if (std::string(name) == kExtMembersLayout)
-        for (const char* older : {"ExtGroupMembers", "ExtensionGroupMembers"})
+        for (const char* older : {"ExtMembersList", "ExtensionGroupMembers"})
             if (layout.Load(controls::kLayoutSection, older, columns)) return true;
     return false;
 }
