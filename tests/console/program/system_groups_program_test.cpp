@@ -2125,3 +2125,66 @@ TEST_F(console_programSystemGroupPrompts, ACancelledDeletionKeepsTheGroupsLabelA
     EXPECT_NE(std::find(numbers.begin(), numbers.end(), "802"), numbers.end());
     EXPECT_EQ(names, (std::vector<std::string>{"Sales"}));
 }
+
+// A group and a caller name added and applied are on the unit: with their
+// rows still selected, Play offers their labels at once.
+TEST_F(console_programSystemGroups, PlayIsOfferedForWhatApplyJustSent) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_TRUE(tabs.mailboxGroups && tabs.callerNames);
+
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "877");
+        QTest::keyClicks(dialog->NameEdit(), "Night");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
+    QTableWidget* groupList = tabs.mailboxGroups->Groups();
+    const QList<QTableWidgetItem*> added = groupList->findItems("877", Qt::MatchExactly);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_TRUE(added.front()->isSelected());
+    EXPECT_FALSE(tabs.mailboxGroups->PlayButton()->isEnabled()) << "a new group has no label yet";
+    // The directory's first mailbox joins it.
+    OnNextModal([&](QWidget* w) {
+        auto* directory = w->findChild<QAbstractItemView*>("DirectoryList");
+        auto* add = w->findChild<QPushButton*>("Add");
+        ASSERT_TRUE(directory && add);
+        ASSERT_GT(directory->model()->rowCount(), 0);
+        QTest::mouseClick(directory->viewport(), Qt::LeftButton, {},
+                          directory->visualRect(directory->model()->index(0, 0)).center());
+        QTest::mouseClick(add, Qt::LeftButton);
+        PressOk(w);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    ASSERT_EQ(tabs.mailboxGroups->Members()->rowCount(), 1);
+
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.callerNames));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    QTableWidget* nameList = tabs.callerNames->List();
+    const QList<QTableWidgetItem*> name = nameList->findItems("5550177", Qt::MatchExactly);
+    ASSERT_EQ(name.size(), 1);
+    QTest::mouseClick(nameList->viewport(), Qt::LeftButton, {}, nameList->visualItemRect(name.front()).center());
+    ASSERT_TRUE(name.front()->isSelected());
+    EXPECT_FALSE(tabs.callerNames->PlayButton()->isEnabled()) << "a new caller name has no label yet";
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    EXPECT_GE(unit.FindCallerNameAnnouncement("5550177"), 0);
+    EXPECT_TRUE(tabs.callerNames->PlayButton()->isEnabled()) << "the caller name is on the unit";
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.mailboxGroups));
+    const QList<QTableWidgetItem*> sent = groupList->findItems("877", Qt::MatchExactly);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.front()->isSelected());
+    EXPECT_TRUE(tabs.mailboxGroups->PlayButton()->isEnabled()) << "the group is on the unit";
+}

@@ -618,6 +618,11 @@ void GroupTabWidget::UpdateButtons() {
     m_play->setEnabled(group && group->value2 == 0);
 }
 
+void GroupTabWidget::Applied() {
+    m_logic->Applied();
+    UpdateButtons();
+}
+
 GroupTabWidget::~GroupTabWidget() {
     SaveLayout(m_groups, m_groupLayout, m_groupTitles);
     SaveLayout(m_members, m_memberLayout, m_memberTitles);
@@ -995,6 +1000,11 @@ void CallerNamesTabWidget::UpdateButtons() {
     m_buttons[2]->setEnabled(entries.size() == 1);
     m_play->setEnabled(entries.size() == 1 && m_logic->Entry(entries.front()) &&
                        !m_logic->IsAddedSinceApply(entries.front()));
+}
+
+void CallerNamesTabWidget::Applied() {
+    m_logic->Applied();
+    UpdateButtons();
 }
 
 void CallerNamesTabWidget::Refill() {
