@@ -618,6 +618,11 @@ int CSystemParameters::EncodeGroups(CEncoderDecoder& codec, unsigned char* table
         if (!ok) return 0;
         group->value2 = 0;
     }
+    // A slot that a kept group fills again is not left empty: its recorded
+    // label belongs to that group and stays.
+    std::erase_if(cleared, [&](int32_t slot) {
+        return std::any_of(groups.begin(), groups.end(), [&](const auto& g) { return g->value1 == slot; });
+    });
     PutLE16(table, static_cast<uint16_t>(groups.size()));
     return 1;
 }
@@ -657,5 +662,10 @@ int CSystemParameters::EncodeCallerNameAnnouncements(CEncoderDecoder& codec, sys
     // An entry without a slot cannot be placed; the page gives it one first.
     for (const auto& item : m_callerNames)
         if (item->slot < 0 || item->slot >= kMaxCallerNameAnnouncements) return 0;
+    // A slot that a kept entry fills again keeps its recorded name.
+    std::erase_if(cleared, [&](int32_t slot) {
+        return std::any_of(m_callerNames.begin(), m_callerNames.end(),
+                           [&](const auto& item) { return item->slot == slot; });
+    });
     return codec.EncodeSystemCallerNameAnnouncement(table, m_callerNames) ? 1 : 0;
 }

@@ -215,6 +215,10 @@ std::string GroupTabLogic::EditGroup(int row, const std::string& number, const s
     return {};
 }
 
+void GroupTabLogic::Applied() {
+    for (int i = 0; i < Count(); ++i) Group(i)->value2 = 0;
+}
+
 void GroupTabLogic::DeleteGroups(std::vector<int> rows) {
     bool renumber = false;
     for (int row : Descending(std::move(rows))) {

@@ -104,6 +104,9 @@ public:
     int AddGroup(const std::string& number, const std::string& name, std::string* error = nullptr);
     std::string EditGroup(int row, const std::string& number, const std::string& name);
     void DeleteGroups(std::vector<int> rows);
+    // The host page applied: the groups added so far are on their way to the
+    // unit and keep their slots.
+    void Applied();
 
     // Members. A member row is the record's position in the group's list.
     std::string MemberAddLimitText(int row) const;

@@ -157,8 +157,6 @@ protected:
     }
 };
 
-// The extension groups' member list keeps its layout as "ExtMembersList"; a
-// layout saved under an older name of the list is read, and stays as it was.
 // A set built without a document on the console's own thread offers the
 // connected unit's languages in its prompt-language lists, and so does its
 // reset main tree; one built on a worker keeps the placeholder entries.
@@ -200,6 +198,8 @@ TEST_F(console_programSystemGroups, ASetBuiltWithoutADocumentOffersTheConnectedU
     EXPECT_NE(placeholders, unitLanguages);
 }
 
+// The extension groups' member list keeps its layout as "ExtGroupMembers"; a
+// layout this list saved before as "ExtMembersList" is read, and stays as it was.
 TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutName) {
     const char* title = "IDMEssageTabExtnGroupPage_03";
     controls::CListColumnSettings older;
@@ -210,7 +210,7 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     column.alignment = 1;
     column.group = 4;
     older.m_columns.push_back(column);
-    ASSERT_TRUE(older.Save(controls::kLayoutSection, "ExtGroupMembers"));
+    ASSERT_TRUE(older.Save(controls::kLayoutSection, "ExtMembersList"));
 
     SystemParameterPageWidget* page = Page4();
     ASSERT_NE(page, nullptr);
@@ -223,7 +223,7 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     ASSERT_TRUE(WaitFor([&] { return alive.isNull(); }, 5000)) << "the page stayed";
 
     controls::CListColumnSettings saved;
-    ASSERT_TRUE(saved.Load(controls::kLayoutSection, "ExtMembersList"));
+    ASSERT_TRUE(saved.Load(controls::kLayoutSection, "ExtGroupMembers"));
     const int c = saved.FindColumn(title);
     ASSERT_GE(c, 0);
     // What the list does not change of the column comes from the layout
@@ -231,7 +231,7 @@ TEST_F(console_programSystemGroups, TheExtensionMemberListReadsItsOlderLayoutNam
     EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].alignment, 1);
     EXPECT_EQ(saved.m_columns[static_cast<size_t>(c)].group, 4);
     controls::CListColumnSettings again;
-    ASSERT_TRUE(again.Load(controls::kLayoutSection, "ExtGroupMembers"));
+    ASSERT_TRUE(again.Load(controls::kLayoutSection, "ExtMembersList"));
     EXPECT_EQ(again.m_columns.at(0).width, 137) << "the older name is read, never written";
 }
 
@@ -2065,3 +2065,126 @@ TEST_F(console_programSystemGroups, ARefusalBeforeApplyShowsItsTabBeforeItSaysWh
 }
 
 }  // namespace
+
+// A group deletion cancelled with the page: the kept group's recorded label
+// stays on the unit when the page's next Apply writes the groups.
+TEST_F(console_programSystemGroupPrompts, ACancelledDeletionKeepsTheGroupsLabelAtTheNextWrite) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    auto rowOf = [](SystemParameterPageWidget* p, const char* number) {
+        CSystemParameters& working = p->logic().Working();
+        for (int r = 0; r < working.GetMailboxGroupCount(); ++r)
+            if (std::string(working.GetMailboxGroup(r)->number) == number) return r;
+        return -1;
+    };
+    auto clickRow = [](groups::GroupTabWidget* tab, int row) {
+        const QModelIndex index = tab->Groups()->model()->index(row, 0);
+        QTest::mouseClick(tab->Groups()->viewport(), Qt::LeftButton, {}, tab->Groups()->visualRect(index).center());
+    };
+    int row = rowOf(page, "802");
+    ASSERT_GE(row, 0);
+    const int32_t slot = page->logic().Working().GetMailboxGroup(row)->value1;
+    // The unit holds a recorded label for 802.
+    const size_t at = *unitsim::promptSizeOffset(5, static_cast<uint32_t>(slot));
+    prompts->with([&](unitsim::PromptsState& st) { st.block[at] = 0x40; });
+
+    groups::GroupTabWidget* tab = page->groupTabs().mailboxGroups;
+    clickRow(tab, row);
+    OnModal<QMessageBox>([&](QMessageBox* box) { AnswerBox(box, QMessageBox::YesRole); });
+    QTest::mouseClick(tab->Button(1), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_LT(rowOf(page, "802"), 0) << "Yes deletes 802 on the page";
+    ASSERT_TRUE(PressPageButton("ID_PAGE_CANCEL"));
+    ASSERT_TRUE(WaitIdle());
+
+    page = Page4();
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(rowOf(page, "802"), 0) << "Cancel keeps 802";
+    tab = page->groupTabs().mailboxGroups;
+    clickRow(tab, rowOf(page, "801"));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        Retype(dialog->NameEdit(), "Sales");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tab->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Apply());
+
+    const auto deletions = prompts->with([](unitsim::PromptsState& st) { return st.deletions; });
+    EXPECT_EQ(std::count(deletions.begin(), deletions.end(), std::pair<uint32_t, uint32_t>(5, slot)), 0);
+    EXPECT_EQ(prompts->with([&](unitsim::PromptsState& st) { return st.block[at]; }), 0x40) << "802's label stays";
+    CSystemParameters unit;
+    UnitGroups(unit);
+    std::vector<std::string> numbers, names;
+    for (int i = 0; i < unit.GetMailboxGroupCount(); ++i) {
+        numbers.emplace_back(unit.GetMailboxGroup(i)->number);
+        if (numbers.back() == "801") names.emplace_back(unit.GetMailboxGroup(i)->name);
+    }
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), "802"), numbers.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Sales"}));
+}
+
+// A group and a caller name added and applied are on the unit: with their
+// rows still selected, Play offers their labels at once.
+TEST_F(console_programSystemGroups, PlayIsOfferedForWhatApplyJustSent) {
+    SystemParameterPageWidget* page = Page4();
+    ASSERT_NE(page, nullptr);
+    const groups::GroupTabs& tabs = page->groupTabs();
+    ASSERT_TRUE(tabs.mailboxGroups && tabs.callerNames);
+
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSystemGroupAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "877");
+        QTest::keyClicks(dialog->NameEdit(), "Night");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(0), Qt::LeftButton);
+    QTableWidget* groupList = tabs.mailboxGroups->Groups();
+    const QList<QTableWidgetItem*> added = groupList->findItems("877", Qt::MatchExactly);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_TRUE(added.front()->isSelected());
+    EXPECT_FALSE(tabs.mailboxGroups->PlayButton()->isEnabled()) << "a new group has no label yet";
+    // The directory's first mailbox joins it.
+    OnNextModal([&](QWidget* w) {
+        auto* directory = w->findChild<QAbstractItemView*>("DirectoryList");
+        auto* add = w->findChild<QPushButton*>("Add");
+        ASSERT_TRUE(directory && add);
+        ASSERT_GT(directory->model()->rowCount(), 0);
+        QTest::mouseClick(directory->viewport(), Qt::LeftButton, {},
+                          directory->visualRect(directory->model()->index(0, 0)).center());
+        QTest::mouseClick(add, Qt::LeftButton);
+        PressOk(w);
+    });
+    QTest::mouseClick(tabs.mailboxGroups->Button(3), Qt::LeftButton);
+    ASSERT_EQ(tabs.mailboxGroups->Members()->rowCount(), 1);
+
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.callerNames));
+    OnNextModal([&](QWidget* w) {
+        auto* dialog = qobject_cast<groups::CSysCallerNameAddDlg*>(w);
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->NumberEdit(), "5550177");
+        QTest::keyClicks(dialog->NameEdit(), "Courier");
+        PressOk(dialog);
+    });
+    QTest::mouseClick(tabs.callerNames->Button(0), Qt::LeftButton);
+    QTableWidget* nameList = tabs.callerNames->List();
+    const QList<QTableWidgetItem*> name = nameList->findItems("5550177", Qt::MatchExactly);
+    ASSERT_EQ(name.size(), 1);
+    QTest::mouseClick(nameList->viewport(), Qt::LeftButton, {}, nameList->visualItemRect(name.front()).center());
+    ASSERT_TRUE(name.front()->isSelected());
+    EXPECT_FALSE(tabs.callerNames->PlayButton()->isEnabled()) << "a new caller name has no label yet";
+
+    ASSERT_TRUE(Apply());
+    CSystemParameters unit;
+    UnitGroups(unit);
+    EXPECT_GE(unit.FindCallerNameAnnouncement("5550177"), 0);
+    EXPECT_TRUE(tabs.callerNames->PlayButton()->isEnabled()) << "the caller name is on the unit";
+    page->subTabs()->ActivateTab(page->subTabs()->IndexOf(tabs.mailboxGroups));
+    const QList<QTableWidgetItem*> sent = groupList->findItems("877", Qt::MatchExactly);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent.front()->isSelected());
+    EXPECT_TRUE(tabs.mailboxGroups->PlayButton()->isEnabled()) << "the group is on the unit";
+}

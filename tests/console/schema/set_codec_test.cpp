@@ -2,7 +2,9 @@
 // with their slots and deletion bookkeeping, trunk groups, system security.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <tuple>
 
@@ -232,6 +234,89 @@ TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
     ASSERT_EQ(again.DecodeCallerNameAnnouncements(codec, table.get()), 1);
     ASSERT_EQ(again.GetCallerNameCount(), 1);
     EXPECT_EQ(again.GetCallerName(0)->slot, 150);
+}
+
+// A deletion recorded for a slot that a kept entry still holds (a deletion
+// taken back) writes the entry again, and only slots the write leaves empty
+// are reported cleared: their recorded prompts are the ones to go.
+TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
+    struct Kind {
+        const char* name;
+        std::function<void(CSystemParameters&, int slot)> add;
+        std::function<void(CSystemParameters&, int slot)> recordDeleted;
+        std::function<int(CSystemParameters&, std::vector<uint8_t>&, std::vector<int32_t>&)> encode;
+        std::function<std::vector<int>(std::vector<uint8_t>&)> slotsRead;
+        size_t size;
+    };
+    CEncoderDecoder codec;
+    auto groupSlots = [](int count, auto group) {
+        std::vector<int> slots;
+        for (int i = 0; i < count; ++i) slots.push_back(group(i)->value1);
+        return slots;
+    };
+    const std::vector<Kind> kinds = {
+        {"mailbox groups",
+         [](CSystemParameters& s, int slot) { s.AddMailboxGroup(Group("50", "G", slot, {"101"})); },
+         [](CSystemParameters& s, int slot) { s.RecordDeletedMailboxGroup(slot); },
+         [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
+             return s.EncodeMailboxGroups(codec, TMailboxGroupTable(t.data(), kLayout10), c);
+         },
+         [&](std::vector<uint8_t>& t) {
+             CSystemParameters d;
+             EXPECT_EQ(d.DecodeMailboxGroups(codec, TMailboxGroupTable(t.data(), kLayout10)), 1);
+             return groupSlots(d.GetMailboxGroupCount(), [&](int i) { return d.GetMailboxGroup(i); });
+         },
+         sizeof(mbx_grp_lst_inf_v1_1::data)},
+        {"extension groups",
+         [](CSystemParameters& s, int slot) { s.AddExtensionGroup(Group("60", "E", slot, {})); },
+         [](CSystemParameters& s, int slot) { s.RecordDeletedExtensionGroup(slot); },
+         [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
+             return s.EncodeExtensionGroups(codec, reinterpret_cast<ext_grp_lst_inf*>(t.data()), c);
+         },
+         [&](std::vector<uint8_t>& t) {
+             CSystemParameters d;
+             EXPECT_EQ(d.DecodeExtensionGroups(codec, reinterpret_cast<ext_grp_lst_inf*>(t.data())), 1);
+             return groupSlots(d.GetExtensionGroupCount(), [&](int i) { return d.GetExtensionGroup(i); });
+         },
+         sizeof(ext_grp_lst_inf::data)},
+        {"caller names",
+         [](CSystemParameters& s, int slot) {
+             auto item = std::make_unique<_SysCallerNameAnnouncement>();
+             std::snprintf(item->number, sizeof item->number, "01%d", slot);
+             std::strcpy(item->name, "N");
+             item->slot = slot;
+             s.AddCallerName(std::move(item));
+         },
+         [](CSystemParameters& s, int slot) { s.RecordDeletedCallerName(slot); },
+         [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
+             return s.EncodeCallerNameAnnouncements(codec, reinterpret_cast<sys_cid_name_inf*>(t.data()), c);
+         },
+         [&](std::vector<uint8_t>& t) {
+             CSystemParameters d;
+             EXPECT_EQ(d.DecodeCallerNameAnnouncements(codec, reinterpret_cast<sys_cid_name_inf*>(t.data())), 1);
+             std::vector<int> slots;
+             for (int i = 0; i < d.GetCallerNameCount(); ++i) slots.push_back(d.GetCallerName(i)->slot);
+             return slots;
+         },
+         sizeof(sys_cid_name_inf::data)},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::vector<uint8_t> table(k.size, 0xFF);
+        table[0] = table[1] = 0;
+        CSystemParameters set;
+        k.add(set, 3);
+        k.add(set, 9);
+        std::vector<int32_t> cleared;
+        ASSERT_EQ(k.encode(set, table, cleared), 1);
+        // Slot 5 held an entry deleted for good; slot 3's deletion was taken back.
+        k.recordDeleted(set, 3);
+        k.recordDeleted(set, 5);
+        cleared.clear();
+        ASSERT_EQ(k.encode(set, table, cleared), 1);
+        EXPECT_EQ(cleared, std::vector<int32_t>{5});
+        EXPECT_EQ(k.slotsRead(table), (std::vector<int>{3, 9}));
+    }
 }
 
 TEST(schemaSetCodec, LanguageListsFollowTheUnitsLanguages) {

@@ -52,7 +52,7 @@ namespace {
 // The extension member dialog's help id (its resource id).
 constexpr uint32_t kExtensionMemberHelpId = 263;
 // The members list of the extension groups.
-constexpr const char* kExtMembersLayout = "ExtMembersList";
+constexpr const char* kExtMembersLayout = "ExtGroupMembers";
 // The extension member dialog's list of reserved extensions.
 constexpr const char* kReservedLayout = "ExtensionGroupMembers";
 
@@ -199,7 +199,7 @@ QLabel* PageIcon(QWidget* parent) {
 bool LoadLayout(controls::CListColumnSettings& layout, const char* name, int columns) {
     if (layout.Load(controls::kLayoutSection, name, columns)) return true;
     if (std::string(name) == kExtMembersLayout)
-        for (const char* older : {"ExtGroupMembers", "ExtensionGroupMembers"})
+        for (const char* older : {"ExtMembersList", "ExtensionGroupMembers"})
             if (layout.Load(controls::kLayoutSection, older, columns)) return true;
     return false;
 }
@@ -618,6 +618,11 @@ void GroupTabWidget::UpdateButtons() {
     m_play->setEnabled(group && group->value2 == 0);
 }
 
+void GroupTabWidget::Applied() {
+    m_logic->Applied();
+    UpdateButtons();
+}
+
 GroupTabWidget::~GroupTabWidget() {
     SaveLayout(m_groups, m_groupLayout, m_groupTitles);
     SaveLayout(m_members, m_memberLayout, m_memberTitles);
@@ -995,6 +1000,11 @@ void CallerNamesTabWidget::UpdateButtons() {
     m_buttons[2]->setEnabled(entries.size() == 1);
     m_play->setEnabled(entries.size() == 1 && m_logic->Entry(entries.front()) &&
                        !m_logic->IsAddedSinceApply(entries.front()));
+}
+
+void CallerNamesTabWidget::Applied() {
+    m_logic->Applied();
+    UpdateButtons();
 }
 
 void CallerNamesTabWidget::Refill() {

@@ -108,6 +108,8 @@ public:
     void PlayLabel();
     // The check before the host applies: false shows the failure with its rows selected.
     bool ValidateBeforeApply();
+    // The host applied: the groups are sent and the buttons follow.
+    void Applied();
 
     // The mailboxes offered to a mailbox group's member dialog (number texts).
     std::function<std::vector<std::string>()> mailboxNumbers;
@@ -174,6 +176,8 @@ public:
     QPushButton* PlayButton() const { return m_play; }
 
     void Refill();
+    // The host applied: the entries are sent and the buttons follow.
+    void Applied();
     void AddEntry();
     void EditEntry();
     void DeleteEntries();

@@ -375,8 +375,12 @@ bool SystemParameterPageWidget::ApplyPageData() {
         }
     }
     const bool ok = TabPageOf::ApplyPageData();
-    // Caller names added so far are on their way to the unit.
-    if (ok && m_groupTabs.callerNames) m_groupTabs.callerNames->Logic().Applied();
+    // Groups and caller names added so far are on their way to the unit.
+    if (ok) {
+        for (groups::GroupTabWidget* tab : {m_groupTabs.mailboxGroups, m_groupTabs.extensionGroups})
+            if (tab) tab->Applied();
+        if (m_groupTabs.callerNames) m_groupTabs.callerNames->Applied();
+    }
     if (!ok && !logic().FailingPath().empty()) {
         m_tabs->ActivateTab(m_tabs->IndexOf(m_tree->parentWidget()));
         const QModelIndex item = m_model->FindItemByPath(logic().FailingPath());
