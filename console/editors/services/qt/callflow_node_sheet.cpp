@@ -217,11 +217,29 @@ CallFlowNodePage::CallFlowNodePage(CNodePageLogic& logic, radurad::MessageBoxSer
     m_form->addRow(FieldLabel("Description:", 1235), m_name);
 }
 
+namespace {
+// The id of the label that names a page's control: the password, time, date
+// and day pages' own label ids; otherwise (the menu page) the control's id
+// plus 4000.
+int LabelId(int kind, int fieldId) {
+    struct Label {
+        int kind, field, id;
+    };
+    static constexpr Label kLabels[] = {
+        {kNodePassword, 1235, 5132}, {kNodePassword, 1171, 5137}, {kNodePassword, 1238, 5133},
+        {kNodePassword, 1246, 5134}, {kNodePassword, 1234, 5135}, {kNodePassword, 1237, 5136},
+        {kNodeTime, 1235, 5131},     {kNodeDate, 1235, 5146},     {kNodeDay, 1235, 5145},
+    };
+    for (const Label& l : kLabels)
+        if (l.kind == kind && l.field == fieldId) return l.id;
+    return fieldId + 4000;
+}
+}  // namespace
+
 QLabel* CallFlowNodePage::FieldLabel(const char* english, int fieldId) {
-    // A label carries the id of the control it names plus 4000; the page's
-    // section of the language file gives its text.
+    // The page's section of the language file gives the label's text by its id.
     auto* label = new QLabel(QString::fromUtf8(english), this);
-    text::SetControlId(label, fieldId + 4000);
+    text::SetControlId(label, LabelId(m_logic.Kind(), fieldId));
     return label;
 }
 
