@@ -102,16 +102,26 @@ constexpr int kInterviewChild = 2;  // "Interview Mailbox" among the incoming ca
 constexpr int32_t kServiceSettingsPage = 3;
 constexpr int32_t kCustomServiceSubTab = 3;
 
+// The page's dialog section: its controls' texts by their ids.
+constexpr const char* kSection = "DIALOGS.IDD_TAB_PERSONAL_OPTIONS";
+
 QString Tr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
+// A control with its English text and the id its section's entry names.
+template <class Control>
+Control* Identified(Control* control, int controlId) {
+    ::text::SetControlId(control, controlId);
+    return control;
+}
+
 // A heading (a bold static of the page) over its content.
-QWidget* Titled(const char* key, int controlId, QWidget* content) {
+QWidget* Titled(const char* english, int controlId, QWidget* content) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Tr(key));
+    auto* label = new QLabel(QString::fromUtf8(english));
     ::text::SetControlId(label, controlId);
     layout->addWidget(label);
     layout->addWidget(content, 1);
@@ -173,7 +183,8 @@ private:
 PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owned, QWidget* parent)
     : TabPageOf(std::move(owned), parent) {
     setObjectName("portTrunkPage");
-    SetDescription(Tr("IDPortTrunkPageTitle"));
+    SetDescription(QStringLiteral("One of 8 service groups can be assigned to each VPS port and each PBX trunk (CO line)"));
+    if (description()) ::text::SetControlId(description(), 1071);
     m_groups = new QListWidget;
     m_groups->setObjectName("groupList");
     m_model = new controls::CParametersTreeModel(this);
@@ -205,7 +216,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     // A handle wide enough to keep the headings of neighbouring panes apart.
     splitter->setHandleWidth(std::max(splitter->handleWidth(), 12));
     splitter->installEventFilter(this);
-    splitter->addWidget(Titled("IDPortTrunkGroupsHeading", 1029, m_groups));
+    splitter->addWidget(Titled("Service Groups", 1029, m_groups));
     // The tree with its two links under it.
     auto* treeBox = new QWidget;
     auto* treeLayout = new QVBoxLayout(treeBox);
@@ -229,8 +240,8 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
     });
     ShowLinks(nullptr);
-    splitter->addWidget(Titled("IDPortTrunkParametersHeading", 1030, treeBox));
-    splitter->addWidget(Titled("IDPortTrunkViewHeading", 1031, viewBox));
+    splitter->addWidget(Titled("Group Parameters", 1030, treeBox));
+    splitter->addWidget(Titled("Global View", 1031, viewBox));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 2);
@@ -244,9 +255,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     // Assignment.
     auto* assign = new QGroupBox;
     auto* grid = new QGridLayout(assign);
-    m_port = new QRadioButton(Tr("IDPort"));
+    m_port = Identified(new QRadioButton(QStringLiteral("&Port")), 1211);
     m_port->setObjectName("portButton");
-    m_trunk = new QRadioButton(Tr("IDTrunk"));
+    m_trunk = Identified(new QRadioButton(QStringLiteral("&Trunk")), 1212);
     m_trunk->setObjectName("trunkButton");
     m_single = new QRadioButton(Tr("IDSinglePort"));
     m_single->setObjectName("singleButton");
@@ -273,7 +284,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_last = spin("rangeLast");
     m_choice = new QComboBox;
     m_choice->setObjectName("groupChoice");
-    m_assign = new QPushButton(Tr("IDPortTrunkAssign"));
+    m_assign = Identified(new QPushButton(QStringLiteral("A&ssign")), 1036);
     m_assign->setObjectName("assignButton");
     grid->addWidget(m_port, 0, 0);
     grid->addWidget(m_trunk, 1, 0);
@@ -284,16 +295,19 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     grid->addWidget(m_numberLabel, 0, 2);
     grid->addWidget(m_number, 0, 3);
     grid->addWidget(m_range, 1, 1);
-    grid->addWidget(new QLabel(Tr("IDPortTrunkFrom")), 1, 2);
+    grid->addWidget(Identified(new QLabel(QStringLiteral("From:")), 1034), 1, 2);
     grid->addWidget(m_first, 1, 3);
-    grid->addWidget(new QLabel(Tr("IDPortTrunkTo")), 1, 4);
+    grid->addWidget(Identified(new QLabel(QStringLiteral("To:")), 1035), 1, 4);
     grid->addWidget(m_last, 1, 5);
     grid->addWidget(m_choice, 0, 6);
     grid->addWidget(m_assign, 1, 6);
     grid->setColumnStretch(7, 1);
-    contentLayout->addWidget(Titled("IDPortTrunkAssignHeading", 1032, assign));
+    contentLayout->addWidget(Titled("Assign Group To", 1032, assign));
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);
+    // The section's texts; the amount radios and the number's caption take
+    // the kind's texts (UpdateKind).
+    ::text::TranslateDialog(this, kSection);
     // The four headings are the page's bold statics.
     radurad::SetBoldStatics(this, {1029, 1030, 1031, 1032});
 
@@ -503,8 +517,14 @@ bool PortTrunkPageWidget::StoreShownGroup() {
     return true;
 }
 
-void PortTrunkPageWidget::TakeControlState() {
-    if (m_filled) StoreShownGroup();
+bool PortTrunkPageWidget::SavePageData() {
+    if (m_filled && !StoreShownGroup()) return false;
+    return TabPageOf::SavePageData();
+}
+
+bool PortTrunkPageWidget::ApplyPageData() {
+    if (m_filled && !StoreShownGroup()) return false;
+    return TabPageOf::ApplyPageData();
 }
 
 void PortTrunkPageWidget::OnLogicNotified(int32_t code, uint32_t) {
