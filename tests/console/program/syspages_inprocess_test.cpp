@@ -31,6 +31,7 @@
 #include "tools/unitsim/command_log.h"
 #include "tools/unitsim/wire.h"
 #include "console/controls/qt/hyperlink.h"
+#include <QIcon>
 #include "console/common/shell_text.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
@@ -217,6 +218,13 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     auto* page = Page<ports::PortTrunkPageWidget>(2);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->groupList()->count(), 8);
+    // Every group row and both links carry their picture.
+    for (int row = 0; row < 8; ++row)
+        EXPECT_FALSE(page->groupList()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
+    for (controls::CHyperLink* link : {page->interviewLink(), page->customServiceLink()}) {
+        ASSERT_GT(link->ImageList().size(), 2u);
+        EXPECT_FALSE(link->ImageList()[2].isNull());
+    }
 
     // Numbers typed as the user types them: a click in the field, Ctrl+A, the digits.
     auto typeNumber = [](QSpinBox* field, const char* digits) {

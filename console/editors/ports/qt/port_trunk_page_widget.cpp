@@ -30,8 +30,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -114,6 +118,44 @@ template <class Control>
 Control* Identified(Control* control, int controlId) {
     ::text::SetControlId(control, controlId);
     return control;
+}
+
+// The 16-pixel picture of a service group's row: a telephone line's jack
+// with its cord.
+QIcon GroupRowImage() {
+    static const QIcon kImage = [] {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x1F, 0x4E, 0x8C));
+        p.setBrush(QColor(0x5B, 0x9B, 0xD5));
+        p.drawRoundedRect(QRectF(0.5, 3.5, 9, 9), 1.5, 1.5);
+        p.setBrush(QColor(0x1F, 0x4E, 0x8C));
+        p.drawRect(QRectF(3, 6, 4, 3));
+        p.setPen(QPen(QColor(0x2E, 0x2E, 0x2E), 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(8, 4, 7, 9), 90 * 16, -180 * 16);
+        return QIcon(QPixmap::fromImage(img));
+    }();
+    return kImage;
+}
+
+// The links' image list: image 2, drawn before the text, is a pencil.
+std::vector<QPixmap> LinkImages() {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8A, 0x5A, 0x00), 1));
+    p.setBrush(QColor(0xFF, 0xC8, 0x40));
+    const QPointF body[] = {{3, 11}, {11, 3}, {13, 5}, {5, 13}};
+    p.drawPolygon(body, 4);
+    p.setBrush(QColor(0x2E, 0x2E, 0x2E));
+    const QPointF tip[] = {{3, 11}, {5, 13}, {2, 14}};
+    p.drawPolygon(tip, 3);
+    p.end();
+    return {QPixmap(), QPixmap(), QPixmap::fromImage(img)};
 }
 
 // A heading (a bold static of the page) over its content.
@@ -226,6 +268,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         auto* link = new controls::CHyperLink(treeBox);
         link->setObjectName(name);
         link->SetBackgroundColor(palette().color(QPalette::Window));
+        link->SetImageList(LinkImages());
         treeLayout->addWidget(link);
         return link;
     };
@@ -442,7 +485,7 @@ void PortTrunkPageWidget::ShowLogicState() {
     m_choice->clear();
     for (int i = 0; i < work.GetServiceGroupCount(); ++i) {
         const QString name = QString::fromStdString(work.GetServiceGroup(i)->name);
-        m_groups->addItem(name);
+        m_groups->addItem(new QListWidgetItem(GroupRowImage(), name));
         m_choice->addItem(name);
     }
     UpdateKind();
