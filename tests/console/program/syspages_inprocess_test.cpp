@@ -31,6 +31,7 @@
 #include "tools/unitsim/command_log.h"
 #include "tools/unitsim/wire.h"
 #include "console/controls/qt/hyperlink.h"
+#include <QIcon>
 #include "console/common/shell_text.h"
 #include "console/schema/security_trees.h"
 #include "console/schema/system_parameters.h"
@@ -217,6 +218,13 @@ TEST_F(console_programSystemPages, PortsAndTrunksAreAssignedToServiceGroups) {
     auto* page = Page<ports::PortTrunkPageWidget>(2);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->groupList()->count(), 8);
+    // Every group row and both links carry their picture.
+    for (int row = 0; row < 8; ++row)
+        EXPECT_FALSE(page->groupList()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().isNull()) << row;
+    for (controls::CHyperLink* link : {page->interviewLink(), page->customServiceLink()}) {
+        ASSERT_GT(link->ImageList().size(), 2u);
+        EXPECT_FALSE(link->ImageList()[2].isNull());
+    }
 
     // Numbers typed as the user types them: a click in the field, Ctrl+A, the digits.
     auto typeNumber = [](QSpinBox* field, const char* digits) {
@@ -1175,6 +1183,93 @@ TEST_F(console_programSystemDialogs, TheUnitsClockIsReadAndSetFromTheSystemParam
     ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Unit().table(50), (Bytes{24, 2, 29, 23, 59, 0x5A}));
+}
+
+// An interview mailbox the unit does not have, typed into the service
+// group's tree and still in its editor: the page's checks refuse it when
+// the user goes to another page (the menu's Go To) or applies, and the page
+// stays with the editor open; nothing reaches the unit.
+TEST_F(console_programSystemDialogs, ARefusedServiceGroupValueKeepsThePortAndTrunkPage) {
+    auto* page = Page<ports::PortTrunkPageWidget>(2);
+    ASSERT_NE(page, nullptr);
+    controls::CParametersTreeCtrl* tree = page->groupTree();
+    auto* model = tree->TreeModel();
+    const QModelIndex incoming = model->FindItemByPath("IDServGroup|IDCallServ|IDCallServForDay|IDIncomingCallService");
+    const QModelIndex interview = model->GetChildN(incoming, 2).siblingAtColumn(1);
+    ASSERT_TRUE(interview.isValid());
+    uint32_t goHardware = 0;
+    for (uint32_t id : radurad::GoToCommandIds())
+        if (radurad::GoToCommandTarget(id)->page == radurad::page::kHardware) goHardware = id;
+    ASSERT_NE(goHardware, 0u);
+    const Bytes before = AdminOfUnit();
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+    } const roads[] = {
+        {"Go To", [&] { EXPECT_TRUE(PickMenuItem(goHardware)); }},
+        {"Apply", [&] { EXPECT_TRUE(PressPageButton("ID_PAGE_APPLY")); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        tree->scrollTo(interview);
+        tree->setCurrentIndex(interview);
+        tree->setFocus();
+        QApplication::processEvents();
+        if (!tree->OpenEditor()) QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(tree->OpenEditor());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "999");
+        std::string said;
+        On<QMessageBox>([&](QMessageBox* box) {
+            said = box->text().toStdString();
+            SyspagesClickBoxOk(box);
+        });
+        road.take();
+        ASSERT_TRUE(WaitFor([&] { return !said.empty(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(CurrentPageWidget(), page);
+        EXPECT_NE(tree->OpenEditor(), nullptr);
+    }
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(AdminOfUnit(), before);
+}
+
+// A minute of one digit ("10:3") is completed by the control when Tab
+// leaves it ("10:03"): OK takes that value, as shown, to the unit.
+TEST_F(console_programSystemDialogs, TheClockDialogTakesATimeItsControlCompletes) {
+    auto* page = ShowSystemParametersPbxTab();
+    ASSERT_NE(page, nullptr);
+    const QModelIndex item = page->treeModel()->FindItemByPath("IDTimeSetting|IDSysClock|IDSystemClockDateTime");
+    ASSERT_TRUE(item.isValid());
+    Unit().setTable(50, Bytes{8, 3, 15, 10, 30, 0x5A});
+    bool done = false;
+    On<syspages::DateTimeDialog>([&](syspages::DateTimeDialog* d) {
+        ASSERT_EQ(d->timeEdit()->text(), "10:30");
+        d->timeEdit()->setFocus();
+        d->timeEdit()->setSelectedSection(QDateTimeEdit::MinuteSection);
+        QTest::keyClick(d->timeEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(d->timeEdit(), "3");
+        ASSERT_EQ(d->timeEdit()->text(), "10:3");
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(d->timeEdit()->text(), "10:03");
+        std::string said;
+        On<QMessageBox>([&](QMessageBox* box) {
+            said = box->text().toStdString();
+            SyspagesClickBoxOk(box);
+        });
+        QTest::mouseClick(d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(said, "");
+        EXPECT_FALSE(d->isVisible());
+        if (d->isVisible()) d->reject();
+        done = true;
+    });
+    page->tree()->scrollTo(item);
+    QTest::mouseDClick(page->tree()->viewport(), Qt::LeftButton, {}, page->tree()->visualRect(item).center());
+    ASSERT_TRUE(WaitFor([&] { return done; }, 20000));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Unit().table(50), (Bytes{8, 3, 15, 10, 3, 0x5A}));
 }
 
 // With the 12-hour time format chosen on the page, the clock dialog shows

@@ -26,6 +26,7 @@
 #include "console/backup/qt/backup_schedule_wizard.h"
 #include "console/document/raduraddoc.h"
 #include "console/editors/groups/qt/group_tabs.h"
+#include "console/editors/ports/qt/port_trunk_page_widget.h"
 #include "console/editors/services/custom_service_nodes.h"
 #include "console/editors/services/qt/callflow_node_sheet.h"
 #include "console/editors/mailboxes/qt/mailbox_pers_cust_serv_dialog.h"
@@ -275,6 +276,15 @@ const Row kRows[] = {
          Collect(tabs.mailboxGroups, texts);
          Collect(tabs.extensionGroups, texts);
          Collect(tabs.callerNames, texts);
+         return texts;
+     }},
+    {"port_trunk_page",
+     {"DIALOGS.IDD_TAB_PERSONAL_OPTIONS"},
+     [] {
+         radurad::CRaduradDoc doc{radurad::DocumentServices{}};
+         ports::PortTrunkPageWidget page(std::make_unique<ports::CTabPORTTRUNKPage>(&doc));
+         Texts texts;
+         Collect(&page, texts);
          return texts;
      }},
     {"extension_group_member",

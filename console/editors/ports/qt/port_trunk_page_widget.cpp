@@ -30,8 +30,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -102,16 +106,64 @@ constexpr int kInterviewChild = 2;  // "Interview Mailbox" among the incoming ca
 constexpr int32_t kServiceSettingsPage = 3;
 constexpr int32_t kCustomServiceSubTab = 3;
 
+// The page's dialog section: its controls' texts by their ids.
+constexpr const char* kSection = "DIALOGS.IDD_TAB_PERSONAL_OPTIONS";
+
 QString Tr(const char* key) {
     return QString::fromStdString(text::GetTranslatedText(key));
 }
 
+// A control with its English text and the id its section's entry names.
+template <class Control>
+Control* Identified(Control* control, int controlId) {
+    ::text::SetControlId(control, controlId);
+    return control;
+}
+
+// The 16-pixel picture of a service group's row: a telephone line's jack
+// with its cord.
+QIcon GroupRowImage() {
+    static const QIcon kImage = [] {
+        QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QColor(0x1F, 0x4E, 0x8C));
+        p.setBrush(QColor(0x5B, 0x9B, 0xD5));
+        p.drawRoundedRect(QRectF(0.5, 3.5, 9, 9), 1.5, 1.5);
+        p.setBrush(QColor(0x1F, 0x4E, 0x8C));
+        p.drawRect(QRectF(3, 6, 4, 3));
+        p.setPen(QPen(QColor(0x2E, 0x2E, 0x2E), 1.4, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(8, 4, 7, 9), 90 * 16, -180 * 16);
+        return QIcon(QPixmap::fromImage(img));
+    }();
+    return kImage;
+}
+
+// The links' image list: image 2, drawn before the text, is a pencil.
+std::vector<QPixmap> LinkImages() {
+    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x8A, 0x5A, 0x00), 1));
+    p.setBrush(QColor(0xFF, 0xC8, 0x40));
+    const QPointF body[] = {{3, 11}, {11, 3}, {13, 5}, {5, 13}};
+    p.drawPolygon(body, 4);
+    p.setBrush(QColor(0x2E, 0x2E, 0x2E));
+    const QPointF tip[] = {{3, 11}, {5, 13}, {2, 14}};
+    p.drawPolygon(tip, 3);
+    p.end();
+    return {QPixmap(), QPixmap(), QPixmap::fromImage(img)};
+}
+
 // A heading (a bold static of the page) over its content.
-QWidget* Titled(const char* key, int controlId, QWidget* content) {
+QWidget* Titled(const char* english, int controlId, QWidget* content) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(Tr(key));
+    auto* label = new QLabel(QString::fromUtf8(english));
     ::text::SetControlId(label, controlId);
     layout->addWidget(label);
     layout->addWidget(content, 1);
@@ -173,7 +225,8 @@ private:
 PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owned, QWidget* parent)
     : TabPageOf(std::move(owned), parent) {
     setObjectName("portTrunkPage");
-    SetDescription(Tr("IDPortTrunkPageTitle"));
+    SetDescription(QStringLiteral("One of 8 service groups can be assigned to each VPS port and each PBX trunk (CO line)"));
+    if (description()) ::text::SetControlId(description(), 1071);
     m_groups = new QListWidget;
     m_groups->setObjectName("groupList");
     m_model = new controls::CParametersTreeModel(this);
@@ -205,7 +258,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     // A handle wide enough to keep the headings of neighbouring panes apart.
     splitter->setHandleWidth(std::max(splitter->handleWidth(), 12));
     splitter->installEventFilter(this);
-    splitter->addWidget(Titled("IDPortTrunkGroupsHeading", 1029, m_groups));
+    splitter->addWidget(Titled("Service Groups", 1029, m_groups));
     // The tree with its two links under it.
     auto* treeBox = new QWidget;
     auto* treeLayout = new QVBoxLayout(treeBox);
@@ -215,6 +268,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         auto* link = new controls::CHyperLink(treeBox);
         link->setObjectName(name);
         link->SetBackgroundColor(palette().color(QPalette::Window));
+        link->SetImageList(LinkImages());
         treeLayout->addWidget(link);
         return link;
     };
@@ -229,8 +283,8 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
         if (m_linksEnabled && m_showPage) m_showPage(kServiceSettingsPage, kCustomServiceSubTab);
     });
     ShowLinks(nullptr);
-    splitter->addWidget(Titled("IDPortTrunkParametersHeading", 1030, treeBox));
-    splitter->addWidget(Titled("IDPortTrunkViewHeading", 1031, viewBox));
+    splitter->addWidget(Titled("Group Parameters", 1030, treeBox));
+    splitter->addWidget(Titled("Global View", 1031, viewBox));
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
     splitter->setStretchFactor(2, 2);
@@ -244,9 +298,9 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     // Assignment.
     auto* assign = new QGroupBox;
     auto* grid = new QGridLayout(assign);
-    m_port = new QRadioButton(Tr("IDPort"));
+    m_port = Identified(new QRadioButton(QStringLiteral("&Port")), 1211);
     m_port->setObjectName("portButton");
-    m_trunk = new QRadioButton(Tr("IDTrunk"));
+    m_trunk = Identified(new QRadioButton(QStringLiteral("&Trunk")), 1212);
     m_trunk->setObjectName("trunkButton");
     m_single = new QRadioButton(Tr("IDSinglePort"));
     m_single->setObjectName("singleButton");
@@ -273,7 +327,7 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     m_last = spin("rangeLast");
     m_choice = new QComboBox;
     m_choice->setObjectName("groupChoice");
-    m_assign = new QPushButton(Tr("IDPortTrunkAssign"));
+    m_assign = Identified(new QPushButton(QStringLiteral("A&ssign")), 1036);
     m_assign->setObjectName("assignButton");
     grid->addWidget(m_port, 0, 0);
     grid->addWidget(m_trunk, 1, 0);
@@ -284,16 +338,19 @@ PortTrunkPageWidget::PortTrunkPageWidget(std::unique_ptr<CTabPORTTRUNKPage> owne
     grid->addWidget(m_numberLabel, 0, 2);
     grid->addWidget(m_number, 0, 3);
     grid->addWidget(m_range, 1, 1);
-    grid->addWidget(new QLabel(Tr("IDPortTrunkFrom")), 1, 2);
+    grid->addWidget(Identified(new QLabel(QStringLiteral("From:")), 1034), 1, 2);
     grid->addWidget(m_first, 1, 3);
-    grid->addWidget(new QLabel(Tr("IDPortTrunkTo")), 1, 4);
+    grid->addWidget(Identified(new QLabel(QStringLiteral("To:")), 1035), 1, 4);
     grid->addWidget(m_last, 1, 5);
     grid->addWidget(m_choice, 0, 6);
     grid->addWidget(m_assign, 1, 6);
     grid->setColumnStretch(7, 1);
-    contentLayout->addWidget(Titled("IDPortTrunkAssignHeading", 1032, assign));
+    contentLayout->addWidget(Titled("Assign Group To", 1032, assign));
     scroll->setWidget(content);
     body()->addWidget(scroll, 1);
+    // The section's texts; the amount radios and the number's caption take
+    // the kind's texts (UpdateKind).
+    ::text::TranslateDialog(this, kSection);
     // The four headings are the page's bold statics.
     radurad::SetBoldStatics(this, {1029, 1030, 1031, 1032});
 
@@ -428,7 +485,7 @@ void PortTrunkPageWidget::ShowLogicState() {
     m_choice->clear();
     for (int i = 0; i < work.GetServiceGroupCount(); ++i) {
         const QString name = QString::fromStdString(work.GetServiceGroup(i)->name);
-        m_groups->addItem(name);
+        m_groups->addItem(new QListWidgetItem(GroupRowImage(), name));
         m_choice->addItem(name);
     }
     UpdateKind();
@@ -503,8 +560,14 @@ bool PortTrunkPageWidget::StoreShownGroup() {
     return true;
 }
 
-void PortTrunkPageWidget::TakeControlState() {
-    if (m_filled) StoreShownGroup();
+bool PortTrunkPageWidget::SavePageData() {
+    if (m_filled && !StoreShownGroup()) return false;
+    return TabPageOf::SavePageData();
+}
+
+bool PortTrunkPageWidget::ApplyPageData() {
+    if (m_filled && !StoreShownGroup()) return false;
+    return TabPageOf::ApplyPageData();
 }
 
 void PortTrunkPageWidget::OnLogicNotified(int32_t code, uint32_t) {

@@ -74,9 +74,14 @@ public:
     bool AssignFromControls();
     void RefreshDistributionView();
 
+    // Leaving or applying the page first ends the tree's edit with its
+    // checks and takes the tree into the shown group: a refused value keeps
+    // the page (and its editor) where it is.
+    bool SavePageData() override;
+    bool ApplyPageData() override;
+
 protected:
     void ShowLogicState() override;
-    void TakeControlState() override;
     void OnLogicNotified(int32_t code, uint32_t data) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

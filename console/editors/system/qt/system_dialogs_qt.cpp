@@ -280,6 +280,7 @@ void DateTimeDialog::WatchTyping(Typed& typed) {
     // last whole value sets it and leaves what was typed on record.
     connect(line, &QLineEdit::textEdited, this, [&typed, control](const QString& text) {
         typed.partial = control->hasAcceptableInput() ? QString() : text;
+        typed.completed.clear();
     });
     control->installEventFilter(this);
 }
@@ -292,7 +293,16 @@ bool DateTimeDialog::eventFilter(QObject* watched, QEvent* e) {
         // Before the control goes back to its last whole value: Enter (which
         // goes on to OK) and the focus leaving it (for a click on OK).
         if (k == Qt::Key_Return || k == Qt::Key_Enter || e->type() == QEvent::FocusOut) {
-            if (!typed->control->hasAcceptableInput()) typed->partial = typed->control->text();
+            if (!typed->control->hasAcceptableInput()) {
+                typed->partial = typed->control->text();
+                // The whole value the control makes of it, if any (its own
+                // completion; the focus change or Enter applies it next).
+                const QAbstractSpinBox* box = typed->control;
+                QString completed = typed->partial;
+                box->fixup(completed);
+                int pos = 0;
+                typed->completed = box->validate(completed, pos) == QValidator::Acceptable ? completed : QString();
+            }
         } else if (k == Qt::Key_Up || k == Qt::Key_Down || k == Qt::Key_PageUp || k == Qt::Key_PageDown ||
                    e->type() == QEvent::Wheel || e->type() == QEvent::MouseButtonPress) {
             // A step (keys, wheel, the control's arrows) leaves a whole value.
@@ -304,6 +314,9 @@ bool DateTimeDialog::eventFilter(QObject* watched, QEvent* e) {
 
 void DateTimeDialog::accept() {
     for (Typed* typed : {&m_typedDate, &m_typedTime}) {
+        // The control completed what was typed and shows it: a whole value.
+        if (!typed->partial.isEmpty() && !typed->completed.isEmpty() && typed->control->text() == typed->completed)
+            typed->partial.clear();
         if (typed->partial.isEmpty()) continue;
         // Why, then the part-typed text back in its control (the box took
         // the focus, and the control its last whole value), the focus on it.

@@ -92,11 +92,13 @@ protected:
 
 private:
     // What the user typed into a control that is no whole value (empty: its
-    // text is its value). The control puts its last whole value back when
-    // it loses the focus or takes Enter; OK must not take that one.
+    // text is its value). Losing the focus or taking Enter, the control
+    // either completes the text (a minute "3" becomes "03") or puts its last
+    // whole value back; OK must not take the value put back.
     struct Typed {
         QDateTimeEdit* control;
         QString partial;
+        QString completed;  // the partial text as the control completes it; empty: none
     };
     void WatchTyping(Typed& typed);
 
