@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QScreen>
 
 #include <algorithm>
@@ -53,6 +54,19 @@ private:
         if (area.isValid()) size = size.boundedTo(area.size());
         if (size != m_dialog->size()) m_dialog->resize(size);
         QRect frame(QPoint(), m_dialog->size());
+        // A window kept in a section of its own comes back where it was too,
+        // while that place is still on the screen and the window system lets
+        // a program place its windows (Wayland does not).
+        const QPoint kept(p.rect.left, p.rect.top);
+        const bool stored = p.rect.left != g.left() || p.rect.top != g.top() || p.rect.right != g.right() + 1 ||
+                            p.rect.bottom != g.bottom() + 1;
+        if (stored && m_section != kSheetPlacementSection &&
+            QGuiApplication::platformName() != QLatin1String("wayland") &&
+            area.isValid() && p.rect.right > p.rect.left && area.contains(QRect(kept, m_dialog->size()))) {
+            // The kept rectangle is the window's inside; move() places its frame.
+            m_dialog->move(kept - (m_dialog->geometry().topLeft() - m_dialog->pos()));
+            return;
+        }
         if (QWidget* owner = m_dialog->parentWidget(); owner && owner->isVisible())
             frame.moveCenter(owner->window()->geometry().center());
         else if (area.isValid())

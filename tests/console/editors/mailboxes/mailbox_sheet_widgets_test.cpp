@@ -391,6 +391,28 @@ TEST_F(mailboxSheetWidgets, EditParametersDialogRefusesOnTheOwnersWordAndTheHoli
     // Its size is remembered under one name, whatever its caption.
     std::vector<uint8_t> placement;
     EXPECT_TRUE(radurad::AppProfile().GetProfileBinary("Settings", "EditParametersWnd", placement));
+
+    // Moved and made larger, the window comes back there and at that size.
+    QRect left;
+    {
+        EditParametersDialog moved(nullptr, &boxes);
+        moved.Tree() = holiday;
+        QTimer::singleShot(0, &moved, [&] {
+            moved.setGeometry(QRect(QPoint(120, 140), moved.size() + QSize(60, 40)));
+            left = moved.geometry();
+            moved.reject();
+        });
+        moved.exec();
+    }
+    EditParametersDialog again(nullptr, &boxes);
+    again.Tree() = holiday;
+    QRect shown;
+    QTimer::singleShot(0, &again, [&] {
+        shown = again.geometry();
+        again.reject();
+    });
+    again.exec();
+    EXPECT_EQ(shown, left);
 }
 
 // The e-mail schedule of a parameter without a stream opens with the
