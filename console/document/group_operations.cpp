@@ -345,26 +345,6 @@ int CodeGroupImage(int section, CSystemParameters& s, CEncoderDecoder& c, uint8_
     }
 }
 
-// Whether a group or caller name of the set takes this slot of its table.
-bool GroupSlotFilled(int section, const CSystemParameters& s, int32_t slot) {
-    switch (section) {
-        case imagefile::kMailboxGroups:
-            for (int i = 0; i < s.GetMailboxGroupCount(); ++i)
-                if (s.GetMailboxGroup(i)->value1 == slot) return true;
-            return false;
-        case imagefile::kExtensionGroups:
-            for (int i = 0; i < s.GetExtensionGroupCount(); ++i)
-                if (s.GetExtensionGroup(i)->value1 == slot) return true;
-            return false;
-        case imagefile::kCallerNames:
-            for (int i = 0; i < s.GetCallerNameCount(); ++i)
-                if (s.GetCallerName(i)->slot == slot) return true;
-            return false;
-        default:
-            return false;
-    }
-}
-
 // Mailbox numbers in the order given, runs of consecutive numbers of one
 // length joined: "200-259, 301".
 std::string NumberRuns(const std::vector<std::string>& numbers) {
@@ -1205,9 +1185,6 @@ void CGroupOperations::WriteGroupTable(int bit, uint32_t table, int section, con
     std::vector<int32_t>& prompts = Groups().PendingPrompts(promptKind);
     for (int32_t n : cleared)
         if (std::find(prompts.begin(), prompts.end(), n) == prompts.end()) prompts.push_back(n);
-    // Only slots this write leaves empty lose their prompts: a slot filled
-    // again holds a group (or name) whose recorded label stays.
-    std::erase_if(prompts, [&](int32_t n) { return GroupSlotFilled(section, *system, n); });
     g_FullProgressDlg.SetTotal(static_cast<uint32_t>(image.size()));
     g_FullProgressDlg.SetCountBase(0);
     // Where the unit keeps its own table, the prompts of the groups this

@@ -366,16 +366,24 @@ void RecordSlot(std::vector<int32_t>& list, int slot, int limit) {
 }
 }  // namespace
 
-void CSystemParameters::RecordDeletedMailboxGroup(int slot) {
+void CSystemParameters::RecordDeletedMailboxGroup(int slot, const std::string& number) {
     RecordSlot(m_deletedMailboxGroups, slot, kMaxSystemGroups);
+    if (!number.empty()) m_deletedNumbers[0][slot] = number;
 }
 
-void CSystemParameters::RecordDeletedExtensionGroup(int slot) {
+void CSystemParameters::RecordDeletedExtensionGroup(int slot, const std::string& number) {
     RecordSlot(m_deletedExtensionGroups, slot, kMaxSystemGroups);
+    if (!number.empty()) m_deletedNumbers[1][slot] = number;
 }
 
-void CSystemParameters::RecordDeletedCallerName(int slot) {
+void CSystemParameters::RecordDeletedCallerName(int slot, const std::string& number) {
     RecordSlot(m_deletedCallerNames, slot, kMaxCallerNameAnnouncements);
+    if (!number.empty()) m_deletedNumbers[2][slot] = number;
+}
+
+bool CSystemParameters::DeletionTakenBack(int kind, int32_t slot, const std::string& numberNow) const {
+    const auto at = m_deletedNumbers[kind].find(slot);
+    return at != m_deletedNumbers[kind].end() && at->second == numberNow;
 }
 
 int CSystemParameters::FindMailboxGroup(const std::string& number) const {
@@ -564,6 +572,7 @@ int CSystemParameters::DecodeGroups(CEncoderDecoder& codec, unsigned char* table
     auto& groups = mailbox ? m_mailboxGroups : m_extensionGroups;
     Clear(mailbox ? kMailboxGroups : kExtensionGroups);
     (mailbox ? m_deletedMailboxGroups : m_deletedExtensionGroups).clear();
+    m_deletedNumbers[mailbox ? 0 : 1].clear();
     for (auto& removed : mailbox ? m_removedMailboxMembers : m_removedExtensionMembers) removed.clear();
 
     const int count = GetLE16(table);
@@ -618,11 +627,16 @@ int CSystemParameters::EncodeGroups(CEncoderDecoder& codec, unsigned char* table
         if (!ok) return 0;
         group->value2 = 0;
     }
-    // A slot that a kept group fills again is not left empty: its recorded
-    // label belongs to that group and stays.
+    // A slot that the deleted group fills again (its deletion taken back) is
+    // not left empty: its recorded label stays. Another group in the slot
+    // does not take the deleted group's label.
+    const int kind = mailbox ? 0 : 1;
     std::erase_if(cleared, [&](int32_t slot) {
-        return std::any_of(groups.begin(), groups.end(), [&](const auto& g) { return g->value1 == slot; });
+        return std::any_of(groups.begin(), groups.end(), [&](const auto& g) {
+            return g->value1 == slot && DeletionTakenBack(kind, slot, g->number);
+        });
     });
+    m_deletedNumbers[kind].clear();
     PutLE16(table, static_cast<uint16_t>(groups.size()));
     return 1;
 }
@@ -635,6 +649,7 @@ int CSystemParameters::DecodeCallerNameAnnouncements(CEncoderDecoder& codec, sys
     if (!table) return 0;
     Clear(kCallerNames);
     m_deletedCallerNames.clear();
+    m_deletedNumbers[2].clear();
     const int count = GetLE16(table->data);
     int found = 0;
     for (int slot = 0; slot < kMaxCallerNameAnnouncements && found < count; ++slot) {
@@ -662,10 +677,13 @@ int CSystemParameters::EncodeCallerNameAnnouncements(CEncoderDecoder& codec, sys
     // An entry without a slot cannot be placed; the page gives it one first.
     for (const auto& item : m_callerNames)
         if (item->slot < 0 || item->slot >= kMaxCallerNameAnnouncements) return 0;
-    // A slot that a kept entry fills again keeps its recorded name.
+    // A slot the deleted entry fills again (its deletion taken back) keeps
+    // its recorded name; another entry in the slot does not take it.
     std::erase_if(cleared, [&](int32_t slot) {
-        return std::any_of(m_callerNames.begin(), m_callerNames.end(),
-                           [&](const auto& item) { return item->slot == slot; });
+        return std::any_of(m_callerNames.begin(), m_callerNames.end(), [&](const auto& item) {
+            return item->slot == slot && DeletionTakenBack(2, slot, item->number);
+        });
     });
+    m_deletedNumbers[2].clear();
     return codec.EncodeSystemCallerNameAnnouncement(table, m_callerNames) ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <map>
 #include <vector>
 
 #include "core/codec/admin.h"
@@ -104,9 +105,12 @@ public:
     void SetRemovedMailboxGroupMembers(int groupSlot, const std::vector<int>& memberSlots);
     // Remember a slot whose item was deleted from a copy of this set (the
     // group pages edit a copy; the deletions wait here for the next encoding).
-    void RecordDeletedMailboxGroup(int slot);
-    void RecordDeletedExtensionGroup(int slot);
-    void RecordDeletedCallerName(int slot);
+    // With the deleted item's number: an item of that number found in the
+    // slot at the next encoding is the same one (its deletion was taken
+    // back), and the slot keeps its recorded label.
+    void RecordDeletedMailboxGroup(int slot, const std::string& number = {});
+    void RecordDeletedExtensionGroup(int slot, const std::string& number = {});
+    void RecordDeletedCallerName(int slot, const std::string& number = {});
 
     // Deletion bookkeeping until the next encoding.
     const std::vector<int32_t>& DeletedMailboxGroups() const { return m_deletedMailboxGroups; }
@@ -192,6 +196,10 @@ private:
     std::array<std::vector<int32_t>, schema::kMaxSystemGroups> m_removedMailboxMembers;
     std::array<std::vector<int32_t>, schema::kMaxSystemGroups> m_removedExtensionMembers;
     std::vector<int32_t> m_deletedCallerNames;
+    // The numbers of the items deleted from their slots (mailbox groups,
+    // extension groups, caller names), until the next encoding.
+    std::array<std::map<int32_t, std::string>, 3> m_deletedNumbers;
+    bool DeletionTakenBack(int kind, int32_t slot, const std::string& numberNow) const;
 };
 
 // Fills the thirteen trees of a record with their defaults.

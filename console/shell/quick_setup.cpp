@@ -580,12 +580,6 @@ void CQuickSetupSender::SendInitialisationData() {
         std::vector<int32_t>& prompts = groups.PendingPrompts(kMailboxGroupPrompts);
         for (int32_t n : cleared)
             if (std::find(prompts.begin(), prompts.end(), n) == prompts.end()) prompts.push_back(n);
-        // A slot a kept group fills again keeps its recorded label.
-        std::erase_if(prompts, [&](int32_t n) {
-            for (int i = 0; i < system->GetMailboxGroupCount(); ++i)
-                if (system->GetMailboxGroup(i)->value1 == n) return true;
-            return false;
-        });
         if (m_writer.WriteTable(unit_table::kMailboxGroups, 0xFFFFFFFFu, image.data(),
                                 static_cast<uint32_t>(image.size())))
             throw StepFailure{"Cannot write Mailbox Group Parameters."};

@@ -121,12 +121,12 @@ void GroupTabLogic::Changed() const {
     if (m_context.markChanged) m_context.markChanged(DirtyBit());
 }
 
-void GroupTabLogic::RecordDeletedGroup(int slot) {
+void GroupTabLogic::RecordDeletedGroup(int slot, const std::string& number) {
     if (!m_context.document) return;
     if (m_extension)
-        m_context.document->RecordDeletedExtensionGroup(slot);
+        m_context.document->RecordDeletedExtensionGroup(slot, number);
     else
-        m_context.document->RecordDeletedMailboxGroup(slot);
+        m_context.document->RecordDeletedMailboxGroup(slot, number);
 }
 
 void GroupTabLogic::RecordRemovedMember(int groupSlot, int memberSlot) {
@@ -228,7 +228,7 @@ void GroupTabLogic::DeleteGroups(std::vector<int> rows) {
         if (group->value2)
             renumber = true;
         else
-            RecordDeletedGroup(group->value1);
+            RecordDeletedGroup(group->value1, group->number);
         if (m_extension)
             m_context.working->DeleteExtensionGroup(row);
         else
@@ -554,7 +554,7 @@ void CallerNamesLogic::DeleteEntries(std::vector<int> rows) {
         if (entry->value)
             renumber = true;
         else if (m_context.document)
-            m_context.document->RecordDeletedCallerName(entry->slot);
+            m_context.document->RecordDeletedCallerName(entry->slot, entry->number);
         m_context.working->DeleteCallerName(row);
         if (row < m_knownRows) --m_knownRows;
     }

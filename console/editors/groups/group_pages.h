@@ -119,7 +119,7 @@ public:
 protected:
     void Changed() const;
     uint32_t DirtyBit() const;
-    void RecordDeletedGroup(int slot);
+    void RecordDeletedGroup(int slot, const std::string& number);
     void RecordRemovedMember(int groupSlot, int memberSlot);
     const char* Key(const char* mailboxKey, const char* extensionKey) const {
         return m_extension ? extensionKey : mailboxKey;

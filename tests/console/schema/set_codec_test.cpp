@@ -239,11 +239,12 @@ TEST(schemaSetCodec, CallerNamesKeepTheirSlots) {
 // A deletion recorded for a slot that a kept entry still holds (a deletion
 // taken back) writes the entry again, and only slots the write leaves empty
 // are reported cleared: their recorded prompts are the ones to go.
-TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
+TEST(schemaSetCodec, ASlotTheDeletedEntryFillsAgainIsNotReportedCleared) {
     struct Kind {
         const char* name;
         std::function<void(CSystemParameters&, int slot)> add;
-        std::function<void(CSystemParameters&, int slot)> recordDeleted;
+        std::function<void(CSystemParameters&, int slot, const std::string& number)> recordDeleted;
+        std::function<std::string(int slot)> numberAt;  // the number add() gives the entry of a slot
         std::function<int(CSystemParameters&, std::vector<uint8_t>&, std::vector<int32_t>&)> encode;
         std::function<std::vector<int>(std::vector<uint8_t>&)> slotsRead;
         size_t size;
@@ -257,7 +258,8 @@ TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
     const std::vector<Kind> kinds = {
         {"mailbox groups",
          [](CSystemParameters& s, int slot) { s.AddMailboxGroup(Group("50", "G", slot, {"101"})); },
-         [](CSystemParameters& s, int slot) { s.RecordDeletedMailboxGroup(slot); },
+         [](CSystemParameters& s, int slot, const std::string& n) { s.RecordDeletedMailboxGroup(slot, n); },
+         [](int) { return std::string("50"); },
          [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
              return s.EncodeMailboxGroups(codec, TMailboxGroupTable(t.data(), kLayout10), c);
          },
@@ -269,7 +271,8 @@ TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
          sizeof(mbx_grp_lst_inf_v1_1::data)},
         {"extension groups",
          [](CSystemParameters& s, int slot) { s.AddExtensionGroup(Group("60", "E", slot, {})); },
-         [](CSystemParameters& s, int slot) { s.RecordDeletedExtensionGroup(slot); },
+         [](CSystemParameters& s, int slot, const std::string& n) { s.RecordDeletedExtensionGroup(slot, n); },
+         [](int) { return std::string("60"); },
          [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
              return s.EncodeExtensionGroups(codec, reinterpret_cast<ext_grp_lst_inf*>(t.data()), c);
          },
@@ -287,7 +290,8 @@ TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
              item->slot = slot;
              s.AddCallerName(std::move(item));
          },
-         [](CSystemParameters& s, int slot) { s.RecordDeletedCallerName(slot); },
+         [](CSystemParameters& s, int slot, const std::string& n) { s.RecordDeletedCallerName(slot, n); },
+         [](int slot) { return "01" + std::to_string(slot); },
          [&](CSystemParameters& s, std::vector<uint8_t>& t, std::vector<int32_t>& c) {
              return s.EncodeCallerNameAnnouncements(codec, reinterpret_cast<sys_cid_name_inf*>(t.data()), c);
          },
@@ -309,12 +313,15 @@ TEST(schemaSetCodec, ASlotFilledAgainIsNotReportedCleared) {
         k.add(set, 9);
         std::vector<int32_t> cleared;
         ASSERT_EQ(k.encode(set, table, cleared), 1);
-        // Slot 5 held an entry deleted for good; slot 3's deletion was taken back.
-        k.recordDeleted(set, 3);
-        k.recordDeleted(set, 5);
+        // Slot 3's deletion was taken back: the deleted entry holds it still.
+        // Slot 5 held an entry deleted for good; slot 9 is held by another
+        // entry than the one deleted there, which takes no label of it.
+        k.recordDeleted(set, 3, k.numberAt(3));
+        k.recordDeleted(set, 5, "77");
+        k.recordDeleted(set, 9, "78");
         cleared.clear();
         ASSERT_EQ(k.encode(set, table, cleared), 1);
-        EXPECT_EQ(cleared, std::vector<int32_t>{5});
+        EXPECT_EQ(cleared, (std::vector<int32_t>{5, 9}));
         EXPECT_EQ(k.slotsRead(table), (std::vector<int>{3, 9}));
     }
 }
