@@ -238,14 +238,14 @@ CReportTableRow::CReportTableRow(CReportTableRow* master, std::string table, std
     try {
         if (master && keySource && !keySource->column.empty() && !m_referenceKey.empty())
             SetValue(m_referenceKey, keySource->value);
-    } catch (const std::bad_alloc&) {
-        if (master) master->m_firstDetail = m_nextDetail;
-        ReleaseRow();
-        throw ReportRowError(g_noMemoryText);
     } catch (...) {
         if (master) master->m_firstDetail = m_nextDetail;
         ReleaseRow();
-        throw;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            throw ReportRowError(g_noMemoryText);
+        }
     }
 }
 

@@ -826,9 +826,6 @@ bool CTabMBoxEditorPage::RunSheet(_MailboxParams& mailbox, bool isNew, int row,
     request.wizardMode = m_wizard;
     request.editedNumbers = std::move(editedNumbers);
     const bool accepted = runner(request);
-    // The sheet's checks looked at the sheet's mailboxes; the grid's look at
-    // the page's again.
-    GetValidateParams().SetOwner(&m_work);
     // The other pages' copies of the classes of service are stale now (the
     // class-of-service page reloads at its next showing).
     if (request.classOfServiceChanged && notifyOtherPages)

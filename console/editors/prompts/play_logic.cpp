@@ -5,11 +5,6 @@
 #include "console/common/shell_text.h"
 #include "console/text/text_format.h"
 
-#include "core/foundation/ostrellconfig.h"
-
-#include <chrono>
-#include <thread>
-
 namespace prompts {
 
 using radurad::T;

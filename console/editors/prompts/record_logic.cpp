@@ -8,10 +8,6 @@
 #include "console/text/text_format.h"
 
 #include "core/engines/wave.h"
-#include "core/foundation/ostrellconfig.h"
-
-#include <chrono>
-#include <thread>
 
 namespace prompts {
 

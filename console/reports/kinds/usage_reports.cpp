@@ -218,15 +218,6 @@ std::shared_ptr<const MessageStatusData> LoadMessageStatusRows(std::span<const u
     return std::make_shared<const MessageStatusData>(std::move(*loaded));
 }
 
-MessageStatusRowSet MakeMessageRows(std::shared_ptr<const MessageStatusData> data) {
-    MessageStatusRowSet out;
-    out.data = std::move(data);
-    for (uint32_t e = 0; e < out.data->mailboxes.size(); ++e)
-        for (uint32_t m = 0; m < out.data->mailboxes[e].messages.size(); ++m) out.messages.push_back({e, m});
-    out.count = static_cast<uint32_t>(out.messages.size());
-    return out;
-}
-
 MessageStatusRowSet MakeMessageMailboxRows(std::shared_ptr<const MessageStatusData> data) {
     MessageStatusRowSet out;
     out.data = std::move(data);
@@ -238,12 +229,6 @@ const char* const kMessageRowFields[] = {"MsgStatusInfo_ID", "MsgMbxRecord_ID", 
                                          "CallerId_MbxNo",   "CallerIdName",    "MsgLength", "MsgSaved", nullptr};
 const char* const kMessageMailboxFields[] = {"MsgMbxRecord_ID", "MailboxNo",     "OwnerFirstName", "OwnerLastName",
                                              "NewMsgTotal",     "SavedMsgTotal", nullptr};
-
-RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field) {
-    if (row < 0 || static_cast<size_t>(row) >= rows.messages.size()) return {};
-    const auto [entry, index] = rows.messages[static_cast<size_t>(row)];
-    return MessageRowValue(*rows.data, row, entry, index, field);
-}
 
 RowValue MessageRowValue(const MessageStatusData& data, int32_t row, uint32_t entry, uint32_t index, int32_t field) {
     if (row < 0 || entry >= data.mailboxes.size() || index >= data.mailboxes[entry].messages.size()) return {};
@@ -326,7 +311,6 @@ std::vector<QueuedParameter> MessageStatusTextParameters() {
 
 void CMessageStatusReport::BuildRowSets(std::span<const uint8_t> data) {
     const auto loaded = LoadMessageStatusRows(data);
-    m_messages = std::make_shared<MessageStatusRowSet>(MakeMessageRows(loaded));
     m_mailboxes = std::make_shared<MessageStatusRowSet>(MakeMessageMailboxRows(loaded));
     m_index = std::make_shared<const MessageStatusMessageIndex>(data, loaded);
 }

@@ -86,25 +86,21 @@ private:
 
 // ---------------------------------------------------------------- message status
 
-// Rows of the message status sources over the loaded data: the mailboxes,
-// and the messages of all mailboxes with the mailbox each belongs to.
+// The mailbox rows of the message status sources over the loaded data (the
+// messages are reached through the nested index).
 struct MessageStatusRowSet {
     uint32_t count = 0;
     std::shared_ptr<const MessageStatusData> data;
-    std::vector<std::pair<uint32_t, uint32_t>> messages;  // (mailbox entry, message) of each message row
 };
 std::shared_ptr<const MessageStatusData> LoadMessageStatusRows(std::span<const uint8_t> data);
-MessageStatusRowSet MakeMessageRows(std::shared_ptr<const MessageStatusData> data);
 MessageStatusRowSet MakeMessageMailboxRows(std::shared_ptr<const MessageStatusData> data);
 extern const char* const kMessageRowFields[];
 extern const char* const kMessageMailboxFields[];
-// A message whose date is no valid device time throws ReportTimeRangeError
-// for its date fields. Beyond the unit's fields, "MsgSaved" is 1 for a saved
-// message and 0 for a new one: both subreports get every message and keep
-// their own by it.
-RowValue GetMessageRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
-// The same value of message `message` of mailbox entry `entry`, row `row`
-// of all messages.
+// The value of message `message` of mailbox entry `entry`, row `row` of all
+// messages. A message whose date is no valid device time throws
+// ReportTimeRangeError for its date fields. Beyond the unit's fields,
+// "MsgSaved" is 1 for a saved message and 0 for a new one: both subreports
+// get every message and keep their own by it.
 RowValue MessageRowValue(const MessageStatusData& data, int32_t row, uint32_t entry, uint32_t message, int32_t field);
 RowValue GetMessageMailboxRowValue(const MessageStatusRowSet& rows, int32_t row, int32_t field);
 
@@ -136,13 +132,11 @@ public:
     // Throws the IDErrorDeviceDatasize text when the data is shorter than
     // its counts say.
     void BuildRowSets(std::span<const uint8_t> data);
-    std::shared_ptr<const MessageStatusRowSet> MessageRows() const { return m_messages; }
     std::shared_ptr<const MessageStatusRowSet> MailboxRows() const { return m_mailboxes; }
     std::shared_ptr<const MessageStatusMessageIndex> MessageIndex() const { return m_index; }
 
 private:
     CReportOutputOptions m_criteria;
-    std::shared_ptr<const MessageStatusRowSet> m_messages;
     std::shared_ptr<const MessageStatusMessageIndex> m_index;
     std::shared_ptr<const MessageStatusRowSet> m_mailboxes;
 };

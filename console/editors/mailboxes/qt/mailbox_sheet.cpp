@@ -947,6 +947,9 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     // mailbox as it was.
     auto copy = std::make_unique<_MailboxParams>();
     if (!CopyMailboxParams(copy.get(), &mailbox)) return false;
+    // The sheet's checks look at its list while it is open; the list they
+    // looked at before comes back after.
+    schema::IMailboxLookup* const ownerBefore = GetValidateParams().GetOwner();
     radurad::CVMPropertySheet sheet(Q(radurad::T("IDMessageTabMBoxEditorPage_47")), parent);
     sheet.setObjectName("MailboxPropertySheet");
     sheet.m_rememberPlacement = true;
@@ -959,7 +962,7 @@ bool RunMailboxPropertySheet(QWidget* parent, radurad::CRaduradDoc& doc, _Mailbo
     page->SetSheet(&sheet, cosPage);
     sheet.resize(560, 520);
     const bool accepted = sheet.exec() == QDialog::Accepted;
-    if (context.list) GetValidateParams().SetOwner(nullptr);
+    if (context.list) GetValidateParams().SetOwner(ownerBefore);
     if (!accepted) return false;
     if (classOfServiceChanged) *classOfServiceChanged = cosPage->Changed();
     page->GetTree(copy->tree[0]);

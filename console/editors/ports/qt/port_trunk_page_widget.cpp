@@ -196,6 +196,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool done = QScrollArea::eventFilter(watched, event);
         if (watched == widget()) {
+            // The scroll area sets its own steps whenever it lays the page out
+            // again: ours are put back after each of its updates.
             ApplySteps();
             // The controls' needs reach the window the page lies in.
             if (event->type() == QEvent::LayoutRequest) updateGeometry();

@@ -170,11 +170,14 @@ CTabCustomServicePage::CTabCustomServicePage(QWidget* parent, radurad::CRaduradD
     // not the unit's).
     m_canvas->mailboxCheck = [&doc](const std::string& text) -> std::optional<std::string> {
         CValidateParams& checks = GetValidateParams();
-        schema::IMailboxLookup* const before = checks.GetOwner();
+        // The owner before comes back however the check ends.
+        struct OwnerFor {
+            CValidateParams& checks;
+            schema::IMailboxLookup* const before;
+            ~OwnerFor() { checks.SetOwner(before); }
+        } restore{checks, checks.GetOwner()};
         checks.SetOwner(&doc.Groups().Mailboxes());
-        auto failure = checks.ValidateMailboxOrGroupNumber(text, false);
-        checks.SetOwner(before);
-        if (failure) return failure->text;
+        if (auto failure = checks.ValidateMailboxOrGroupNumber(text, false)) return failure->text;
         return std::nullopt;
     };
     m_canvas->promptLanguages = &PromptLanguages;
